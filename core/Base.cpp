@@ -1,0 +1,64 @@
+#include "Base.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+
+namespace {
+QPointer<QMdiArea> g_mdi;
+}
+
+TBaseModfrm::TBaseModfrm(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+}
+
+TBaseMdifrm::TBaseMdifrm(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+}
+
+void SetMdiArea(QMdiArea* area)
+{
+    g_mdi = area;
+}
+
+QMdiArea* MdiArea()
+{
+    return g_mdi;
+}
+
+QMdiSubWindow* AddMdiChild(QWidget* child)
+{
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    if (!g_mdi) {
+        child->show();
+        return nullptr;
+    }
+    QMdiSubWindow* sub = g_mdi->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->move(0, 0);
+    sub->show();
+    return sub;
+}
+
+void BringMdiToFront(QWidget* w)
+{
+    if (!w)
+        return;
+    QWidget* frame = w;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        frame = sub;
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->setVisible(true);
+    frame->raise();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && g_mdi)
+        g_mdi->setActiveSubWindow(sub);
+    w->setFocus();
+}

@@ -1,0 +1,336 @@
+#include "Connection.h"
+
+#include "Dm.h"
+#include "Paths.h"
+#include "PubState.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+std::vector<std::function<void(sqlite3*)>>& hooks()
+{
+    static std::vector<std::function<void(sqlite3*)>> h;
+    return h;
+}
+
+QString tempConnName(const char* stem)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1-%2").arg(QLatin1String(stem)).arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool configureSqlite(QSqlDatabase& db, QString* error)
+{
+    QSqlQuery q(db);
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                               "PRAGMA foreign_keys=ON"}) {
+        if (!q.exec(QLatin1String(pragma))) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    if (sqlite3* h = Conn::SqliteHandle(db)) {
+        for (const auto& hook : hooks())
+            hook(h);
+    }
+    return true;
+}
+
+bool openPg(const ConnParams& p, const QString& dbname, const QString& connName, QString* error,
+            int timeoutSec)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
+    db.setHostName(p.host());
+    if (p.port() > 0)
+        db.setPort(p.port());
+    db.setDatabaseName(dbname);
+    if (p.DLtype == QLatin1String("s")) {
+        db.setUserName(p.User);
+        db.setPassword(p.Password);
+    }
+    QStringList opts;
+    opts << QStringLiteral("connect_timeout=%1").arg(timeoutSec > 0 ? timeoutSec : 10);
+    opts << QStringLiteral("application_name=Velmora");
+    db.setConnectOptions(opts.join(QLatin1Char(';')));
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connName);
+        return false;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    return true;
+}
+
+// Runs one statement on the server's maintenance database.
+bool onMaintenance(const ConnParams& p, const std::function<bool(QSqlDatabase&, QString*)>& fn,
+                   QString* error)
+{
+    const QString name = tempConnName("maint");
+    bool ok = false;
+    {
+        if (!openPg(p, QStringLiteral("postgres"), name, error, 10))
+            return false;
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        ok = fn(db, error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
+
+QString ConnParams::host() const
+{
+    const QString s = Server.trimmed();
+    const int colon = s.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        s.mid(colon + 1).toInt(&ok);
+        if (ok)
+            return s.left(colon);
+    }
+    return s;
+}
+
+int ConnParams::port() const
+{
+    const QString s = Server.trimmed();
+    const int colon = s.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        bool ok = false;
+        const int p = s.mid(colon + 1).toInt(&ok);
+        if (ok)
+            return p;
+    }
+    return 0;
+}
+
+ConnParams ConnParams::FromPubState()
+{
+    ConnParams p;
+    p.DLtype = PubState.DLtype;
+    p.Server = PubState.ServerName;
+    p.User = PubState.DbUser;
+    p.Password = PubState.DbPass;
+    return p;
+}
+
+namespace Conn {
+
+QString AccountSetFile(const ConnParams& p, const QString& dbname, const QString& folder)
+{
+    QString dir = folder.trimmed();
+    if (dir.isEmpty())
+        dir = p.Server.trimmed().isEmpty() ? Paths::DataDir() : p.Server.trimmed();
+    return QDir(dir).filePath(dbname + QStringLiteral(".db"));
+}
+
+bool OpenSqliteFile(const QString& path, const QString& connName, QString* error, bool create)
+{
+    if (!create && !QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("数据文件不存在：%1").arg(path);
+        return false;
+    }
+    if (create)
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+        } else {
+            ok = configureSqlite(db, error);
+            if (!ok)
+                db.close();
+        }
+    }
+    if (!ok)
+        QSqlDatabase::removeDatabase(connName);
+    return ok;
+}
+
+bool OpenAccountSet(const ConnParams& p, const QString& dbname, const QString& connName,
+                    QString* error, int timeoutSec, const QString& folder)
+{
+    if (p.backend() == Backend::SQLite)
+        return OpenSqliteFile(AccountSetFile(p, dbname, folder), connName, error, false);
+    return openPg(p, dbname, connName, error, timeoutSec);
+}
+
+bool OpenCatalog(const ConnParams& p, const QString& connName, QString* error, int timeoutSec)
+{
+    if (p.backend() == Backend::SQLite) {
+        const QString dir = p.Server.trimmed().isEmpty() ? Paths::DataDir() : p.Server.trimmed();
+        if (!QFileInfo(dir).isDir()) {
+            if (error)
+                *error = QStringLiteral("数据文件夹不存在：%1").arg(dir);
+            return false;
+        }
+        return OpenSqliteFile(QDir(dir).filePath(QStringLiteral("master.db")), connName, error,
+                              true);
+    }
+    return openPg(p, QLatin1String(CatalogName), connName, error, timeoutSec);
+}
+
+bool TestConnection(const ConnParams& p, const QString& dbname, QString* error)
+{
+    const QString name = tempConnName("test");
+    bool ok;
+    if (p.backend() == Backend::SQLite) {
+        const QString dir = p.Server.trimmed();
+        ok = !dir.isEmpty() && QFileInfo(dir).isDir();
+        if (!ok && error)
+            *error = QStringLiteral("数据文件夹不存在：%1").arg(dir);
+        if (ok && !dbname.isEmpty() && dbname != QLatin1String(CatalogName))
+            ok = OpenAccountSet(p, dbname, name, error);
+        else if (ok)
+            return true;
+    } else {
+        ok = openPg(p, dbname.isEmpty() ? QLatin1String(CatalogName) : dbname, name, error, 5);
+    }
+    if (ok) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    return ok;
+}
+
+void Close(const QString& connName)
+{
+    ReleaseStatements(connName);
+    if (!QSqlDatabase::contains(connName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connName);
+}
+
+bool IsValidDbName(const QString& dbname)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9]*$"));
+    return dbname.size() <= 63 && re.match(dbname).hasMatch();
+}
+
+bool CreateDatabase(const ConnParams& p, const QString& dbname, QString* error,
+                    const QString& folder)
+{
+    if (!IsValidDbName(dbname) && dbname != QLatin1String(CatalogName)) {
+        if (error)
+            *error = QStringLiteral("数据库名称无效：%1").arg(dbname);
+        return false;
+    }
+    if (p.backend() == Backend::SQLite) {
+        const QString path = AccountSetFile(p, dbname, folder);
+        if (QFileInfo::exists(path)) {
+            if (error)
+                *error = QStringLiteral("数据文件已存在：%1").arg(path);
+            return false;
+        }
+        const QString name = tempConnName("create");
+        if (!OpenSqliteFile(path, name, error, true))
+            return false;
+        Close(name);
+        return true;
+    }
+    return onMaintenance(
+        p,
+        [&](QSqlDatabase& db, QString* err) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(Dialect::QuoteIdent(dbname)))) {
+                if (err)
+                    *err = q.lastError().text();
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool DropDatabase(const ConnParams& p, const QString& dbname, QString* error,
+                  const QString& folder)
+{
+    if (p.backend() == Backend::SQLite) {
+        const QString path = AccountSetFile(p, dbname, folder);
+        bool ok = true;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(path + suffix) && !QFile::remove(path + suffix)) {
+                ok = false;
+                if (error)
+                    *error = QStringLiteral("无法删除文件：%1").arg(path + suffix);
+            }
+        }
+        return ok;
+    }
+    return onMaintenance(
+        p,
+        [&](QSqlDatabase& db, QString* err) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                            .arg(Dialect::QuoteIdent(dbname)))) {
+                if (err)
+                    *err = q.lastError().text();
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool DatabaseExists(const ConnParams& p, const QString& dbname, const QString& folder)
+{
+    if (p.backend() == Backend::SQLite)
+        return QFileInfo::exists(AccountSetFile(p, dbname, folder));
+    bool found = false;
+    onMaintenance(
+        p,
+        [&](QSqlDatabase& db, QString*) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
+            q.addBindValue(dbname);
+            found = q.exec() && q.next();
+            return true;
+        },
+        nullptr);
+    return found;
+}
+
+void AddSqliteHook(std::function<void(sqlite3*)> hook)
+{
+    hooks().push_back(std::move(hook));
+}
+
+sqlite3* SqliteHandle(const QSqlDatabase& db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+} // namespace Conn

@@ -1,0 +1,135 @@
+#include "Dialogs.h"
+
+#include <QDebug>
+
+namespace {
+IOperatorUi* g_ui = nullptr;
+
+// Used before the program installs its interface (command-line tools, early
+// start-up): everything goes to the log and every question answers "no".
+class LogOnlyUi final : public IOperatorUi
+{
+public:
+    void ShowInfo(const QString& text) override { qWarning().noquote() << "提示信息:" << text; }
+    int MsgBox(int, const QString&, const QString& text, const QString& caption) override
+    {
+        qWarning().noquote() << caption << text;
+        return 0;
+    }
+    int ShowMsgDlg(int, int, const QString& text, const QString& text2) override
+    {
+        qWarning().noquote() << text << text2;
+        return 0;
+    }
+    void ShowWait(const QString&, int) override {}
+    void ShowError(const QString& text) override { qWarning().noquote() << text; }
+    void Progress(const QString&, qint64, qint64) override {}
+};
+
+IOperatorUi& ui()
+{
+    static LogOnlyUi fallback;
+    return g_ui ? *g_ui : fallback;
+}
+} // namespace
+
+QString IOperatorUi::AskSaveFile(const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
+QString IOperatorUi::AskOpenFile(const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
+QString IOperatorUi::AskFolder(const QString&, const QString&)
+{
+    return {};
+}
+
+void IOperatorUi::OpenDocument(const QString&) {}
+
+QString AskSaveFile(const QString& caption, const QString& suggested, const QString& filter)
+{
+    return ui().AskSaveFile(caption, suggested, filter);
+}
+
+QString AskOpenFile(const QString& caption, const QString& folder, const QString& filter)
+{
+    return ui().AskOpenFile(caption, folder, filter);
+}
+
+QString AskFolder(const QString& caption, const QString& folder)
+{
+    return ui().AskFolder(caption, folder);
+}
+
+void OpenDocument(const QString& path)
+{
+    ui().OpenDocument(path);
+}
+
+IOperatorUi* SetOperatorUi(IOperatorUi* ui)
+{
+    IOperatorUi* old = g_ui;
+    g_ui = ui;
+    return old;
+}
+
+IOperatorUi* OperatorUi()
+{
+    return &ui();
+}
+
+void ShowInfo(const QString& text)
+{
+    ui().ShowInfo(text);
+}
+
+int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption)
+{
+    return ui().MsgBox(kind, icon, text, caption);
+}
+
+int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2)
+{
+    return ui().ShowMsgDlg(iconKind, buttonKind, text, text2);
+}
+
+void ShowWait(const QString& text, int animKind)
+{
+    ui().ShowWait(text, animKind);
+}
+
+void ShowError(const QString& text)
+{
+    ui().ShowError(text);
+}
+
+void ShowProgress(const QString& text, qint64 done, qint64 total)
+{
+    ui().Progress(text, done, total);
+}
+
+void Refuse(const QString& text)
+{
+    ShowInfo(text);
+    throw SilentAbort();
+}
+
+bool RunAction(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const SilentAbort&) {
+        return false;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    } catch (...) {
+        ShowError(QStringLiteral("未知错误"));
+        return false;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+// Ends the whole user action without a further message. Thrown by a failed
+// check after it has told the operator why; caught by RunAction, the one
+// boundary every menu command, button and key handler goes through.
+struct SilentAbort : std::exception
+{
+    const char* what() const noexcept override { return "SilentAbort"; }
+};
+
+// How the operator is asked and told. The program installs one that shows
+// real dialogs; tests install one that records the calls and answers from a
+// script, so that no test ever waits on a modal dialog.
+class IOperatorUi
+{
+public:
+    virtual ~IOperatorUi() = default;
+    // Information box titled "提示信息", one OK button.
+    virtual void ShowInfo(const QString& text) = 0;
+    // System message box; kind 1..5, icon letter w/t/j/c (case-insensitive).
+    virtual int MsgBox(int kind, const QString& icon, const QString& text,
+                       const QString& caption) = 0;
+    // The program's own question dialog; icon kind 1..3, button kind 1..3.
+    virtual int ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
+                           const QString& text2) = 0;
+    // Wait window shown while a long synchronous operation runs; it goes away
+    // when control returns to the event loop.
+    virtual void ShowWait(const QString& text, int animKind) = 0;
+    // The standard error box for an unexpected failure.
+    virtual void ShowError(const QString& text) = 0;
+    // Progress of a long operation (0..total); total 0 ends it.
+    virtual void Progress(const QString& text, qint64 done, qint64 total) = 0;
+    // Asks where to save a file; empty when the operator cancels.
+    virtual QString AskSaveFile(const QString& caption, const QString& suggested,
+                                const QString& filter);
+    // Asks for an existing file to open; empty when the operator cancels.
+    virtual QString AskOpenFile(const QString& caption, const QString& folder,
+                                const QString& filter);
+    // Asks for a folder; empty when the operator cancels.
+    virtual QString AskFolder(const QString& caption, const QString& folder);
+    // Opens a document with the desktop's default program.
+    virtual void OpenDocument(const QString& path);
+};
+
+// Installs the operator interface (not owned); returns the previous one.
+IOperatorUi* SetOperatorUi(IOperatorUi* ui);
+IOperatorUi* OperatorUi();
+
+void ShowInfo(const QString& text);
+int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption);
+int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2 = {});
+void ShowWait(const QString& text, int animKind = 2);
+void ShowError(const QString& text);
+void ShowProgress(const QString& text, qint64 done, qint64 total);
+QString AskSaveFile(const QString& caption, const QString& suggested, const QString& filter);
+QString AskOpenFile(const QString& caption, const QString& folder, const QString& filter);
+QString AskFolder(const QString& caption, const QString& folder);
+void OpenDocument(const QString& path);
+
+// Shows the text and ends the action.
+[[noreturn]] void Refuse(const QString& text);
+
+// Runs one user action. A SilentAbort ends it quietly; any other exception
+// ends it with the standard error box. Returns false when the action ended
+// early. Nothing escapes into Qt's event loop.
+bool RunAction(const std::function<void()>& action);

@@ -1,0 +1,146 @@
+#include "QtOperatorUi.h"
+
+#include "Oth_ShowMsg.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+QWidget* activeParent()
+{
+    return QApplication::activeWindow();
+}
+} // namespace
+
+void QtOperatorUi::ShowInfo(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), text, QMessageBox::NoButton,
+                    activeParent());
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+int QtOperatorUi::MsgBox(int kind, const QString& icon, const QString& text,
+                         const QString& caption)
+{
+    if (kind < 1 || kind > 5)
+        return 0;
+    const QString letter = icon.toLower();
+    QMessageBox::Icon ic = QMessageBox::NoIcon;
+    if (letter == QLatin1String("w")) {
+        ic = QMessageBox::Question;
+        QApplication::beep();
+    } else if (letter == QLatin1String("t")) {
+        ic = QMessageBox::Information;
+    } else if (letter == QLatin1String("j")) {
+        ic = QMessageBox::Warning;
+    } else if (letter == QLatin1String("c")) {
+        ic = QMessageBox::Critical;
+    }
+    if (kind >= 2 && kind <= 4)
+        QApplication::beep();
+    QMessageBox box(ic, caption, text, QMessageBox::NoButton, activeParent());
+    QList<QPair<QAbstractButton*, int>> answers;
+    auto add = [&](const QString& t, QMessageBox::ButtonRole role, int answer) {
+        answers.append({box.addButton(t, role), answer});
+    };
+    switch (kind) {
+    case 1: add(QStringLiteral("确定"), QMessageBox::AcceptRole, 0); break;
+    case 2:
+        add(QStringLiteral("确定"), QMessageBox::AcceptRole, 1);
+        add(QStringLiteral("取消"), QMessageBox::RejectRole, 0);
+        break;
+    case 3:
+        add(QStringLiteral("是(&Y)"), QMessageBox::YesRole, 1);
+        add(QStringLiteral("否(&N)"), QMessageBox::NoRole, 0);
+        break;
+    case 4:
+        add(QStringLiteral("是(&Y)"), QMessageBox::YesRole, 1);
+        add(QStringLiteral("否(&N)"), QMessageBox::NoRole, 2);
+        add(QStringLiteral("取消"), QMessageBox::RejectRole, 0);
+        break;
+    case 5:
+        add(QStringLiteral("中止(&A)"), QMessageBox::RejectRole, 1);
+        add(QStringLiteral("重试(&R)"), QMessageBox::AcceptRole, 2);
+        add(QStringLiteral("忽略(&I)"), QMessageBox::DestructiveRole, 0);
+        break;
+    }
+    box.exec();
+    for (const auto& [button, answer] : answers)
+        if (box.clickedButton() == button)
+            return answer;
+    return 0;
+}
+
+int QtOperatorUi::ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
+                             const QString& text2)
+{
+    QApplication::beep();
+    TOth_showmsgfrm dlg(iconKind, buttonKind, text, text2, activeParent());
+    dlg.exec();
+    return dlg.answer();
+}
+
+void QtOperatorUi::ShowWait(const QString& text, int animKind)
+{
+    auto* w = new TOth_waitfrm(text, animKind, activeParent());
+    w->show();
+    QApplication::processEvents();
+    // Destroyed when control next returns to the event loop, so it stays
+    // painted during the caller's synchronous work.
+    w->deleteLater();
+}
+
+void QtOperatorUi::ShowError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::NoButton,
+                    activeParent());
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+void QtOperatorUi::Progress(const QString& text, qint64 done, qint64 total)
+{
+    if (total <= 0) {
+        if (m_progress)
+            m_progress->deleteLater();
+        m_progress = nullptr;
+        return;
+    }
+    if (!m_progress) {
+        m_progress = new QProgressDialog(text, QString(), 0, 1000, activeParent());
+        m_progress->setWindowTitle(QStringLiteral("稍后......"));
+        m_progress->setMinimumDuration(300);
+        m_progress->setWindowModality(Qt::ApplicationModal);
+    }
+    m_progress->setLabelText(text);
+    m_progress->setValue(int(done * 1000 / total));
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString QtOperatorUi::AskSaveFile(const QString& caption, const QString& suggested,
+                                  const QString& filter)
+{
+    return QFileDialog::getSaveFileName(activeParent(), caption, suggested, filter);
+}
+
+QString QtOperatorUi::AskOpenFile(const QString& caption, const QString& folder,
+                                  const QString& filter)
+{
+    return QFileDialog::getOpenFileName(activeParent(), caption, folder, filter);
+}
+
+QString QtOperatorUi::AskFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(activeParent(), caption, folder);
+}
+
+void QtOperatorUi::OpenDocument(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,73 @@
+#include "SqlDialect.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+namespace Dialect {
+
+Backend Of(const QSqlDatabase& db)
+{
+    return db.driverName() == QLatin1String("QPSQL") ? Backend::PostgreSQL : Backend::SQLite;
+}
+
+QString NowQuery(Backend b)
+{
+    if (b == Backend::PostgreSQL)
+        return QStringLiteral("SELECT to_char(LOCALTIMESTAMP(0), 'YYYY-MM-DD HH24:MI:SS')");
+    return QStringLiteral("SELECT datetime('now','localtime')");
+}
+
+QString LikeCI(Backend b)
+{
+    return b == Backend::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+}
+
+QString YearMonth(Backend b, const QString& expr)
+{
+    if (b == Backend::PostgreSQL)
+        return QStringLiteral("to_char(CAST(%1 AS DATE), 'YYYY-MM')").arg(expr);
+    return QStringLiteral("substr(%1, 1, 7)").arg(expr);
+}
+
+bool TableExists(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    if (Of(db) == Backend::PostgreSQL) {
+        q.prepare(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                                 "ON n.oid = c.relnamespace WHERE lower(c.relname) = lower(?) "
+                                 "AND n.nspname = current_schema()"));
+    } else {
+        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
+                                 "AND name = ? COLLATE NOCASE"));
+    }
+    q.addBindValue(table);
+    return q.exec() && q.next();
+}
+
+bool IsUniqueViolation(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    // PostgreSQL SQLSTATE 23505; SQLite SQLITE_CONSTRAINT_UNIQUE (2067),
+    // SQLITE_CONSTRAINT_PRIMARYKEY (1555) or the plain constraint code 19.
+    if (code == QLatin1String("23505") || code == QLatin1String("2067") ||
+        code == QLatin1String("1555"))
+        return true;
+    return code == QLatin1String("19") && e.databaseText().contains(QLatin1String("UNIQUE"));
+}
+
+bool IsRetryable(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return IsUniqueViolation(e) || code == QLatin1String("40001") ||
+           code == QLatin1String("40P01") || code == QLatin1String("5") ||
+           code == QLatin1String("517");
+}
+
+QString QuoteIdent(const QString& name)
+{
+    QString s = name;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+} // namespace Dialect

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+enum class Backend { SQLite, PostgreSQL };
+
+// The few places where the two back ends differ. SQL everywhere else is
+// written once, in the subset both share.
+namespace Dialect {
+Backend Of(const QSqlDatabase& db);
+// A SELECT that returns the server's current date and time as
+// "yyyy-MM-dd HH:mm:ss" text in its only column.
+QString NowQuery(Backend b);
+// Case-insensitive LIKE operator ("LIKE" on SQLite, "ILIKE" on PostgreSQL).
+QString LikeCI(Backend b);
+// Expression giving "yyyy-MM" of a date column (or bound date text).
+QString YearMonth(Backend b, const QString& expr);
+// Whether a table (or view) exists in the database.
+bool TableExists(const QSqlDatabase& db, const QString& table);
+bool IsUniqueViolation(const QSqlError& e);
+// Errors after which a whole transaction may simply be tried again.
+bool IsRetryable(const QSqlError& e);
+// Quotes an identifier that comes from a fixed list or a checked name.
+QString QuoteIdent(const QString& name);
+} // namespace Dialect

@@ -1,0 +1,116 @@
+// Tables of the application core and system maintenance: options, users and
+// rights, log, version; the configuration database; the catalog.
+#include "SchemaParts.h"
+
+namespace Schema {
+
+using T = ColType;
+
+namespace {
+Column id() { return {QStringLiteral("Autoid"), T::Identity}; }
+Column code(const char* n, bool notNull = false) { return {QString::fromLatin1(n), T::Code, 0, 0, {}, notNull}; }
+Column text(const char* n, const char* def = nullptr)
+{
+    return {QString::fromLatin1(n), T::Text, 0, 0, def ? QString::fromUtf8(def) : QString()};
+}
+Column integer(const char* n, const char* def = nullptr)
+{
+    return {QString::fromLatin1(n), T::Int, 0, 0, def ? QString::fromLatin1(def) : QString()};
+}
+Column flag(const char* n, const char* def = "0")
+{
+    return {QString::fromLatin1(n), T::Flag, 0, 0, QString::fromLatin1(def)};
+}
+Column num(const char* n, int p, int s, const char* def = nullptr)
+{
+    return {QString::fromLatin1(n), T::Num, p, s, def ? QString::fromLatin1(def) : QString()};
+}
+Column date(const char* n) { return {QString::fromLatin1(n), T::Date}; }
+Column datetime(const char* n) { return {QString::fromLatin1(n), T::DateTime}; }
+} // namespace
+
+void AddCoreAccountSetTables(std::vector<Table>& out)
+{
+    out.push_back({QStringLiteral("Sys_Setup"),
+                   {id(), text("Groupname"), text("faren"), text("Tel"), text("Groupadd"),
+                    text("lxman"), text("bankname"), text("banknum"), text("swnum"),
+                    datetime("CreateDate"), flag("IsSysStat"), date("StatDate"), date("NowDate"),
+                    flag("Issysover"), flag("IsFStock"), flag("IsFStockOver"), flag("IsFbank"),
+                    flag("IsMustSelZh", "1"), flag("IsMustSelEntmen"),
+                    flag("isczySeeOwnBill", "1"), flag("IsCzyContSeeCkj"),
+                    flag("IsCzyContSeeCb"), flag("IsCzyNofind", "1"), flag("IsEntmenisOne", "1"),
+                    flag("IsCzyContSeeWLYe"), flag("IsSaveAndSH"), text("MrMemberType"),
+                    text("MrMemberTypenum"), flag("Ishymastywy"), flag("IsHyMastZL"),
+                    flag("IsHyZKNoJF"), num("HyzkNojflu", 10, 2, "0")},
+                   {}});
+    out.push_back({QStringLiteral("Sys_Users"),
+                   {id(), code("Username", true), text("UserPsd", ""), text("Usermodname"),
+                    integer("Usermod", "1"), date("CreatDate"), flag("Isstop")},
+                   {{QStringLiteral("UX_Sys_Users_Username"), {QStringLiteral("Username")}, true}}});
+    out.push_back({QStringLiteral("Sys_UserMod"),
+                   {id(), code("Username", true), text("Sortname"), text("Sortname2"),
+                    code("Modtype", true), text("Modname"), text("IsRun"), text("Isadd"),
+                    text("IsEdit"), text("Isdel"), text("Isfind"), text("IsPrint"), text("IsOut"),
+                    text("IsIn"), text("IsTabrow"), text("Issh"), text("Rownum")},
+                   {{QStringLiteral("UX_Sys_UserMod_User_Mod"),
+                     {QStringLiteral("Username"), QStringLiteral("Modtype")}, true}}});
+    out.push_back({QStringLiteral("Sys_logs"),
+                   {id(), code("Username"), text("Edittype"), integer("Modtype"), text("Modname"),
+                    text("Rem"), datetime("Indate"), text("Pcip"), text("Pcname")},
+                   {{QStringLiteral("IX_Sys_logs_Indate"), {QStringLiteral("Indate")}, false}}});
+    out.push_back({QStringLiteral("Sys_Version"),
+                   {id(), text("SysVernum"), text("sysname")},
+                   {}});
+}
+
+void AddCoreConfigTables(std::vector<Table>& out)
+{
+    out.push_back({QStringLiteral("Sys_SetupCF"),
+                   {id(), integer("SetOutPricenum", "0"), text("SetOutPrice", "'无'"),
+                    integer("SetInPricenum", "0"), text("SetInPrice", "'无'"),
+                    flag("IsSaveflashAdd"), flag("IsShowTX", "1"), flag("bit1"),
+                    text("MrBanknum", "''"), text("MrBankname", "''"), text("Mrcknum", "''"),
+                    text("Mrckname", "''"), flag("IsMustShowDian"), integer("SetQuandian", "2"),
+                    integer("SetPricedian", "2"), integer("SetSumdian", "2"),
+                    num("SetTaxrate", 10, 2, "13"), integer("SetBillLine", "40"),
+                    flag("IsAutoLxman", "1"), flag("IsGoodsMrTax"), flag("IsOutXYEDHint", "1"),
+                    flag("IsOutSysHint", "1"), flag("IsOutBackUpHint", "1"),
+                    flag("IsOutPriceMinHint", "1"), flag("IsZlAddAutonum"),
+                    integer("MrHstypenum", "0"), text("MrImes", "'英文'")},
+                   {}});
+    out.push_back({QStringLiteral("Sys_DevpTabCol"),
+                   {id(), code("Modtype"), text("Modname"), code("Billtype"), text("Billname"),
+                    integer("Tabtype", "0"), text("Tabname"), integer("Colnum", "0"),
+                    code("Colkey"), text("Colname"), integer("Colwidth", "80"),
+                    flag("IsVis", "1"), flag("IsColsetup", "1"), flag("IsEdit"), flag("IsSum"),
+                    flag("Isdian"), text("diantype"), flag("IsSelbt"), text("Selbttype"),
+                    flag("IsSeecolor"), text("Seecolor"), flag("IsMustVis"), flag("IsColNovis"),
+                    text("RepColname"), integer("RepColwidth", "80"), flag("RepIsvis", "1"),
+                    integer("RepColnum", "0")},
+                   {{QStringLiteral("IX_Sys_DevpTabCol_Layout"),
+                     {QStringLiteral("Modtype"), QStringLiteral("Billtype"),
+                      QStringLiteral("Tabtype")},
+                     false}}});
+    out.push_back({QStringLiteral("Sys_billPrint"),
+                   {id(), code("Billtype"), text("Billname"), text("Prtname"), integer("Prtnum"),
+                    text("PrtFile"), text("Rem")},
+                   {{QStringLiteral("UX_Sys_billPrint_Type_Num"),
+                     {QStringLiteral("Billtype"), QStringLiteral("Prtnum")}, true}}});
+    out.push_back({QStringLiteral("City"),
+                   {id(), integer("id"), text("Citynum"), text("city")},
+                   {{QStringLiteral("IX_City_Citynum"), {QStringLiteral("Citynum")}, false}}});
+}
+
+void AddCatalogTables(std::vector<Table>& out)
+{
+    out.push_back({QString::fromLatin1(CatalogTable),
+                   {id(), integer("Indexnum"), code("Dbname", true), text("AcctName"),
+                    datetime("CreateDate"), datetime("lastBackup"), text("Version"),
+                    text("Groupname"), text("GroupTel"), text("GroupAdd"), flag("IsStyle"),
+                    flag("Isstop"), flag("IsSel"), integer("Statenum", "1"), text("Statename"),
+                    text("DBPath"), datetime("InDate"), text("colum1"), text("colum2"),
+                    text("colum3")},
+                   {{QStringLiteral("UX_Acct_Dbname"), {QStringLiteral("Dbname")}, true}}});
+}
+
+} // namespace Schema

@@ -1,0 +1,193 @@
+#include "Connection.h"
+#include "Dialogs.h"
+#include "Dm.h"
+#include "PubState.h"
+#include "Schema.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "TestDb.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <QtTest>
+
+using namespace Schema;
+
+class TestNumbering : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void zlCode_data();
+    void zlCode();
+    void billnumSequence();
+    void sharedDailySequence();
+    void tenThousandthBillRefused();
+    void twoOperatorsAtOnce();
+    void serverClock();
+
+private:
+    std::unique_ptr<TestDb> t;
+};
+
+void TestNumbering::init()
+{
+    t = std::make_unique<TestDb>();
+    const Backend b = DmFrm->backend();
+    const Table goods{QStringLiteral("Z_TestGoods"),
+                      {{QStringLiteral("Autoid"), ColType::Identity},
+                       {QStringLiteral("Goodsnum"), ColType::Code}},
+                      {{QStringLiteral("UX_TestGoods"), {QStringLiteral("Goodsnum")}, true}}};
+    const Table bills{QStringLiteral("B_TestBill"),
+                      {{QStringLiteral("Autoid"), ColType::Identity},
+                       {QStringLiteral("Billnum"), ColType::Code}},
+                      {{QStringLiteral("UX_TestBill"), {QStringLiteral("Billnum")}, true}}};
+    for (const QString& s : RenderTable(goods, b) + RenderTable(bills, b))
+        QVERIFY2(ExecSql(s), qPrintable(s));
+}
+
+void TestNumbering::cleanup()
+{
+    t.reset();
+}
+
+void TestNumbering::zlCode_data()
+{
+    QTest::addColumn<QStringList>("existing"); // in the order they were added
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty table") << QStringList{} << "GS" << "GS00001";
+    QTest::newRow("after two") << QStringList{"GS00001", "GS00002"} << "GS" << "GS00003";
+    QTest::newRow("last added counts") << QStringList{"GS00010", "GS00002"} << "GS" << "GS00003";
+    QTest::newRow("taken: highest Autoid + 1")
+        << QStringList{"GS00003", "KH00001", "GS00002"} << "GS" << "GS00004";
+    QTest::newRow("hand-typed code falls back to Autoid")
+        << QStringList{"GS00001", "GSA12"} << "GS" << "GS00003";
+    QTest::newRow("other prefix ignored") << QStringList{"KH00007"} << "GS" << "GS00001";
+    QTest::newRow("number grows past the width") << QStringList{"GS99999"} << "GS" << "GS100000";
+    QTest::newRow("case of stored code") << QStringList{"gs00004"} << "GS" << "GS00005";
+}
+
+void TestNumbering::zlCode()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, prefix);
+    QFETCH(QString, expected);
+    for (const QString& c : existing)
+        QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_TestGoods (Goodsnum) VALUES (?)"), {c}));
+    QCOMPARE(NewZlCode(QStringLiteral("Z_TestGoods"), QStringLiteral("Goodsnum"), prefix), expected);
+}
+
+static void saveBill(const QString& code)
+{
+    RunInTransaction(DmFrm->ADOConnMain, [&] {
+        const QString n = NewBillnum(code, QStringLiteral("B_TestBill"));
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"), {n});
+    });
+}
+
+void TestNumbering::billnumSequence()
+{
+    const QString day = GetServerDate().remove('-');
+    QCOMPARE(NewBillnum(QStringLiteral("CGRK"), QStringLiteral("B_TestBill")),
+             QStringLiteral("CGRK") + day + QStringLiteral("0001"));
+    QVERIFY(ExecSql(QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                    {QStringLiteral("CGRK") + day + QStringLiteral("0009")}));
+    // A bill of another day does not count.
+    QVERIFY(ExecSql(QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                    {QStringLiteral("CGRK201001010777")}));
+    QCOMPARE(NewBillnum(QStringLiteral("CGRK"), QStringLiteral("B_TestBill")),
+             QStringLiteral("CGRK") + day + QStringLiteral("0010"));
+}
+
+void TestNumbering::sharedDailySequence()
+{
+    const QString day = GetServerDate().remove('-');
+    saveBill(QStringLiteral("SCLL"));
+    QCOMPARE(NewBillnum(QStringLiteral("CPRK"), QStringLiteral("B_TestBill")),
+             QStringLiteral("CPRK") + day + QStringLiteral("0002"));
+}
+
+void TestNumbering::tenThousandthBillRefused()
+{
+    ScriptedUi ui;
+    const QString day = GetServerDate().remove('-');
+    QVERIFY(ExecSql(QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                    {QStringLiteral("XSCK") + day + QStringLiteral("9999")}));
+    QVERIFY(!RunAction([] { saveBill(QStringLiteral("XSCK")); }));
+    QCOMPARE(ui.calls.size(), 1);
+    QVERIFY(ui.lastInfo().contains(QStringLiteral("9999")));
+    QSqlQuery q = OpenSql(QStringLiteral("SELECT COUNT(*) FROM B_TestBill"));
+    q.next();
+    QCOMPARE(q.value(0).toInt(), 1);
+}
+
+void TestNumbering::twoOperatorsAtOnce()
+{
+    const int perOperator = 25;
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    QStringList errors;
+    QMutex mutex;
+    auto operatorWork = [&](const QString& code, const QString& connName) {
+        QString error;
+        if (!Conn::OpenAccountSet(params, dbname, connName, &error)) {
+            QMutexLocker l(&mutex);
+            errors << error;
+            return;
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::database(connName, false);
+            for (int i = 0; i < perOperator; ++i) {
+                try {
+                    RunInTransaction(db, [&] {
+                        const QString n = NewBillnumOn(db, code, QStringLiteral("B_TestBill"));
+                        MustExec(db, QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"), {n});
+                    }, 20);
+                } catch (const std::exception& e) {
+                    QMutexLocker l(&mutex);
+                    errors << QString::fromUtf8(e.what());
+                } catch (const SilentAbort&) {
+                    QMutexLocker l(&mutex);
+                    errors << QStringLiteral("aborted");
+                }
+            }
+        }
+        Conn::Close(connName);
+    };
+    // Two bill types that share one header table and so one daily sequence.
+    QThread* a = QThread::create(operatorWork, QStringLiteral("SCLL"), QStringLiteral("op-a"));
+    QThread* b = QThread::create(operatorWork, QStringLiteral("CPRK"), QStringLiteral("op-b"));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(120000));
+    QVERIFY(b->wait(120000));
+    delete a;
+    delete b;
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+    QSqlQuery q = OpenSql(QStringLiteral("SELECT Billnum FROM B_TestBill"));
+    QSet<QString> seqs;
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        seqs.insert(q.value(0).toString().right(4));
+    }
+    QCOMPARE(rows, 2 * perOperator);
+    QCOMPARE(seqs.size(), 2 * perOperator); // no sequence given twice
+    QVERIFY(seqs.contains(QStringLiteral("0001")));
+    QVERIFY(seqs.contains(QStringLiteral("%1").arg(2 * perOperator, 4, 10, QLatin1Char('0'))));
+}
+
+void TestNumbering::serverClock()
+{
+    static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression time(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    QVERIFY(date.match(GetServerDate()).hasMatch());
+    QVERIFY(time.match(GetServerTime()).hasMatch());
+    QCOMPARE(GetServerTime().left(10), GetServerDate());
+}
+
+QTEST_MAIN(TestNumbering)
+#include "tst_numbering.moc"

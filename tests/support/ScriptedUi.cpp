@@ -1,0 +1,97 @@
+#include "ScriptedUi.h"
+
+#include <QDir>
+
+ScriptedUi::ScriptedUi()
+{
+    m_prev = SetOperatorUi(this);
+}
+
+ScriptedUi::~ScriptedUi()
+{
+    SetOperatorUi(m_prev);
+}
+
+int ScriptedUi::next()
+{
+    return answers.isEmpty() ? 0 : answers.takeFirst();
+}
+
+void ScriptedUi::ShowInfo(const QString& text)
+{
+    calls.append({QStringLiteral("info"), text});
+}
+
+int ScriptedUi::MsgBox(int kind, const QString& icon, const QString& text, const QString& caption)
+{
+    Call c{QStringLiteral("msgbox"), text, caption, kind, 0, icon};
+    calls.append(c);
+    if (kind < 1 || kind > 5)
+        return 0;
+    return next();
+}
+
+int ScriptedUi::ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2)
+{
+    calls.append({QStringLiteral("msgdlg"), text, text2, iconKind, buttonKind});
+    return next();
+}
+
+void ScriptedUi::ShowWait(const QString& text, int animKind)
+{
+    calls.append({QStringLiteral("wait"), text, QString(), animKind});
+}
+
+void ScriptedUi::ShowError(const QString& text)
+{
+    calls.append({QStringLiteral("error"), text});
+}
+
+void ScriptedUi::Progress(const QString& text, qint64 done, qint64 total)
+{
+    Q_UNUSED(done)
+    Q_UNUSED(total)
+    Q_UNUSED(text)
+}
+
+QString ScriptedUi::AskSaveFile(const QString& caption, const QString& suggested,
+                                const QString& filter)
+{
+    calls.append({QStringLiteral("savefile"), caption, suggested});
+    return saveFileAnswer;
+}
+
+QString ScriptedUi::AskOpenFile(const QString& caption, const QString& folder,
+                                const QString& filter)
+{
+    calls.append({QStringLiteral("openfile"), caption, folder});
+    return openFileAnswer;
+}
+
+QString ScriptedUi::AskFolder(const QString& caption, const QString& folder)
+{
+    calls.append({QStringLiteral("folder"), caption, folder});
+    return folderAnswer;
+}
+
+void ScriptedUi::OpenDocument(const QString& path)
+{
+    calls.append({QStringLiteral("open"), path});
+}
+
+QStringList ScriptedUi::texts(const QString& kind) const
+{
+    QStringList out;
+    for (const Call& c : calls)
+        if (c.kind == kind)
+            out << c.text;
+    return out;
+}
+
+QString ScriptedUi::lastInfo() const
+{
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+        if (it->kind == QLatin1String("info") || it->kind == QLatin1String("error"))
+            return it->text;
+    return {};
+}

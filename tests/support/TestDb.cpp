@@ -1,0 +1,148 @@
+#include "TestDb.h"
+
+#include "Paths.h"
+#include "PubState.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTest>
+
+QString UniqueDbName(const QString& stem)
+{
+    static int counter = 0;
+    return QStringLiteral("%1%2x%3x%4")
+        .arg(stem)
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter)
+        .arg(QRandomGenerator::global()->bounded(100000));
+}
+
+bool TestDb::UsingPg()
+{
+    return !qEnvironmentVariableIsEmpty("VELMORA_TEST_PG");
+}
+
+TestDb::TestDb(bool open)
+{
+    root = m_dir.path();
+    qputenv("VELMORA_CONFIG_DIR", (root + "/config").toUtf8());
+    qputenv("VELMORA_DATA_DIR", (root + "/data").toUtf8());
+    qputenv("VELMORA_RUNTIME_DIR", (root + "/run").toUtf8());
+    Paths::EnsureDir(Paths::ConfigDir());
+    Paths::EnsureDir(Paths::DataDir());
+    Paths::EnsureDir(Paths::RuntimeDir());
+
+    if (UsingPg()) {
+        const QStringList parts = qEnvironmentVariable("VELMORA_TEST_PG").split(QLatin1Char(':'));
+        params.DLtype = QStringLiteral("s");
+        params.Server = parts.value(0) + QLatin1Char(':') + parts.value(1);
+        params.User = parts.value(2, QStringLiteral("postgres"));
+        params.Password = parts.value(3);
+        if (!Conn::DatabaseExists(params, QLatin1String(Conn::CatalogName)))
+            Conn::CreateDatabase(params, QLatin1String(Conn::CatalogName)); // a race is harmless
+    } else {
+        params.DLtype = QStringLiteral("f");
+        params.Server = Paths::DataDir();
+    }
+    PubState.Reset();
+    PubState.DLtype = params.DLtype;
+    PubState.ServerName = params.Server;
+    PubState.DbUser = params.User;
+    PubState.DbPass = params.Password;
+    PubState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    QString error;
+    const QString catName = QStringLiteral("testdb-catalog-") + UniqueDbName();
+    m_conns << catName;
+    if (!Conn::OpenCatalog(params, catName, &error))
+        qFatal("catalog: %s", qPrintable(error));
+    catalog = QSqlDatabase::database(catName, false);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (Schema::EnsureCatalog(catalog, &error))
+            break;
+        QTest::qWait(100); // another test created it at the same moment
+    }
+    if (!Schema::CreateConfigDb(Paths::ConfigDbPath(), &error))
+        qFatal("config: %s", qPrintable(error));
+
+    if (!open)
+        return;
+    dbname = UniqueDbName();
+    acctName = QStringLiteral("测试帐套");
+    acctnum = AddAccountSet(dbname, acctName);
+    PubState.ZtDbname = dbname;
+    PubState.ZtAcctnum = QString::number(acctnum);
+    PubState.ZtAcctname = acctName;
+    PubState.Username = QStringLiteral("Admin");
+    PubState.UserMod = 0;
+    PubState.UserModname = QStringLiteral("系统管理员");
+    PubState.QuanDian = PubState.PriceDian = PubState.SumDian = 2;
+    dm = std::make_unique<TDmFrm>();
+    SetDmFrm(dm.get());
+    dm->DataModuleCreate();
+    if (!PubState.MainConnOk || !PubState.ConfigConnOk)
+        qFatal("data module: %s", qPrintable(dm->LastError()));
+    dm->OpenOptions();
+}
+
+int TestDb::AddAccountSet(const QString& name, const QString& display, int statenum)
+{
+    QString error;
+    if (!Conn::CreateDatabase(params, name, &error))
+        qFatal("create %s: %s", qPrintable(name), qPrintable(error));
+    m_created << name;
+    const QString conn = QStringLiteral("testdb-build-") + name;
+    if (!Conn::OpenAccountSet(params, name, conn, &error))
+        qFatal("open %s: %s", qPrintable(name), qPrintable(error));
+    bool ok;
+    {
+        QSqlDatabase db = QSqlDatabase::database(conn, false);
+        ok = Schema::CreateAccountSet(db, &error);
+    }
+    Conn::Close(conn);
+    if (!ok)
+        qFatal("schema %s: %s", qPrintable(name), qPrintable(error));
+    Schema::AcctRow row;
+    row.Dbname = name;
+    row.AcctName = display;
+    row.CreateDate = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    row.Version = QString::number(Schema::DbVersion);
+    row.Statenum = statenum;
+    row.Statename = statenum == 3 ? QStringLiteral("停用") : QStringLiteral("正常");
+    row.Isstop = statenum == 3;
+    const int id = Schema::RegisterAccountSet(catalog, row, &error);
+    if (id == 0)
+        qFatal("register %s: %s", qPrintable(name), qPrintable(error));
+    return id;
+}
+
+QSqlDatabase TestDb::SecondConnection(const QString& connName)
+{
+    QString error;
+    if (!Conn::OpenAccountSet(params, dbname, connName, &error))
+        qFatal("second connection: %s", qPrintable(error));
+    m_conns << connName;
+    return QSqlDatabase::database(connName, false);
+}
+
+TestDb::~TestDb()
+{
+    if (dm) {
+        if (DmFrm == dm.get())
+            SetDmFrm(nullptr);
+        dm.reset();
+    }
+    for (const QString& name : m_created) {
+        ExecSqlOn(catalog, QStringLiteral("DELETE FROM DorvaneTrqLumAcct WHERE Dbname=?"), {name});
+    }
+    catalog = QSqlDatabase();
+    for (const QString& c : m_conns)
+        Conn::Close(c);
+    if (UsingPg()) {
+        for (const QString& name : m_created)
+            Conn::DropDatabase(params, name);
+    }
+}
