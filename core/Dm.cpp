@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <memory>
+#include <sqlite3.h>
 
 TDmFrm* DmFrm = nullptr;
 
@@ -250,6 +251,120 @@ QSqlDatabase configConn()
     return DmFrm ? DmFrm->ADOConnConfig : QSqlDatabase();
 }
 
+// Values as the embedded back end stores them: dates and times as ISO text
+// with a blank between date and time, flags as 0/1.
+QVariant normalized(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: return v;
+    }
+}
+
+// Prepared statements of the embedded back end, kept per connection and run
+// on the driver's own handle: this is the hot path of every posting, and the
+// generic driver layer costs more than the statement itself.
+struct SqliteCache
+{
+    sqlite3* handle = nullptr;
+    QHash<QString, sqlite3_stmt*> stmts;
+    void clear()
+    {
+        for (sqlite3_stmt* st : std::as_const(stmts))
+            sqlite3_finalize(st);
+        stmts.clear();
+    }
+    ~SqliteCache() { clear(); }
+};
+
+QHash<QString, std::shared_ptr<SqliteCache>>& sqliteCaches()
+{
+    thread_local QHash<QString, std::shared_ptr<SqliteCache>> c;
+    return c;
+}
+
+void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
+{
+    const QVariant v = normalized(value);
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+    case QMetaType::Double:
+    case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QSqlError sqliteError(sqlite3* h)
+{
+    return QSqlError(QStringLiteral("Unable to execute statement"),
+                     QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(h)));
+}
+
+bool execSqlite(sqlite3* h, const QString& connName, const QString& sql, const Binds& binds,
+                int* rows, QSqlError* err)
+{
+    auto& entry = sqliteCaches()[connName];
+    if (!entry)
+        entry = std::make_shared<SqliteCache>();
+    if (entry->handle != h) {
+        entry->clear();
+        entry->handle = h;
+    }
+    sqlite3_stmt* st = entry->stmts.value(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            *err = sqliteError(h);
+            return false;
+        }
+        if (entry->stmts.size() >= 128)
+            entry->clear();
+        entry->stmts.insert(sql, st);
+    }
+    if (sqlite3_bind_parameter_count(st) != binds.size()) {
+        *err = QSqlError(QStringLiteral("Parameter count mismatch"), QString(),
+                         QSqlError::StatementError);
+        return false;
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        bindSqlite(st, i + 1, binds.at(i));
+    int rc = sqlite3_step(st);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok)
+        *err = sqliteError(h);
+    else if (rows)
+        *rows = sqlite3_changes(h);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return ok;
+}
+
 // The prepared statement for one text on one connection, prepared once.
 QSqlQuery* statement(const QSqlDatabase& db, const QString& sql, QSqlError* err)
 {
@@ -287,6 +402,8 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
             *rows = direct.numRowsAffected();
         return true;
     }
+    if (sqlite3* h = Conn::SqliteHandle(db))
+        return execSqlite(h, db.connectionName(), sql, binds, rows, err);
     QSqlQuery* q = statement(db, sql, err);
     if (!q)
         return false;
@@ -306,6 +423,7 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
 void ReleaseStatements(const QString& connName)
 {
     caches().remove(connName);
+    sqliteCaches().remove(connName);
 }
 
 QSqlQuery OpenSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds)
@@ -313,8 +431,9 @@ QSqlQuery OpenSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& bin
     QSqlQuery q(db);
     bool ok = db.isValid() && db.isOpen() && q.prepare(sql);
     if (ok) {
+        const bool embedded = Dialect::Of(db) == Backend::SQLite;
         for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds.at(i));
+            q.bindValue(i, embedded ? normalized(binds.at(i)) : binds.at(i));
         ok = q.exec();
     }
     if (!ok) {

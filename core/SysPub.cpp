@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTemporaryFile>
 #include <QTextBrowser>
+#include <QTreeWidget>
+#include <QStyle>
 #include <QUrl>
 #include <cmath>
 #include <stdexcept>
@@ -545,6 +547,91 @@ QString ModelToExcel(const QAbstractItemModel* model, const QString& title,
                      field.isValid() && field.toString().isEmpty()});
     }
     return finishExport(exportRows(model, cols, title, dateText, fileName));
+}
+
+// ---------------------------------------------------------------- category trees
+
+QTreeWidgetItem* AddSortNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& name,
+                             const QString& sortnum)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, name.trimmed());
+    item->setData(0, Qt::UserRole, sortnum.trimmed());
+    item->setIcon(0, tree->style()->standardIcon(parent ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    return item;
+}
+
+QTreeWidgetItem* FindSortNode(QTreeWidget* tree, const QString& sortnum)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == sortnum)
+            return *it;
+    return nullptr;
+}
+
+bool LoadSortTree(QTreeWidget* tree, const QString& kind)
+{
+    tree->clear();
+    try {
+        QSqlQuery q = OpenSql(QStringLiteral("SELECT Sortnum, Sortname, Fnum FROM Z_Sort "
+                                             "WHERE Modname=? ORDER BY Autoid"),
+                              {kind.trimmed()});
+        QHash<QString, QTreeWidgetItem*> byCode;
+        while (q.next()) {
+            const QString code = q.value(0).toString().trimmed();
+            const QString parent = q.value(2).toString().trimmed();
+            QTreeWidgetItem* node = nullptr;
+            if (parent == QLatin1String("0")) {
+                node = AddSortNode(tree, nullptr, q.value(1).toString(), code);
+            } else if (QTreeWidgetItem* p = byCode.value(parent)) {
+                node = AddSortNode(tree, p, q.value(1).toString(), code);
+            }
+            if (node && !byCode.contains(code))
+                byCode.insert(code, node);
+        }
+        return true;
+    } catch (const SilentAbort&) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- temp tables, formats
+
+void DropTempTable(const QString& name)
+{
+    checkIdent(name);
+    if (!DmFrm)
+        return;
+    const QString schema =
+        DmFrm->backend() == Backend::PostgreSQL ? QStringLiteral("pg_temp") : QStringLiteral("temp");
+    ExecSql(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema, name));
+}
+
+DateFormats GetSysDateFormats()
+{
+    return {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy'年'M'月'd'日'"),
+            QStringLiteral("HH:mm:ss")};
+}
+
+bool SetSysDateFormats()
+{
+    return true;
+}
+
+QWidget* FindGridEditor(QAbstractItemView* grid)
+{
+    if (!grid)
+        return nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
+QString GetGridEditText(QAbstractItemView* grid)
+{
+    auto* e = qobject_cast<QLineEdit*>(FindGridEditor(grid));
+    return e ? e->text() : QString();
 }
 
 // ---------------------------------------------------------------- files and text

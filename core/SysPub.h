@@ -7,7 +7,10 @@
 class QSettings;
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class QLineEdit;
 
@@ -93,6 +96,33 @@ QString GridToExcel(QTableView* grid, const QString& title, const QString& dateT
 // The same on a bare model (all columns).
 QString ModelToExcel(const QAbstractItemModel* model, const QString& title,
                      const QString& dateText, const QString& fileName);
+
+// ---- Category trees ----
+
+// Fills a tree from the Z_Sort rows of one kind ("GS", "KH", "GYS") in Autoid
+// order; a row whose parent has not come yet is left out. Each node carries
+// its category code in Qt::UserRole. False when a database error stopped it.
+bool LoadSortTree(QTreeWidget* tree, const QString& kind);
+QTreeWidgetItem* AddSortNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& name,
+                             const QString& sortnum);
+QTreeWidgetItem* FindSortNode(QTreeWidget* tree, const QString& sortnum);
+
+// ---- Temporary tables, date formats, grid editor ----
+
+// Drops a connection-local temporary table when it exists. `name` comes
+// from the code's own list.
+void DropTempTable(const QString& name);
+struct DateFormats
+{
+    QString shortDate, longDate, time;
+};
+// The program formats every date itself, so these are its own formats.
+DateFormats GetSysDateFormats();
+// The desktop's formats are not changed; always succeeds.
+bool SetSysDateFormats();
+// The in-place editor of a grid cell and the text being typed into it.
+QWidget* FindGridEditor(QAbstractItemView* grid);
+QString GetGridEditText(QAbstractItemView* grid);
 
 // ---- Files, text ----
 

@@ -5,6 +5,7 @@
 #include "SchemaParts.h"
 
 #include <QDate>
+#include <functional>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -148,13 +149,14 @@ void insertFactoryRows(const QSqlDatabase& db)
 }
 } // namespace
 
-bool CreateAccountSet(const QSqlDatabase& db, QString* error)
+namespace {
+// Runs the build steps in one transaction: a database is built whole or not.
+bool wholeOrNothing(const QSqlDatabase& db, QString* error, const std::function<bool()>& steps)
 {
     try {
         TxGuard tx(db);
-        if (!buildTables(db, Db::AccountSet, error))
+        if (!steps())
             return false;
-        insertFactoryRows(db);
         tx.Commit();
         return true;
     } catch (const DbError& e) {
@@ -163,21 +165,26 @@ bool CreateAccountSet(const QSqlDatabase& db, QString* error)
         return false;
     }
 }
+} // namespace
+
+bool CreateAccountSet(const QSqlDatabase& db, QString* error)
+{
+    return wholeOrNothing(db, error, [&] {
+        if (!buildTables(db, Db::AccountSet, error))
+            return false;
+        insertFactoryRows(db);
+        return true;
+    });
+}
 
 bool CreateConfigSchema(const QSqlDatabase& db, QString* error)
 {
-    try {
-        TxGuard tx(db);
+    return wholeOrNothing(db, error, [&] {
         if (!buildTables(db, Db::Config, error))
             return false;
         MustExec(db, QStringLiteral("INSERT INTO Sys_SetupCF (Autoid) VALUES (1)"));
-        tx.Commit();
         return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = QString::fromStdString(e.what());
-        return false;
-    }
+    });
 }
 
 bool CreateConfigDb(const QString& path, QString* error)
@@ -199,17 +206,7 @@ bool EnsureCatalog(const QSqlDatabase& catalog, QString* error)
 {
     if (Dialect::TableExists(catalog, QString::fromLatin1(CatalogTable)))
         return true;
-    try {
-        TxGuard tx(catalog);
-        if (!buildTables(catalog, Db::Catalog, error))
-            return false;
-        tx.Commit();
-        return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = QString::fromStdString(e.what());
-        return false;
-    }
+    return wholeOrNothing(catalog, error, [&] { return buildTables(catalog, Db::Catalog, error); });
 }
 
 int RegisterAccountSet(const QSqlDatabase& catalog, const AcctRow& r, QString* error)

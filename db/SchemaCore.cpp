@@ -58,6 +58,13 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
                    {id(), code("Username"), text("Edittype"), integer("Modtype"), text("Modname"),
                     text("Rem"), datetime("Indate"), text("Pcip"), text("Pcname")},
                    {{QStringLiteral("IX_Sys_logs_Indate"), {QStringLiteral("Indate")}, false}}});
+    // Category trees of master data; the rest of master data adds its own
+    // tables beside it.
+    out.push_back({QStringLiteral("Z_Sort"),
+                   {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
+                    integer("Cj", "1")},
+                   {{QStringLiteral("IX_Z_Sort_Mod_Num"),
+                     {QStringLiteral("Modname"), QStringLiteral("Sortnum")}, false}}});
     out.push_back({QStringLiteral("Sys_Version"),
                    {id(), text("SysVernum"), text("sysname")},
                    {}});
