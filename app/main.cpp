@@ -1,15 +1,40 @@
+// The client: one copy per user session, the login, then the main window.
+#include "Dm.h"
+#include "Login.h"
+#include "MainFrm.h"
 #include "QtOperatorUi.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Dorvanesys"));
+    QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLum"));
     QtOperatorUi ui;
     SetOperatorUi(&ui);
-    QLabel placeholder(QStringLiteral("Velmora"));
-    placeholder.resize(400, 200);
-    placeholder.show();
-    return app.exec();
+
+    TSingleInstance guard;
+    if (!EnsureSingleInstance(guard))
+        return 0;
+
+    // Only the main window's closing ends the program, not the login
+    // dialog's closing before it.
+    app.setQuitOnLastWindowClosed(false);
+    if (!ShowLogin(QStringLiteral("aaa"), false)) {
+        ReleaseSession();
+        return 0;
+    }
+
+    int rc = 0;
+    {
+        TMainFrm w;
+        w.showMaximized();
+        RunAction([&w] { w.FormShow(); });
+        app.setQuitOnLastWindowClosed(true);
+        rc = app.exec();
+    }
+    ReleaseSession();
+    return rc;
 }

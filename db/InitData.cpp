@@ -104,8 +104,16 @@ int main(int argc, char** argv)
             row.IsStyle = true;
             row.DBPath = p.Server;
             row.InDate = row.CreateDate;
-            if (Schema::RegisterAccountSet(catalog, row, &error) == 0)
+            const int acctnum = Schema::RegisterAccountSet(catalog, row, &error);
+            if (acctnum == 0)
                 return fail(error);
+            // Preselect the sample so the first login needs no choice.
+            if (ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtDbname")).isEmpty()) {
+                ini.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"), dbname);
+                ini.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum"),
+                                QString::number(acctnum));
+                ini.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtAcctname"), row.AcctName);
+            }
         }
     }
     Conn::Close(cat);

@@ -1,0 +1,451 @@
+#include "Login.h"
+
+#include "AppInfo.h"
+#include "Connection.h"
+#include "Dialogs.h"
+#include "Dm.h"
+#include "IniFile.h"
+#include "LoginSeldb.h"
+#include "LoginSetup.h"
+#include "LoginSupport.h"
+#include "Password.h"
+#include "Paths.h"
+#include "PubState.h"
+#include "Schema.h"
+#include "SysPub.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+namespace {
+
+const QColor kHelpGrey(0x5E, 0x5E, 0x5E);
+
+std::unique_ptr<TDmFrm>& ownedSession()
+{
+    static std::unique_ptr<TDmFrm> dm;
+    return dm;
+}
+
+QLabel* fieldLabel(const QString& text, QWidget* parent, int x, int y)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(x, y, 80, 26);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+void setTextColor(QWidget* w, const QColor& c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::ButtonText, c);
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
+} // namespace
+
+TLoginfrm::TLoginfrm(QWidget* parent) : TBaseModfrm(parent)
+{
+    // Created and freed by ShowLogin, never by its own close.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(520, 350);
+    setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
+
+    fieldLabel(QStringLiteral("用户名称："), this, 110, 142);
+    Username = new QLineEdit(this);
+    Username->setObjectName(QStringLiteral("Username"));
+    Username->setGeometry(195, 142, 200, 26);
+
+    fieldLabel(QStringLiteral("用户密码："), this, 110, 180);
+    pass = new QLineEdit(this);
+    pass->setObjectName(QStringLiteral("pass"));
+    pass->setEchoMode(QLineEdit::Password);
+    pass->setGeometry(195, 180, 200, 26);
+
+    fieldLabel(QStringLiteral("登录帐套："), this, 110, 218);
+    zt = new QLineEdit(this);
+    zt->setObjectName(QStringLiteral("zt"));
+    zt->setReadOnly(true);
+    zt->setGeometry(195, 218, 200, 26);
+
+    btseldb = new QToolButton(this);
+    btseldb->setObjectName(QStringLiteral("btseldb"));
+    btseldb->setText(QStringLiteral("帐套选择"));
+    btseldb->setGeometry(400, 218, 80, 26);
+
+    btent = new QPushButton(QStringLiteral("登录"), this);
+    btent->setObjectName(QStringLiteral("btent"));
+    btent->setGeometry(195, 262, 95, 30);
+    btent->setDefault(true);
+    btent->setAutoDefault(true);
+
+    btclose = new QPushButton(QStringLiteral("取消"), this);
+    btclose->setObjectName(QStringLiteral("btclose"));
+    btclose->setGeometry(300, 262, 95, 30);
+    btclose->setAutoDefault(false);
+
+    btLinksetup = new QToolButton(this);
+    btLinksetup->setObjectName(QStringLiteral("btLinksetup"));
+    btLinksetup->setText(QStringLiteral("配置连接"));
+    btLinksetup->setAutoRaise(true);
+    btLinksetup->setGeometry(330, 314, 80, 26);
+
+    bthelp = new QToolButton(this);
+    bthelp->setObjectName(QStringLiteral("bthelp"));
+    bthelp->setText(QStringLiteral("帮助"));
+    bthelp->setAutoRaise(true);
+    bthelp->setGeometry(420, 314, 60, 26);
+    setTextColor(bthelp, kHelpGrey);
+    bthelp->installEventFilter(this);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(20, 314, 200, 26);
+    setTextColor(Label1, kHelpGrey);
+
+    Username->installEventFilter(this);
+    pass->installEventFilter(this);
+    zt->installEventFilter(this);
+    setMouseTracking(true);
+
+    setTabOrder(Username, pass);
+    setTabOrder(pass, btent);
+    setTabOrder(btent, btclose);
+    setTabOrder(btclose, btseldb);
+    setTabOrder(btseldb, btLinksetup);
+    setTabOrder(btLinksetup, bthelp);
+
+    connect(btent, &QPushButton::clicked, this, &TLoginfrm::btentClick);
+    connect(btclose, &QPushButton::clicked, this, &TLoginfrm::btcloseClick);
+    connect(btseldb, &QToolButton::clicked, this, &TLoginfrm::btseldbClick);
+    connect(btLinksetup, &QToolButton::clicked, this, &TLoginfrm::btLinksetupClick);
+    connect(bthelp, &QToolButton::clicked, this, &TLoginfrm::bthelpClick);
+
+    OpenSetup = [this] { ShowLoginSetup(objectName()); };
+    OpenSeldb = [this] { return ShowLoginSeldb(objectName()); };
+    setObjectName(QStringLiteral("Loginfrm"));
+}
+
+TLoginfrm::~TLoginfrm() = default;
+
+void TLoginfrm::showEvent(QShowEvent* e)
+{
+    TBaseModfrm::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        RunAction([this] { FormShow(); });
+    }
+}
+
+void TLoginfrm::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient sky(0, 0, 0, 120);
+    sky.setColorAt(0, QColor(0x1c, 0x4f, 0x8f));
+    sky.setColorAt(1, QColor(0x3b, 0x7d, 0xc4));
+    p.fillRect(0, 0, width(), 120, sky);
+    QLinearGradient body(0, 120, 0, height());
+    body.setColorAt(0, QColor(0xf4, 0xf8, 0xfd));
+    body.setColorAt(1, QColor(0xdc, 0xe7, 0xf4));
+    p.fillRect(0, 120, width(), height() - 120, body);
+    p.setPen(QColor(0x9d, 0xb7, 0xd5));
+    p.drawRect(0, 0, width() - 1, height() - 1);
+    p.drawLine(12, 304, width() - 12, 304);
+
+    p.setPen(Qt::white);
+    QFont title = font();
+    title.setPixelSize(34);
+    title.setBold(true);
+    p.setFont(title);
+    p.drawText(QRect(30, 22, width() - 60, 50), Qt::AlignLeft | Qt::AlignVCenter,
+               AppInfo::ProductTitle);
+    QFont sub = font();
+    sub.setPixelSize(16);
+    p.setFont(sub);
+    p.drawText(QRect(32, 72, width() - 60, 30), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("用户登录"));
+}
+
+bool TLoginfrm::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == bthelp) {
+        if (e->type() == QEvent::Enter)
+            setTextColor(bthelp, Qt::black);
+        else if (e->type() == QEvent::Leave)
+            setTextColor(bthelp, kHelpGrey);
+        return false;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (o == Username)
+                pass->setFocus();
+            else
+                btentClick(); // password and account-set boxes
+            return true;
+        }
+    }
+    return TBaseModfrm::eventFilter(o, e);
+}
+
+void TLoginfrm::FormShow()
+{
+    setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
+    Label1->setText(AppInfo::VersionLabel);
+    // The program formats every date itself, so the desktop's date format
+    // needs no check here.
+
+    PubState.DbUser.clear();
+    PubState.DbPass.clear();
+    PubState.ServerName.clear();
+    PubState.ZtDbname.clear();
+    PubState.ZtAcctnum.clear();
+    PubState.ZtAcctname.clear();
+    PubState.DLtype.clear();
+    PubState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    TIniFile ini = LogStp();
+    const QString server = QStringLiteral("Server");
+    PubState.DLtype = ini.ReadString(server, QStringLiteral("DLtype"));
+    PubState.ServerName = ini.ReadString(server, QStringLiteral("IP"));
+    if (PubState.DLtype.isEmpty()) {
+        // A new PC starts on the embedded back end in the default data folder.
+        PubState.DLtype = QStringLiteral("f");
+        ini.WriteString(server, QStringLiteral("DLtype"), PubState.DLtype);
+        if (PubState.ServerName.trimmed().isEmpty()) {
+            PubState.ServerName = Paths::DataDir();
+            ini.WriteString(server, QStringLiteral("IP"), PubState.ServerName);
+        }
+    }
+    if (PubState.DLtype == QLatin1String("s")) {
+        PubState.DbUser = ini.ReadString(server, QStringLiteral("User"));
+        PubState.DbPass = ReadServerPass();
+    }
+    PubState.ZtDbname = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"));
+    PubState.ZtAcctnum = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum"));
+    PubState.ZtAcctname = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtAcctname"));
+    Username->setText(ini.ReadString(QStringLiteral("Users"), QStringLiteral("Username")));
+    zt->setText(PubState.ZtAcctname);
+
+    if (!Username->text().isEmpty())
+        pass->setFocus();
+    else
+        Username->setFocus();
+}
+
+void TLoginfrm::forgetAccountSet()
+{
+    PubState.ZtDbname.clear();
+    PubState.ZtAcctnum.clear();
+    PubState.ZtAcctname.clear();
+    zt->clear();
+}
+
+AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname)
+{
+    ScopedConnection conn(UniqueConnName(QStringLiteral("logintest")));
+    if (!Conn::OpenCatalog(p, conn.name(), nullptr, 5))
+        return AcctCheck::NoConnection;
+    const QSqlDatabase db = QSqlDatabase::database(conn.name(), false);
+    if (!Dialect::TableExists(db, QLatin1String(Schema::CatalogTable)))
+        return AcctCheck::NoCatalogTable;
+    bool isNumber = false;
+    const int autoid = acctnum.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        return AcctCheck::NotFound;
+    QSqlQuery q = OpenSqlOn(db,
+                            QStringLiteral("select Statenum from DorvaneTrqLumAcct "
+                                           "where Autoid=? and Dbname=?"),
+                            {autoid, dbname});
+    if (!q.next())
+        return AcctCheck::NotFound;
+    return q.value(0).toInt() == 3 ? AcctCheck::Stopped : AcctCheck::Ok;
+}
+
+void TLoginfrm::btentClick()
+{
+    RunAction([this] { attempt(); });
+}
+
+void TLoginfrm::attempt()
+{
+    const QString user = Username->text().trimmed();
+    if (user.isEmpty())
+        Refuse(QStringLiteral("请输入用户名称！"));
+    if (zt->text().trimmed().isEmpty())
+        Refuse(QStringLiteral("未选择帐套，请到“账套选择”中进行选择登陆帐套！"));
+    if (PubState.DLtype == QLatin1String("s") &&
+        (PubState.DbUser.trimmed().isEmpty() || PubState.ServerName.trimmed().isEmpty())) {
+        ShowInfo(QStringLiteral("服务器连接信息错误！请重新配置服务器连接信息！"));
+        OpenSetup();
+        return;
+    }
+
+    ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+    const QString connError =
+        QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
+    switch (
+        CheckChosenAccountSet(ConnParams::FromPubState(), PubState.ZtAcctnum, PubState.ZtDbname)) {
+    case AcctCheck::NoConnection:
+        ShowInfo(connError);
+        OpenSetup();
+        return;
+    case AcctCheck::NoCatalogTable:
+        ShowInfo(QStringLiteral("服务器未安装本软件数据库，请重新选择！"));
+        forgetAccountSet();
+        return;
+    case AcctCheck::NotFound:
+        ShowInfo(QStringLiteral("所选帐套无效，被删除或修改，请重新选择！"));
+        forgetAccountSet();
+        btseldbClick();
+        return;
+    case AcctCheck::Stopped:
+        ShowInfo(QStringLiteral("所选帐套已被管理员停用，请重新选择登录帐套！"));
+        forgetAccountSet();
+        btseldbClick();
+        return;
+    case AcctCheck::Ok:
+        break;
+    }
+
+    // Each attempt builds its own data module; the running session (re-login)
+    // keeps its connections until this one has succeeded.
+    m_dm.reset();
+    m_dm = std::make_unique<TDmFrm>();
+    m_dm->DataModuleCreate();
+    if (!PubState.MainConnOk) {
+        ShowInfo(QStringLiteral("无法连接数据库，请重新设置服务器连接信息!"));
+        OpenSetup();
+        return;
+    }
+    if (!PubState.ConfigConnOk)
+        Refuse(QStringLiteral("本地配置数据库文件错误，请重新安装程序后再试！！！"));
+
+    QSqlQuery q(m_dm->ADOConnMain);
+    q.prepare(QStringLiteral("select Username, Isstop, UserPsd, UserMod, UserModname "
+                             "from Sys_Users where Username=?"));
+    q.addBindValue(user);
+    if (!q.exec()) {
+        ShowError(QStringLiteral("数据库连接错误！请检查网络！"));
+        return;
+    }
+    if (!q.next()) {
+        ShowInfo(QStringLiteral("用户名称不存在！请重新输入！"));
+        Username->setFocus();
+        return;
+    }
+    if (q.value(1).toInt() != 0)
+        Refuse(QStringLiteral("您无权登陆系统！"));
+    const QString storedName = q.value(0).toString().trimmed();
+    const QString typed = pass->text(); // exactly as typed
+    bool needsRehash = false;
+    if (!VerifyPassword(q.value(2).toString(), typed, &needsRehash)) {
+        ShowInfo(QStringLiteral("用户名或密码错误！"));
+        pass->setFocus();
+        return;
+    }
+    const int userMod = q.value(3).toInt();
+    const QString userModname = q.value(4).toString().trimmed();
+    q.finish();
+    if (needsRehash) {
+        // A password still stored in clear is replaced by its hash now that
+        // it has been shown to be right.
+        ExecSqlOn(m_dm->ADOConnMain,
+                  QStringLiteral("update Sys_Users set UserPsd=? where Username=?"),
+                  {HashPassword(typed), storedName});
+    }
+
+    LogStp().WriteString(QStringLiteral("Users"), QStringLiteral("Username"), user);
+    PubState.Username = storedName;
+    PubState.UserMod = userMod;
+    PubState.UserModname = userModname;
+    IsOk = 1;
+    accept();
+}
+
+void TLoginfrm::btcloseClick()
+{
+    // Nothing of the running session was touched by an attempt, so a cancel
+    // simply closes, in re-login mode too.
+    reject();
+}
+
+void TLoginfrm::btseldbClick()
+{
+    RunAction([this] {
+        if (OpenSeldb())
+            zt->setText(PubState.ZtAcctname);
+    });
+}
+
+void TLoginfrm::btLinksetupClick()
+{
+    RunAction([this] { OpenSetup(); });
+}
+
+void TLoginfrm::bthelpClick()
+{
+    RunAction([] { OpenHelpTopic(QStringLiteral("htm/系统登录.htm")); });
+}
+
+std::unique_ptr<TDmFrm> TLoginfrm::TakeDataModule()
+{
+    return std::move(m_dm);
+}
+
+bool ShowLoginWith(const QString& callFrom, bool relogin,
+                   const std::function<void(TLoginfrm&)>& run)
+{
+    const TPubState before = PubState;
+    std::unique_ptr<TDmFrm> dm;
+    {
+        TLoginfrm f;
+        f.CallFrom = callFrom;
+        f.ReloginMode = relogin;
+        f.IsOk = 0;
+        run(f);
+        if (f.IsOk == 1)
+            dm = f.TakeDataModule();
+    }
+    if (dm) {
+        InstallSession(std::move(dm));
+        return true;
+    }
+    if (relogin)
+        PubState = before;
+    return false;
+}
+
+bool ShowLogin(const QString& callFrom, bool relogin)
+{
+    return ShowLoginWith(callFrom, relogin, [](TLoginfrm& f) { f.exec(); });
+}
+
+void InstallSession(std::unique_ptr<TDmFrm> dm)
+{
+    std::unique_ptr<TDmFrm> old = std::move(ownedSession());
+    ownedSession() = std::move(dm);
+    SetDmFrm(ownedSession().get());
+    if (old)
+        old->Close();
+}
+
+void ReleaseSession()
+{
+    std::unique_ptr<TDmFrm>& dm = ownedSession();
+    if (!dm)
+        return;
+    if (DmFrm == dm.get())
+        SetDmFrm(nullptr);
+    dm->Close();
+    dm.reset();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Base.h"
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TDmFrm;
+struct ConnParams;
+
+// The login dialog: reads the last connection, account set and operator
+// from the settings file, checks the chosen account set in the catalog,
+// opens the data module and checks the operator. The same dialog serves the
+// main window's re-login.
+class TLoginfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TLoginfrm(QWidget* parent = nullptr);
+    ~TLoginfrm() override;
+
+    QLineEdit* Username = nullptr;
+    QLineEdit* pass = nullptr;
+    QLineEdit* zt = nullptr; // account-set name, read-only
+    QPushButton* btent = nullptr;
+    QPushButton* btclose = nullptr;
+    QToolButton* btseldb = nullptr;
+    QToolButton* btLinksetup = nullptr;
+    QToolButton* bthelp = nullptr;
+    QLabel* Label1 = nullptr;
+
+    bool ReloginMode = false;
+
+    // The two dialogs the login opens (server connection, account-set
+    // choice). Tests replace them; by default they show the real dialogs.
+    std::function<void()> OpenSetup;
+    std::function<bool()> OpenSeldb;
+
+    void FormShow();
+    void btentClick();
+    void btcloseClick();
+    void btseldbClick();
+    void btLinksetupClick();
+    void bthelpClick();
+
+    // The data module of the successful attempt, for the caller to install.
+    std::unique_ptr<TDmFrm> TakeDataModule();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void attempt();
+    void forgetAccountSet();
+    std::unique_ptr<TDmFrm> m_dm;
+    bool m_shown = false;
+};
+
+// Shows the login dialog modally; true when an operator logged in. On
+// success the new data module becomes DmFrm and PubState holds the new
+// operator and account set. In re-login mode the running session stays
+// untouched until the new one has succeeded, and a cancel leaves it exactly
+// as it was (PubState included).
+bool ShowLogin(const QString& callFrom, bool relogin);
+// The same with the modal run replaced: `run` drives the dialog (tests).
+bool ShowLoginWith(const QString& callFrom, bool relogin,
+                   const std::function<void(TLoginfrm&)>& run);
+
+// The logged-in session's data module: becomes DmFrm, and the one installed
+// before by this function is closed and freed.
+void InstallSession(std::unique_ptr<TDmFrm> dm);
+// Closes and frees the installed data module (program end).
+void ReleaseSession();
+
+// The result of checking the chosen account set against the catalog.
+enum class AcctCheck { NoConnection, NoCatalogTable, NotFound, Stopped, Ok };
+AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname);

@@ -1,0 +1,488 @@
+#include "MainFrm.h"
+
+#include "AppInfo.h"
+#include "Base.h"
+#include "Connection.h"
+#include "Dialogs.h"
+#include "Dm.h"
+#include "Login.h"
+#include "MainMenu.h"
+#include "Oth_About.h"
+#include "Paths.h"
+#include "PubState.h"
+#include "Schema.h"
+#include "SysPub.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSet>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QUrl>
+#include <cstdlib>
+
+TMainFrm* MainFrm = nullptr;
+
+namespace {
+
+TMainFrm::NavPanelFactory& navFactory()
+{
+    static TMainFrm::NavPanelFactory f;
+    return f;
+}
+
+std::function<void(int)>& endHook()
+{
+    static std::function<void(int)> h;
+    return h;
+}
+
+// Items that carry a command of their own and are always available.
+bool isOwnCommand(const QString& name)
+{
+    static const QSet<QString> own = {
+        QStringLiteral("Cxdl"), QStringLiteral("N16"),  QStringLiteral("N156"),
+        QStringLiteral("N165"), QStringLiteral("N158"), QStringLiteral("N95"),
+        QStringLiteral("N96"),  QStringLiteral("N162"),
+    };
+    return own.contains(name);
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainFrm"));
+    MainFrm = this;
+    setWindowTitle(AppInfo::ProductTitle + QLatin1Char('-') + AppInfo::Version);
+
+    m_mdi = new QMdiArea(this);
+    QLinearGradient bg(0, 0, 0, 1);
+    bg.setCoordinateMode(QGradient::ObjectMode);
+    bg.setColorAt(0, QColor(0xe9, 0xf1, 0xfa));
+    bg.setColorAt(1, QColor(0xb8, 0xcf, 0xe8));
+    m_mdi->setBackground(QBrush(bg));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdi);
+    SetMdiArea(m_mdi);
+
+    sbrTitle = new QLabel(QStringLiteral("DorvaneTrq 商贸进销存管理"), this);
+    sbrUser = new QLabel(this);
+    sbrUser->setObjectName(QStringLiteral("sbrUser"));
+    sbrZt = new QLabel(this);
+    sbrZt->setObjectName(QStringLiteral("sbrZt"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(sbrTitle);
+    statusBar()->addWidget(sbrUser);
+    statusBar()->addWidget(sbrZt);
+
+    buildMenu();
+    // F10 opens the menu bar from the keyboard.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [this] {
+        for (QAction* a : menuBar()->actions())
+            if (a->isVisible()) {
+                menuBar()->setActiveAction(a);
+                break;
+            }
+    });
+
+    LoginRunner = [](const QString& callFrom, bool relogin) {
+        return ShowLogin(callFrom, relogin);
+    };
+    RunAction([this] { FormCreate(); });
+    ApplyMenuState();
+}
+
+TMainFrm::~TMainFrm()
+{
+    if (MainFrm == this)
+        MainFrm = nullptr;
+    SetMdiArea(nullptr);
+}
+
+void TMainFrm::FormCreate()
+{
+    if (DmFrm)
+        DmFrm->OpenOptions();
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        PubState.ScreenWidth = s->size().width();
+        PubState.ScreenHeight = s->size().height();
+    }
+}
+
+void TMainFrm::buildMenu()
+{
+    QMenu* parents[3] = {nullptr, nullptr, nullptr};
+    for (const MenuItemDef& d : MainMenuItems()) {
+        const QString name = QString::fromLatin1(d.name);
+        const QString caption = QString::fromUtf8(d.caption);
+        QAction* act = nullptr;
+        if (d.submenu) {
+            QMenu* m =
+                d.level == 0 ? menuBar()->addMenu(caption) : parents[d.level - 1]->addMenu(caption);
+            m->setObjectName(name);
+            parents[d.level] = m;
+            act = m->menuAction();
+        } else {
+            act = new QAction(caption, this);
+            if (d.level == 0)
+                menuBar()->addAction(act);
+            else
+                parents[d.level - 1]->addAction(act);
+            connect(act, &QAction::triggered, this, [this, name] { MenuClick(name); });
+        }
+        act->setObjectName(name);
+        act->setVisible(!d.hidden);
+        m_actions.insert(name, act);
+    }
+}
+
+QAction* TMainFrm::MenuAction(const QString& objectName) const
+{
+    return m_actions.value(objectName);
+}
+
+void TMainFrm::ApplyMenuState()
+{
+    for (const MenuItemDef& d : MainMenuItems()) {
+        if (d.submenu)
+            continue;
+        const QString name = QString::fromLatin1(d.name);
+        bool on = isOwnCommand(name) || HasMenuTarget(name);
+        if (name == QLatin1String("k1"))
+            on = HasMenuTarget(QStringLiteral("a2"));
+        else if (name == QLatin1String("N13"))
+            on = m_nav || bool(navFactory());
+        if (m_sysOver && (name == QLatin1String("N8") || name == QLatin1String("N9") ||
+                          name == QLatin1String("N10")))
+            on = false;
+        m_actions.value(name)->setEnabled(on);
+    }
+}
+
+bool TMainFrm::sysStarted() const
+{
+    return DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+}
+
+void TMainFrm::MenuClick(const QString& name)
+{
+    RunAction([this, &name] { runMenuItem(name); });
+}
+
+void TMainFrm::runMenuItem(const QString& name)
+{
+    const MenuItemDef* d = FindMenuItem(name);
+    if (!d || d->submenu)
+        return;
+
+    // Commands of the main window itself.
+    if (name == QLatin1String("Cxdl"))
+        return CxdlClick();
+    if (name == QLatin1String("N16")) {
+        close();
+        return;
+    }
+    if (name == QLatin1String("k1")) {
+        if (QAction* a2 = MenuAction(QStringLiteral("a2")))
+            a2->trigger();
+        return;
+    }
+    if (name == QLatin1String("N13"))
+        return openNavPanel();
+    if (name == QLatin1String("N156"))
+        return OpenCalculator();
+    if (name == QLatin1String("N165"))
+        return OpenTextEditor();
+    if (name == QLatin1String("N158"))
+        return OpenHelpStartPage();
+    if (name == QLatin1String("N95")) {
+        QDesktopServices::openUrl(QUrl(AppInfo::WebSite));
+        return;
+    }
+    if (name == QLatin1String("N96")) {
+        QDesktopServices::openUrl(QUrl(AppInfo::WebSite + AppInfo::FeedbackPage));
+        return;
+    }
+    if (name == QLatin1String("N162"))
+        return ShowAbout(objectName());
+
+    // Items that open another module's window or run its command.
+    if (name == QLatin1String("N48") && PubState.UserMod == 1)
+        Refuse(QStringLiteral("您的权限不够！只有管理员或系统管理员可以启用帐套！"));
+    const QString key = QString::fromLatin1(d->rightKey);
+    if (!key.isEmpty())
+        CheckRight(key, QStringLiteral("IsRun"));
+    if (name == QLatin1String("N12") && !sysStarted())
+        Refuse(QStringLiteral("当前帐套未启用"));
+
+    const MenuTarget target = MenuTargetOf(name);
+    const bool recompute = name == QLatin1String("N17") || name == QLatin1String("N14") ||
+                           name == QLatin1String("N105");
+    if (!recompute) {
+        if (target)
+            target();
+        return;
+    }
+
+    if (!sysStarted())
+        Refuse(QStringLiteral("帐套尚未启用！"));
+    if (name == QLatin1String("N17")) {
+        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("是否重新核算商品成本？"),
+                   QStringLiteral("确认提示")) != 1)
+            return;
+        if (target)
+            target();
+        ShowInfo(QStringLiteral("商品成本核算完成！"));
+    } else if (name == QLatin1String("N14")) {
+        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定要重算往来余额?"),
+                   QStringLiteral("确认提示")) != 1)
+            return;
+        ShowWait(QStringLiteral("正在重算往来余额......"), 1);
+        if (target)
+            target();
+        ShowInfo(QStringLiteral("重算完成！"));
+    } else {
+        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定重算会员余额吗！？"),
+                   QStringLiteral("提示")) != 1)
+            return;
+        ShowWait(QStringLiteral("正在重算会员余额......"), 1);
+        if (target)
+            target();
+        ShowInfo(QStringLiteral("重算完成"));
+    }
+}
+
+void TMainFrm::FormResize()
+{
+    sbrTitle->setFixedWidth(220);
+    const int half = int(RoundDian((statusBar()->width() - 320) / 2.0, 0));
+    sbrUser->setFixedWidth(qMax(0, half));
+    sbrZt->setFixedWidth(qMax(0, half));
+}
+
+void TMainFrm::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TMainFrm::keyPressEvent(QKeyEvent* e)
+{
+    // Alt+F4 does not close the main window; "退出系统" and the close box do.
+    if (e->key() == Qt::Key_F4 && (e->modifiers() & Qt::AltModifier)) {
+        e->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(e);
+}
+
+void TMainFrm::FormShow()
+{
+    FormResize();
+    MenuAction(QStringLiteral("N8"))->setVisible(IsLocalDbServer(ConnParams::FromPubState()));
+    PubState.ComputeChildSize();
+    setWindowTitle(AppInfo::ProductTitle + QLatin1Char('-') + AppInfo::Version);
+    PubState.PcName = GetPcName().trimmed();
+    GetLocalIp(PubState.PcIp);
+    WriteRegInfo();
+    WriteLog(0, QString(), QStringLiteral("登录系统"),
+             QStringLiteral("帐套：") + PubState.ZtAcctname);
+
+    QString version;
+    {
+        QSqlQuery q =
+            OpenSql(QStringLiteral("select SysVernum from Sys_Version where Autoid=?"), {1});
+        if (q.next())
+            version = q.value(0).toString().trimmed();
+    }
+    bool isNumber = false;
+    if (version.toInt(&isNumber) != Schema::DbVersion || !isNumber) {
+        CheckDatabaseVersion(version);
+        DmFrm->Close();
+        EndProcess(0);
+    }
+
+    DmFrm->OpenOptions();
+    if (!DmFrm->ADOSys.IsOpen())
+        Refuse(QStringLiteral("select * from Sys_Setup where Autoid=1 "));
+    if (!DmFrm->ADOSysCF.IsOpen())
+        Refuse(QStringLiteral("select * from Sys_SetupCF where Autoid=1 "));
+    const TSysOptions& acct = DmFrm->ADOSys;
+    const TSysOptions& ws = DmFrm->ADOSysCF;
+    const bool started = acct.Bool(QStringLiteral("IsSysStat"));
+    MenuAction(QStringLiteral("N48"))->setVisible(!started);
+    MenuAction(QStringLiteral("N35"))
+        ->setVisible(!(PubState.UserMod == 1 && acct.Bool(QStringLiteral("IsCzynofind"))));
+    m_sysOver = acct.Bool(QStringLiteral("Issysover"));
+    ApplyMenuState();
+
+    PubState.QuanDian = ws.Int(QStringLiteral("SetQuanDian"));
+    PubState.PriceDian = ws.Int(QStringLiteral("SetPriceDian"));
+    PubState.SumDian = ws.Int(QStringLiteral("SetSumDian"));
+    PubState.DefaultIme = ws.Text(QStringLiteral("MrImes"));
+
+    sbrUser->setText(QStringLiteral("用户：") + PubState.Username + QLatin1Char('/') +
+                     PubState.UserModname);
+    RefreshZtStatus();
+
+    openNavPanel();
+
+    if (ws.Bool(QStringLiteral("Isshowtx")) && started) {
+        // The reminders open once the main window and the panel are on screen.
+        if (const MenuTarget remind = MenuTargetOf(QStringLiteral("N94")))
+            QMetaObject::invokeMethod(
+                this, [remind] { RunAction(remind); }, Qt::QueuedConnection);
+    }
+}
+
+void TMainFrm::openNavPanel()
+{
+    if (m_nav) {
+        m_nav->show();
+        BringMdiToFront(m_nav);
+        return;
+    }
+    if (navFactory())
+        setNavPanel(navFactory()(this));
+}
+
+void TMainFrm::setNavPanel(QWidget* panel)
+{
+    m_nav = panel;
+    if (panel) {
+        if (!qobject_cast<QMdiSubWindow*>(panel->parentWidget()))
+            AddMdiChild(panel);
+        panel->show();
+        BringMdiToFront(panel);
+    }
+    ApplyMenuState();
+}
+
+void TMainFrm::SetNavPanelFactory(NavPanelFactory factory)
+{
+    navFactory() = std::move(factory);
+    if (MainFrm)
+        MainFrm->ApplyMenuState();
+}
+
+bool TMainFrm::CloseChildWindows()
+{
+    for (QMdiSubWindow* sw : m_mdi->subWindowList()) {
+        if (m_nav && (sw == m_nav.data() || sw->widget() == m_nav.data()))
+            continue;
+        if (!sw->close())
+            return false;
+    }
+    return true;
+}
+
+void TMainFrm::CxdlClick()
+{
+    RunAction([this] {
+        if (!CloseChildWindows())
+            return;
+        if (!LoginRunner(objectName(), true))
+            return;
+        FormShow();
+    });
+}
+
+void TMainFrm::closeEvent(QCloseEvent* e)
+{
+    if (m_closed) {
+        e->accept();
+        return;
+    }
+    const bool closing = RunAction([this] {
+        if (!CloseChildWindows())
+            throw SilentAbort();
+        if (DmFrm && DmFrm->ADOSysCF.IsOpen() &&
+            DmFrm->ADOSysCF.Bool(QStringLiteral("IsOutBackUpHint")) &&
+            ShowMsgDlg(1, 2, QStringLiteral("      确认退出系统吗？"), QString()) != 1)
+            throw SilentAbort();
+        WriteLog(0, QString(), QStringLiteral("退出系统"),
+                 QStringLiteral("帐套：") + PubState.ZtAcctname);
+        if (DmFrm)
+            DmFrm->Close();
+    });
+    if (closing) {
+        m_closed = true;
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+QString PeriodText()
+{
+    if (!DmFrm || !DmFrm->ADOSys.IsOpen())
+        return QStringLiteral("未启用");
+    const TSysOptions& acct = DmFrm->ADOSys;
+    if (acct.Bool(QStringLiteral("Issysover")))
+        return QStringLiteral("已结转");
+    if (acct.Bool(QStringLiteral("IsSysStat")))
+        return acct.Date(QStringLiteral("NowDate")).toString(QStringLiteral("yyyy-MM"));
+    return QStringLiteral("未启用");
+}
+
+QString ZtPanelText()
+{
+    return QStringLiteral("帐套：") + PubState.ZtAcctnum + QLatin1Char('/') + PubState.ZtAcctname +
+           QStringLiteral("  期间：") + PeriodText();
+}
+
+void RefreshZtStatus()
+{
+    if (MainFrm)
+        MainFrm->sbrZt->setText(ZtPanelText());
+}
+
+bool IsLocalDbServer(const ConnParams& p)
+{
+    if (p.DLtype != QLatin1String("s"))
+        return true; // a data folder of this PC, or the local socket
+    static const QStringList local = {
+        QStringLiteral("(local)"),   QStringLiteral("."),
+        QStringLiteral("127.0.0.1"), QStringLiteral("(local)\\SQLEXPRESS"),
+        QStringLiteral("localhost"),
+    };
+    return local.contains(p.Server) || local.contains(p.host());
+}
+
+void OpenHelpStartPage()
+{
+    if (!QFileInfo::exists(Paths::ShareDir() + QStringLiteral("/help/htm/index.htm")))
+        Refuse(QStringLiteral("帮助文件损坏，请重新安装程序！"));
+    OpenHelpTopic(QStringLiteral("htm/index.htm"));
+}
+
+void SetEndProcessHook(std::function<void(int)> hook)
+{
+    endHook() = std::move(hook);
+}
+
+void EndProcess(int code)
+{
+    if (endHook()) {
+        endHook()(code);
+    } else {
+        // Nothing may be left for the exit handlers to close.
+        ReleaseSession();
+        std::exit(code);
+    }
+    throw SilentAbort();
+}

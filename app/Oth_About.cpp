@@ -1,0 +1,66 @@
+#include "Oth_About.h"
+
+#include "AppInfo.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TOth_aboutfrm::TOth_aboutfrm(QWidget* parent) : TBaseModfrm(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName(QStringLiteral("Oth_aboutfrm"));
+    setWindowTitle(QStringLiteral("关于本软件"));
+    setFixedSize(380, 220);
+
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(30, 30, 16, 12);
+    Label1 = new QLabel(AppInfo::ProductTitle, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont f = Label1->font();
+    f.setPixelSize(28);
+    f.setBold(true);
+    Label1->setFont(f);
+    Label1->setStyleSheet(QStringLiteral("color: white;"));
+    Label2 = new QLabel(AppInfo::VersionLabel, this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setStyleSheet(QStringLiteral("color: white;"));
+    top->addWidget(Label1);
+    top->addWidget(Label2);
+    top->addStretch(1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    Btclose = new QPushButton(QStringLiteral("关闭(&X)"), this);
+    Btclose->setObjectName(QStringLiteral("Btclose"));
+    Btclose->setDefault(true);
+    bottom->addWidget(Btclose);
+    top->addLayout(bottom);
+
+    connect(Btclose, &QPushButton::clicked, this, &TOth_aboutfrm::BtcloseClick);
+}
+
+void TOth_aboutfrm::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(0x1c, 0x4f, 0x8f));
+    g.setColorAt(1, QColor(0x5d, 0x9c, 0xd8));
+    p.fillRect(rect().adjusted(0, 0, 0, -52), g);
+    p.fillRect(QRect(0, height() - 52, width(), 52), palette().window());
+}
+
+void TOth_aboutfrm::BtcloseClick()
+{
+    close();
+}
+
+void ShowAbout(const QString& callFrom)
+{
+    TOth_aboutfrm f;
+    f.CallFrom = callFrom;
+    f.exec();
+}

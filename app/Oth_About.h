@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Base.h"
+
+class QLabel;
+class QPushButton;
+
+// The About box: the product's title and version.
+class TOth_aboutfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TOth_aboutfrm(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr; // title
+    QLabel* Label2 = nullptr; // version
+    QPushButton* Btclose = nullptr;
+
+    void BtcloseClick();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+void ShowAbout(const QString& callFrom);

@@ -1,0 +1,745 @@
+// The login dialog's chain of checks, the settings it reads and writes, the
+// server connection dialog and the account-set choice.
+#include "AppFixture.h"
+#include "Connection.h"
+#include "Dm.h"
+#include "IniFile.h"
+#include "Login.h"
+#include "LoginSeldb.h"
+#include "LoginSetup.h"
+#include "Password.h"
+#include "Paths.h"
+#include "PubState.h"
+#include "Schema.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "TestDb.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace AppFixture;
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedUi> ui;
+    QString stoppedName, carriedName, ghostName, bareName;
+    int stoppedId = 0, carriedId = 0, ghostId = 0, bareId = 0;
+    QTemporaryDir emptyFolder;
+
+    // Messages shown to the operator (boxes, not the wait window).
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const auto& c : ui->calls)
+            if (c.kind == QLatin1String("info") || c.kind == QLatin1String("error"))
+                out << c.text;
+        return out;
+    }
+    QString ini(const QString& section, const QString& key) const
+    {
+        return LogStp().ReadString(section, key);
+    }
+    void restoreSession()
+    {
+        ReleaseSession();
+        SetDmFrm(db->dm.get());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        db = std::make_unique<TestDb>();
+        ui = std::make_unique<ScriptedUi>();
+        const QSqlDatabase main = db->dm->ADOConnMain;
+        AddUser(main, QStringLiteral("op1"), QStringLiteral("pw1"), 1, QStringLiteral("操作员"));
+        AddUser(main, QStringLiteral("gone"), QStringLiteral("x"), 1, QStringLiteral("操作员"),
+                true);
+        AddUser(main, QStringLiteral("plain"), QStringLiteral("old pass "), 1,
+                QStringLiteral("操作员"), false, true);
+
+        stoppedName = UniqueDbName(QStringLiteral("stop"));
+        stoppedId = db->AddAccountSet(stoppedName, QStringLiteral("停用帐套"), 3);
+        carriedName = UniqueDbName(QStringLiteral("carr"));
+        carriedId = db->AddAccountSet(carriedName, QStringLiteral("结转帐套"), 2);
+        // Registered in the catalog, but its database is gone.
+        ghostName = UniqueDbName(QStringLiteral("ghost"));
+        Schema::AcctRow row;
+        row.Dbname = ghostName;
+        row.AcctName = QStringLiteral("丢失帐套");
+        ghostId = Schema::RegisterAccountSet(db->catalog, row);
+        QVERIFY(ghostId > 0);
+        // A database that opens but holds none of the tables.
+        bareName = UniqueDbName(QStringLiteral("bare"));
+        QVERIFY(Conn::CreateDatabase(db->params, bareName));
+        row.Dbname = bareName;
+        row.AcctName = QStringLiteral("空帐套");
+        bareId = Schema::RegisterAccountSet(db->catalog, row);
+        QVERIFY(bareId > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        restoreSession();
+        for (const QString& name : {ghostName, bareName})
+            ExecSqlOn(db->catalog, QStringLiteral("DELETE FROM DorvaneTrqLumAcct WHERE Dbname=?"),
+                      {name});
+        Conn::DropDatabase(db->params, bareName);
+        ui.reset();
+        db.reset();
+    }
+
+    void init()
+    {
+        ui->clear();
+        ui->answers.clear();
+        restoreSession();
+        QFile::remove(Paths::LogStpPath());
+    }
+
+    void loginChecks_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("acct");   // main, none, deleted, stopped, carried, ghost, bare
+        QTest::addColumn<QString>("server"); // ok, nouser, unreachable, nocatalog
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("opened"); // setup, seldb or empty
+        QTest::addColumn<QString>("focus");  // user, pass or empty
+        QTest::addColumn<bool>("forgetsSet");
+
+        const QString unknown = QStringLiteral("用户名称不存在！请重新输入！");
+        const QString wrong = QStringLiteral("用户名或密码错误！");
+        QTest::newRow("empty name") << "  "
+                                    << ""
+                                    << "main"
+                                    << "ok"
+                                    << "请输入用户名称！" << false << ""
+                                    << "" << false;
+        QTest::newRow("no account set chosen")
+            << "Admin"
+            << ""
+            << "none"
+            << "ok"
+            << "未选择帐套，请到“账套选择”中进行选择登陆帐套！" << false << ""
+            << "" << false;
+        QTest::newRow("server login name missing")
+            << "Admin"
+            << ""
+            << "main"
+            << "nouser"
+            << "服务器连接信息错误！请重新配置服务器连接信息！" << false << "setup"
+            << "" << false;
+        QTest::newRow("server unreachable")
+            << "Admin"
+            << ""
+            << "main"
+            << "unreachable"
+            << "连接信息错误，无法连接服务器数据库，请重新配置连接参数！" << false << "setup"
+            << "" << false;
+        QTest::newRow("catalog without account-set table")
+            << "Admin"
+            << ""
+            << "main"
+            << "nocatalog"
+            << "服务器未安装本软件数据库，请重新选择！" << false << ""
+            << "" << true;
+        QTest::newRow("deleted account set")
+            << "Admin"
+            << ""
+            << "deleted"
+            << "ok"
+            << "所选帐套无效，被删除或修改，请重新选择！" << false << "seldb"
+            << "" << true;
+        QTest::newRow("stopped account set")
+            << "Admin"
+            << ""
+            << "stopped"
+            << "ok"
+            << "所选帐套已被管理员停用，请重新选择登录帐套！" << false << "seldb"
+            << "" << true;
+        QTest::newRow("database of the set is missing")
+            << "Admin"
+            << ""
+            << "ghost"
+            << "ok"
+            << "无法连接数据库，请重新设置服务器连接信息!" << false << "setup"
+            << "" << false;
+        QTest::newRow("database error while checking the user")
+            << "Admin"
+            << ""
+            << "bare"
+            << "ok"
+            << "数据库连接错误！请检查网络！" << false << ""
+            << "" << false;
+        QTest::newRow("unknown user") << "nobody"
+                                      << ""
+                                      << "main"
+                                      << "ok" << unknown << false << ""
+                                      << "user" << false;
+        QTest::newRow("quote trick is just an unknown user") << "x') or ('1'='1"
+                                                             << ""
+                                                             << "main"
+                                                             << "ok" << unknown << false << ""
+                                                             << "user" << false;
+        QTest::newRow("disabled user") << "gone"
+                                       << "x"
+                                       << "main"
+                                       << "ok"
+                                       << "您无权登陆系统！" << false << ""
+                                       << "" << false;
+        QTest::newRow("wrong password") << "op1"
+                                        << "pw2"
+                                        << "main"
+                                        << "ok" << wrong << false << ""
+                                        << "pass" << false;
+        QTest::newRow("password with a trailing blank") << "op1"
+                                                        << "pw1 "
+                                                        << "main"
+                                                        << "ok" << wrong << false << ""
+                                                        << "pass" << false;
+        QTest::newRow("password letter case counts") << "op1"
+                                                     << "PW1"
+                                                     << "main"
+                                                     << "ok" << wrong << false << ""
+                                                     << "pass" << false;
+        QTest::newRow("success") << "op1"
+                                 << "pw1"
+                                 << "main"
+                                 << "ok"
+                                 << "" << true << ""
+                                 << "" << false;
+        QTest::newRow("user name without regard to case") << " admin "
+                                                          << ""
+                                                          << "main"
+                                                          << "ok"
+                                                          << "" << true << ""
+                                                          << "" << false;
+        QTest::newRow("carried-over set may be opened") << "Admin"
+                                                        << ""
+                                                        << "carried"
+                                                        << "ok"
+                                                        << "" << true << ""
+                                                        << "" << false;
+    }
+
+    void loginChecks()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(QString, acct);
+        QFETCH(QString, server);
+        QFETCH(QString, message);
+        QFETCH(bool, ok);
+        QFETCH(QString, opened);
+        QFETCH(QString, focus);
+        QFETCH(bool, forgetsSet);
+        if (server == QLatin1String("nocatalog") && TestDb::UsingPg())
+            QSKIP("a catalog without its table exists only as an embedded data folder");
+
+        QString num = QString::number(db->acctnum), dbn = db->dbname, disp = db->acctName;
+        if (acct == QLatin1String("none"))
+            num = dbn = disp = QString();
+        else if (acct == QLatin1String("deleted"))
+            num = QStringLiteral("999999");
+        else if (acct == QLatin1String("stopped"))
+            num = QString::number(stoppedId), dbn = stoppedName, disp = QStringLiteral("停用帐套");
+        else if (acct == QLatin1String("carried"))
+            num = QString::number(carriedId), dbn = carriedName, disp = QStringLiteral("结转帐套");
+        else if (acct == QLatin1String("ghost"))
+            num = QString::number(ghostId), dbn = ghostName, disp = QStringLiteral("丢失帐套");
+        else if (acct == QLatin1String("bare"))
+            num = QString::number(bareId), dbn = bareName, disp = QStringLiteral("空帐套");
+        WriteSettings(*db, num, dbn, disp);
+        TIniFile settings = LogStp();
+        const QString sec = QStringLiteral("Server");
+        if (server == QLatin1String("nouser")) {
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
+            settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("localhost"));
+            settings.WriteString(sec, QStringLiteral("User"), QString());
+        } else if (server == QLatin1String("unreachable")) {
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
+            settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("127.0.0.1:1"));
+            settings.WriteString(sec, QStringLiteral("User"), QStringLiteral("x"));
+        } else if (server == QLatin1String("nocatalog")) {
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("f"));
+            settings.WriteString(sec, QStringLiteral("IP"), emptyFolder.path());
+        }
+
+        TDmFrm* const before = DmFrm;
+        QString openedNow, focusNow, ztAfter;
+        const bool result = ShowLoginWith(QStringLiteral("aaa"), false, [&](TLoginfrm& f) {
+            f.OpenSetup = [&] { openedNow = QStringLiteral("setup"); };
+            f.OpenSeldb = [&] {
+                openedNow = QStringLiteral("seldb");
+                return false;
+            };
+            f.show();
+            f.Username->setText(user);
+            f.pass->setText(pass);
+            f.btentClick();
+            focusNow = f.focusWidget() == f.Username ? QStringLiteral("user")
+                       : f.focusWidget() == f.pass   ? QStringLiteral("pass")
+                                                     : QString();
+            ztAfter = f.zt->text();
+            if (f.IsOk != 1)
+                f.btcloseClick();
+        });
+
+        QCOMPARE(shown(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(result, ok);
+        QCOMPARE(openedNow, opened);
+        if (!focus.isEmpty())
+            QCOMPARE(focusNow, focus);
+        if (forgetsSet) {
+            QVERIFY(ztAfter.isEmpty());
+            QVERIFY(PubState.ZtDbname.isEmpty());
+            QVERIFY(PubState.ZtAcctnum.isEmpty());
+        }
+        if (ok) {
+            QVERIFY(DmFrm != before);
+            QVERIFY(DmFrm->ADOConnMain.isOpen());
+            QCOMPARE(PubState.ZtDbname, dbn);
+            // The name as stored, and as typed (trimmed) in the settings file.
+            const QString stored =
+                user.trimmed().compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0
+                    ? QStringLiteral("Admin")
+                    : user.trimmed();
+            QCOMPARE(PubState.Username, stored);
+            QCOMPARE(ini(QStringLiteral("Users"), QStringLiteral("Username")), user.trimmed());
+            QCOMPARE(PubState.UserMod, stored == QLatin1String("Admin") ? 0 : 1);
+        } else {
+            QCOMPARE(DmFrm, before);
+            QVERIFY(ini(QStringLiteral("Users"), QStringLiteral("Username")).isEmpty());
+        }
+    }
+
+    void plainPasswordIsReplacedByItsHash()
+    {
+        WriteSettings(*db, QString::number(db->acctnum), db->dbname, db->acctName);
+        auto login = [&](const QString& user, const QString& pass) {
+            return ShowLoginWith(QStringLiteral("aaa"), false, [&](TLoginfrm& f) {
+                f.show();
+                f.Username->setText(user);
+                f.pass->setText(pass);
+                f.btentClick();
+            });
+        };
+        const QString sql = QStringLiteral("SELECT UserPsd FROM Sys_Users WHERE Username=?");
+        QVERIFY(!login(QStringLiteral("plain"), QStringLiteral("old pass")));
+        QCOMPARE(ScalarOn(db->dm->ADOConnMain, sql, {QStringLiteral("plain")}).toString(),
+                 QStringLiteral("old pass "));
+        QVERIFY(login(QStringLiteral("plain"), QStringLiteral("old pass ")));
+        restoreSession();
+        const QString now =
+            ScalarOn(db->dm->ADOConnMain, sql, {QStringLiteral("plain")}).toString();
+        QVERIFY(IsPasswordHash(now));
+        QVERIFY(VerifyPassword(now, QStringLiteral("old pass ")));
+        // The hash keeps working, and still refuses the wrong text.
+        QVERIFY(login(QStringLiteral("plain"), QStringLiteral("old pass ")));
+        restoreSession();
+        QVERIFY(!login(QStringLiteral("plain"), QStringLiteral("old pass")));
+    }
+
+    void newPcStartsOnTheEmbeddedBackEnd()
+    {
+        QVERIFY(!QFile::exists(Paths::LogStpPath()));
+        TLoginfrm f;
+        f.show();
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("f"));
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("IP")), Paths::DataDir());
+        QCOMPARE(PubState.DLtype, QStringLiteral("f"));
+        QCOMPARE(PubState.ServerName, Paths::DataDir());
+        QVERIFY(f.zt->text().isEmpty());
+        QCOMPARE(f.focusWidget(), f.Username);
+        f.btentClick();
+        QCOMPARE(shown(), QStringList{QStringLiteral("请输入用户名称！")});
+    }
+
+    void settingsAreReadWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("expectUser");
+        QTest::addColumn<QString>("expectPass");
+        // The login name and password matter only with a server login.
+        QTest::newRow("server login") << "s"
+                                      << "bob"
+                                      << " p=;'x ";
+        QTest::newRow("operating-system user") << "w"
+                                               << ""
+                                               << "";
+    }
+
+    void settingsAreReadWithoutRegardToCase()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, expectUser);
+        QFETCH(QString, expectPass);
+        QFile file(Paths::LogStpPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("[server]\ndltype=%1\nip=db.example:5433\nuser=bob\n"
+                                            "PASS=%2\n[STAT]\nztacctname=帐套A\nZTDBNAME=acctA\n"
+                                            "[users]\nusername=op1\n")
+                                 .arg(mode, ScrambleText(QStringLiteral(" p=;'x ")));
+        file.write(text.toUtf8());
+        file.close();
+
+        TLoginfrm f;
+        f.show();
+        QCOMPARE(PubState.DLtype, mode);
+        QCOMPARE(PubState.ServerName, QStringLiteral("db.example:5433"));
+        QCOMPARE(PubState.DbUser, expectUser);
+        QCOMPARE(PubState.DbPass, expectPass);
+        QCOMPARE(PubState.ZtDbname, QStringLiteral("acctA"));
+        QCOMPARE(f.zt->text(), QStringLiteral("帐套A"));
+        QCOMPARE(f.Username->text(), QStringLiteral("op1"));
+        QCOMPARE(f.focusWidget(), f.pass);
+        QVERIFY(shown().isEmpty());
+    }
+
+    void unreadableStoredPasswordStillShowsTheDialog()
+    {
+        WriteSettings(*db, QString::number(db->acctnum), db->dbname, db->acctName,
+                      QStringLiteral("op1"));
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"),
+                             QStringLiteral("s"));
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("Pass"),
+                             QStringLiteral("ZZ"));
+        TLoginfrm f;
+        f.show();
+        QCOMPARE(ui->texts(QStringLiteral("error")).size(), 1);
+        QVERIFY(PubState.DbPass.isEmpty());
+        QCOMPARE(f.Username->text(), QStringLiteral("op1"));
+        QCOMPARE(f.zt->text(), db->acctName);
+    }
+
+    void enterMovesOnThenLogsIn()
+    {
+        WriteSettings(*db, QString::number(db->acctnum), db->dbname, db->acctName);
+        TLoginfrm f;
+        f.show();
+        f.Username->setText(QStringLiteral("nobody"));
+        QTest::keyClick(f.Username, Qt::Key_Return);
+        QCOMPARE(f.focusWidget(), f.pass);
+        QVERIFY(shown().isEmpty());
+        QTest::keyClick(f.pass, Qt::Key_Return);
+        QCOMPARE(shown(), QStringList{QStringLiteral("用户名称不存在！请重新输入！")});
+        ui->clear();
+        QTest::keyClick(f.zt, Qt::Key_Enter);
+        QCOMPARE(shown(), QStringList{QStringLiteral("用户名称不存在！请重新输入！")});
+    }
+
+    void cancelAtStartUpLogsNobodyIn()
+    {
+        WriteSettings(*db, QString::number(db->acctnum), db->dbname, db->acctName);
+        TDmFrm* const before = DmFrm;
+        const bool result = ShowLoginWith(QStringLiteral("aaa"), false, [](TLoginfrm& f) {
+            f.show();
+            f.btcloseClick();
+        });
+        QVERIFY(!result);
+        QCOMPARE(DmFrm, before);
+    }
+
+    // ---- server connection dialog
+
+    void setupRefusesMissingDetails_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("os user, no server") << "w"
+                                            << "  "
+                                            << "sa"
+                                            << "IP地址不能为空！";
+        QTest::newRow("data folder empty") << "f"
+                                           << ""
+                                           << ""
+                                           << "IP地址不能为空！";
+        QTest::newRow("server login, no server") << "s"
+                                                 << ""
+                                                 << "sa"
+                                                 << "IP地址，登录名不能为空！";
+        QTest::newRow("server login, no name") << "s"
+                                               << "host"
+                                               << " "
+                                               << "IP地址，登录名不能为空！";
+    }
+
+    void setupRefusesMissingDetails()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, message);
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"),
+                             QStringLiteral("f"));
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("IP"),
+                             QStringLiteral("/orig"));
+        TLoginSetupfrm f;
+        f.show();
+        (mode == QLatin1String("w")   ? f.wtype
+         : mode == QLatin1String("s") ? f.stype
+                                      : f.ftype)
+            ->click();
+        QCOMPARE(f.SetupMode, mode);
+        f.serverip->setText(server);
+        f.dbuser->setText(user);
+        f.BtentClick();
+        QCOMPARE(shown(), QStringList{message});
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("f"));
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("IP")), QStringLiteral("/orig"));
+    }
+
+    void setupSavesWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("os user keeps login name and password") << "w"
+                                                               << " /var/run/postgresql "
+                                                               << " sa "
+                                                               << "secret";
+        QTest::newRow("server login, odd password") << "s"
+                                                    << "db.local:5432"
+                                                    << "bob"
+                                                    << " p=;'\"[x] ";
+        QTest::newRow("server login, empty password") << "s"
+                                                      << "db"
+                                                      << "bob"
+                                                      << "";
+        QTest::newRow("data folder") << "f"
+                                     << "/srv/velmora data"
+                                     << ""
+                                     << "";
+    }
+
+    void setupSavesWhatWasTyped()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        TLoginSetupfrm f;
+        f.show();
+        (mode == QLatin1String("w")   ? f.wtype
+         : mode == QLatin1String("s") ? f.stype
+                                      : f.ftype)
+            ->click();
+        f.serverip->setText(server);
+        f.dbuser->setText(user);
+        f.dbuserpsd->setText(password);
+        f.BtentClick();
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+
+        const QString storedPass = ini(QStringLiteral("Server"), QStringLiteral("Pass"));
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), mode);
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("IP")), server.trimmed());
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("User")), user.trimmed());
+        QCOMPARE(UnscrambleText(storedPass), password);
+        QCOMPARE(storedPass.isEmpty(), password.isEmpty());
+        if (!password.isEmpty())
+            QVERIFY(!storedPass.contains(password.trimmed()));
+
+        QCOMPARE(PubState.DLtype, mode);
+        QCOMPARE(PubState.ServerName, server.trimmed());
+        const bool withLogin = mode == QLatin1String("s");
+        QCOMPARE(PubState.DbUser, withLogin ? user.trimmed() : QString());
+        QCOMPARE(PubState.DbPass, withLogin ? password : QString());
+    }
+
+    void setupShowsTheStoredMode_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("loginEnabled");
+        QTest::newRow("server login") << "s"
+                                      << "s" << true;
+        QTest::newRow("os user") << "w"
+                                 << "w" << false;
+        QTest::newRow("data folder") << "f"
+                                     << "f" << false;
+        QTest::newRow("lower-case key, nothing stored") << ""
+                                                        << "f" << false;
+    }
+
+    void setupShowsTheStoredMode()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, mode);
+        QFETCH(bool, loginEnabled);
+        QFile file(Paths::LogStpPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[SERVER]\nDLTYPE=%1\nip=h\nuser=u\npass=%2\n")
+                       .arg(stored, ScrambleText(QStringLiteral("pw")))
+                       .toUtf8());
+        file.close();
+        TLoginSetupfrm f;
+        f.show();
+        QCOMPARE(f.SetupMode, mode);
+        QCOMPARE(f.stype->isChecked(), mode == QLatin1String("s"));
+        QCOMPARE(f.wtype->isChecked(), mode == QLatin1String("w"));
+        QCOMPARE(f.ftype->isChecked(), mode == QLatin1String("f"));
+        QCOMPARE(f.dbuser->isEnabled(), loginEnabled);
+        QCOMPARE(f.serverip->text(), QStringLiteral("h"));
+        QCOMPARE(f.dbuser->text(), QStringLiteral("u"));
+        QCOMPARE(f.dbuserpsd->text(), QStringLiteral("pw"));
+    }
+
+    void setupTestsWithoutSaving_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("pgOnly");
+        const QString bad =
+            QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
+        QTest::newRow("existing data folder") << "f"
+                                              << "@data"
+                                              << ""
+                                              << "测试连接成功！" << false;
+        QTest::newRow("missing data folder") << "f"
+                                             << "/nonexistent/velmora"
+                                             << "" << bad << false;
+        QTest::newRow("no server") << "s"
+                                   << " "
+                                   << "x"
+                                   << "必须输入服务器名称(IP地址)！" << false;
+        QTest::newRow("server login without name")
+            << "s"
+            << "127.0.0.1:1"
+            << ""
+            << "Sql身份验证，必须输入Sql Server 数据库登录名！" << false;
+        QTest::newRow("server not listening") << "s"
+                                              << "127.0.0.1:1"
+                                              << "x" << bad << false;
+        QTest::newRow("test server") << "s"
+                                     << "@pg"
+                                     << "@pg"
+                                     << "测试连接成功！" << true;
+    }
+
+    void setupTestsWithoutSaving()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, server);
+        QFETCH(QString, user);
+        QFETCH(QString, message);
+        QFETCH(bool, pgOnly);
+        if (pgOnly && !TestDb::UsingPg())
+            QSKIP("needs the test server");
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"),
+                             QStringLiteral("w"));
+        TLoginSetupfrm f;
+        f.show();
+        (mode == QLatin1String("s") ? f.stype : f.ftype)->click();
+        f.serverip->setText(server == QLatin1String("@data") ? Paths::DataDir()
+                            : server == QLatin1String("@pg") ? db->params.Server
+                                                             : server);
+        f.dbuser->setText(user == QLatin1String("@pg") ? db->params.User : user);
+        f.dbuserpsd->setText(user == QLatin1String("@pg") ? db->params.Password : QString());
+        f.BtCsClick();
+        QCOMPARE(shown(), QStringList{message});
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("w"));
+        QVERIFY(ini(QStringLiteral("Server"), QStringLiteral("IP")).isEmpty());
+    }
+
+    // ---- account-set choice
+
+    void choiceListsOnlySetsInUse()
+    {
+        WriteSettings(*db, QString(), QString(), QString());
+        TLoginSeldbfrm f;
+        f.show();
+        QVERIFY(shown().isEmpty());
+        QStringList names;
+        for (int r = 0; r < f.RowCount(); ++r) {
+            names << f.RowDbname(r);
+            QCOMPARE(f.DBGridEh1->model()->index(r, 0).data().toString(), QString::number(r + 1));
+        }
+        QVERIFY(names.contains(db->dbname));
+        QVERIFY(names.contains(carriedName));
+        QVERIFY(!names.contains(stoppedName));
+
+        const int row = names.indexOf(carriedName);
+        f.DBGridEh1->setCurrentIndex(f.DBGridEh1->model()->index(row, 1));
+        f.BtentClick();
+        QCOMPARE(f.IsOk, 1);
+        QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtDbname")), carriedName);
+        QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum")),
+                 QString::number(carriedId));
+        QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtAcctname")),
+                 QStringLiteral("结转帐套"));
+        QCOMPARE(PubState.ZtDbname, carriedName);
+        QCOMPARE(PubState.ZtAcctnum, QString::number(carriedId));
+        QCOMPARE(PubState.ZtAcctname, QStringLiteral("结转帐套"));
+    }
+
+    void choiceReadsTheSettingsFileNotTheSession()
+    {
+        // The running session points elsewhere; the list follows the file.
+        WriteSettings(*db, QString(), QString(), QString());
+        PubState.ServerName = QStringLiteral("/nonexistent");
+        PubState.DLtype = QStringLiteral("f");
+        TLoginSeldbfrm f;
+        f.show();
+        QVERIFY(shown().isEmpty());
+        QVERIFY(f.RowCount() > 0);
+    }
+
+    void choiceWithoutCatalog_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("server not listening")
+            << "unreachable"
+            << "连接信息错误，无法连接服务器数据库，请重新配置连接参数！";
+        QTest::newRow("catalog without account-set table")
+            << "nocatalog"
+            << "所选服务器无本软件帐套信息，请联系系统管理员！";
+    }
+
+    void choiceWithoutCatalog()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, message);
+        if (mode == QLatin1String("nocatalog") && TestDb::UsingPg())
+            QSKIP("a catalog without its table exists only as an embedded data folder");
+        TIniFile settings = LogStp();
+        const QString sec = QStringLiteral("Server");
+        if (mode == QLatin1String("unreachable")) {
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
+            settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("127.0.0.1:1"));
+            settings.WriteString(sec, QStringLiteral("User"), QStringLiteral("x"));
+        } else {
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("f"));
+            settings.WriteString(sec, QStringLiteral("IP"), emptyFolder.path());
+        }
+        settings.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"),
+                             QStringLiteral("keep"));
+        TLoginSeldbfrm f;
+        f.show();
+        QCOMPARE(shown(), QStringList{message});
+        QCOMPARE(f.RowCount(), 0);
+        f.BtentClick();
+        QCOMPARE(f.IsOk, 0);
+        QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtDbname")), QStringLiteral("keep"));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
