@@ -1,0 +1,223 @@
+#pragma once
+
+// The manager's dialogs on one account set (or on the list): create,
+// register, backup, restore, shrink, properties, rebuild and the manager's
+// password. Each only gathers input, calls the administration library and
+// tells the outcome.
+
+#include "AcctAdmin.h"
+#include "Base.h"
+
+class QCheckBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+class TSysAdddbFrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TSysAdddbFrm(AcctAdmin::TAcctAdmin& admin, QWidget* parent = nullptr);
+
+    QLineEdit* dbname = nullptr;
+    QLineEdit* Acctname = nullptr;
+    QLineEdit* dblj = nullptr;
+    QToolButton* btFolder = nullptr;
+    QDateEdit* CreatDate = nullptr;
+    QCheckBox* LzCb = nullptr;
+    QLineEdit* groupname = nullptr;
+    QLineEdit* grouptel = nullptr;
+    QLineEdit* groupAdd = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btCancel = nullptr;
+    QPushButton* btHelp = nullptr;
+
+    void FormShow();
+    void LzCbClick();
+    void btOkClick();
+    int NextIndexnum() const { return m_next; }
+    QString NextText() const { return m_nextText; }
+    int CreatedAutoid() const { return m_created; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    int m_next = 1;
+    QString m_nextText;
+    int m_created = 0;
+    bool m_shown = false;
+};
+
+class TSyszcFrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TSyszcFrm(AcctAdmin::TAcctAdmin& admin, QWidget* parent = nullptr);
+
+    QListWidget* dbbox = nullptr;
+    QLineEdit* dbname = nullptr;
+    QLineEdit* Acctname = nullptr;
+    QLineEdit* groupname = nullptr;
+    QLineEdit* grouptel = nullptr;
+    QLineEdit* groupAdd = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btHelp = nullptr;
+
+    void FormShow();
+    void btOkClick();
+    int CreatedAutoid() const { return m_created; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    int m_created = 0;
+    bool m_shown = false;
+};
+
+class TSysBackupfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    // mode "main" (main window) or "cj" (before a rebuild).
+    TSysBackupfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row, const QString& mode,
+                  QWidget* parent = nullptr);
+
+    QLabel* lbAcct = nullptr;
+    QLineEdit* backlj = nullptr;
+    QToolButton* btFolder = nullptr;
+    QLineEdit* backname = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btHelp = nullptr;
+
+    void FormShow();
+    void btOkClick();
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    AcctAdmin::AcctInfo m_row;
+    QString m_mode;
+};
+
+class TSysDbRestorefrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    TSysDbRestorefrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+                     QWidget* parent = nullptr);
+
+    QLabel* lbAcct = nullptr;
+    QLineEdit* backlj = nullptr;
+    QToolButton* btFile = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btHelp = nullptr;
+    QString StartFolder; // where the file chooser opens
+
+    void FormShow();
+    void btFileClick();
+    void btOkClick();
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    AcctAdmin::AcctInfo m_row;
+};
+
+class TSysDBRepairfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    TSysDBRepairfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+                    QWidget* parent = nullptr);
+
+    QLabel* lbAcct = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btHelp = nullptr;
+
+    void btOkClick();
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    AcctAdmin::AcctInfo m_row;
+};
+
+class TSysPropertyfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    TSysPropertyfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+                    QWidget* parent = nullptr);
+
+    QLineEdit* dbname = nullptr;
+    QLineEdit* Acctname = nullptr;
+    QLineEdit* Ms = nullptr;
+    QLineEdit* groupname = nullptr;
+    QLineEdit* grouptel = nullptr;
+    QLineEdit* groupAdd = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btCancel = nullptr;
+
+    void btOkClick();
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    AcctAdmin::AcctInfo m_row;
+};
+
+class TSys_rebuildfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    TSys_rebuildfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+                    QWidget* parent = nullptr);
+
+    QLabel* lbAcct = nullptr;
+    QRadioButton* RbQc = nullptr;
+    QRadioButton* rbzl = nullptr;
+    QRadioButton* rbAll = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btHelp = nullptr;
+    QPushButton* btBackup = nullptr;
+
+    void btOkClick();
+
+private:
+    AcctAdmin::TAcctAdmin& m_admin;
+    AcctAdmin::AcctInfo m_row;
+};
+
+class TSys_Userpassfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TSys_Userpassfrm(QWidget* parent = nullptr);
+
+    QLineEdit* oldpass = nullptr;
+    QLineEdit* newpass = nullptr;
+    QLineEdit* newpass2 = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btCancel = nullptr;
+
+    void btOkClick();
+};
+
+// Show functions: each dialog is created, shown modally and destroyed.
+bool CreateAcct(AcctAdmin::TAcctAdmin& admin, int* autoid = nullptr);
+void RegisterAcct(AcctAdmin::TAcctAdmin& admin, int* autoid = nullptr);
+void BackupAcct(const QString& mode, AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
+void RestoreAcct(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
+void ShrinkAcct(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
+void EditAcctProperty(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
+void RebuildAcct(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
+void ChangeMgrPassword();

@@ -1,0 +1,185 @@
+#include "MgrSysPub.h"
+
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "Password.h"
+#include "Paths.h"
+#include "SysPub.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QHeaderView>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+
+namespace Mgr {
+
+TMgrState MgrState;
+
+namespace {
+std::unique_ptr<TMgrDmFrm>& dmSlot()
+{
+    static std::unique_ptr<TMgrDmFrm> dm;
+    return dm;
+}
+
+const QString kServer = QStringLiteral("Server");
+const QString kDBSetup = QStringLiteral("DBSetup");
+const QString kDBPass = QStringLiteral("DBPass");
+const QString kDBPassHash = QStringLiteral("DBPassHash");
+} // namespace
+
+QString UsersConnectedText(int users, const QString& tail)
+{
+    return QStringLiteral("当前数据库有") + QString::number(users) +
+           QStringLiteral("个用户正在连接使用，") + tail;
+}
+
+ConnParams MgrConnParams()
+{
+    ConnParams p;
+    p.DLtype = MgrState.DLtype;
+    p.Server = MgrState.ServerName;
+    if (p.DLtype == QLatin1String("s")) {
+        p.User = MgrState.DbUser;
+        p.Password = MgrState.DbPass;
+    }
+    return p;
+}
+
+TMgrDmFrm::TMgrDmFrm() : m_admin(AcctAdmin::TAcctAdmin::Make(MgrConnParams())) {}
+
+TMgrDmFrm* MgrDmFrm()
+{
+    return dmSlot().get();
+}
+
+void SetMgrDmFrm(std::unique_ptr<TMgrDmFrm> dm)
+{
+    dmSlot() = std::move(dm);
+}
+
+bool MgrConnectMaster()
+{
+    MgrState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    auto dm = std::make_unique<TMgrDmFrm>();
+    MgrState.MgrConnOk = dm->Admin().Connect();
+    if (!MgrState.MgrConnOk) {
+        ShowInfo(ConnFailedText);
+        return false;
+    }
+    SetMgrDmFrm(std::move(dm));
+    return true;
+}
+
+bool MgrTestConnection(const ConnParams& p)
+{
+    if (!Conn::TestConnection(p, QLatin1String(Conn::CatalogName))) {
+        ShowInfo(ConnFailedText);
+        return false;
+    }
+    return true;
+}
+
+void ReadServerSettings()
+{
+    TIniFile ini = LogStp();
+    MgrState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    MgrState.DLtype = ini.ReadString(kServer, QStringLiteral("dltype")).trimmed();
+    MgrState.ServerName = ini.ReadString(kServer, QStringLiteral("IP")).trimmed();
+    if (MgrState.DLtype.isEmpty()) {
+        // A PC without settings starts on the embedded back end.
+        MgrState.DLtype = QStringLiteral("f");
+        ini.WriteString(kServer, QStringLiteral("DLtype"), MgrState.DLtype);
+        if (MgrState.ServerName.isEmpty()) {
+            MgrState.ServerName = Paths::DataDir();
+            ini.WriteString(kServer, QStringLiteral("IP"), MgrState.ServerName);
+        }
+    }
+    MgrState.DbUser.clear();
+    MgrState.DbPass.clear();
+    if (MgrState.DLtype == QLatin1String("s")) {
+        MgrState.DbUser = ini.ReadString(kServer, QStringLiteral("user"));
+        MgrState.DbPass = UnscrambleText(ini.ReadString(kServer, QStringLiteral("Pass")));
+    }
+}
+
+bool MgrCheckPassword(const QString& typed)
+{
+    TIniFile ini = LogStp();
+    const QString hash = ini.ReadString(kDBSetup, kDBPassHash);
+    if (!hash.isEmpty())
+        return IsPasswordHash(hash) && VerifyPassword(hash, typed);
+    const QString old = ini.ReadString(kDBSetup, kDBPass);
+    if (old.isEmpty())
+        return typed.isEmpty();
+    // Throws on a value that is not hexadecimal; the action's boundary shows it.
+    if (UnscrambleText(old) != typed)
+        return false;
+    MgrSetPassword(typed);
+    return true;
+}
+
+void MgrSetPassword(const QString& password)
+{
+    TIniFile ini = LogStp();
+    if (!ini.WriteString(kDBSetup, kDBPassHash, HashPassword(password)))
+        throw std::runtime_error("LogStp.ini");
+    ini.DeleteKey(kDBSetup, kDBPass);
+}
+
+void MgrShowWait(const QString& text)
+{
+    ShowWait(text, 2);
+}
+
+bool BrowseFolder(const QString& title, QString& path)
+{
+    const QString chosen = AskFolder(title, path);
+    if (chosen.isEmpty())
+        return false;
+    path = chosen;
+    return true;
+}
+
+void WriteMgrRegInfo()
+{
+    auto reg = OpenRegKey(QStringLiteral("DorvaneTrqLumDBAcct"));
+    if (reg->value(QStringLiteral("ProVerNum")).toString().trimmed() != Version) {
+        reg->setValue(QStringLiteral("SysProname"), ProductName + QStringLiteral("服务器端"));
+        reg->setValue(QStringLiteral("Sysname"), QStringLiteral("DorvaneTrqLumDBAcct"));
+        reg->setValue(QStringLiteral("ProVerNum"), Version);
+        reg->setValue(QStringLiteral("DBVerNum"), QStringLiteral("1304"));
+        reg->setValue(QStringLiteral("ProUpDate"), QStringLiteral("2013.09"));
+        reg->setValue(QStringLiteral("ProPath"), MgrState.AppDir);
+        reg->setValue(QStringLiteral("Creatdate"),
+                      QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    } else if (reg->value(QStringLiteral("ProPath")).toString() != MgrState.AppDir) {
+        reg->setValue(QStringLiteral("ProPath"), MgrState.AppDir);
+    }
+    reg->sync();
+}
+
+void MgrEnableTitleSort(QTableView* grid)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::DescendingOrder); // no marker until a title is clicked
+    QObject::connect(header, &QHeaderView::sectionClicked, grid, [grid, header](int section) {
+        QAbstractItemModel* m = grid->model();
+        if (!m)
+            return;
+        // No marker or ascending becomes descending; descending ascending.
+        const bool wasDesc = grid->property("mgrSorted").toInt() == section + 1 &&
+                             grid->property("mgrDesc").toBool();
+        const Qt::SortOrder order = wasDesc ? Qt::AscendingOrder : Qt::DescendingOrder;
+        m->sort(section, order);
+        header->setSortIndicator(section, order);
+        grid->setProperty("mgrDesc", !wasDesc);
+        grid->setProperty("mgrSorted", section + 1);
+    });
+}
+
+} // namespace Mgr

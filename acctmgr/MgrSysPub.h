@@ -1,0 +1,79 @@
+#pragma once
+
+#include "AcctAdmin.h"
+#include "Connection.h"
+
+#include <QString>
+#include <memory>
+
+class QTableView;
+class QWidget;
+
+// Process state and services of the account-set manager.
+namespace Mgr {
+
+inline const QString ProductName = QStringLiteral("DorvaneTrq");
+inline const QString Version = QStringLiteral("2.1.1305");
+
+// Texts the manager shows in more than one place.
+inline const QString ConnFailedText = QStringLiteral(
+    "无法连接数据库！请检查\r\r1、本机是否为服务器\r\r2、本机是安装Sql Server数据库\r\r3、"
+    "数据库登录名称、密码是否正确");
+QString UsersConnectedText(int users, const QString& tail);
+
+struct TMgrState
+{
+    QString AppDir;
+    QString DLtype;     // "f" data folder, "s" user and password, "w" operating-system user
+    QString ServerName; // data folder, or host[:port] / socket folder[:port]
+    QString DbUser;
+    QString DbPass;
+    bool MgrConnOk = false;
+    void Reset() { *this = TMgrState(); }
+};
+extern TMgrState MgrState;
+
+ConnParams MgrConnParams();
+
+// The manager's data module: its one connection, to the catalog.
+class TMgrDmFrm
+{
+public:
+    TMgrDmFrm();
+    AcctAdmin::TAcctAdmin& Admin() const { return *m_admin; }
+    bool Connected() const { return m_admin && m_admin->IsConnected(); }
+
+private:
+    std::unique_ptr<AcctAdmin::TAcctAdmin> m_admin;
+};
+// The data module in use, null before the first accepted login.
+TMgrDmFrm* MgrDmFrm();
+void SetMgrDmFrm(std::unique_ptr<TMgrDmFrm> dm);
+
+// Connects the data module to the catalog of the configured server. A
+// failure shows the connection message; MgrConnOk tells the outcome.
+bool MgrConnectMaster();
+// Tests connection details against the catalog, with the same message.
+bool MgrTestConnection(const ConnParams& p);
+
+// Reads [Server] of the settings file into MgrState; a settings file that
+// names no back end yet is given the embedded one with the data folder.
+void ReadServerSettings();
+
+// The manager's own password, kept as an Argon2id hash in [DBSetup]
+// DBPassHash. An old scrambled DBPass is accepted once, then replaced by the
+// hash. Nothing stored means the empty password.
+bool MgrCheckPassword(const QString& typed);
+void MgrSetPassword(const QString& password);
+
+void MgrShowWait(const QString& text);
+// Folder chooser; true with `path` set when the operator chose one.
+bool BrowseFolder(const QString& title, QString& path);
+void WriteMgrRegInfo();
+// Title clicks sort the grid: descending first, then ascending, in turn.
+void MgrEnableTitleSort(QTableView* grid);
+
+void ShowAbout(const QString& callFrom);
+void ShowMgrLoginSetup(const QString& callFrom);
+
+} // namespace Mgr

@@ -1,0 +1,698 @@
+#include "AcctAdmin.h"
+
+#include "AcctAdminImpl.h"
+#include "Paths.h"
+#include "SysPub.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QUuid>
+
+#include <algorithm>
+
+#include <cstdio>
+
+namespace AcctAdmin {
+
+namespace {
+
+const QString kCatalog = QString::fromLatin1(Schema::CatalogTable);
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString catalogColumns()
+{
+    return QStringLiteral("Autoid, Indexnum, Dbname, AcctName, CreateDate, lastBackup, Version, "
+                          "Groupname, GroupTel, GroupAdd, IsStyle, Isstop, Statenum, Statename, "
+                          "DBPath, InDate");
+}
+
+AcctInfo rowFrom(const QSqlQuery& q)
+{
+    AcctInfo r;
+    r.Autoid = q.value(0).toInt();
+    r.Indexnum = q.value(1).isNull() ? 0 : q.value(1).toInt();
+    r.Dbname = q.value(2).toString().trimmed();
+    r.AcctName = q.value(3).toString().trimmed();
+    r.CreateDate = DateText(q.value(4));
+    r.LastBackup = DateText(q.value(5));
+    r.Version = q.value(6).toString().trimmed();
+    r.Groupname = q.value(7).toString().trimmed();
+    r.GroupTel = q.value(8).toString().trimmed();
+    r.GroupAdd = q.value(9).toString().trimmed();
+    r.IsStyle = q.value(10).toInt() != 0;
+    r.Isstop = q.value(11).toInt() != 0;
+    r.Statenum = q.value(12).isNull() ? 0 : q.value(12).toInt();
+    r.Statename = q.value(13).toString().trimmed();
+    r.DBPath = q.value(14).toString().trimmed();
+    r.InDate = DateText(q.value(15));
+    return r;
+}
+
+// Table names listed in an account set's own catalogue are data; only the
+// tables of our schema are ever named in SQL.
+const Schema::Table* knownTable(const QString& name)
+{
+    return Schema::FindTable(Schema::Db::AccountSet, name.trimmed());
+}
+
+const Schema::Column* identityColumn(const Schema::Table& t)
+{
+    for (const Schema::Column& c : t.columns)
+        if (c.type == Schema::ColType::Identity)
+            return &c;
+    return nullptr;
+}
+
+// Sets the identity of an emptied table back so that the next row gets 1.
+void reseed(const QSqlDatabase& db, const Schema::Table& t)
+{
+    const Schema::Column* idc = identityColumn(t);
+    if (!idc)
+        return;
+    if (Dialect::Of(db) == Backend::SQLite) {
+        if (Dialect::TableExists(db, QStringLiteral("sqlite_sequence")))
+            MustExec(db,
+                     QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ? COLLATE NOCASE"),
+                     {t.name});
+        return;
+    }
+    // Unquoted names fold to lower case on the server.
+    QSqlQuery q(db);
+    QString err;
+    if (!Query(q, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"),
+               {t.name.toLower(), idc->name.toLower()}, &err))
+        throw DbError(q.lastQuery(), q.lastError());
+}
+
+struct LevelStatement
+{
+    const char* table;
+    const char* columns; // the columns it needs, separated by blanks
+    const char* sql;
+    Binds binds;
+};
+
+// The clean-up of each level after the listed tables are emptied.
+const std::vector<LevelStatement>& levelStatements(int level)
+{
+    static const QString admin = QStringLiteral("Admin");
+    static const QString firstBank = QStringLiteral("0001");
+    static const std::vector<LevelStatement> none;
+    static const std::vector<LevelStatement> opening = {
+        {"Oth_FirStock", "", "DELETE FROM Oth_FirStock", {}},
+        {"Oth_FirStockFZ", "", "DELETE FROM Oth_FirStockFZ", {}},
+        {"Z_Bank", "QcBankBal Bankbal", "UPDATE Z_Bank SET QcBankBal = 0, Bankbal = 0", {}},
+        {"Z_Gys",
+         "QcYf Qcyuf QcGysbal Yfsum Yufsum gysbal",
+         "UPDATE Z_Gys SET QcYf = 0, Qcyuf = 0, QcGysbal = 0, Yfsum = 0, Yufsum = 0, gysbal = 0",
+         {}},
+        {"Z_Kh",
+         "QcYs Qcyus Qckhbal Yssum Yussum khbal",
+         "UPDATE Z_Kh SET QcYs = 0, Qcyus = 0, Qckhbal = 0, Yssum = 0, Yussum = 0, khbal = 0",
+         {}},
+    };
+    static const std::vector<LevelStatement> all = {
+        {"Sys_UserMod", "Username", "DELETE FROM Sys_UserMod WHERE Username <> ?", {admin}},
+        {"Sys_Users", "Username", "DELETE FROM Sys_Users WHERE Username <> ?", {admin}},
+        {"Z_Sort", "ismr", "DELETE FROM Z_Sort WHERE ismr = ?", {0}},
+        {"Z_Bank", "Banknum", "DELETE FROM Z_Bank WHERE Banknum <> ?", {firstBank}},
+        {"Z_Bank",
+         "QcBankBal Bankbal Banknum",
+         "UPDATE Z_Bank SET QcBankBal = 0, Bankbal = 0 WHERE Banknum = ?",
+         {firstBank}},
+    };
+    switch (level) {
+    case KeepMaster:
+        return opening;
+    case ClearAll:
+        return all;
+    default:
+        return none;
+    }
+}
+
+// A statement runs once its table has every column it names; while the
+// schema still lacks one, the statement has nothing to clear yet.
+bool schemaHas(const LevelStatement& s)
+{
+    const Schema::Table* t = knownTable(QString::fromLatin1(s.table));
+    if (!t)
+        return false;
+    const QStringList needed =
+        QString::fromLatin1(s.columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString& c : needed) {
+        const bool found = std::any_of(t->columns.begin(), t->columns.end(), [&](const auto& col) {
+            return col.name.compare(c, Qt::CaseInsensitive) == 0;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+bool Query(QSqlQuery& q, const QString& sql, const Binds& binds, QString* error)
+{
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds.at(i));
+        ok = q.exec();
+    }
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
+QString DateText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString().trimmed().left(10);
+}
+
+TAcctConn::~TAcctConn()
+{
+    Close();
+}
+
+bool TAcctConn::Open(TAcctAdmin& admin, const QString& dbname, const QString& folder,
+                     QString* error)
+{
+    Close();
+    QString name;
+    if (!admin.OpenAcct(dbname, folder, &name, error))
+        return false;
+    m_name = name;
+    return true;
+}
+
+bool TAcctConn::OpenOwn(const ConnParams& p, const QString& dbname, QString* error)
+{
+    Close();
+    const QString name = TAcctAdmin::NewConnName();
+    if (!Conn::OpenAccountSet(p, dbname, name, error))
+        return false;
+    m_name = name;
+    return true;
+}
+
+QSqlDatabase TAcctConn::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void TAcctConn::Close()
+{
+    if (!m_name.isEmpty())
+        TAcctAdmin::CloseAcct(m_name);
+    m_name.clear();
+}
+
+bool HasSystemMark(const QSqlDatabase& db, QString* version)
+{
+    if (!Dialect::TableExists(db, QStringLiteral("Sys_Version")))
+        return false;
+    QSqlQuery q(db);
+    if (!Query(q, QStringLiteral("SELECT SysVernum, sysname FROM Sys_Version ORDER BY Autoid")))
+        return false;
+    while (q.next()) {
+        if (q.value(1).toString().trimmed() == QLatin1String(Schema::SysName)) {
+            if (version)
+                *version = q.value(0).toString().trimmed();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ProposedBackupName(const QString& acctName, const QDate& day, bool beforeRebuild)
+{
+    QString name = acctName.trimmed() + QLatin1Char('-') + day.toString(QStringLiteral("yyyyMMdd"));
+    if (beforeRebuild)
+        name += QStringLiteral("重建前");
+    return name;
+}
+
+QString BackupFileName(const QString& folder, const QString& backupName)
+{
+    return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
+}
+
+std::unique_ptr<TSessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
+                                                const QString& folder, QString* error)
+{
+    if (p.backend() != Backend::SQLite)
+        return TSessionLock::None();
+    return TSessionLock::Take(Conn::AccountSetFile(p, dbname, folder), error);
+}
+
+// ---------------------------------------------------------------- the admin
+
+std::unique_ptr<TAcctAdmin> TAcctAdmin::Make(const ConnParams& p)
+{
+    if (p.backend() == Backend::SQLite)
+        return std::make_unique<TSqliteAcctAdmin>(p);
+    return std::make_unique<TPgAcctAdmin>(p);
+}
+
+TAcctAdmin::TAcctAdmin(const ConnParams& p) : m_params(p) {}
+
+TAcctAdmin::~TAcctAdmin()
+{
+    Disconnect();
+}
+
+QString TAcctAdmin::NewConnName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("acctadmin-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool TAcctAdmin::Connect(QString* error)
+{
+    Disconnect();
+    // The default data folder of a fresh installation is made here; a folder
+    // the administrator named must exist already.
+    if (backend() == Backend::SQLite &&
+        (m_params.Server.trimmed().isEmpty() || m_params.Server.trimmed() == Paths::DataDir()))
+        Paths::EnsureDir(Paths::DataDir());
+    const QString name = NewConnName();
+    QString err;
+    bool ok = Conn::OpenCatalog(m_params, name, &err);
+    if (!ok && backend() == Backend::PostgreSQL &&
+        Conn::TestConnection(m_params, QStringLiteral("postgres"), nullptr) &&
+        !Conn::DatabaseExists(m_params, QLatin1String(Conn::CatalogName))) {
+        // A server the manager has never set up: the catalog database comes
+        // first, then its table.
+        ok = Conn::CreateDatabase(m_params, QLatin1String(Conn::CatalogName), &err) &&
+             Conn::OpenCatalog(m_params, name, &err);
+    }
+    if (ok) {
+        m_catalogConn = name;
+        ok = Schema::EnsureCatalog(Catalog(), &err);
+        if (!ok)
+            Disconnect();
+    }
+    if (!ok && error)
+        *error = err;
+    return ok;
+}
+
+void TAcctAdmin::Disconnect()
+{
+    if (!m_catalogConn.isEmpty())
+        Conn::Close(m_catalogConn);
+    m_catalogConn.clear();
+}
+
+bool TAcctAdmin::IsConnected() const
+{
+    return !m_catalogConn.isEmpty() && Catalog().isOpen();
+}
+
+QSqlDatabase TAcctAdmin::Catalog() const
+{
+    return QSqlDatabase::database(m_catalogConn, false);
+}
+
+bool TAcctAdmin::OpenAcct(const QString& dbname, const QString& folder, QString* connName,
+                          QString* error)
+{
+    if (!Conn::IsValidDbName(dbname)) {
+        if (error)
+            *error = QStringLiteral("数据库名称无效：%1").arg(dbname);
+        return false;
+    }
+    const QString name = NewConnName();
+    if (!Conn::OpenAccountSet(m_params, dbname, name, error, 0, folder))
+        return false;
+    *connName = name;
+    return true;
+}
+
+void TAcctAdmin::CloseAcct(const QString& connName)
+{
+    Conn::Close(connName);
+}
+
+// ---------------------------------------------------------------- catalog
+
+std::vector<AcctInfo> TAcctAdmin::List(bool* ok) const
+{
+    std::vector<AcctInfo> rows;
+    QSqlQuery q(Catalog());
+    const bool done =
+        IsConnected() &&
+        Query(q,
+              QStringLiteral("SELECT %1 FROM %2 ORDER BY Autoid").arg(catalogColumns(), kCatalog));
+    if (done) {
+        while (q.next())
+            rows.push_back(rowFrom(q));
+    }
+    if (ok)
+        *ok = done;
+    return rows;
+}
+
+bool TAcctAdmin::FindRow(int autoid, AcctInfo* row) const
+{
+    QSqlQuery q(Catalog());
+    if (!Query(q,
+               QStringLiteral("SELECT %1 FROM %2 WHERE Autoid = ?").arg(catalogColumns(), kCatalog),
+               {autoid}) ||
+        !q.next())
+        return false;
+    if (row)
+        *row = rowFrom(q);
+    return true;
+}
+
+int TAcctAdmin::NextIndexnum() const
+{
+    QSqlQuery q(Catalog());
+    if (!Query(q, QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog)) || !q.next())
+        return 1;
+    return q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
+}
+
+bool TAcctAdmin::InCatalog(const QString& dbname) const
+{
+    QSqlQuery q(Catalog());
+    return Query(q, QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
+                 {dbname.trimmed()}) &&
+           q.next();
+}
+
+OpResult TAcctAdmin::SetStopped(int autoid, bool stopped)
+{
+    int rows = 0;
+    if (!ExecSqlOn(Catalog(),
+                   QStringLiteral("UPDATE %1 SET Isstop = ?, Statenum = ?, Statename = ? "
+                                  "WHERE Autoid = ?")
+                       .arg(kCatalog),
+                   {stopped ? 1 : 0, stopped ? 3 : 1,
+                    stopped ? QStringLiteral("停用") : QStringLiteral("正常"), autoid},
+                   &rows))
+        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+    return rows == 1 ? OpResult{} : OpResult::Fail(Status::NotFound);
+}
+
+OpResult TAcctAdmin::Stamp(const QString& dbname, const QString& folder, const Company& c,
+                           bool setCreateDate, QString* version)
+{
+    TAcctConn conn;
+    QString err;
+    if (!conn.Open(*this, dbname, folder, &err))
+        return OpResult::Fail(Status::Failed, err);
+    const QSqlDatabase db = conn.db();
+    if (!HasSystemMark(db, version))
+        return OpResult::Fail(Status::NotFound, QStringLiteral("Sys_Version"));
+    try {
+        TxGuard tx(db);
+        const QString where = QStringLiteral(" WHERE Autoid = (SELECT MIN(Autoid) FROM Sys_Setup)");
+        if (setCreateDate) {
+            MustExec(db,
+                     QStringLiteral("UPDATE Sys_Setup SET Groupname = ?, Tel = ?, Groupadd = ?, "
+                                    "CreateDate = ?") +
+                         where,
+                     {c.Groupname.trimmed(), c.GroupTel.trimmed(), c.GroupAdd.trimmed(), today()});
+        } else {
+            MustExec(db,
+                     QStringLiteral("UPDATE Sys_Setup SET Groupname = ?, Tel = ?, Groupadd = ?") +
+                         where,
+                     {c.Groupname.trimmed(), c.GroupTel.trimmed(), c.GroupAdd.trimmed()});
+        }
+        tx.Commit();
+    } catch (const DbError& e) {
+        return OpResult::Fail(Status::Failed, QString::fromStdString(e.what()));
+    }
+    return {};
+}
+
+OpResult TAcctAdmin::SaveProperties(int autoid, const QString& acctName, const Company& c)
+{
+    AcctInfo row;
+    if (!FindRow(autoid, &row))
+        return OpResult::Fail(Status::NotFound);
+    // The account set first: when it cannot be reached nothing is changed.
+    OpResult r = Stamp(row.Dbname, row.DBPath, c, false, nullptr);
+    if (!r.ok())
+        return r;
+    if (!ExecSqlOn(Catalog(),
+                   QStringLiteral("UPDATE %1 SET AcctName = ?, Groupname = ?, GroupTel = ?, "
+                                  "GroupAdd = ? WHERE Autoid = ?")
+                       .arg(kCatalog),
+                   {acctName.trimmed(), c.Groupname.trimmed(), c.GroupTel.trimmed(),
+                    c.GroupAdd.trimmed(), autoid}))
+        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+    return {};
+}
+
+// Enters a row in one transaction: the name is checked again and Indexnum
+// taken under the numbering lock, so two managers never share either.
+static OpResult insertRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool numbered,
+                          int* autoid)
+{
+    try {
+        TxGuard tx(catalog);
+        LockNumbering(catalog, kCatalog);
+        QSqlQuery q(catalog);
+        if (!Query(q, QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
+                   {row.Dbname}))
+            throw DbError(q.lastQuery(), q.lastError());
+        if (q.next())
+            return OpResult::Fail(Status::NameInCatalog);
+        if (numbered) {
+            QSqlQuery m(catalog);
+            if (!Query(m, QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog)) ||
+                !m.next())
+                throw DbError(m.lastQuery(), m.lastError());
+            row.Indexnum = m.value(0).isNull() ? 1 : m.value(0).toInt() + 1;
+        }
+        QString err;
+        const int id = Schema::RegisterAccountSet(catalog, row, &err);
+        if (id <= 0)
+            return OpResult::Fail(Status::Failed, err);
+        tx.Commit();
+        if (autoid)
+            *autoid = id;
+        return {};
+    } catch (const DbError& e) {
+        return OpResult::Fail(Dialect::IsUniqueViolation(e.error) ? Status::NameInCatalog
+                                                                  : Status::Failed,
+                              QString::fromStdString(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------- create, register
+
+OpResult TAcctAdmin::Create(const NewAccountSet& req, int* autoid)
+{
+    const QString dbname = req.Dbname.trimmed();
+    const QString folder = backend() == Backend::SQLite ? req.Folder.trimmed() : QString();
+    if (!Conn::IsValidDbName(dbname))
+        return OpResult::Fail(Status::InvalidName);
+    if (InCatalog(dbname))
+        return OpResult::Fail(Status::NameInCatalog);
+    if (DatabaseExists(dbname, folder))
+        return OpResult::Fail(Status::NameOnServer);
+    OpResult r = EnsureTemplate(req.kind);
+    if (!r.ok())
+        return r;
+    if (backend() == Backend::SQLite && !folder.isEmpty() && !QFileInfo(folder).isDir())
+        return OpResult::Fail(Status::BadFolder);
+
+    r = CopyTemplate(req.kind, dbname, folder);
+    if (!r.ok())
+        return r;
+    Schema::AcctRow row;
+    row.Dbname = dbname;
+    row.AcctName = req.AcctName.trimmed();
+    row.CreateDate = req.CreateDate.toString(QStringLiteral("yyyy-MM-dd"));
+    row.Groupname = req.company.Groupname.trimmed();
+    row.GroupTel = req.company.GroupTel.trimmed();
+    row.GroupAdd = req.company.GroupAdd.trimmed();
+    row.IsStyle = req.kind == Template::Sample;
+    row.DBPath = folder;
+    row.InDate = today();
+    r = Stamp(dbname, folder, req.company, true, &row.Version);
+    if (r.ok())
+        r = insertRow(Catalog(), row, true, autoid);
+    if (!r.ok()) {
+        // Nothing half-made stays behind: the new database goes again.
+        QString ignored;
+        DropDatabase(row, true, &ignored);
+    }
+    return r;
+}
+
+OpResult TAcctAdmin::Register(const QString& dbname, const QString& acctName, const Company& c,
+                              int* autoid)
+{
+    const QString name = dbname.trimmed();
+    if (!Conn::IsValidDbName(name))
+        return OpResult::Fail(Status::InvalidName);
+    if (InCatalog(name))
+        return OpResult::Fail(Status::NameInCatalog);
+    if (!DatabaseExists(name))
+        return OpResult::Fail(Status::NotFound);
+    Schema::AcctRow row;
+    row.Dbname = name;
+    row.AcctName = acctName.trimmed();
+    row.CreateDate = today();
+    row.Groupname = c.Groupname.trimmed();
+    row.GroupTel = c.GroupTel.trimmed();
+    row.GroupAdd = c.GroupAdd.trimmed();
+    OpResult r = Stamp(name, QString(), c, true, &row.Version);
+    if (!r.ok())
+        return r;
+    return insertRow(Catalog(), row, false, autoid);
+}
+
+// ---------------------------------------------------------------- delete
+
+OpResult TAcctAdmin::Delete(const Schema::AcctRow& row, bool force)
+{
+    OpResult r = BeginExclusive(row, force);
+    if (!r.ok())
+        return r;
+    QString err;
+    const bool dropped = DropDatabase(row, force, &err);
+    EndExclusive();
+    if (!dropped)
+        return OpResult::Fail(Status::Failed, err);
+    // Only now that the database is gone does its row go.
+    int rows = 0;
+    if (!ExecSqlOn(Catalog(), QStringLiteral("DELETE FROM %1 WHERE Autoid = ?").arg(kCatalog),
+                   {row.Autoid}, &rows))
+        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+    return {};
+}
+
+// ---------------------------------------------------------------- backup, restore, shrink
+
+OpResult TAcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
+{
+    const QFileInfo target(file);
+    if (!target.absoluteDir().exists())
+        return OpResult::Fail(Status::BadFolder, target.absolutePath());
+    // Written beside the target under another name and renamed only when
+    // complete, so a failed backup never leaves a partial file or spoils an
+    // older one of the same name.
+    const QString tmp = target.absoluteDir().filePath(
+        QStringLiteral(".%1.%2.part")
+            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
+    OpResult r = DoBackup(row, tmp);
+    if (r.ok())
+        r = CheckBackup(tmp);
+    if (r.ok() && std::rename(QFile::encodeName(tmp).constData(),
+                              QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        r = OpResult::Fail(Status::Failed, QStringLiteral("rename"));
+    if (!r.ok()) {
+        QFile::remove(tmp);
+        if (r.status == Status::BadBackup)
+            r.status = Status::Failed;
+        return r;
+    }
+    if (row.Autoid > 0 &&
+        !ExecSqlOn(Catalog(),
+                   QStringLiteral("UPDATE %1 SET lastBackup = ? WHERE Autoid = ?").arg(kCatalog),
+                   {today(), row.Autoid}))
+        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+    return {};
+}
+
+OpResult TAcctAdmin::Restore(const Schema::AcctRow& row, const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        return OpResult::Fail(Status::BadBackup, file);
+    OpResult r = CheckBackup(file);
+    if (!r.ok())
+        return r;
+    r = BeginExclusive(row, false);
+    if (!r.ok())
+        return r;
+    r = DoRestore(row, file);
+    EndExclusive();
+    return r;
+}
+
+OpResult TAcctAdmin::Shrink(const Schema::AcctRow& row)
+{
+    return DoShrink(row);
+}
+
+// ---------------------------------------------------------------- rebuild
+
+OpResult TAcctAdmin::Rebuild(const Schema::AcctRow& row, int level, double* seconds)
+{
+    if (level < KeepMasterAndOpening || level > ClearAll)
+        return OpResult::Fail(Status::Failed, QStringLiteral("level"));
+    TAcctConn conn;
+    QString err;
+    if (!conn.Open(*this, row.Dbname, row.DBPath, &err))
+        return OpResult::Fail(Status::Failed, err);
+    const QSqlDatabase db = conn.db();
+    try {
+        TxGuard tx(db);
+        QStringList listed;
+        if (Dialect::TableExists(db, QStringLiteral("Sys_Table"))) {
+            QSqlQuery q(db);
+            const bool ok =
+                level == ClearAll
+                    ? Query(q, QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Cj2 = 1 "
+                                              "ORDER BY Autoid"))
+                    : Query(q,
+                            QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Modtype = ? "
+                                           "AND Cj1 = 1 ORDER BY Autoid"),
+                            {QStringLiteral("T")});
+            if (!ok)
+                throw DbError(q.lastQuery(), q.lastError());
+            while (q.next())
+                listed << q.value(0).toString();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& name : listed) {
+            const Schema::Table* t = knownTable(name);
+            if (!t || !Dialect::TableExists(db, t->name))
+                continue;
+            MustExec(db, QStringLiteral("DELETE FROM %1").arg(t->name));
+            reseed(db, *t);
+        }
+        const double spent = timer.elapsed() / 1000.0;
+        for (const LevelStatement& s : levelStatements(level)) {
+            if (schemaHas(s) && Dialect::TableExists(db, QString::fromLatin1(s.table)))
+                MustExec(db, QString::fromLatin1(s.sql), s.binds);
+        }
+        MustExec(db,
+                 QStringLiteral("UPDATE Sys_Setup SET IsSysStat = 0, StatDate = NULL, "
+                                "NowDate = NULL WHERE Autoid = ?"),
+                 {1});
+        tx.Commit();
+        if (seconds)
+            *seconds = spent;
+    } catch (const DbError& e) {
+        return OpResult::Fail(Status::Failed, QString::fromStdString(e.what()));
+    }
+    return {};
+}
+
+} // namespace AcctAdmin

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "Connection.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class TSessionLock;
+
+// Administration of account sets: the catalog rows and the databases (or
+// files) behind them. One implementation per back end; the manager's windows
+// and the client's own backup, restore and rebuild windows only call this.
+namespace AcctAdmin {
+
+enum class Template { Empty, Sample };
+
+enum class Status {
+    Ok,
+    InvalidName,     // not letters and digits, or starts with a digit
+    NameInCatalog,   // the catalog already has a row of that database name
+    NameOnServer,    // a database (or file) of that name already exists
+    TemplateMissing, // the template is missing and could not be built
+    BadFolder,       // embedded: the folder does not exist
+    CopyFailed,      // embedded: the new file could not be written
+    InUse,           // other users are connected (`users` says how many)
+    BadBackup,       // not a complete backup of an account set of this system
+    NotFound,        // no such catalog row or database
+    Failed,          // anything else; `detail` says why
+};
+
+struct OpResult
+{
+    Status status = Status::Ok;
+    int users = 0;
+    QString detail;
+    bool ok() const { return status == Status::Ok; }
+    static OpResult Fail(Status s, const QString& detail = {}, int users = 0)
+    {
+        return OpResult{s, users, detail};
+    }
+};
+
+struct Company
+{
+    QString Groupname;
+    QString GroupTel;
+    QString GroupAdd;
+};
+
+// A catalog row with the date of its last backup.
+struct AcctInfo : Schema::AcctRow
+{
+    QString LastBackup; // yyyy-MM-dd, empty when never backed up
+};
+
+struct NewAccountSet
+{
+    QString Dbname;
+    QString AcctName;
+    QString Folder; // embedded: folder of the new file; empty = the data folder
+    QDate CreateDate;
+    Template kind = Template::Empty;
+    Company company;
+};
+
+// Rebuild levels.
+enum RebuildLevel {
+    KeepMasterAndOpening = 1, // business data only
+    KeepMaster = 2,           // business data and opening balances
+    ClearAll = 3,             // everything but Admin, built-in categories, account 0001
+};
+
+class TAcctAdmin
+{
+public:
+    // The implementation for the back end of the connection details.
+    static std::unique_ptr<TAcctAdmin> Make(const ConnParams& p);
+    virtual ~TAcctAdmin();
+    TAcctAdmin(const TAcctAdmin&) = delete;
+    TAcctAdmin& operator=(const TAcctAdmin&) = delete;
+
+    // Opens the catalog and creates the account-set table when missing.
+    bool Connect(QString* error = nullptr);
+    void Disconnect();
+    bool IsConnected() const;
+    const ConnParams& Params() const { return m_params; }
+    Backend backend() const { return m_params.backend(); }
+    QSqlDatabase Catalog() const;
+
+    // ---- Catalog ----
+    // Every row, by Autoid. `ok` false when the list could not be read.
+    std::vector<AcctInfo> List(bool* ok = nullptr) const;
+    bool FindRow(int autoid, AcctInfo* row) const;
+    // The highest Indexnum in use plus one (1 for an empty table).
+    int NextIndexnum() const;
+    bool InCatalog(const QString& dbname) const;
+    OpResult SetStopped(int autoid, bool stopped);
+    // Name and company data, in the catalog row and in the account set.
+    OpResult SaveProperties(int autoid, const QString& acctName, const Company& c);
+
+    // ---- Databases ----
+    virtual bool DatabaseExists(const QString& dbname, const QString& folder = {}) const = 0;
+    // Whether the template of the current schema is there already.
+    virtual bool TemplateReady(Template k) const = 0;
+    // Builds the template when it is missing or out of date.
+    virtual OpResult EnsureTemplate(Template k) = 0;
+    // A new account set from a template, stamped and entered in the catalog.
+    // Either all of it happens or nothing is left behind.
+    OpResult Create(const NewAccountSet& req, int* autoid = nullptr);
+    // Databases of this system that exist but have no catalog row.
+    virtual QStringList RegisterCandidates() = 0;
+    OpResult Register(const QString& dbname, const QString& acctName, const Company& c,
+                      int* autoid = nullptr);
+    // Other users connected to the account set; -1 when it cannot be told.
+    virtual int ConnectedUsers(const Schema::AcctRow& row) = 0;
+    // Whether Delete(row, true) can end other users' sessions.
+    virtual bool CanForceDisconnect() const = 0;
+    // Drops the database (or removes the file), then the catalog row.
+    // Refused with InUse while others are connected, unless forced where the
+    // back end can end their sessions.
+    OpResult Delete(const Schema::AcctRow& row, bool force);
+    // A complete backup in `file`; the row's lastBackup is today afterwards.
+    OpResult Backup(const Schema::AcctRow& row, const QString& file);
+    // Whether `file` is a complete backup of an account set of this system.
+    virtual OpResult CheckBackup(const QString& file) = 0;
+    // Replaces the account set with the backup; a bad file changes nothing.
+    OpResult Restore(const Schema::AcctRow& row, const QString& file);
+    OpResult Shrink(const Schema::AcctRow& row);
+    // Clears data at one level in one transaction. `seconds`: the time spent
+    // clearing the listed tables.
+    OpResult Rebuild(const Schema::AcctRow& row, int level, double* seconds = nullptr);
+
+    // A short-lived connection to an account set; closed by CloseAcct.
+    bool OpenAcct(const QString& dbname, const QString& folder, QString* connName,
+                  QString* error = nullptr);
+    static void CloseAcct(const QString& connName);
+    static QString NewConnName();
+
+protected:
+    explicit TAcctAdmin(const ConnParams& p);
+
+    // Back-end steps of the shared operations.
+    virtual OpResult CopyTemplate(Template k, const QString& dbname, const QString& folder) = 0;
+    virtual bool DropDatabase(const Schema::AcctRow& row, bool force, QString* error) = 0;
+    // Takes what keeps new users out during a delete or restore; InUse when
+    // others are connected. Released by EndExclusive.
+    virtual OpResult BeginExclusive(const Schema::AcctRow& row, bool force) = 0;
+    virtual void EndExclusive() = 0;
+    virtual OpResult DoBackup(const Schema::AcctRow& row, const QString& tmpFile) = 0;
+    virtual OpResult DoRestore(const Schema::AcctRow& row, const QString& file) = 0;
+    virtual OpResult DoShrink(const Schema::AcctRow& row) = 0;
+
+    // Sys_Version and Sys_Setup of an account set: reads the version and
+    // writes the company data (and the creation date, today).
+    OpResult Stamp(const QString& dbname, const QString& folder, const Company& c,
+                   bool setCreateDate, QString* version);
+    ConnParams m_params;
+    QString m_catalogConn;
+};
+
+// What `file` holds when it is an account set of this system: true when
+// Sys_Version is there with the system's mark.
+bool HasSystemMark(const QSqlDatabase& db, QString* version = nullptr);
+
+// The session a client holds while it is logged in to an account set: on the
+// embedded back end a lock on a session file beside the account set, counted
+// by the manager; on PostgreSQL nothing (the server knows its sessions).
+// Null with `error` set when the account set is being restored or deleted.
+std::unique_ptr<TSessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
+                                                const QString& folder = {},
+                                                QString* error = nullptr);
+
+// Backup file name "<name>-yyyymmdd[重建前].bak" in `folder`.
+QString BackupFileName(const QString& folder, const QString& backupName);
+QString ProposedBackupName(const QString& acctName, const QDate& day, bool beforeRebuild);
+
+} // namespace AcctAdmin

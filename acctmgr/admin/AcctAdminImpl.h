@@ -1,0 +1,107 @@
+#pragma once
+
+// Shared pieces of the two implementations; not part of the library's
+// interface.
+
+#include "AcctAdmin.h"
+#include "Dm.h"
+#include "SessionLock.h"
+
+#include <QSqlQuery>
+#include <memory>
+
+namespace AcctAdmin {
+
+// Runs a query with bound values; false (and `error`) on failure, no message.
+bool Query(QSqlQuery& q, const QString& sql, const Binds& binds = {}, QString* error = nullptr);
+
+// Date text "yyyy-MM-dd" of a date, timestamp or ISO text value; empty for NULL.
+QString DateText(const QVariant& v);
+
+// A short-lived connection to an account set, closed when it goes.
+class TAcctConn
+{
+public:
+    TAcctConn() = default;
+    ~TAcctConn();
+    TAcctConn(const TAcctConn&) = delete;
+    TAcctConn& operator=(const TAcctConn&) = delete;
+    bool Open(TAcctAdmin& admin, const QString& dbname, const QString& folder,
+              QString* error = nullptr);
+    // A database of the manager's own making (restore, template) whose name
+    // is not an account-set name.
+    bool OpenOwn(const ConnParams& p, const QString& dbname, QString* error = nullptr);
+    QSqlDatabase db() const;
+    void Close();
+
+private:
+    QString m_name;
+};
+
+class TSqliteAcctAdmin final : public TAcctAdmin
+{
+public:
+    explicit TSqliteAcctAdmin(const ConnParams& p);
+    ~TSqliteAcctAdmin() override;
+
+    bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
+    bool TemplateReady(Template k) const override;
+    OpResult EnsureTemplate(Template k) override;
+    QStringList RegisterCandidates() override;
+    int ConnectedUsers(const Schema::AcctRow& row) override;
+    bool CanForceDisconnect() const override { return false; }
+    OpResult CheckBackup(const QString& file) override;
+
+    // The folder that holds the templates.
+    QString TemplateFolder() const;
+    QString TemplateFile(Template k) const;
+
+protected:
+    OpResult CopyTemplate(Template k, const QString& dbname, const QString& folder) override;
+    bool DropDatabase(const Schema::AcctRow& row, bool force, QString* error) override;
+    OpResult BeginExclusive(const Schema::AcctRow& row, bool force) override;
+    void EndExclusive() override;
+    OpResult DoBackup(const Schema::AcctRow& row, const QString& tmpFile) override;
+    OpResult DoRestore(const Schema::AcctRow& row, const QString& file) override;
+    OpResult DoShrink(const Schema::AcctRow& row) override;
+
+private:
+    QString fileOf(const Schema::AcctRow& row) const;
+    QString dataFolder() const;
+    SessionFiles::TExclusive m_exclusive;
+};
+
+class TPgAcctAdmin final : public TAcctAdmin
+{
+public:
+    explicit TPgAcctAdmin(const ConnParams& p);
+
+    bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
+    bool TemplateReady(Template k) const override;
+    OpResult EnsureTemplate(Template k) override;
+    QStringList RegisterCandidates() override;
+    int ConnectedUsers(const Schema::AcctRow& row) override;
+    bool CanForceDisconnect() const override { return true; }
+    OpResult CheckBackup(const QString& file) override;
+
+    QString TemplateDbName(Template k) const;
+
+protected:
+    OpResult CopyTemplate(Template k, const QString& dbname, const QString& folder) override;
+    bool DropDatabase(const Schema::AcctRow& row, bool force, QString* error) override;
+    OpResult BeginExclusive(const Schema::AcctRow& row, bool force) override;
+    void EndExclusive() override {}
+    OpResult DoBackup(const Schema::AcctRow& row, const QString& tmpFile) override;
+    OpResult DoRestore(const Schema::AcctRow& row, const QString& file) override;
+    OpResult DoShrink(const Schema::AcctRow& row) override;
+
+private:
+    int usersOf(const QString& dbname);
+    bool exec(const QString& sql, QString* error = nullptr);
+    bool dropNamed(const QString& dbname, bool force, QString* error = nullptr);
+    // Runs a PostgreSQL client program with the connection details (the
+    // password through the environment); false with its error text.
+    bool runTool(const QString& program, const QStringList& args, QString* output, QString* error);
+};
+
+} // namespace AcctAdmin

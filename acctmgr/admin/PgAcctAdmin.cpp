@@ -1,0 +1,326 @@
+// Account sets on a PostgreSQL server: one database per account set, the
+// catalog in the database "master", templates as template databases. The
+// manager's own connection is to "master"; databases are created, renamed
+// and dropped from there.
+#include "AcctAdminImpl.h"
+#include "AcctTemplates.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QUuid>
+
+namespace AcctAdmin {
+
+namespace {
+
+QString q(const QString& name)
+{
+    return Dialect::QuoteIdent(name);
+}
+
+QString tag()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
+}
+
+QString findTool(const QString& program)
+{
+    QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty())
+        path =
+            QStandardPaths::findExecutable(program, {QStringLiteral("/usr/lib/postgresql/15/bin")});
+    return path;
+}
+
+} // namespace
+
+TPgAcctAdmin::TPgAcctAdmin(const ConnParams& p) : TAcctAdmin(p) {}
+
+QString TPgAcctAdmin::TemplateDbName(Template k) const
+{
+    return AcctTemplates::Name(k, Backend::PostgreSQL);
+}
+
+bool TPgAcctAdmin::exec(const QString& sql, QString* error)
+{
+    QSqlQuery query(Catalog());
+    if (!query.exec(sql)) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool TPgAcctAdmin::dropNamed(const QString& dbname, bool force, QString* error)
+{
+    return exec(QStringLiteral("DROP DATABASE IF EXISTS %1%2")
+                    .arg(q(dbname), force ? QStringLiteral(" WITH (FORCE)") : QString()),
+                error);
+}
+
+bool TPgAcctAdmin::DatabaseExists(const QString& dbname, const QString&) const
+{
+    if (dbname.trimmed().isEmpty())
+        return false;
+    QSqlQuery query(Catalog());
+    return Query(query, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                 {dbname.trimmed()}) &&
+           query.next();
+}
+
+bool TPgAcctAdmin::TemplateReady(Template k) const
+{
+    return DatabaseExists(TemplateDbName(k));
+}
+
+OpResult TPgAcctAdmin::EnsureTemplate(Template k)
+{
+    if (TemplateReady(k))
+        return {};
+    const QString final = TemplateDbName(k);
+    const QString build = final + QStringLiteral("_b") + tag();
+    QString err;
+    if (!exec(QStringLiteral("CREATE DATABASE %1").arg(q(build)), &err))
+        return OpResult::Fail(Status::TemplateMissing, err);
+    const QString conn = NewConnName();
+    bool ok = Conn::OpenAccountSet(m_params, build, conn, &err);
+    if (ok) {
+        ok = AcctTemplates::Fill(QSqlDatabase::database(conn, false), k, &err);
+        Conn::Close(conn);
+    }
+    if (ok && !exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(q(build), q(final)), &err))
+        ok = TemplateReady(k); // another manager finished the same template first
+    dropNamed(build, true);
+    if (!ok)
+        return OpResult::Fail(Status::TemplateMissing, err);
+    exec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE true").arg(q(final)));
+
+    // Templates of an older schema are of no use any more.
+    const QString stem = final.section(QLatin1Char('_'), 0, 0);
+    QSqlQuery list(Catalog());
+    QStringList old;
+    if (Query(list, QStringLiteral("SELECT datname FROM pg_database"))) {
+        while (list.next()) {
+            const QString name = list.value(0).toString();
+            if (name != final && AcctTemplates::IsTemplateName(name) &&
+                name.section(QLatin1Char('_'), 0, 0) == stem)
+                old << name;
+        }
+    }
+    for (const QString& name : old) {
+        exec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(q(name)));
+        dropNamed(name, false);
+    }
+    return {};
+}
+
+OpResult TPgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString&)
+{
+    QSqlQuery query(Catalog());
+    if (!query.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                        .arg(q(dbname), q(TemplateDbName(k))))) {
+        const QSqlError e = query.lastError();
+        if (e.nativeErrorCode() == QLatin1String("42P04"))
+            return OpResult::Fail(Status::NameOnServer);
+        return OpResult::Fail(Status::Failed, e.text());
+    }
+    return {};
+}
+
+QStringList TPgAcctAdmin::RegisterCandidates()
+{
+    QStringList names;
+    QSqlQuery list(Catalog());
+    if (!Query(list, QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
+                                    "AND datallowconn ORDER BY datname")))
+        return {};
+    while (list.next()) {
+        const QString name = list.value(0).toString();
+        if (name == QLatin1String(Conn::CatalogName) || name == QLatin1String("postgres") ||
+            !Conn::IsValidDbName(name) || InCatalog(name))
+            continue;
+        names << name;
+    }
+    QStringList out;
+    for (const QString& name : names) {
+        // Databases this role may not open, or that are not ours, are
+        // simply not offered.
+        TAcctConn conn;
+        if (conn.Open(*this, name, QString()) && HasSystemMark(conn.db()))
+            out << name;
+    }
+    return out;
+}
+
+int TPgAcctAdmin::usersOf(const QString& dbname)
+{
+    QSqlQuery query(Catalog());
+    if (!Query(query,
+               QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                              "AND pid <> pg_backend_pid() AND backend_type = ?"),
+               {dbname, QStringLiteral("client backend")}) ||
+        !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+int TPgAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
+{
+    return usersOf(row.Dbname);
+}
+
+OpResult TPgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
+{
+    if (force)
+        return {};
+    const int n = usersOf(row.Dbname);
+    if (n < 0)
+        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+    if (n > 0)
+        return OpResult::Fail(Status::InUse, {}, n);
+    return {};
+}
+
+bool TPgAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool force, QString* error)
+{
+    return dropNamed(row.Dbname, force, error);
+}
+
+bool TPgAcctAdmin::runTool(const QString& program, const QStringList& args, QString* output,
+                           QString* error)
+{
+    const QString exe = findTool(program);
+    if (exe.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1 not found").arg(program);
+        return false;
+    }
+    QStringList all;
+    if (program != QLatin1String("pg_restore") || !args.contains(QStringLiteral("--list"))) {
+        if (!m_params.host().isEmpty())
+            all << QStringLiteral("-h") << m_params.host();
+        if (m_params.port() > 0)
+            all << QStringLiteral("-p") << QString::number(m_params.port());
+        if (m_params.DLtype == QLatin1String("s") && !m_params.User.isEmpty())
+            all << QStringLiteral("-U") << m_params.User;
+        all << QStringLiteral("--no-password");
+    }
+    all << args;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The password goes through the environment, never the command line.
+    env.remove(QStringLiteral("PGPASSWORD"));
+    if (m_params.DLtype == QLatin1String("s") && !m_params.Password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), m_params.Password);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    p.setProcessEnvironment(env);
+    p.start(exe, all);
+    if (!p.waitForStarted() || !p.waitForFinished(-1)) {
+        if (error)
+            *error = p.errorString();
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return false;
+    }
+    return true;
+}
+
+OpResult TPgAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tmpFile)
+{
+    if (!DatabaseExists(row.Dbname))
+        return OpResult::Fail(Status::NotFound, row.Dbname);
+    QString err;
+    if (!runTool(QStringLiteral("pg_dump"),
+                 {QStringLiteral("-Fc"), QStringLiteral("-f"), tmpFile, row.Dbname}, nullptr, &err))
+        return OpResult::Fail(Status::Failed, err);
+    return {};
+}
+
+OpResult TPgAcctAdmin::CheckBackup(const QString& file)
+{
+    QString out, err;
+    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &out, &err))
+        return OpResult::Fail(Status::BadBackup, err);
+    // The archive's table of contents must hold the version table of an
+    // account set; anything else is not ours.
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const QStringList parts = line.simplified().split(QLatin1Char(' '));
+        const int t = parts.indexOf(QStringLiteral("TABLE"));
+        if (t >= 0 && t + 2 < parts.size() &&
+            parts.at(t + 2).compare(QLatin1String("sys_version"), Qt::CaseInsensitive) == 0)
+            return {};
+    }
+    return OpResult::Fail(Status::BadBackup, QStringLiteral("Sys_Version"));
+}
+
+OpResult TPgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
+{
+    const QString fresh = row.Dbname + QStringLiteral("_r") + tag();
+    const QString old = row.Dbname + QStringLiteral("_o") + tag();
+    QString err;
+    if (!exec(QStringLiteral("CREATE DATABASE %1").arg(q(fresh)), &err))
+        return OpResult::Fail(Status::Failed, err);
+    auto fail = [&](Status s, const QString& why, int users = 0) {
+        dropNamed(fresh, true);
+        return OpResult::Fail(s, why, users);
+    };
+    if (!runTool(QStringLiteral("pg_restore"),
+                 {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
+                  QStringLiteral("--single-transaction"), QStringLiteral("-d"), fresh, file},
+                 nullptr, &err))
+        return fail(Status::BadBackup, err);
+    {
+        TAcctConn conn;
+        if (!conn.OpenOwn(m_params, fresh, &err))
+            return fail(Status::Failed, err);
+        if (!HasSystemMark(conn.db()))
+            return fail(Status::BadBackup, QStringLiteral("sysname"));
+    }
+    // Swap the two in one transaction: either the restored database carries
+    // the name afterwards, or the old one still does.
+    const int n = usersOf(row.Dbname);
+    if (n != 0)
+        return fail(n > 0 ? Status::InUse : Status::Failed, {}, n);
+    const bool existed = DatabaseExists(row.Dbname);
+    try {
+        TxGuard tx(Catalog());
+        if (existed)
+            MustExec(Catalog(),
+                     QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(q(row.Dbname), q(old)));
+        MustExec(Catalog(),
+                 QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(q(fresh), q(row.Dbname)));
+        tx.Commit();
+    } catch (const DbError& e) {
+        return fail(Status::Failed, QString::fromStdString(e.what()));
+    }
+    if (existed)
+        dropNamed(old, true);
+    return {};
+}
+
+OpResult TPgAcctAdmin::DoShrink(const Schema::AcctRow& row)
+{
+    const int n = usersOf(row.Dbname);
+    if (n != 0)
+        return OpResult::Fail(n > 0 ? Status::InUse : Status::Failed, {}, n);
+    TAcctConn conn;
+    QString err;
+    if (!conn.Open(*this, row.Dbname, QString(), &err))
+        return OpResult::Fail(Status::Failed, err);
+    QSqlQuery query(conn.db());
+    if (!query.exec(QStringLiteral("VACUUM (FULL, ANALYZE)")))
+        return OpResult::Fail(Status::Failed, query.lastError().text());
+    return {};
+}
+
+} // namespace AcctAdmin

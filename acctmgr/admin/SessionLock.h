@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// Who is connected to an embedded account set. Beside the file
+// "<name>.db" lives the folder "<name>.db-sessions" with:
+//   gate  - every client holds a shared lock on it while connected; a
+//           delete or restore takes it exclusively, so no client can come in
+//           while the file is replaced or removed;
+//   *.session - one file per client, locked exclusively by that client for as
+//           long as it is connected; the manager counts the locks it cannot
+//           take and removes the files whose owner is gone.
+// Locks are flock(2) locks: the kernel drops them when a process ends, so a
+// crashed client never blocks anyone.
+class TSessionLock
+{
+public:
+    ~TSessionLock();
+    TSessionLock(const TSessionLock&) = delete;
+    TSessionLock& operator=(const TSessionLock&) = delete;
+
+    // A client's session on the account-set file. Null (with `error`) when a
+    // delete or restore holds the gate, or the folder cannot be written.
+    static std::unique_ptr<TSessionLock> Take(const QString& acctFile, QString* error = nullptr);
+    // A session that holds nothing (PostgreSQL).
+    static std::unique_ptr<TSessionLock> None();
+
+    bool holdsFile() const { return m_gateFd >= 0; }
+
+private:
+    TSessionLock() = default;
+    int m_gateFd = -1;
+    int m_fileFd = -1;
+    QString m_file;
+};
+
+namespace SessionFiles {
+QString Folder(const QString& acctFile);
+// Clients connected now; files of ended sessions are removed on the way.
+int CountSessions(const QString& acctFile);
+
+// Exclusive hold of an account-set file for a delete or restore.
+class TExclusive
+{
+public:
+    TExclusive() = default;
+    ~TExclusive();
+    TExclusive(const TExclusive&) = delete;
+    TExclusive& operator=(const TExclusive&) = delete;
+    // False while any client is connected.
+    bool Take(const QString& acctFile, QString* error = nullptr);
+    void Release();
+    // Removes the session folder as well (the account set is gone).
+    void ReleaseAndRemove();
+
+private:
+    int m_fd = -1;
+    QString m_file;
+};
+} // namespace SessionFiles

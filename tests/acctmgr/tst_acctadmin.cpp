@@ -1,0 +1,687 @@
+// The life of an account set through the administration library, on the
+// back end the environment selects (embedded by default, PostgreSQL when
+// VELMORA_TEST_PG is set).
+
+#include "AcctAdminImpl.h"
+#include "AcctTemplates.h"
+#include "AcctWorld.h"
+#include "Paths.h"
+#include "PubState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QTest>
+
+using namespace AcctAdmin;
+
+Q_DECLARE_METATYPE(AcctAdmin::Template)
+Q_DECLARE_METATYPE(AcctAdmin::Status)
+
+namespace {
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool pg(const AcctWorld& w)
+{
+    return w.db.backend() == Backend::PostgreSQL;
+}
+
+// Runs pg_dump of a database into a file (a backup made outside the manager).
+bool pgDump(const ConnParams& p, const QString& dbname, const QString& file)
+{
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!p.Password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), p.Password);
+    proc.setProcessEnvironment(env);
+    proc.start(QStringLiteral("pg_dump"),
+               {QStringLiteral("-h"), p.host(), QStringLiteral("-p"), QString::number(p.port()),
+                QStringLiteral("-U"), p.User, QStringLiteral("-Fc"), QStringLiteral("-f"), file,
+                dbname});
+    return proc.waitForFinished(60000) && proc.exitCode() == 0;
+}
+} // namespace
+
+class TstAcctAdmin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void createFromTemplate_data();
+    void createFromTemplate();
+    void createRefused_data();
+    void createRefused();
+    void missingTemplateThatCannotBeBuilt();
+    void outdatedTemplateIsReplaced();
+    void failedCreateLeavesNothing();
+    void nextIndexnumIsMaxPlusOne();
+    void registerCandidatesAndRegister();
+    void stopAndReenable();
+    void saveProperties();
+    void backupChangeRestore();
+    void restoreRefusesBadFiles_data();
+    void restoreRefusesBadFiles();
+    void restoreAndDeleteRefusedWhileConnected();
+    void shrink();
+    void rebuild_data();
+    void rebuild();
+    void rebuildIsAllOrNothing();
+    void deleteRemovesDatabaseThenRow();
+    void failedDeleteKeepsRow();
+    void sessionLocks();
+};
+
+void TstAcctAdmin::createFromTemplate_data()
+{
+    QTest::addColumn<Template>("kind");
+    QTest::addColumn<bool>("style");
+    QTest::addColumn<QString>("faren"); // a demo value only the sample has
+    QTest::newRow("empty") << Template::Empty << false << QString();
+    QTest::newRow("sample") << Template::Sample << true << QStringLiteral("王明");
+}
+
+void TstAcctAdmin::createFromTemplate()
+{
+    QFETCH(Template, kind);
+    QFETCH(bool, style);
+    QFETCH(QString, faren);
+    AcctWorld w;
+    const AcctInfo row = w.Create(kind, QStringLiteral("新帐套"));
+    QVERIFY(row.Autoid > 0);
+    QCOMPARE(row.AcctName, QStringLiteral("新帐套"));
+    QCOMPARE(row.CreateDate, QStringLiteral("2024-03-01"));
+    QCOMPARE(row.InDate, today());
+    QCOMPARE(row.Version, QStringLiteral("1304"));
+    QCOMPARE(row.IsStyle, style);
+    QCOMPARE(row.Statenum, 1);
+    QCOMPARE(row.Statename, QStringLiteral("正常"));
+    QVERIFY(!row.Isstop);
+    QVERIFY(row.Indexnum > 0);
+    QCOMPARE(row.Groupname, QStringLiteral("甲公司"));
+    QVERIFY(w.admin->DatabaseExists(row.Dbname));
+
+    // The account set itself carries the company data and today's date.
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("甲公司"));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("010-1234"));
+    QCOMPARE(DateText(w.Scalar(row.Dbname, "SELECT CreateDate FROM Sys_Setup WHERE Autoid = 1")),
+             today());
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT faren FROM Sys_Setup WHERE Autoid = 1").toString(),
+             faren);
+
+    // A client lists it and logs in as Admin with the empty password.
+    QVERIFY(w.ClientList().contains(row.Dbname));
+    PubState.ZtDbname = row.Dbname;
+    TDmFrm dm;
+    QVERIFY2(dm.ConnectMain(), qPrintable(dm.LastError()));
+    QSqlQuery q(dm.ADOConnMain);
+    QVERIFY(q.exec("SELECT UserPsd FROM Sys_Users WHERE Username = 'admin'"));
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toString().isEmpty());
+    QVERIFY(q.exec("SELECT count(*) FROM Sys_UserMod WHERE Username = 'Admin'"));
+    QVERIFY(q.next() && q.value(0).toInt() > 0);
+}
+
+void TstAcctAdmin::createRefused_data()
+{
+    QTest::addColumn<QString>("name"); // "=taken" and "=server" stand for prepared names
+    QTest::addColumn<bool>("badFolder");
+    QTest::addColumn<Status>("expected");
+    QTest::newRow("empty") << QString() << false << Status::InvalidName;
+    QTest::newRow("digit first") << QStringLiteral("1abc") << false << Status::InvalidName;
+    QTest::newRow("underscore") << QStringLiteral("ab_c") << false << Status::InvalidName;
+    QTest::newRow("quote") << QStringLiteral("a\"b") << false << Status::InvalidName;
+    QTest::newRow("in catalog, other case")
+        << QStringLiteral("=taken") << false << Status::NameInCatalog;
+    QTest::newRow("on server only") << QStringLiteral("=server") << false << Status::NameOnServer;
+    QTest::newRow("missing folder") << QStringLiteral("=new") << true << Status::BadFolder;
+}
+
+void TstAcctAdmin::createRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, badFolder);
+    QFETCH(Status, expected);
+    AcctWorld w;
+    if (badFolder && pg(w))
+        QSKIP("PostgreSQL keeps its files itself");
+    name = w.CaseName(name);
+    const int rowsBefore = w.RowsNamed(name);
+    NewAccountSet req;
+    req.Dbname = name;
+    req.AcctName = QStringLiteral("x");
+    req.CreateDate = QDate::currentDate();
+    if (badFolder)
+        req.Folder = w.db.root + "/no/such/folder";
+    const OpResult r = w.admin->Create(req);
+    QCOMPARE(r.status, expected);
+    QCOMPARE(w.RowsNamed(name), rowsBefore);
+    if (badFolder)
+        QVERIFY(!QFile::exists(req.Folder + "/" + name + ".db"));
+}
+
+void TstAcctAdmin::missingTemplateThatCannotBeBuilt()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("embedded template folder");
+    QVERIFY(w.BlockTemplateFolder());
+    NewAccountSet req;
+    req.Dbname = w.NewName();
+    req.AcctName = QStringLiteral("x");
+    QCOMPARE(w.admin->Create(req).status, Status::TemplateMissing);
+    QVERIFY(!w.admin->DatabaseExists(req.Dbname));
+    QVERIFY(w.admin->List().empty());
+}
+
+void TstAcctAdmin::outdatedTemplateIsReplaced()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("embedded template files");
+    auto* sq = static_cast<TSqliteAcctAdmin*>(w.admin.get());
+    QDir().mkpath(sq->TemplateFolder());
+    const QString stale = sq->TemplateFolder() + "/DorvaneTrqLum_000000000000.db";
+    const QString otherKind = sq->TemplateFolder() + "/SempleDorvaneTrqLum_000000000000.db";
+    for (const QString& f : {stale, otherKind}) {
+        QFile file(f);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!sq->TemplateReady(Template::Empty));
+    QVERIFY(sq->EnsureTemplate(Template::Empty).ok());
+    QVERIFY(sq->TemplateReady(Template::Empty));
+    QVERIFY(!QFile::exists(stale));
+    QVERIFY(QFile::exists(otherKind)); // the other template is left to its own rebuild
+    QVERIFY(
+        sq->TemplateFile(Template::Empty).contains(AcctTemplates::Fingerprint(Backend::SQLite)));
+}
+
+void TstAcctAdmin::failedCreateLeavesNothing()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("spoils an embedded template file");
+    auto* sq = static_cast<TSqliteAcctAdmin*>(w.admin.get());
+    QVERIFY(sq->EnsureTemplate(Template::Empty).ok());
+    // A template without its options table: the copy is made, the stamp fails.
+    {
+        const QString c = "spoil-template";
+        QVERIFY(Conn::OpenSqliteFile(sq->TemplateFile(Template::Empty), c));
+        QSqlQuery q(QSqlDatabase::database(c, false));
+        QVERIFY(q.exec("DROP TABLE Sys_Setup"));
+        q.finish();
+        Conn::Close(c);
+    }
+    NewAccountSet req;
+    req.Dbname = w.NewName();
+    req.AcctName = QStringLiteral("x");
+    QCOMPARE(w.admin->Create(req).status, Status::Failed);
+    QVERIFY(!w.admin->DatabaseExists(req.Dbname));
+    QCOMPARE(w.RowsNamed(req.Dbname), 0);
+}
+
+void TstAcctAdmin::nextIndexnumIsMaxPlusOne()
+{
+    AcctWorld w;
+    const int base = w.admin->NextIndexnum() + 100;
+    // A numbered row and a registered row (NULL Indexnum) inserted last: the
+    // NULL does not hide the maximum.
+    Schema::AcctRow numbered;
+    numbered.Dbname = w.NewName();
+    numbered.AcctName = QStringLiteral("n");
+    numbered.Indexnum = base;
+    QVERIFY(Schema::RegisterAccountSet(w.admin->Catalog(), numbered) > 0);
+    Schema::AcctRow registered;
+    registered.Dbname = w.NewName();
+    registered.AcctName = QStringLiteral("r");
+    QVERIFY(Schema::RegisterAccountSet(w.admin->Catalog(), registered) > 0);
+    if (pg(w)) {
+        // Other tests may number rows on the shared server meanwhile.
+        QVERIFY(w.admin->NextIndexnum() > base);
+    } else {
+        QCOMPARE(w.admin->NextIndexnum(), base + 1);
+    }
+    const AcctInfo made = w.Create();
+    QVERIFY(made.Indexnum > base);
+}
+
+void TstAcctAdmin::registerCandidatesAndRegister()
+{
+    AcctWorld w;
+    // Ours but not in the catalog (made by hand, catalog row lost).
+    const QString ours = w.NewName();
+    QVERIFY(Conn::CreateDatabase(w.db.params, ours));
+    QVERIFY(w.Exec(ours, "SELECT 1")); // opens it
+    {
+        const QString c = "build-" + ours;
+        QVERIFY(Conn::OpenAccountSet(w.db.params, ours, c));
+        QVERIFY(Schema::CreateAccountSet(QSqlDatabase::database(c, false)));
+        Conn::Close(c);
+    }
+    // Foreign: no Sys_Version; another system's mark.
+    const QString foreign = w.NewName();
+    QVERIFY(Conn::CreateDatabase(w.db.params, foreign));
+    QVERIFY(w.Exec(foreign, "CREATE TABLE Other (a INTEGER)"));
+    const QString otherMark = w.NewName();
+    QVERIFY(Conn::CreateDatabase(w.db.params, otherMark));
+    QVERIFY(w.Exec(otherMark, "CREATE TABLE Sys_Version (SysVernum TEXT, sysname TEXT)"));
+    QVERIFY(w.Exec(otherMark, "INSERT INTO Sys_Version VALUES ('1304', 'SomethingElse')"));
+    const AcctInfo listed = w.Create();
+
+    const QStringList candidates = w.admin->RegisterCandidates();
+    QVERIFY(candidates.contains(ours));
+    QVERIFY(!candidates.contains(foreign));
+    QVERIFY(!candidates.contains(otherMark));
+    QVERIFY(!candidates.contains(listed.Dbname));
+    QVERIFY(!candidates.contains(QStringLiteral("master")));
+    for (const QString& c : candidates)
+        QVERIFY2(!AcctTemplates::IsTemplateName(c), qPrintable(c));
+
+    int id = 0;
+    const OpResult r = w.admin->Register(ours, QStringLiteral("找回的帐套"),
+                                         {QStringLiteral("乙公司"), {}, {}}, &id);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    const AcctInfo row = w.Row(id);
+    QCOMPARE(row.Dbname, ours);
+    QCOMPARE(row.Indexnum, 0);
+    QVERIFY(row.DBPath.isEmpty());
+    QVERIFY(row.InDate.isEmpty());
+    QCOMPARE(row.CreateDate, today());
+    QCOMPARE(row.Version, QStringLiteral("1304"));
+    QVERIFY(!row.IsStyle);
+    QCOMPARE(w.Scalar(ours, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("乙公司"));
+    QVERIFY(!w.admin->RegisterCandidates().contains(ours));
+    QCOMPARE(w.admin->Register(ours, QStringLiteral("again"), {}).status, Status::NameInCatalog);
+    QCOMPARE(w.admin->Register(foreign, QStringLiteral("f"), {}).status, Status::NotFound);
+}
+
+void TstAcctAdmin::stopAndReenable()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    QVERIFY(w.admin->SetStopped(row.Autoid, true).ok());
+    AcctInfo r = w.Row(row.Autoid);
+    QCOMPARE(r.Statenum, 3);
+    QCOMPARE(r.Statename, QStringLiteral("停用"));
+    QVERIFY(r.Isstop);
+    QVERIFY(!w.ClientList().contains(row.Dbname));
+    // Stopping keeps the database usable for the manager.
+    QVERIFY(w.admin->ConnectedUsers(r) == 0);
+
+    QVERIFY(w.admin->SetStopped(row.Autoid, false).ok());
+    r = w.Row(row.Autoid);
+    QCOMPARE(r.Statenum, 1);
+    QCOMPARE(r.Statename, QStringLiteral("正常"));
+    QVERIFY(!r.Isstop);
+    QVERIFY(w.ClientList().contains(row.Dbname));
+    QCOMPARE(w.admin->SetStopped(999999, true).status, Status::NotFound);
+}
+
+void TstAcctAdmin::saveProperties()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    QVERIFY(w.admin->SaveProperties(row.Autoid, QStringLiteral(" 改名 "), {}).ok());
+    const AcctInfo r = w.Row(row.Autoid);
+    QCOMPARE(r.AcctName, QStringLiteral("改名"));
+    QVERIFY(r.Groupname.isEmpty());
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QString());
+    // The creation date of the account set is not touched by a save.
+    QCOMPARE(DateText(w.Scalar(row.Dbname, "SELECT CreateDate FROM Sys_Setup WHERE Autoid = 1")),
+             today());
+
+    // An account set that cannot be reached changes nothing, not even the row.
+    AcctInfo gone = r;
+    Conn::DropDatabase(w.db.params, row.Dbname);
+    QVERIFY(!w.admin->SaveProperties(row.Autoid, QStringLiteral("新名"), {}).ok());
+    QCOMPARE(w.Row(row.Autoid).AcctName, QStringLiteral("改名"));
+}
+
+void TstAcctAdmin::backupChangeRestore()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    QVERIFY(row.LastBackup.isEmpty());
+    const QString file =
+        BackupFileName(w.db.root, ProposedBackupName(row.AcctName, QDate(2024, 5, 6), false));
+    QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("测试公司-20240506.bak"));
+    const OpResult b = w.admin->Backup(row, file);
+    QVERIFY2(b.ok(), qPrintable(b.detail));
+    QVERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(w.Row(row.Autoid).LastBackup, today());
+    // No temporary file is left beside it.
+    QCOMPARE(
+        QDir(w.db.root).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).size(),
+        0);
+
+    QVERIFY(w.Exec(row.Dbname, "UPDATE Sys_Setup SET Groupname = ? WHERE Autoid = 1",
+                   {QStringLiteral("改过")}));
+    QVERIFY(w.Exec(row.Dbname, "INSERT INTO Sys_logs (Username, Rem) VALUES (?, ?)",
+                   {QStringLiteral("Admin"), QStringLiteral("after backup")}));
+    const OpResult r = w.admin->Restore(row, file);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("甲公司"));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_logs").toInt(), 0);
+    // The restored account set works for a client and keeps its catalog row.
+    QVERIFY(w.Exec(row.Dbname, "INSERT INTO Sys_logs (Username, Rem) VALUES (?, ?)",
+                   {QStringLiteral("Admin"), QStringLiteral("after restore")}));
+    QCOMPARE(w.Row(row.Autoid).Dbname, row.Dbname);
+
+    // A second backup of the same name replaces the first one whole.
+    QVERIFY(w.admin->Backup(row, file).ok());
+    QVERIFY(w.admin->CheckBackup(file).ok());
+    // A folder that does not exist fails and leaves the row as it was.
+    ExecSqlOn(w.admin->Catalog(), "UPDATE DorvaneTrqLumAcct SET lastBackup = NULL WHERE Autoid = ?",
+              {row.Autoid});
+    QVERIFY(!w.admin->Backup(row, w.db.root + "/missing/x.bak").ok());
+    QVERIFY(w.Row(row.Autoid).LastBackup.isEmpty());
+}
+
+void TstAcctAdmin::restoreRefusesBadFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing file") << QStringLiteral("missing");
+    QTest::newRow("not a backup") << QStringLiteral("garbage");
+    QTest::newRow("truncated backup") << QStringLiteral("truncated");
+    QTest::newRow("backup of another system") << QStringLiteral("foreign");
+}
+
+void TstAcctAdmin::restoreRefusesBadFiles()
+{
+    QFETCH(QString, kind);
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    const QString good = w.db.root + "/good.bak";
+    QVERIFY(w.admin->Backup(row, good).ok());
+    QVERIFY(w.Exec(row.Dbname, "UPDATE Sys_Setup SET Groupname = ? WHERE Autoid = 1",
+                   {QStringLiteral("现在的数据")}));
+
+    const QString bad = w.db.root + "/bad.bak";
+    if (kind == QLatin1String("garbage")) {
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    } else if (kind == QLatin1String("truncated")) {
+        QFile in(good);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray all = in.readAll();
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(all.left(all.size() * 2 / 3));
+    } else if (kind == QLatin1String("foreign")) {
+        const QString other = w.NewName();
+        QVERIFY(Conn::CreateDatabase(w.db.params, other));
+        QVERIFY(w.Exec(other, "CREATE TABLE Goods (Name TEXT)"));
+        if (pg(w)) {
+            QVERIFY(pgDump(w.db.params, other, bad));
+        } else {
+            QVERIFY(QFile::copy(Conn::AccountSetFile(w.db.params, other), bad));
+        }
+    }
+    const OpResult r = w.admin->Restore(row, bad);
+    QCOMPARE(r.status, Status::BadBackup);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("现在的数据"));
+    // No half-restored database or file is left behind.
+    if (pg(w)) {
+        QSqlQuery q(w.admin->Catalog());
+        q.prepare("SELECT count(*) FROM pg_database WHERE datname LIKE ?");
+        q.addBindValue(row.Dbname + "\\_%");
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    } else {
+        const QStringList left =
+            QDir(Paths::DataDir()).entryList({"*restore*"}, QDir::Files | QDir::Hidden);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(',')));
+    }
+}
+
+void TstAcctAdmin::restoreAndDeleteRefusedWhileConnected()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    const QString file = w.db.root + "/b.bak";
+    QVERIFY(w.admin->Backup(row, file).ok());
+    QVERIFY(w.Exec(row.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
+                   {QStringLiteral("999")}));
+
+    // A client logged in: its session lock (embedded) and its connection.
+    std::unique_ptr<TSessionLock> session = TakeClientSession(w.db.params, row.Dbname);
+    QVERIFY(session);
+    QVERIFY(w.OpenClient(row.Dbname, "client-1"));
+    QCOMPARE(w.admin->ConnectedUsers(row), 1);
+
+    OpResult r = w.admin->Restore(row, file);
+    QCOMPARE(r.status, Status::InUse);
+    QCOMPARE(r.users, 1);
+    r = w.admin->Delete(row, false);
+    QCOMPARE(r.status, Status::InUse);
+    QCOMPARE(r.users, 1);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("999"));
+    QVERIFY(w.admin->FindRow(row.Autoid, nullptr));
+    QVERIFY(w.admin->DatabaseExists(row.Dbname));
+
+    if (w.admin->CanForceDisconnect()) {
+        // The server ends the client's session and drops the database.
+        QVERIFY(w.admin->Delete(row, true).ok());
+        QVERIFY(!w.admin->DatabaseExists(row.Dbname));
+        QVERIFY(!w.admin->FindRow(row.Autoid, nullptr));
+    } else {
+        // An embedded client cannot be sent away: forced or not, it refuses.
+        QCOMPARE(w.admin->Delete(row, true).status, Status::InUse);
+        QVERIFY(w.admin->DatabaseExists(row.Dbname));
+        Conn::Close("client-1");
+        session.reset();
+        QCOMPARE(w.admin->ConnectedUsers(row), 0);
+        QVERIFY(w.admin->Restore(row, file).ok());
+        QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
+                 QStringLiteral("010-1234"));
+    }
+}
+
+void TstAcctAdmin::shrink()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(w.Exec(row.Dbname, "INSERT INTO Sys_logs (Username, Rem) VALUES (?, ?)",
+                       {QStringLiteral("Admin"), QString(500, QLatin1Char('x'))}));
+    QVERIFY(w.Exec(row.Dbname, "DELETE FROM Sys_logs"));
+    const OpResult r = w.admin->Shrink(row);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    if (!pg(w)) {
+        const QString file = Conn::AccountSetFile(w.db.params, row.Dbname);
+        QCOMPARE(QFileInfo(file + "-wal").size(), 0);
+    }
+    QVERIFY(w.OpenClient(row.Dbname, "client-shrink"));
+    const OpResult busy = w.admin->Shrink(row);
+    if (pg(w)) {
+        QCOMPARE(busy.status, Status::InUse);
+        QCOMPARE(busy.users, 1);
+    } else {
+        QVERIFY(busy.ok());
+    }
+}
+
+void TstAcctAdmin::rebuild_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("clerkKept");
+    QTest::newRow("business data") << int(KeepMasterAndOpening) << true;
+    QTest::newRow("business and opening data") << int(KeepMaster) << true;
+    QTest::newRow("everything") << int(ClearAll) << false;
+}
+
+// Sys_Table lists the tables a level empties; while the schema has no such
+// table yet the test brings its own, naming the log (business data here) and
+// a name that is not a table of the system.
+static void prepareRebuild(AcctWorld& w, const QString& dbname)
+{
+    if (!Schema::FindTable(Schema::Db::AccountSet, "Sys_Table")) {
+        QVERIFY(w.Exec(dbname, "CREATE TABLE Sys_Table (Autoid INTEGER, Tabname TEXT, "
+                               "Modtype TEXT, Cj1 SMALLINT, Cj2 SMALLINT)"));
+    }
+    QVERIFY(w.Exec(dbname,
+                   "INSERT INTO Sys_Table (Autoid, Tabname, Modtype, Cj1, Cj2) "
+                   "VALUES (1001, ?, 'T', 1, 1)",
+                   {QStringLiteral(" Sys_logs ")}));
+    QVERIFY(w.Exec(dbname,
+                   "INSERT INTO Sys_Table (Autoid, Tabname, Modtype, Cj1, Cj2) "
+                   "VALUES (1002, ?, 'T', 1, 1)",
+                   {QStringLiteral("Sys_Users; DROP TABLE Sys_Setup")}));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(w.Exec(dbname, "INSERT INTO Sys_logs (Username, Rem) VALUES (?, ?)",
+                       {QStringLiteral("Admin"), QStringLiteral("bill")}));
+    QVERIFY(w.Exec(dbname, "INSERT INTO Sys_Users (Username, Usermod, Isstop) VALUES (?, 1, 0)",
+                   {QStringLiteral("Clerk")}));
+    QVERIFY(w.Exec(dbname, "INSERT INTO Sys_UserMod (Username, Modtype) VALUES (?, ?)",
+                   {QStringLiteral("Clerk"), QStringLiteral("z_goods")}));
+    QVERIFY(w.Exec(dbname,
+                   "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = ?, NowDate = ? "
+                   "WHERE Autoid = 1",
+                   {QStringLiteral("2024-01-01"), QStringLiteral("2024-02-01")}));
+}
+
+void TstAcctAdmin::rebuild()
+{
+    QFETCH(int, level);
+    QFETCH(bool, clerkKept);
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    prepareRebuild(w, row.Dbname);
+    if (QTest::currentTestFailed())
+        return;
+    double seconds = -1;
+    const OpResult r = w.admin->Rebuild(row, level, &seconds);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    QVERIFY(seconds >= 0);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_logs").toInt(), 0);
+    // The emptied table numbers from 1 again.
+    QVERIFY(
+        w.Exec(row.Dbname, "INSERT INTO Sys_logs (Username) VALUES (?)", {QStringLiteral("x")}));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Autoid FROM Sys_logs").toInt(), 1);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT IsSysStat FROM Sys_Setup WHERE Autoid = 1").toInt(), 0);
+    QVERIFY(w.Scalar(row.Dbname, "SELECT StatDate FROM Sys_Setup WHERE Autoid = 1").isNull());
+    QVERIFY(w.Scalar(row.Dbname, "SELECT NowDate FROM Sys_Setup WHERE Autoid = 1").isNull());
+    QCOMPARE(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Admin'").toInt(), 1);
+    QVERIFY(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_UserMod WHERE Username = 'Admin'").toInt() >
+        0);
+    QCOMPARE(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
+        clerkKept ? 1 : 0);
+    QCOMPARE(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_UserMod WHERE Username = 'Clerk'").toInt(),
+        clerkKept ? 1 : 0);
+    // The company data and the catalog row stay.
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("甲公司"));
+    const AcctInfo after = w.Row(row.Autoid);
+    QCOMPARE(after.Statenum, row.Statenum);
+    QCOMPARE(after.AcctName, row.AcctName);
+}
+
+void TstAcctAdmin::rebuildIsAllOrNothing()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    prepareRebuild(w, row.Dbname);
+    // The last step, resetting the account-set state, fails after the listed
+    // tables were emptied: nothing of the rebuild may stay.
+    if (pg(w)) {
+        QVERIFY(w.Exec(row.Dbname, "CREATE FUNCTION block_reset() RETURNS trigger LANGUAGE plpgsql "
+                                   "AS $$ BEGIN RAISE EXCEPTION 'blocked'; END $$"));
+        QVERIFY(w.Exec(row.Dbname, "CREATE TRIGGER block_reset BEFORE UPDATE ON Sys_Setup "
+                                   "FOR EACH ROW EXECUTE FUNCTION block_reset()"));
+    } else {
+        QVERIFY(w.Exec(row.Dbname, "CREATE TRIGGER block_reset BEFORE UPDATE ON Sys_Setup "
+                                   "BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+    }
+    const OpResult r = w.admin->Rebuild(row, ClearAll);
+    QCOMPARE(r.status, Status::Failed);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_logs").toInt(), 3);
+    QCOMPARE(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(), 1);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT IsSysStat FROM Sys_Setup WHERE Autoid = 1").toInt(), 1);
+}
+
+void TstAcctAdmin::deleteRemovesDatabaseThenRow()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    // A session file whose client is gone does not count.
+    if (!pg(w)) {
+        const QString file = Conn::AccountSetFile(w.db.params, row.Dbname);
+        QDir().mkpath(SessionFiles::Folder(file));
+        QFile stale(SessionFiles::Folder(file) + "/123-dead.session");
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+    }
+    const OpResult r = w.admin->Delete(row, false);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    QVERIFY(!w.admin->DatabaseExists(row.Dbname));
+    QVERIFY(!w.admin->FindRow(row.Autoid, nullptr));
+    QVERIFY(!w.ClientList().contains(row.Dbname));
+    if (!pg(w)) {
+        const QString file = Conn::AccountSetFile(w.db.params, row.Dbname);
+        QVERIFY(!QFile::exists(file + "-wal"));
+        QVERIFY(!QDir(SessionFiles::Folder(file)).exists());
+    }
+    // The name can be used again.
+    NewAccountSet req;
+    req.Dbname = row.Dbname;
+    req.AcctName = QStringLiteral("again");
+    QVERIFY(w.admin->Create(req).ok());
+}
+
+void TstAcctAdmin::failedDeleteKeepsRow()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("a file that cannot be removed");
+    const AcctInfo row = w.Create();
+    // A folder where the write-ahead log belongs cannot be removed as a file.
+    const QString file = Conn::AccountSetFile(w.db.params, row.Dbname);
+    QVERIFY(QDir().mkpath(file + "-wal/x"));
+    QCOMPARE(w.admin->Delete(row, false).status, Status::Failed);
+    QVERIFY(w.admin->FindRow(row.Autoid, nullptr));
+}
+
+void TstAcctAdmin::sessionLocks()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("session files are the embedded back end's");
+    const AcctInfo row = w.Create();
+    const QString file = Conn::AccountSetFile(w.db.params, row.Dbname);
+    QString err;
+    auto a = TakeClientSession(w.db.params, row.Dbname, {}, &err);
+    auto b = TakeClientSession(w.db.params, row.Dbname, {}, &err);
+    QVERIFY(a && b);
+    QCOMPARE(SessionFiles::CountSessions(file), 2);
+    a.reset();
+    QCOMPARE(SessionFiles::CountSessions(file), 1);
+    b.reset();
+    QCOMPARE(SessionFiles::CountSessions(file), 0);
+
+    // While a delete or restore holds the account set, no client comes in.
+    SessionFiles::TExclusive ex;
+    QVERIFY(ex.Take(file));
+    QVERIFY(!TakeClientSession(w.db.params, row.Dbname, {}, &err));
+    ex.Release();
+    auto c = TakeClientSession(w.db.params, row.Dbname, {}, &err);
+    QVERIFY(c);
+    SessionFiles::TExclusive ex2;
+    QVERIFY(!ex2.Take(file));
+}
+
+QTEST_MAIN(TstAcctAdmin)
+#include "tst_acctadmin.moc"
