@@ -1,7 +1,9 @@
 // The client: one copy per user session, the login, then the main window.
 #include "Dm.h"
+#include "GridDesignsAll.h"
 #include "Login.h"
 #include "MainFrm.h"
+#include "NavPanel.h"
 #include "QtOperatorUi.h"
 #include "SingleInstance.h"
 
@@ -18,6 +20,11 @@ int main(int argc, char** argv)
     TSingleInstance guard;
     if (!EnsureSingleInstance(guard))
         return 0;
+
+    RegisterAllGridDesigns();
+    TMainFrm::SetNavPanelFactory([](TMainFrm* m) {
+        return new TDhfrm([m](const QString& name) { return m->MenuAction(name); });
+    });
 
     // Only the main window's closing ends the program, not the login
     // dialog's closing before it.
