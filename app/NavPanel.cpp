@@ -698,25 +698,37 @@ void TDhfrm::othhelpClick()
         ShowInfo(QStringLiteral("帮助文件损坏，请重新安装程序！"));
 }
 
-void TDhfrm::FormShow()
+void TDhfrm::fitToArea()
 {
     QSize base;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (sub && sub->mdiArea())
         base = sub->mdiArea()->viewport()->size();
     if (base.isEmpty() && PubState.ScreenWidth > 0 && PubState.ScreenHeight > 0)
         base = QSize(PubState.ScreenWidth, PubState.ScreenHeight);
     if (base.isEmpty() && QGuiApplication::primaryScreen())
         base = QGuiApplication::primaryScreen()->size();
     const QSize size = PanelSize(base.width(), base.height());
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+    if (sub) {
         sub->setWindowFlags(Qt::FramelessWindowHint);
         sub->resize(size);
         sub->move(0, 0);
         sub->show();
+        // The main window reaches its final size after the panel opens
+        // (maximising is up to the window manager): follow the area.
+        if (sub->mdiArea() && !m_followsArea) {
+            sub->mdiArea()->viewport()->installEventFilter(this);
+            m_followsArea = true;
+        }
     } else if (!size.isEmpty()) {
         resize(size);
     }
     FormResize();
+}
+
+void TDhfrm::FormShow()
+{
+    fitToArea();
     VersionLabel->setText(Version);
     VersionShadow->setText(Version);
     const bool started =
@@ -1020,6 +1032,13 @@ void TDhfrm::clearHover()
 
 bool TDhfrm::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Resize) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        if (sub && sub->mdiArea() && watched == sub->mdiArea()->viewport()) {
+            fitToArea();
+            return false;
+        }
+    }
     const bool move = e->type() == QEvent::MouseMove || e->type() == QEvent::Enter;
     if (watched == othhelp) {
         if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {

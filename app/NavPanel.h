@@ -138,4 +138,6 @@ private:
     QHash<QString, QString> m_menuOf;
     Tab m_current = Xs;
     bool m_shown = false;
+    void fitToArea();
+    bool m_followsArea = false;
 };

@@ -8,6 +8,7 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int main(int argc, char** argv)
 {
@@ -37,6 +38,10 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         TMainFrm w;
+        // Without a window manager maximising does nothing: start at the
+        // screen's full size either way.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            w.setGeometry(screen->availableGeometry());
         w.showMaximized();
         RunAction([&w] { w.FormShow(); });
         app.setQuitOnLastWindowClosed(true);
