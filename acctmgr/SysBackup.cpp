@@ -1,5 +1,6 @@
 // Backup, restore and shrink of one account set.
 #include "AcctDialogs.h"
+#include "QtOperatorUi.h"
 #include "Dialogs.h"
 #include "DlgLayout.h"
 #include "IniFile.h"
@@ -21,9 +22,7 @@ const QString kPath = QStringLiteral("Path");
 
 QLabel* hint(QWidget* parent, const QString& text)
 {
-    QString t = text;
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    auto* l = new QLabel(t, parent);
+    auto* l = new QLabel(LineBreaks(text), parent);
     l->setStyleSheet(QStringLiteral("color:#1d4f91;"));
     return l;
 }

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Paths.h"
+#include "QtOperatorUi.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -37,11 +38,11 @@ TOth_showmsgfrm::TOth_showmsgfrm(int iconKind, int buttonKind, const QString& te
     auto* texts = new QVBoxLayout;
     QFont f = font();
     f.setPixelSize(15);
-    Label1 = new QLabel(text, this);
+    Label1 = new QLabel(LineBreaks(text), this);
     Label1->setFont(f);
     Label1->setWordWrap(true);
     texts->addWidget(Label1);
-    Label2 = new QLabel(text2, this);
+    Label2 = new QLabel(LineBreaks(text2), this);
     Label2->setFont(f);
     Label2->setWordWrap(true);
     Label2->setVisible(!text2.isEmpty());

@@ -17,9 +17,19 @@ QWidget* activeParent()
 }
 } // namespace
 
+QString LineBreaks(const QString& text)
+{
+    // Message texts mark a line break with a carriage return.
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
 void QtOperatorUi::ShowInfo(const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), text, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), LineBreaks(text),
+                    QMessageBox::NoButton,
                     activeParent());
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
@@ -44,7 +54,7 @@ int QtOperatorUi::MsgBox(int kind, const QString& icon, const QString& text,
     }
     if (kind >= 2 && kind <= 4)
         QApplication::beep();
-    QMessageBox box(ic, caption, text, QMessageBox::NoButton, activeParent());
+    QMessageBox box(ic, caption, LineBreaks(text), QMessageBox::NoButton, activeParent());
     QList<QPair<QAbstractButton*, int>> answers;
     auto add = [&](const QString& t, QMessageBox::ButtonRole role, int answer) {
         answers.append({box.addButton(t, role), answer});
@@ -98,7 +108,8 @@ void QtOperatorUi::ShowWait(const QString& text, int animKind)
 
 void QtOperatorUi::ShowError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), LineBreaks(text),
+                    QMessageBox::NoButton,
                     activeParent());
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();

@@ -6,6 +6,9 @@
 
 class QProgressDialog;
 
+// A message text as shown on screen: carriage returns become line breaks.
+QString LineBreaks(const QString& text);
+
 // The operator interface of the running program: real Qt dialogs.
 class QtOperatorUi final : public IOperatorUi
 {

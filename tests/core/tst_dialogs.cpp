@@ -82,6 +82,9 @@ void TestDialogs::secondTextOnlyWhenGiven()
     TOth_showmsgfrm two(1, 1, QStringLiteral("第一行"), QStringLiteral("第二行"));
     QVERIFY(!two.Label2->isHidden());
     QCOMPARE(two.Label2->text(), QStringLiteral("第二行"));
+    // A carriage return in a message is a line break on screen.
+    TOth_showmsgfrm breaks(2, 1, QStringLiteral("帐套：A\r\r期间：B"), QString());
+    QCOMPARE(breaks.Label1->text(), QStringLiteral("帐套：A\n\n期间：B"));
 }
 
 void TestDialogs::waitWindowAnimation()
