@@ -3,7 +3,6 @@
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Password.h"
-#include "Paths.h"
 #include "SysPub.h"
 
 #include <QCoreApplication>
@@ -73,36 +72,32 @@ bool MgrConnectMaster()
     return true;
 }
 
-bool MgrTestConnection(const ConnParams& p)
+void LoadServerSettings()
 {
-    if (!Conn::TestConnection(p, QLatin1String(Conn::CatalogName))) {
-        ShowInfo(ConnFailedText);
-        return false;
-    }
-    return true;
-}
-
-void ReadServerSettings()
-{
+    EnsureServerDefaults();
     TIniFile ini = LogStp();
     MgrState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     MgrState.DLtype = ini.ReadString(kServer, QStringLiteral("dltype")).trimmed();
     MgrState.ServerName = ini.ReadString(kServer, QStringLiteral("IP")).trimmed();
-    if (MgrState.DLtype.isEmpty()) {
-        // A PC without settings starts on the embedded back end.
-        MgrState.DLtype = QStringLiteral("f");
-        ini.WriteString(kServer, QStringLiteral("DLtype"), MgrState.DLtype);
-        if (MgrState.ServerName.isEmpty()) {
-            MgrState.ServerName = Paths::DataDir();
-            ini.WriteString(kServer, QStringLiteral("IP"), MgrState.ServerName);
-        }
-    }
     MgrState.DbUser.clear();
     MgrState.DbPass.clear();
     if (MgrState.DLtype == QLatin1String("s")) {
         MgrState.DbUser = ini.ReadString(kServer, QStringLiteral("user"));
-        MgrState.DbPass = UnscrambleText(ini.ReadString(kServer, QStringLiteral("Pass")));
+        MgrState.DbPass = ReadServerPass();
     }
+}
+
+TServerSetupProfile MgrSetupProfile()
+{
+    TServerSetupProfile p;
+    p.TestFailedText = ConnFailedText;
+    p.Apply = [](const ConnParams& c) {
+        MgrState.DLtype = c.DLtype;
+        MgrState.ServerName = c.Server;
+        MgrState.DbUser = c.User;
+        MgrState.DbPass = c.Password;
+    };
+    return p;
 }
 
 bool MgrCheckPassword(const QString& typed)

@@ -2,6 +2,7 @@
 
 #include "AcctAdmin.h"
 #include "Connection.h"
+#include "ServerSetup.h"
 
 #include <QString>
 #include <memory>
@@ -53,12 +54,9 @@ void SetMgrDmFrm(std::unique_ptr<TMgrDmFrm> dm);
 // Connects the data module to the catalog of the configured server. A
 // failure shows the connection message; MgrConnOk tells the outcome.
 bool MgrConnectMaster();
-// Tests connection details against the catalog, with the same message.
-bool MgrTestConnection(const ConnParams& p);
-
 // Reads [Server] of the settings file into MgrState; a settings file that
 // names no back end yet is given the embedded one with the data folder.
-void ReadServerSettings();
+void LoadServerSettings();
 
 // The manager's own password, kept as an Argon2id hash in [DBSetup]
 // DBPassHash. An old scrambled DBPass is accepted once, then replaced by the
@@ -74,6 +72,9 @@ void WriteMgrRegInfo();
 void MgrEnableTitleSort(QTableView* grid);
 
 void ShowAbout(const QString& callFrom);
+// The manager's side of the server connection dialog: no help page, the
+// manager's connection message, the saved details going into MgrState.
+TServerSetupProfile MgrSetupProfile();
 void ShowMgrLoginSetup(const QString& callFrom);
 
 } // namespace Mgr

@@ -1,5 +1,6 @@
 #include "Login.h"
 
+#include "AcctAdmin.h"
 #include "AppInfo.h"
 #include "Connection.h"
 #include "Dialogs.h"
@@ -9,7 +10,6 @@
 #include "LoginSetup.h"
 #include "LoginSupport.h"
 #include "Password.h"
-#include "Paths.h"
 #include "PubState.h"
 #include "Schema.h"
 #include "SysPub.h"
@@ -28,10 +28,17 @@ namespace {
 
 const QColor kHelpGrey(0x5E, 0x5E, 0x5E);
 
-std::unique_ptr<TDmFrm>& ownedSession()
+// The installed session: its data module and its lock on the account set.
+struct OwnedSession
 {
-    static std::unique_ptr<TDmFrm> dm;
-    return dm;
+    std::unique_ptr<TDmFrm> dm;
+    std::unique_ptr<TSessionLock> lock;
+};
+
+OwnedSession& ownedSession()
+{
+    static OwnedSession s;
+    return s;
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent, int x, int y)
@@ -210,22 +217,16 @@ void TLoginfrm::FormShow()
     PubState.ZtDbname.clear();
     PubState.ZtAcctnum.clear();
     PubState.ZtAcctname.clear();
+    PubState.ZtFolder.clear();
     PubState.DLtype.clear();
     PubState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
+    // A new PC starts on the embedded back end in the default data folder.
+    EnsureServerDefaults();
     TIniFile ini = LogStp();
     const QString server = QStringLiteral("Server");
     PubState.DLtype = ini.ReadString(server, QStringLiteral("DLtype"));
     PubState.ServerName = ini.ReadString(server, QStringLiteral("IP"));
-    if (PubState.DLtype.isEmpty()) {
-        // A new PC starts on the embedded back end in the default data folder.
-        PubState.DLtype = QStringLiteral("f");
-        ini.WriteString(server, QStringLiteral("DLtype"), PubState.DLtype);
-        if (PubState.ServerName.trimmed().isEmpty()) {
-            PubState.ServerName = Paths::DataDir();
-            ini.WriteString(server, QStringLiteral("IP"), PubState.ServerName);
-        }
-    }
     if (PubState.DLtype == QLatin1String("s")) {
         PubState.DbUser = ini.ReadString(server, QStringLiteral("User"));
         PubState.DbPass = ReadServerPass();
@@ -247,10 +248,12 @@ void TLoginfrm::forgetAccountSet()
     PubState.ZtDbname.clear();
     PubState.ZtAcctnum.clear();
     PubState.ZtAcctname.clear();
+    PubState.ZtFolder.clear();
     zt->clear();
 }
 
-AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname)
+AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname,
+                                QString* folder)
 {
     ScopedConnection conn(UniqueConnName(QStringLiteral("logintest")));
     if (!Conn::OpenCatalog(p, conn.name(), nullptr, 5))
@@ -263,12 +266,16 @@ AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, con
     if (!isNumber)
         return AcctCheck::NotFound;
     QSqlQuery q = OpenSqlOn(db,
-                            QStringLiteral("select Statenum from DorvaneTrqLumAcct "
+                            QStringLiteral("select Statenum, DBPath from DorvaneTrqLumAcct "
                                            "where Autoid=? and Dbname=?"),
                             {autoid, dbname});
     if (!q.next())
         return AcctCheck::NotFound;
-    return q.value(0).toInt() == 3 ? AcctCheck::Stopped : AcctCheck::Ok;
+    if (q.value(0).toInt() == 3)
+        return AcctCheck::Stopped;
+    if (folder)
+        *folder = p.backend() == Backend::SQLite ? q.value(1).toString().trimmed() : QString();
+    return AcctCheck::Ok;
 }
 
 void TLoginfrm::btentClick()
@@ -278,6 +285,19 @@ void TLoginfrm::btentClick()
 
 void TLoginfrm::attempt()
 {
+    // A failed attempt keeps neither its connections nor its session lock.
+    struct DropOnFailure
+    {
+        TLoginfrm* f;
+        ~DropOnFailure()
+        {
+            if (f->IsOk != 1) {
+                f->m_dm.reset();
+                f->m_session.reset();
+            }
+        }
+    } dropOnFailure{this};
+
     const QString user = Username->text().trimmed();
     if (user.isEmpty())
         Refuse(QStringLiteral("请输入用户名称！"));
@@ -293,8 +313,9 @@ void TLoginfrm::attempt()
     ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
     const QString connError =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
-    switch (
-        CheckChosenAccountSet(ConnParams::FromPubState(), PubState.ZtAcctnum, PubState.ZtDbname)) {
+    QString folder;
+    switch (CheckChosenAccountSet(ConnParams::FromPubState(), PubState.ZtAcctnum,
+                                  PubState.ZtDbname, &folder)) {
     case AcctCheck::NoConnection:
         ShowInfo(connError);
         OpenSetup();
@@ -316,10 +337,23 @@ void TLoginfrm::attempt()
     case AcctCheck::Ok:
         break;
     }
+    PubState.ZtFolder = folder;
+
+    // The session lock comes before the connection: a restore or delete
+    // holds it exclusively while it replaces or removes the account set, and
+    // the administrator counts the clients that hold it. A re-login keeps the
+    // running session's lock until this one has succeeded.
+    QString lockError;
+    m_session = AcctAdmin::TakeClientSession(ConnParams::FromPubState(), PubState.ZtDbname,
+                                             PubState.ZtFolder, &lockError);
+    if (!m_session) {
+        if (lockError == QLatin1String(TSessionLock::BusyError))
+            Refuse(QStringLiteral("所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！"));
+        Refuse(QStringLiteral("无法登记帐套的连接：") + lockError);
+    }
 
     // Each attempt builds its own data module; the running session (re-login)
     // keeps its connections until this one has succeeded.
-    m_dm.reset();
     m_dm = std::make_unique<TDmFrm>();
     m_dm->DataModuleCreate();
     if (!PubState.MainConnOk) {
@@ -402,22 +436,30 @@ std::unique_ptr<TDmFrm> TLoginfrm::TakeDataModule()
     return std::move(m_dm);
 }
 
+std::unique_ptr<TSessionLock> TLoginfrm::TakeSessionLock()
+{
+    return std::move(m_session);
+}
+
 bool ShowLoginWith(const QString& callFrom, bool relogin,
                    const std::function<void(TLoginfrm&)>& run)
 {
     const TPubState before = PubState;
     std::unique_ptr<TDmFrm> dm;
+    std::unique_ptr<TSessionLock> lock;
     {
         TLoginfrm f;
         f.CallFrom = callFrom;
         f.ReloginMode = relogin;
         f.IsOk = 0;
         run(f);
-        if (f.IsOk == 1)
+        if (f.IsOk == 1) {
             dm = f.TakeDataModule();
+            lock = f.TakeSessionLock();
+        }
     }
     if (dm) {
-        InstallSession(std::move(dm));
+        InstallSession(std::move(dm), std::move(lock));
         return true;
     }
     if (relogin)
@@ -430,22 +472,25 @@ bool ShowLogin(const QString& callFrom, bool relogin)
     return ShowLoginWith(callFrom, relogin, [](TLoginfrm& f) { f.exec(); });
 }
 
-void InstallSession(std::unique_ptr<TDmFrm> dm)
+void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<TSessionLock> lock)
 {
-    std::unique_ptr<TDmFrm> old = std::move(ownedSession());
-    ownedSession() = std::move(dm);
-    SetDmFrm(ownedSession().get());
-    if (old)
-        old->Close();
+    OwnedSession old = std::move(ownedSession());
+    ownedSession().dm = std::move(dm);
+    ownedSession().lock = std::move(lock);
+    SetDmFrm(ownedSession().dm.get());
+    if (old.dm)
+        old.dm->Close();
+    // The old lock goes with `old`, after its connections are closed.
 }
 
 void ReleaseSession()
 {
-    std::unique_ptr<TDmFrm>& dm = ownedSession();
-    if (!dm)
-        return;
-    if (DmFrm == dm.get())
-        SetDmFrm(nullptr);
-    dm->Close();
-    dm.reset();
+    OwnedSession& s = ownedSession();
+    if (s.dm) {
+        if (DmFrm == s.dm.get())
+            SetDmFrm(nullptr);
+        s.dm->Close();
+        s.dm.reset();
+    }
+    s.lock.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base.h"
+#include "SessionLock.h"
 
 #include <functional>
 #include <memory>
@@ -47,8 +48,10 @@ public:
     void btLinksetupClick();
     void bthelpClick();
 
-    // The data module of the successful attempt, for the caller to install.
+    // The data module of the successful attempt and its session lock, for
+    // the caller to install.
     std::unique_ptr<TDmFrm> TakeDataModule();
+    std::unique_ptr<TSessionLock> TakeSessionLock();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -59,6 +62,7 @@ private:
     void attempt();
     void forgetAccountSet();
     std::unique_ptr<TDmFrm> m_dm;
+    std::unique_ptr<TSessionLock> m_session;
     bool m_shown = false;
 };
 
@@ -72,12 +76,18 @@ bool ShowLogin(const QString& callFrom, bool relogin);
 bool ShowLoginWith(const QString& callFrom, bool relogin,
                    const std::function<void(TLoginfrm&)>& run);
 
-// The logged-in session's data module: becomes DmFrm, and the one installed
-// before by this function is closed and freed.
-void InstallSession(std::unique_ptr<TDmFrm> dm);
-// Closes and frees the installed data module (program end).
+// The logged-in session's data module and the lock that tells the
+// administrator the account set is in use: the data module becomes DmFrm,
+// and the session installed before by this function is closed and its lock
+// released.
+void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<TSessionLock> lock);
+// Closes and frees the installed data module and releases its lock (program
+// end).
 void ReleaseSession();
 
-// The result of checking the chosen account set against the catalog.
+// The result of checking the chosen account set against the catalog. With
+// Ok, `folder` receives the folder of an embedded account set recorded in
+// its catalog row (empty: the data folder).
 enum class AcctCheck { NoConnection, NoCatalogTable, NotFound, Stopped, Ok };
-AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname);
+AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname,
+                                QString* folder = nullptr);

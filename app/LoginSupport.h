@@ -1,27 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "ServerSetup.h"
 
-struct ConnParams;
+#include <QString>
 
 // A connection name no other open connection uses (each dialog and each
 // login attempt keeps its own connections).
 QString UniqueConnName(const QString& stem);
-
-// The [Server] section of the settings file. Pass is unscrambled; a value
-// that cannot be unscrambled is reported with the standard error box and
-// read as empty, so the operator can still reach the setup dialog.
-struct ServerSettings
-{
-    QString DLtype;
-    QString IP;
-    QString User;
-    QString Pass;
-};
-ServerSettings ReadServerSettings();
-QString ReadServerPass();
-// The connection the settings file describes.
-ConnParams ToConnParams(const ServerSettings& s);
 
 // Closes a named connection when the scope ends.
 class ScopedConnection
@@ -36,7 +21,3 @@ public:
 private:
     QString m_name;
 };
-
-// Enter in a line edit moves the focus to the next control (edit dialogs).
-class QWidget;
-void EnterMovesFocus(QWidget* edit);

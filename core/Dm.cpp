@@ -182,7 +182,7 @@ bool TDmFrm::ConnectMain()
     Conn::Close(m_mainName);
     PubState.MainConnOk = false;
     if (!Conn::OpenAccountSet(ConnParams::FromPubState(), PubState.ZtDbname, m_mainName,
-                              &m_lastError))
+                              &m_lastError, 0, PubState.ZtFolder))
         return false;
     ADOConnMain = QSqlDatabase::database(m_mainName, false);
     PubState.MainConnOk = true;

@@ -17,6 +17,7 @@ struct TPubState
     QString ZtDbname;
     QString ZtAcctnum;
     QString ZtAcctname;
+    QString ZtFolder; // folder of an embedded account set (catalog DBPath); empty = the data folder
     QString ZtFile, ZtCode, ZtName; // never given a value; kept for the readers
 
     // Connection: DLtype "f" embedded data folder, "s" PostgreSQL user and

@@ -149,7 +149,7 @@ std::unique_ptr<TSessionLock> TSessionLock::Take(const QString& acctFile, QStrin
     if (s->m_gateFd < 0)
         return fail(QString::fromLocal8Bit(strerror(errno)));
     if (!tryLock(s->m_gateFd, LOCK_SH))
-        return fail(QStringLiteral("busy"));
+        return fail(QLatin1String(BusyError));
 
     // The session file is locked under a temporary name and only then given
     // the name the manager counts, so a count never finds it unlocked.

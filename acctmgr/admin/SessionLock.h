@@ -21,8 +21,10 @@ public:
     TSessionLock& operator=(const TSessionLock&) = delete;
 
     // A client's session on the account-set file. Null (with `error`) when a
-    // delete or restore holds the gate, or the folder cannot be written.
+    // delete or restore holds the gate (`error` is then BusyError), or the
+    // folder cannot be written.
     static std::unique_ptr<TSessionLock> Take(const QString& acctFile, QString* error = nullptr);
+    static constexpr const char* BusyError = "busy";
     // A session that holds nothing (PostgreSQL).
     static std::unique_ptr<TSessionLock> None();
 

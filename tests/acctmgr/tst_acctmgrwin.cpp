@@ -785,14 +785,14 @@ void TstAcctMgrWin::connectionDialogChecks()
     QFETCH(QString, message);
     TestDb db(false);
     ScriptedUi ui;
-    TLoginSetupfrm f;
+    TLoginSetupfrm f(Mgr::MgrSetupProfile());
     f.FormShow();
     QVERIFY(f.ftype->isChecked()); // no settings yet: the embedded back end
     f.SetMode(mode);
     f.serverip->setText(server);
     f.dbuser->setText(user);
     f.dbuserpsd->setText(QStringLiteral(" s3cret "));
-    f.btOkClick();
+    f.BtentClick();
     QCOMPARE(ui.lastInfo(), message);
     if (message.isEmpty()) {
         TIniFile ini = LogStp();

@@ -1,5 +1,7 @@
 // The login dialog's chain of checks, the settings it reads and writes, the
-// server connection dialog and the account-set choice.
+// session it holds on the account set, the server connection dialog and the
+// account-set choice.
+#include "AcctAdmin.h"
 #include "AppFixture.h"
 #include "Connection.h"
 #include "Dm.h"
@@ -12,10 +14,13 @@
 #include "PubState.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
+#include "SessionLock.h"
 #include "SysPub.h"
 #include "TestDb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -53,6 +58,38 @@ class TestLogin : public QObject
     {
         ReleaseSession();
         SetDmFrm(db->dm.get());
+    }
+
+    // An account set made by the administration library, as the manager
+    // makes it; `folder` empty is the data folder.
+    AcctAdmin::AcctInfo makeSet(AcctAdmin::TAcctAdmin& admin, const QString& stem,
+                                const QString& folder)
+    {
+        AcctAdmin::NewAccountSet req;
+        req.Dbname = UniqueDbName(stem);
+        req.AcctName = stem + QStringLiteral("帐套");
+        req.Folder = folder;
+        req.CreateDate = QDate::currentDate();
+        int id = 0;
+        const AcctAdmin::OpResult r = admin.Create(req, &id);
+        AcctAdmin::AcctInfo row;
+        if (!r.ok() || !admin.FindRow(id, &row))
+            qWarning("account set not made: %s", qPrintable(r.detail));
+        return row;
+    }
+
+    bool loginTo(const AcctAdmin::AcctInfo& row, bool relogin)
+    {
+        WriteSettings(*db, QString::number(row.Autoid), row.Dbname, row.AcctName);
+        return ShowLoginWith(QStringLiteral("aaa"), relogin, [](TLoginfrm& f) {
+            f.OpenSetup = [] {};
+            f.OpenSeldb = [] { return false; };
+            f.show();
+            f.Username->setText(QStringLiteral("Admin"));
+            f.btentClick();
+            if (f.IsOk != 1)
+                f.btcloseClick();
+        });
     }
 
 private slots:
@@ -110,7 +147,8 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("pass");
-        QTest::addColumn<QString>("acct");   // main, none, deleted, stopped, carried, ghost, bare
+        QTest::addColumn<QString>("acct"); // main, none, deleted, stopped, carried, ghost, bare,
+                                           // restoring
         QTest::addColumn<QString>("server"); // ok, nouser, unreachable, nocatalog
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("ok");
@@ -168,6 +206,13 @@ private slots:
             << "ok"
             << "所选帐套已被管理员停用，请重新选择登录帐套！" << false << "seldb"
             << "" << true;
+        QTest::newRow("account set being restored or deleted")
+            << "Admin"
+            << ""
+            << "restoring"
+            << "ok"
+            << "所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！" << false << ""
+            << "" << false;
         QTest::newRow("database of the set is missing")
             << "Admin"
             << ""
@@ -246,6 +291,8 @@ private slots:
         QFETCH(bool, forgetsSet);
         if (server == QLatin1String("nocatalog") && TestDb::UsingPg())
             QSKIP("a catalog without its table exists only as an embedded data folder");
+        if (acct == QLatin1String("restoring") && TestDb::UsingPg())
+            QSKIP("the server itself keeps clients out of a database being replaced");
 
         QString num = QString::number(db->acctnum), dbn = db->dbname, disp = db->acctName;
         if (acct == QLatin1String("none"))
@@ -261,6 +308,10 @@ private slots:
         else if (acct == QLatin1String("bare"))
             num = QString::number(bareId), dbn = bareName, disp = QStringLiteral("空帐套");
         WriteSettings(*db, num, dbn, disp);
+        // What a restore or delete of the manager holds while it works.
+        SessionFiles::TExclusive restoring;
+        if (acct == QLatin1String("restoring"))
+            QVERIFY(restoring.Take(Conn::AccountSetFile(db->params, dbn)));
         TIniFile settings = LogStp();
         const QString sec = QStringLiteral("Server");
         if (server == QLatin1String("nouser")) {
@@ -278,6 +329,7 @@ private slots:
 
         TDmFrm* const before = DmFrm;
         QString openedNow, focusNow, ztAfter;
+        int sessions = -1;
         const bool result = ShowLoginWith(QStringLiteral("aaa"), false, [&](TLoginfrm& f) {
             f.OpenSetup = [&] { openedNow = QStringLiteral("setup"); };
             f.OpenSeldb = [&] {
@@ -292,6 +344,8 @@ private slots:
                        : f.focusWidget() == f.pass   ? QStringLiteral("pass")
                                                      : QString();
             ztAfter = f.zt->text();
+            if (!TestDb::UsingPg() && !dbn.isEmpty())
+                sessions = SessionFiles::CountSessions(Conn::AccountSetFile(db->params, dbn));
             if (f.IsOk != 1)
                 f.btcloseClick();
         });
@@ -322,6 +376,10 @@ private slots:
             QCOMPARE(DmFrm, before);
             QVERIFY(ini(QStringLiteral("Users"), QStringLiteral("Username")).isEmpty());
         }
+        // Only a logged-in session is counted: a failed attempt holds no lock
+        // while the dialog waits for the next one.
+        if (sessions >= 0)
+            QCOMPARE(sessions, ok ? 1 : 0);
     }
 
     void plainPasswordIsReplacedByItsHash()
@@ -451,6 +509,90 @@ private slots:
         QCOMPARE(DmFrm, before);
     }
 
+    // ---- the session held on the account set
+
+    void sessionIsCountedWhileLoggedIn_data()
+    {
+        QTest::addColumn<bool>("ownFolder");
+        QTest::newRow("in the data folder") << false;
+        QTest::newRow("in a folder of its own") << true;
+    }
+
+    void sessionIsCountedWhileLoggedIn()
+    {
+        QFETCH(bool, ownFolder);
+        if (ownFolder && TestDb::UsingPg())
+            QSKIP("only an embedded account set has a folder");
+        QTemporaryDir elsewhere;
+        const QString folder = ownFolder ? elsewhere.path() : QString();
+        auto admin = AcctAdmin::TAcctAdmin::Make(db->params);
+        QVERIFY(admin->Connect());
+        const AcctAdmin::AcctInfo row = makeSet(*admin, QStringLiteral("sess"), folder);
+        QVERIFY(row.Autoid > 0);
+        QCOMPARE(row.DBPath, folder);
+        QTRY_COMPARE(admin->ConnectedUsers(row), 0);
+
+        QVERIFY(loginTo(row, false));
+        QVERIFY(shown().isEmpty());
+        QCOMPARE(PubState.ZtFolder, folder);
+        if (!TestDb::UsingPg()) {
+            // The client works on the file the catalog row points at.
+            const QString dir = ownFolder ? folder : Paths::DataDir();
+            QCOMPARE(QFileInfo(DmFrm->ADOConnMain.databaseName()).absolutePath(),
+                     QDir(dir).absolutePath());
+        }
+        QCOMPARE(admin->ConnectedUsers(row), 1);
+        const AcctAdmin::OpResult refused = admin->Delete(row, false);
+        QCOMPARE(refused.status, AcctAdmin::Status::InUse);
+        QCOMPARE(refused.users, 1);
+        QVERIFY(admin->DatabaseExists(row.Dbname, folder));
+        QVERIFY(admin->InCatalog(row.Dbname));
+
+        // Logging out ends the session.
+        restoreSession();
+        QTRY_COMPARE(admin->ConnectedUsers(row), 0);
+        const AcctAdmin::OpResult gone = admin->Delete(row, false);
+        QVERIFY2(gone.ok(), qPrintable(gone.detail));
+        QVERIFY(!admin->DatabaseExists(row.Dbname, folder));
+    }
+
+    void reloginMovesTheSession()
+    {
+        auto admin = AcctAdmin::TAcctAdmin::Make(db->params);
+        QVERIFY(admin->Connect());
+        const AcctAdmin::AcctInfo first = makeSet(*admin, QStringLiteral("one"), QString());
+        const AcctAdmin::AcctInfo second = makeSet(*admin, QStringLiteral("two"), QString());
+        QVERIFY(first.Autoid > 0 && second.Autoid > 0);
+
+        QVERIFY(loginTo(first, false));
+        QCOMPARE(admin->ConnectedUsers(first), 1);
+        // A cancelled re-login keeps the running session and its lock.
+        QVERIFY(!ShowLoginWith(QStringLiteral("aaa"), true, [](TLoginfrm& f) {
+            f.show();
+            f.btcloseClick();
+        }));
+        QCOMPARE(admin->ConnectedUsers(first), 1);
+        // A failed re-login to the other set keeps nothing of its own.
+        WriteSettings(*db, QString::number(second.Autoid), second.Dbname, second.AcctName);
+        QVERIFY(!ShowLoginWith(QStringLiteral("aaa"), true, [](TLoginfrm& f) {
+            f.show();
+            f.Username->setText(QStringLiteral("nobody"));
+            f.btentClick();
+            f.btcloseClick();
+        }));
+        QCOMPARE(admin->ConnectedUsers(first), 1);
+        QTRY_COMPARE(admin->ConnectedUsers(second), 0);
+        // A successful one moves the session: the old set is free again.
+        QVERIFY(loginTo(second, true));
+        QTRY_COMPARE(admin->ConnectedUsers(first), 0);
+        QCOMPARE(admin->ConnectedUsers(second), 1);
+        QVERIFY(admin->Delete(first, false).ok());
+
+        restoreSession();
+        QTRY_COMPARE(admin->ConnectedUsers(second), 0);
+        QVERIFY(admin->Delete(second, false).ok());
+    }
+
     // ---- server connection dialog
 
     void setupRefusesMissingDetails_data()
@@ -487,7 +629,7 @@ private slots:
                              QStringLiteral("f"));
         LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("IP"),
                              QStringLiteral("/orig"));
-        TLoginSetupfrm f;
+        TLoginSetupfrm f(ClientSetupProfile());
         f.show();
         (mode == QLatin1String("w")   ? f.wtype
          : mode == QLatin1String("s") ? f.stype
@@ -532,7 +674,7 @@ private slots:
         QFETCH(QString, server);
         QFETCH(QString, user);
         QFETCH(QString, password);
-        TLoginSetupfrm f;
+        TLoginSetupfrm f(ClientSetupProfile());
         f.show();
         (mode == QLatin1String("w")   ? f.wtype
          : mode == QLatin1String("s") ? f.stype
@@ -587,7 +729,7 @@ private slots:
                        .arg(stored, ScrambleText(QStringLiteral("pw")))
                        .toUtf8());
         file.close();
-        TLoginSetupfrm f;
+        TLoginSetupfrm f(ClientSetupProfile());
         f.show();
         QCOMPARE(f.SetupMode, mode);
         QCOMPARE(f.stype->isChecked(), mode == QLatin1String("s"));
@@ -597,6 +739,45 @@ private slots:
         QCOMPARE(f.serverip->text(), QStringLiteral("h"));
         QCOMPARE(f.dbuser->text(), QStringLiteral("u"));
         QCOMPARE(f.dbuserpsd->text(), QStringLiteral("pw"));
+    }
+
+    void setupEnterMovesOn_data()
+    {
+        QTest::addColumn<bool>("clientProfile");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("login name to password") << true << "s"
+                                                << "dbuser"
+                                                << "dbuserpsd";
+        QTest::newRow("password to the buttons") << true << "s"
+                                                 << "dbuserpsd"
+                                                 << "BtCs";
+        QTest::newRow("a disabled button is passed over") << true << "w"
+                                                          << "serverip"
+                                                          << "btLinksetup";
+        QTest::newRow("a dialog without it keeps the focus") << false << "s"
+                                                              << "dbuser"
+                                                              << "dbuser";
+    }
+
+    void setupEnterMovesOn()
+    {
+        QFETCH(bool, clientProfile);
+        QFETCH(QString, mode);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        TLoginSetupfrm f(clientProfile ? ClientSetupProfile() : TServerSetupProfile());
+        f.show();
+        f.SetMode(mode);
+        auto* start = f.findChild<QWidget*>(from);
+        QVERIFY(start);
+        start->setFocus();
+        QTest::keyClick(start, Qt::Key_Return);
+        QVERIFY(f.focusWidget());
+        QCOMPARE(f.focusWidget()->objectName(), to);
+        QVERIFY(f.isVisible()); // Enter never saves or closes
+        QVERIFY(shown().isEmpty());
     }
 
     void setupTestsWithoutSaving_data()
@@ -644,7 +825,7 @@ private slots:
             QSKIP("needs the test server");
         LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"),
                              QStringLiteral("w"));
-        TLoginSetupfrm f;
+        TLoginSetupfrm f(ClientSetupProfile());
         f.show();
         (mode == QLatin1String("s") ? f.stype : f.ftype)->click();
         f.serverip->setText(server == QLatin1String("@data") ? Paths::DataDir()

@@ -778,7 +778,7 @@ private slots:
             save(login.grab(), "login.png");
         }
         {
-            TLoginSetupfrm setup;
+            TLoginSetupfrm setup(ClientSetupProfile());
             setup.show();
             save(setup.grab(), "login-setup.png");
         }

@@ -1,0 +1,98 @@
+// Prepares a PC for its first start: the configuration folder with the PC's
+// Configs.qdb, the embedded data folder with its catalog, and a sample
+// account set when the catalog lists none.
+//   velmora_initdata                     set up the user's folders
+//   velmora_initdata --factory-config F  write a factory configuration database to F
+#include "AcctAdmin.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "Schema.h"
+#include "ServerSetup.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace {
+int fail(const QString& why)
+{
+    std::fprintf(stderr, "velmora_initdata: %s\n", qPrintable(why));
+    return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString error;
+    if (args.size() == 3 && args[1] == QLatin1String("--factory-config")) {
+        QFile::remove(args[2]);
+        return Schema::CreateConfigDb(args[2], &error) ? 0 : fail(error);
+    }
+
+    Paths::EnsureDir(Paths::ConfigDir());
+    if (!QFileInfo::exists(Paths::ConfigDbPath())) {
+        const QString factory = Paths::FactoryConfigDbPath();
+        if (!(QFileInfo::exists(factory) && QFile::copy(factory, Paths::ConfigDbPath())) &&
+            !Schema::CreateConfigDb(Paths::ConfigDbPath(), &error))
+            return fail(error);
+        QFile::setPermissions(Paths::ConfigDbPath(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    EnsureServerDefaults();
+    TIniFile ini = LogStp();
+    if (ini.ReadString(QStringLiteral("Server"), QStringLiteral("DLtype")) != QLatin1String("f"))
+        return 0; // a server is configured: nothing to prepare locally
+
+    ConnParams p;
+    p.DLtype = QStringLiteral("f");
+    p.Server = ini.ReadString(QStringLiteral("Server"), QStringLiteral("IP")).trimmed();
+    if (p.Server.isEmpty())
+        p.Server = Paths::DataDir();
+    Paths::EnsureDir(p.Server);
+
+    const std::unique_ptr<AcctAdmin::TAcctAdmin> admin = AcctAdmin::TAcctAdmin::Make(p);
+    if (!admin->Connect(&error))
+        return fail(error);
+    bool listed = false;
+    const bool empty = admin->List(&listed).empty();
+    if (!listed)
+        return fail(QStringLiteral("the catalog cannot be read"));
+    if (!empty)
+        return 0;
+
+    // The sample lives in the data folder (no folder of its own in the
+    // catalog), so it moves with the folder.
+    AcctAdmin::NewAccountSet req;
+    req.Dbname = QStringLiteral("SempleDorvaneTrqLum");
+    req.AcctName = QStringLiteral("示例帐套");
+    req.CreateDate = QDate::currentDate();
+    req.kind = AcctAdmin::Template::Sample;
+    req.company = {QStringLiteral("示例商贸有限公司"), QStringLiteral("010-88886666"),
+                   QStringLiteral("北京市朝阳区建国路88号")};
+    int acctnum = 0;
+    const AcctAdmin::OpResult r = admin->Create(req, &acctnum);
+    if (r.status == AcctAdmin::Status::NameOnServer) {
+        // A file of that name without its catalog row belongs to someone:
+        // it is left alone, and the manager can register it.
+        std::fprintf(stderr, "velmora_initdata: %s exists but is not registered\n",
+                     qPrintable(req.Dbname));
+        return 0;
+    }
+    if (!r.ok())
+        return fail(QStringLiteral("the sample account set cannot be made (%1) %2")
+                        .arg(int(r.status))
+                        .arg(r.detail));
+
+    // Preselect the sample so the first login needs no choice.
+    const QString stat = QStringLiteral("Stat");
+    if (ini.ReadString(stat, QStringLiteral("ZtDbname")).isEmpty()) {
+        ini.WriteString(stat, QStringLiteral("ZtDbname"), req.Dbname);
+        ini.WriteString(stat, QStringLiteral("ZtAcctnum"), QString::number(acctnum));
+        ini.WriteString(stat, QStringLiteral("ZtAcctname"), req.AcctName);
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Base.h"
+#include "Connection.h"
+
+#include <functional>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+// The [Server] section of the settings file, shared by the client and the
+// account-set manager. Pass is unscrambled; a value that cannot be
+// unscrambled is reported with the standard error box and read as empty, so
+// the operator can still reach the setup dialog.
+struct ServerSettings
+{
+    QString DLtype;
+    QString IP;
+    QString User;
+    QString Pass;
+};
+ServerSettings ReadServerSettings();
+QString ReadServerPass();
+// The connection the settings file describes.
+ConnParams ToConnParams(const ServerSettings& s);
+// A PC without settings starts on the embedded back end: when [Server]
+// names no back end, DLtype "f" is written, and the default data folder as
+// IP when none is there.
+void EnsureServerDefaults();
+
+// What the two programs do differently with the connection dialog.
+struct TServerSetupProfile
+{
+    // Help page of the "帮助" button; empty: the dialog has no help button.
+    QString HelpTopic;
+    // Said when "测试连接" cannot reach the catalog.
+    QString TestFailedText;
+    // Enter in a box moves the focus to the next control.
+    bool EnterMovesFocus = false;
+    // The saved details become the program's own for its next connection
+    // (User and Password are empty unless DLtype is "s").
+    std::function<void(const ConnParams&)> Apply;
+};
+
+// The server connection dialog: where the account sets live (a data folder
+// of this PC, or a PostgreSQL server) and how to log in there. Both programs
+// show it; what they do differently comes in the profile.
+class TLoginSetupfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TLoginSetupfrm(TServerSetupProfile profile, QWidget* parent = nullptr);
+
+    QLineEdit* serverip = nullptr;
+    QToolButton* btLinksetup = nullptr; // "本机"
+    QToolButton* btFolder = nullptr;    // picks the data folder
+    QGroupBox* loginGroup = nullptr;
+    QLineEdit* dbuser = nullptr;
+    QLineEdit* dbuserpsd = nullptr;
+    QRadioButton* ftype = nullptr; // embedded data folder
+    QRadioButton* wtype = nullptr; // operating-system user
+    QRadioButton* stype = nullptr; // user and password
+    QPushButton* Btent = nullptr;
+    QPushButton* Btclose = nullptr;
+    QPushButton* BtCs = nullptr;
+    QPushButton* bthelp = nullptr; // null without a help topic
+
+    // "f", "w" or "s": the mode currently ticked.
+    QString SetupMode;
+
+    void FormShow();
+    void SetMode(const QString& mode);
+    void BtentClick();
+    void BtCsClick();
+    void BtcloseClick();
+    void btLinksetupClick();
+    void btFolderClick();
+    void ftypeClick();
+    void wtypeClick();
+    void stypeClick();
+    void bthelpClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    TServerSetupProfile m_profile;
+    bool m_shown = false;
+};

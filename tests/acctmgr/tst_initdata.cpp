@@ -1,0 +1,151 @@
+// The first-start preparation that the run script calls before the client:
+// settings, the PC's configuration database and the sample account set,
+// made through the administration library.
+#include "AcctAdmin.h"
+#include "Connection.h"
+#include "IniFile.h"
+#include "Paths.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace AcctAdmin;
+
+class TstInitData : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> root;
+
+    static int runTool()
+    {
+        QProcess p;
+        p.start(QStringLiteral(VELMORA_INITDATA), {});
+        if (!p.waitForFinished(120000))
+            return -1;
+        if (p.exitCode() != 0)
+            qWarning("%s", p.readAllStandardError().constData());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    static QString ini(const QString& section, const QString& key)
+    {
+        return LogStp().ReadString(section, key);
+    }
+    static ConnParams embedded()
+    {
+        ConnParams p;
+        p.DLtype = QStringLiteral("f");
+        p.Server = Paths::DataDir();
+        return p;
+    }
+
+private slots:
+    void init()
+    {
+        // A PC of its own for every case; the tool inherits these folders.
+        root = std::make_unique<QTemporaryDir>();
+        qputenv("VELMORA_CONFIG_DIR", (root->path() + "/config").toUtf8());
+        qputenv("VELMORA_DATA_DIR", (root->path() + "/data").toUtf8());
+        qputenv("VELMORA_RUNTIME_DIR", (root->path() + "/run").toUtf8());
+    }
+
+    void prepares_data()
+    {
+        QTest::addColumn<QString>("before"); // what the PC has before the tool runs
+        QTest::addColumn<bool>("sampleMade");
+        QTest::addColumn<QString>("chosen"); // [Stat] ZtDbname afterwards; "@sample"
+        QTest::newRow("fresh PC") << "" << true << "@sample";
+        QTest::newRow("an account set is there already") << "set" << false << "";
+        QTest::newRow("a choice made before stays") << "choice" << true << "mine";
+        QTest::newRow("a server is configured") << "server" << false << "";
+        QTest::newRow("a file of the sample's name is left alone") << "file" << false << "";
+    }
+
+    void prepares()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, sampleMade);
+        QFETCH(QString, chosen);
+        const QString sampleName = QStringLiteral("SempleDorvaneTrqLum");
+        int existing = 0;
+        if (before == QLatin1String("set")) {
+            Paths::EnsureDir(Paths::DataDir());
+            auto admin = TAcctAdmin::Make(embedded());
+            QVERIFY(admin->Connect());
+            NewAccountSet req;
+            req.Dbname = QStringLiteral("Mine1");
+            req.AcctName = QStringLiteral("自己的帐套");
+            req.CreateDate = QDate::currentDate();
+            QVERIFY(admin->Create(req, &existing).ok());
+        } else if (before == QLatin1String("choice")) {
+            LogStp().WriteString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"),
+                                 QStringLiteral("mine"));
+        } else if (before == QLatin1String("server")) {
+            LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"),
+                                 QStringLiteral("s"));
+            LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("IP"),
+                                 QStringLiteral("db.example"));
+        } else if (before == QLatin1String("file")) {
+            Paths::EnsureDir(Paths::DataDir());
+            QVERIFY(Conn::CreateDatabase(embedded(), sampleName));
+        }
+
+        QCOMPARE(runTool(), 0);
+        QVERIFY(QFile::exists(Paths::ConfigDbPath()));
+        if (before == QLatin1String("server")) {
+            QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("s"));
+            QVERIFY(!QFile::exists(Paths::DataDir() + QStringLiteral("/master.db")));
+            return;
+        }
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("f"));
+        QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("IP")), Paths::DataDir());
+
+        auto admin = TAcctAdmin::Make(embedded());
+        QVERIFY(admin->Connect());
+        const std::vector<AcctInfo> rows = admin->List();
+        QCOMPARE(int(rows.size()), sampleMade || existing ? 1 : 0);
+        if (sampleMade) {
+            const AcctInfo& s = rows.front();
+            QCOMPARE(s.Dbname, sampleName);
+            QCOMPARE(s.AcctName, QStringLiteral("示例帐套"));
+            QCOMPARE(s.Indexnum, 1);
+            QVERIFY(s.IsStyle);
+            QVERIFY(s.DBPath.isEmpty()); // the data folder, wherever it moves
+            QCOMPARE(s.Groupname, QStringLiteral("示例商贸有限公司"));
+            // A complete account set, with its Admin and its company.
+            QString conn;
+            QVERIFY(admin->OpenAcct(s.Dbname, QString(), &conn));
+            {
+                QSqlQuery q(QSqlDatabase::database(conn, false));
+                q.prepare(QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username = ?"));
+                q.addBindValue(QStringLiteral("Admin"));
+                QVERIFY(q.exec() && q.next());
+                QCOMPARE(q.value(0).toInt(), 1);
+                QVERIFY(q.exec(QStringLiteral("SELECT Groupname FROM Sys_Setup")) && q.next());
+                QCOMPARE(q.value(0).toString(), QStringLiteral("示例商贸有限公司"));
+            }
+            TAcctAdmin::CloseAcct(conn);
+        }
+        const QString expect = chosen == QLatin1String("@sample") ? sampleName : chosen;
+        QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtDbname")), expect);
+        if (chosen == QLatin1String("@sample")) {
+            QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum")),
+                     QString::number(rows.front().Autoid));
+            QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtAcctname")),
+                     QStringLiteral("示例帐套"));
+        }
+        if (before == QLatin1String("file"))
+            QVERIFY(QFile::exists(Conn::AccountSetFile(embedded(), sampleName)));
+
+        // A second run changes nothing.
+        QCOMPARE(runTool(), 0);
+        QCOMPARE(int(admin->List().size()), int(rows.size()));
+    }
+};
+
+QTEST_MAIN(TstInitData)
+#include "tst_initdata.moc"
