@@ -23,7 +23,6 @@ std::unique_ptr<TMgrDmFrm>& dmSlot()
     return dm;
 }
 
-const QString kServer = QStringLiteral("Server");
 const QString kDBSetup = QStringLiteral("DBSetup");
 const QString kDBPass = QStringLiteral("DBPass");
 const QString kDBPassHash = QStringLiteral("DBPassHash");
@@ -74,17 +73,12 @@ bool MgrConnectMaster()
 
 void LoadServerSettings()
 {
-    EnsureServerDefaults();
-    TIniFile ini = LogStp();
     MgrState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    MgrState.DLtype = ini.ReadString(kServer, QStringLiteral("dltype")).trimmed();
-    MgrState.ServerName = ini.ReadString(kServer, QStringLiteral("IP")).trimmed();
-    MgrState.DbUser.clear();
-    MgrState.DbPass.clear();
-    if (MgrState.DLtype == QLatin1String("s")) {
-        MgrState.DbUser = ini.ReadString(kServer, QStringLiteral("user"));
-        MgrState.DbPass = ReadServerPass();
-    }
+    const ConnParams server = ReadSessionServer();
+    MgrState.DLtype = server.DLtype;
+    MgrState.ServerName = server.Server;
+    MgrState.DbUser = server.User;
+    MgrState.DbPass = server.Password;
 }
 
 TServerSetupProfile MgrSetupProfile()

@@ -222,15 +222,12 @@ void TLoginfrm::FormShow()
     PubState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     // A new PC starts on the embedded back end in the default data folder.
-    EnsureServerDefaults();
+    const ConnParams server = ReadSessionServer();
+    PubState.DLtype = server.DLtype;
+    PubState.ServerName = server.Server;
+    PubState.DbUser = server.User;
+    PubState.DbPass = server.Password;
     TIniFile ini = LogStp();
-    const QString server = QStringLiteral("Server");
-    PubState.DLtype = ini.ReadString(server, QStringLiteral("DLtype"));
-    PubState.ServerName = ini.ReadString(server, QStringLiteral("IP"));
-    if (PubState.DLtype == QLatin1String("s")) {
-        PubState.DbUser = ini.ReadString(server, QStringLiteral("User"));
-        PubState.DbPass = ReadServerPass();
-    }
     PubState.ZtDbname = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"));
     PubState.ZtAcctnum = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum"));
     PubState.ZtAcctname = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtAcctname"));

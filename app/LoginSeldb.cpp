@@ -123,13 +123,13 @@ void TLoginSeldbfrm::FormShow()
 {
     // The list comes from the catalog the settings file points at, not from
     // the values of the running session.
-    const ServerSettings s = ReadServerSettings();
-    serverip->setText(s.IP);
+    const ConnParams s = ReadServerSettings();
+    serverip->setText(s.Server);
     m_model->removeRows(0, m_model->rowCount());
 
     ShowWait(QStringLiteral("正在连接服务器，请稍后......"), 2);
     ScopedConnection conn(UniqueConnName(QStringLiteral("seldb")));
-    if (!Conn::OpenCatalog(ToConnParams(s), conn.name(), nullptr, 5))
+    if (!Conn::OpenCatalog(s, conn.name(), nullptr, 5))
         Refuse(QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！"));
     const QSqlDatabase db = QSqlDatabase::database(conn.name(), false);
     if (!Dialect::TableExists(db, QLatin1String(Schema::CatalogTable)))

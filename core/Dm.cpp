@@ -556,6 +556,21 @@ TxGuard::~TxGuard()
     }
 }
 
+bool TryTransaction(const QSqlDatabase& db, const std::function<bool()>& steps, QString* error)
+{
+    try {
+        TxGuard tx(db);
+        if (!steps())
+            return false;
+        tx.Commit();
+        return true;
+    } catch (const DbError& e) {
+        if (error)
+            *error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
 void RunInTransaction(const QSqlDatabase& db, const std::function<void()>& fn, int attempts)
 {
     if (InTransaction(db)) {

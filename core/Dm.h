@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 using Binds = QVariantList;
@@ -142,3 +143,8 @@ private:
 // transaction is tried again, up to `attempts` times.
 void RunInTransaction(const QSqlDatabase& db, const std::function<void()>& fn, int attempts = 5);
 bool InTransaction(const QSqlDatabase& db);
+// Runs the steps in one transaction for callers that report errors as text:
+// false (with the database's message in `error`) when a step fails or
+// returns false; nothing of the steps stays then.
+bool TryTransaction(const QSqlDatabase& db, const std::function<bool()>& steps,
+                    QString* error = nullptr);

@@ -137,37 +137,26 @@ void insertDesignRows(const QSqlDatabase& db, const GridDesign& d)
 }
 } // namespace
 
-namespace {
-// Runs the writes of fn in one transaction of the configuration database.
-bool inConfigTransaction(const QSqlDatabase& db, const std::function<void()>& fn, QString* error)
-{
-    try {
-        TxGuard tx(db);
-        fn();
-        tx.Commit();
-        return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = e.error.text();
-        return false;
-    }
-}
-} // namespace
-
 bool WriteGridDesignRows(const QSqlDatabase& configDb, const GridDesign& design, QString* error)
 {
-    return inConfigTransaction(
-        configDb, [&] { insertDesignRows(configDb, design); }, error);
+    return TryTransaction(
+        configDb,
+        [&] {
+            insertDesignRows(configDb, design);
+            return true;
+        },
+        error);
 }
 
 bool WriteAllGridDesignRows(const QSqlDatabase& configDb, QString* error)
 {
-    return inConfigTransaction(
+    return TryTransaction(
         configDb,
         [&] {
             for (const GridDesign& d : designs())
                 if (!HasGridLayout(configDb, d.Modtype, d.Billtype, d.Tabtype))
                     insertDesignRows(configDb, d);
+            return true;
         },
         error);
 }
@@ -327,7 +316,7 @@ bool SaveGridCols(const QString& modType, const QString& key, TDBGridEh* grid, i
                                        "Colnum = CASE WHEN Colnum = 99 THEN 99 ELSE ? END") +
                         LayoutWhere + QStringLiteral(" AND Colkey = ? COLLATE NOCASE");
     QString error;
-    const bool ok = inConfigTransaction(
+    const bool ok = TryTransaction(
         DmFrm->ADOConnConfig,
         [&] {
             for (int pos = 0; pos < grid->ColumnCount(); ++pos) {
@@ -340,6 +329,7 @@ bool SaveGridCols(const QString& modType, const QString& key, TDBGridEh* grid, i
                 b << c.FieldName.trimmed();
                 MustExec(DmFrm->ADOConnConfig, sql, b);
             }
+            return true;
         },
         &error);
     if (!ok) {

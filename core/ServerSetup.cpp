@@ -33,24 +33,28 @@ QString ReadServerPass()
     }
 }
 
-ServerSettings ReadServerSettings()
+ConnParams ReadServerSettings()
 {
     TIniFile ini = LogStp();
-    ServerSettings s;
-    s.DLtype = ini.ReadString(kServer, QStringLiteral("DLtype"));
-    s.IP = ini.ReadString(kServer, QStringLiteral("IP"));
-    s.User = ini.ReadString(kServer, QStringLiteral("User"));
-    s.Pass = ReadServerPass();
-    return s;
+    ConnParams p;
+    p.DLtype = ini.ReadString(kServer, QStringLiteral("DLtype"));
+    p.Server = ini.ReadString(kServer, QStringLiteral("IP"));
+    p.User = ini.ReadString(kServer, QStringLiteral("User"));
+    p.Password = ReadServerPass();
+    return p;
 }
 
-ConnParams ToConnParams(const ServerSettings& s)
+ConnParams ReadSessionServer()
 {
+    EnsureServerDefaults();
+    TIniFile ini = LogStp();
     ConnParams p;
-    p.DLtype = s.DLtype;
-    p.Server = s.IP;
-    p.User = s.User;
-    p.Password = s.Pass;
+    p.DLtype = ini.ReadString(kServer, QStringLiteral("DLtype")).trimmed();
+    p.Server = ini.ReadString(kServer, QStringLiteral("IP")).trimmed();
+    if (p.DLtype == QLatin1String("s")) {
+        p.User = ini.ReadString(kServer, QStringLiteral("User"));
+        p.Password = ReadServerPass();
+    }
     return p;
 }
 
@@ -169,10 +173,10 @@ void TLoginSetupfrm::keyPressEvent(QKeyEvent* e)
 
 void TLoginSetupfrm::FormShow()
 {
-    const ServerSettings s = ReadServerSettings();
-    serverip->setText(s.IP);
+    const ConnParams s = ReadServerSettings();
+    serverip->setText(s.Server);
     dbuser->setText(s.User);
-    dbuserpsd->setText(s.Pass);
+    dbuserpsd->setText(s.Password);
     // Nothing stored yet means the embedded back end; any other value but
     // "w" is a login with user and password.
     const QString mode = s.DLtype.trimmed();

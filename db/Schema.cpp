@@ -149,42 +149,25 @@ void insertFactoryRows(const QSqlDatabase& db)
 }
 } // namespace
 
-namespace {
-// Runs the build steps in one transaction: a database is built whole or not.
-bool wholeOrNothing(const QSqlDatabase& db, QString* error, const std::function<bool()>& steps)
-{
-    try {
-        TxGuard tx(db);
-        if (!steps())
-            return false;
-        tx.Commit();
-        return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = QString::fromStdString(e.what());
-        return false;
-    }
-}
-} // namespace
-
+// A database is built whole or not at all.
 bool CreateAccountSet(const QSqlDatabase& db, QString* error)
 {
-    return wholeOrNothing(db, error, [&] {
+    return TryTransaction(db, [&] {
         if (!buildTables(db, Db::AccountSet, error))
             return false;
         insertFactoryRows(db);
         return true;
-    });
+    }, error);
 }
 
 bool CreateConfigSchema(const QSqlDatabase& db, QString* error)
 {
-    return wholeOrNothing(db, error, [&] {
+    return TryTransaction(db, [&] {
         if (!buildTables(db, Db::Config, error))
             return false;
         MustExec(db, QStringLiteral("INSERT INTO Sys_SetupCF (Autoid) VALUES (1)"));
         return true;
-    });
+    }, error);
 }
 
 bool CreateConfigDb(const QString& path, QString* error)
@@ -206,7 +189,7 @@ bool EnsureCatalog(const QSqlDatabase& catalog, QString* error)
 {
     if (Dialect::TableExists(catalog, QString::fromLatin1(CatalogTable)))
         return true;
-    return wholeOrNothing(catalog, error, [&] { return buildTables(catalog, Db::Catalog, error); });
+    return TryTransaction(catalog, [&] { return buildTables(catalog, Db::Catalog, error); }, error);
 }
 
 int RegisterAccountSet(const QSqlDatabase& catalog, const AcctRow& r, QString* error)

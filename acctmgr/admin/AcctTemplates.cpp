@@ -80,23 +80,20 @@ bool IsTemplateName(const QString& name)
 
 bool Fill(const QSqlDatabase& db, AcctAdmin::Template k, QString* error)
 {
-    try {
-        TxGuard tx(db);
-        if (!Schema::CreateAccountSet(db, error))
-            return false;
-        if (k == AcctAdmin::Template::Sample) {
-            for (const DemoStatement& d : demoStatements()) {
-                if (Schema::FindTable(Schema::Db::AccountSet, QString::fromLatin1(d.table)))
-                    MustExec(db, d.sql, d.binds);
+    return TryTransaction(
+        db,
+        [&] {
+            if (!Schema::CreateAccountSet(db, error))
+                return false;
+            if (k == AcctAdmin::Template::Sample) {
+                for (const DemoStatement& d : demoStatements()) {
+                    if (Schema::FindTable(Schema::Db::AccountSet, QString::fromLatin1(d.table)))
+                        MustExec(db, d.sql, d.binds);
+                }
             }
-        }
-        tx.Commit();
-        return true;
-    } catch (const DbError& e) {
-        if (error)
-            *error = QString::fromStdString(e.what());
-        return false;
-    }
+            return true;
+        },
+        error);
 }
 
 } // namespace AcctTemplates

@@ -1,8 +1,6 @@
 // Prepares a PC for its first start: the configuration folder with the PC's
 // Configs.qdb, the embedded data folder with its catalog, and a sample
 // account set when the catalog lists none.
-//   velmora_initdata                     set up the user's folders
-//   velmora_initdata --factory-config F  write a factory configuration database to F
 #include "AcctAdmin.h"
 #include "IniFile.h"
 #include "Paths.h"
@@ -26,12 +24,7 @@ int fail(const QString& why)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
     QString error;
-    if (args.size() == 3 && args[1] == QLatin1String("--factory-config")) {
-        QFile::remove(args[2]);
-        return Schema::CreateConfigDb(args[2], &error) ? 0 : fail(error);
-    }
 
     Paths::EnsureDir(Paths::ConfigDir());
     if (!QFileInfo::exists(Paths::ConfigDbPath())) {
@@ -42,14 +35,9 @@ int main(int argc, char** argv)
         QFile::setPermissions(Paths::ConfigDbPath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    EnsureServerDefaults();
-    TIniFile ini = LogStp();
-    if (ini.ReadString(QStringLiteral("Server"), QStringLiteral("DLtype")) != QLatin1String("f"))
+    ConnParams p = ReadSessionServer();
+    if (p.DLtype != QLatin1String("f"))
         return 0; // a server is configured: nothing to prepare locally
-
-    ConnParams p;
-    p.DLtype = QStringLiteral("f");
-    p.Server = ini.ReadString(QStringLiteral("Server"), QStringLiteral("IP")).trimmed();
     if (p.Server.isEmpty())
         p.Server = Paths::DataDir();
     Paths::EnsureDir(p.Server);
@@ -89,6 +77,7 @@ int main(int argc, char** argv)
 
     // Preselect the sample so the first login needs no choice.
     const QString stat = QStringLiteral("Stat");
+    TIniFile ini = LogStp();
     if (ini.ReadString(stat, QStringLiteral("ZtDbname")).isEmpty()) {
         ini.WriteString(stat, QStringLiteral("ZtDbname"), req.Dbname);
         ini.WriteString(stat, QStringLiteral("ZtAcctnum"), QString::number(acctnum));

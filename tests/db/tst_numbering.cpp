@@ -146,12 +146,12 @@ void TestNumbering::twoOperatorsAtOnce()
                         const QString n = NewBillnumOn(db, code, QStringLiteral("B_TestBill"));
                         MustExec(db, QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"), {n});
                     }, 20);
-                } catch (const std::exception& e) {
-                    QMutexLocker l(&mutex);
-                    errors << QString::fromUtf8(e.what());
                 } catch (const SilentAbort&) {
                     QMutexLocker l(&mutex);
                     errors << QStringLiteral("aborted");
+                } catch (const std::exception& e) {
+                    QMutexLocker l(&mutex);
+                    errors << QString::fromUtf8(e.what());
                 }
             }
         }
