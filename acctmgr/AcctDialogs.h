@@ -17,11 +17,13 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
+namespace dbacct {
+
 class TSysAdddbFrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    explicit TSysAdddbFrm(AcctAdmin::TAcctAdmin& admin, QWidget* parent = nullptr);
+    explicit TSysAdddbFrm(acctadmin::AcctAdmin& admin, QWidget* parent = nullptr);
 
     QLineEdit* dbname = nullptr;
     QLineEdit* Acctname = nullptr;
@@ -47,7 +49,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
+    acctadmin::AcctAdmin& m_admin;
     int m_next = 1;
     QString m_nextText;
     int m_created = 0;
@@ -58,7 +60,7 @@ class TSyszcFrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    explicit TSyszcFrm(AcctAdmin::TAcctAdmin& admin, QWidget* parent = nullptr);
+    explicit TSyszcFrm(acctadmin::AcctAdmin& admin, QWidget* parent = nullptr);
 
     QListWidget* dbbox = nullptr;
     QLineEdit* dbname = nullptr;
@@ -78,7 +80,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
+    acctadmin::AcctAdmin& m_admin;
     int m_created = 0;
     bool m_shown = false;
 };
@@ -88,7 +90,7 @@ class TSysBackupfrm : public TBaseModfrm
     Q_OBJECT
 public:
     // mode "main" (main window) or "cj" (before a rebuild).
-    TSysBackupfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row, const QString& mode,
+    TSysBackupfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row, const QString& mode,
                   QWidget* parent = nullptr);
 
     QLabel* lbAcct = nullptr;
@@ -103,8 +105,8 @@ public:
     void btOkClick();
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
-    AcctAdmin::AcctInfo m_row;
+    acctadmin::AcctAdmin& m_admin;
+    acctadmin::AcctInfo m_row;
     QString m_mode;
 };
 
@@ -112,7 +114,7 @@ class TSysDbRestorefrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TSysDbRestorefrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+    TSysDbRestorefrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                      QWidget* parent = nullptr);
 
     QLabel* lbAcct = nullptr;
@@ -128,15 +130,15 @@ public:
     void btOkClick();
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
-    AcctAdmin::AcctInfo m_row;
+    acctadmin::AcctAdmin& m_admin;
+    acctadmin::AcctInfo m_row;
 };
 
 class TSysDBRepairfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TSysDBRepairfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+    TSysDBRepairfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                     QWidget* parent = nullptr);
 
     QLabel* lbAcct = nullptr;
@@ -147,15 +149,15 @@ public:
     void btOkClick();
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
-    AcctAdmin::AcctInfo m_row;
+    acctadmin::AcctAdmin& m_admin;
+    acctadmin::AcctInfo m_row;
 };
 
 class TSysPropertyfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TSysPropertyfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+    TSysPropertyfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                     QWidget* parent = nullptr);
 
     QLineEdit* dbname = nullptr;
@@ -170,15 +172,15 @@ public:
     void btOkClick();
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
-    AcctAdmin::AcctInfo m_row;
+    acctadmin::AcctAdmin& m_admin;
+    acctadmin::AcctInfo m_row;
 };
 
 class TSys_rebuildfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TSys_rebuildfrm(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row,
+    TSys_rebuildfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                     QWidget* parent = nullptr);
 
     QLabel* lbAcct = nullptr;
@@ -193,8 +195,8 @@ public:
     void btOkClick();
 
 private:
-    AcctAdmin::TAcctAdmin& m_admin;
-    AcctAdmin::AcctInfo m_row;
+    acctadmin::AcctAdmin& m_admin;
+    acctadmin::AcctInfo m_row;
 };
 
 class TSys_Userpassfrm : public TBaseModfrm
@@ -213,11 +215,13 @@ public:
 };
 
 // Show functions: each dialog is created, shown modally and destroyed.
-bool CreateAcct(AcctAdmin::TAcctAdmin& admin, int* autoid = nullptr);
-void RegisterAcct(AcctAdmin::TAcctAdmin& admin, int* autoid = nullptr);
-void BackupAcct(const QString& mode, AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
-void RestoreAcct(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
-void ShrinkAcct(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
-void EditAcctProperty(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
-void RebuildAcct(AcctAdmin::TAcctAdmin& admin, const AcctAdmin::AcctInfo& row);
+bool CreateAcct(acctadmin::AcctAdmin& admin, int* autoid = nullptr);
+void RegisterAcct(acctadmin::AcctAdmin& admin, int* autoid = nullptr);
+void BackupAcct(const QString& mode, acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row);
+void RestoreAcct(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row);
+void ShrinkAcct(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row);
+void EditAcctProperty(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row);
+void RebuildAcct(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row);
 void ChangeMgrPassword();
+
+} // namespace dbacct

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace dbacct {
+
 namespace DlgLayout {
 
 // A labelled line edit on the next row of a grid.
@@ -39,3 +41,5 @@ inline QHBoxLayout* Buttons(std::initializer_list<QPushButton*> buttons)
 }
 
 } // namespace DlgLayout
+
+} // namespace dbacct

@@ -4,6 +4,7 @@
 #include "MgrSysPub.h"
 #include "ServerSetup.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,7 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace Mgr;
+using namespace dbacct::Mgr;
+
+namespace dbacct {
 
 // ---------------------------------------------------------------- login
 
@@ -141,3 +144,5 @@ void ShowMgrLoginSetup(const QString& callFrom)
 }
 
 } // namespace Mgr
+
+} // namespace dbacct

@@ -5,6 +5,8 @@
 class QLineEdit;
 class QPushButton;
 
+namespace dbacct {
+
 // The manager's login: the administrator's own password, then the
 // connection to the catalog of the configured server.
 class TLoginfrm : public TBaseModfrm
@@ -36,3 +38,5 @@ class TOth_aboutfrm : public TBaseModfrm
 public:
     explicit TOth_aboutfrm(QWidget* parent = nullptr);
 };
+
+} // namespace dbacct

@@ -15,8 +15,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-using namespace Mgr;
-using AcctAdmin::AcctInfo;
+using namespace dbacct::Mgr;
+
+namespace dbacct {
+using acctadmin::AcctInfo;
 
 namespace {
 enum Col {
@@ -39,24 +41,24 @@ const char* const kTitles[ColCount] = {"序号",         "帐套名称", "数据
 
 // ---------------------------------------------------------------- list model
 
-void TAcctListModel::SetRows(std::vector<AcctInfo> rows)
+void AcctListModel::SetRows(std::vector<AcctInfo> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
 }
 
-int TAcctListModel::rowCount(const QModelIndex& parent) const
+int AcctListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int TAcctListModel::columnCount(const QModelIndex& parent) const
+int AcctListModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColCount;
 }
 
-QVariant TAcctListModel::cell(const AcctInfo& r, int column) const
+QVariant AcctListModel::cell(const AcctInfo& r, int column) const
 {
     switch (column) {
     case ColName:
@@ -80,7 +82,7 @@ QVariant TAcctListModel::cell(const AcctInfo& r, int column) const
     }
 }
 
-QVariant TAcctListModel::data(const QModelIndex& index, int role) const
+QVariant AcctListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
@@ -97,14 +99,14 @@ QVariant TAcctListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant TAcctListModel::headerData(int section, Qt::Orientation o, int role) const
+QVariant AcctListModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColCount)
         return QString::fromUtf8(kTitles[section]);
     return QAbstractTableModel::headerData(section, o, role);
 }
 
-void TAcctListModel::sort(int column, Qt::SortOrder order)
+void AcctListModel::sort(int column, Qt::SortOrder order)
 {
     if (column <= ColNo || column >= ColCount)
         return;
@@ -159,7 +161,7 @@ TMainfrm::TMainfrm(QWidget* parent) : QMainWindow(parent)
     btExit = add(QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     top->addWidget(bar);
 
-    ADOQuery1 = new TAcctListModel(this);
+    ADOQuery1 = new AcctListModel(this);
     DBGridEh1 = new QTableView(central);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setModel(ADOQuery1);
@@ -240,7 +242,7 @@ TMainfrm::TMainfrm(QWidget* parent) : QMainWindow(parent)
     connect(btExit, &QAction::triggered, this, &QWidget::close);
 }
 
-AcctAdmin::TAcctAdmin& TMainfrm::admin() const
+acctadmin::AcctAdmin& TMainfrm::admin() const
 {
     return MgrDmFrm()->Admin();
 }
@@ -333,7 +335,7 @@ void TMainfrm::btStopClick()
                        stop ? QStringLiteral("确定要停用该帐套吗？")
                             : QStringLiteral("确定要重新启用该帐套吗？")) != 1)
             return;
-        const AcctAdmin::OpResult res = admin().SetStopped(r.Autoid, stop);
+        const acctadmin::OpResult res = admin().SetStopped(r.Autoid, stop);
         if (!res.ok())
             throw std::runtime_error(res.detail.toStdString());
         Reload(r.Autoid);
@@ -363,8 +365,8 @@ void TMainfrm::btDeleteClick()
             force = true;
         }
         MgrShowWait(QStringLiteral("正在删除数据库....."));
-        const AcctAdmin::OpResult res = admin().Delete(r, force);
-        if (res.status == AcctAdmin::Status::InUse)
+        const acctadmin::OpResult res = admin().Delete(r, force);
+        if (res.status == acctadmin::Status::InUse)
             Refuse(
                 UsersConnectedText(res.users, QStringLiteral("请全部用户退出后再执行删除操作！")));
         if (!res.ok())
@@ -399,3 +401,5 @@ void TMainfrm::btRebuildClick()
         Reload(r.Autoid);
     });
 }
+
+} // namespace dbacct

@@ -10,14 +10,16 @@ class QAction;
 class QLabel;
 class QTableView;
 
+namespace dbacct {
+
 // The rows of the account-set table as the main window shows them.
-class TAcctListModel : public QAbstractTableModel
+class AcctListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
-    void SetRows(std::vector<AcctAdmin::AcctInfo> rows);
-    const std::vector<AcctAdmin::AcctInfo>& Rows() const { return m_rows; }
+    void SetRows(std::vector<acctadmin::AcctInfo> rows);
+    const std::vector<acctadmin::AcctInfo>& Rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,8 +28,8 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
-    QVariant cell(const AcctAdmin::AcctInfo& r, int column) const;
-    std::vector<AcctAdmin::AcctInfo> m_rows;
+    QVariant cell(const acctadmin::AcctInfo& r, int column) const;
+    std::vector<acctadmin::AcctInfo> m_rows;
 };
 
 class TMainfrm : public QMainWindow
@@ -50,14 +52,14 @@ public:
     QAction* btAbout = nullptr;
     QAction* btExit = nullptr;
     QTableView* DBGridEh1 = nullptr;
-    TAcctListModel* ADOQuery1 = nullptr;
+    AcctListModel* ADOQuery1 = nullptr;
     QLabel* sbr1 = nullptr;
 
     // Reads the list again and keeps the row with this Autoid current.
     void Reload(int keepAutoid = 0);
     void SetButtonStates();
     // The current row; false when the list has none.
-    bool CurrentRow(AcctAdmin::AcctInfo* row) const;
+    bool CurrentRow(acctadmin::AcctInfo* row) const;
     void SelectAutoid(int autoid);
 
     void btStopClick();
@@ -69,7 +71,9 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    AcctAdmin::TAcctAdmin& admin() const;
+    acctadmin::AcctAdmin& admin() const;
     bool m_shown = false;
     bool m_listOpen = false;
 };
+
+} // namespace dbacct

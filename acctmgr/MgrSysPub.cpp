@@ -12,14 +12,16 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 
+namespace dbacct {
+
 namespace Mgr {
 
-TMgrState MgrState;
+ManagerState MgrState;
 
 namespace {
-std::unique_ptr<TMgrDmFrm>& dmSlot()
+std::unique_ptr<TDmFrm>& dmSlot()
 {
-    static std::unique_ptr<TMgrDmFrm> dm;
+    static std::unique_ptr<TDmFrm> dm;
     return dm;
 }
 
@@ -46,14 +48,14 @@ ConnParams MgrConnParams()
     return p;
 }
 
-TMgrDmFrm::TMgrDmFrm() : m_admin(AcctAdmin::TAcctAdmin::Make(MgrConnParams())) {}
+TDmFrm::TDmFrm() : m_admin(acctadmin::AcctAdmin::Make(MgrConnParams())) {}
 
-TMgrDmFrm* MgrDmFrm()
+TDmFrm* MgrDmFrm()
 {
     return dmSlot().get();
 }
 
-void SetMgrDmFrm(std::unique_ptr<TMgrDmFrm> dm)
+void SetMgrDmFrm(std::unique_ptr<TDmFrm> dm)
 {
     dmSlot() = std::move(dm);
 }
@@ -61,7 +63,7 @@ void SetMgrDmFrm(std::unique_ptr<TMgrDmFrm> dm)
 bool MgrConnectMaster()
 {
     MgrState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    auto dm = std::make_unique<TMgrDmFrm>();
+    auto dm = std::make_unique<TDmFrm>();
     MgrState.MgrConnOk = dm->Admin().Connect();
     if (!MgrState.MgrConnOk) {
         ShowInfo(ConnFailedText);
@@ -81,9 +83,9 @@ void LoadServerSettings()
     MgrState.DbPass = server.Password;
 }
 
-TServerSetupProfile MgrSetupProfile()
+ServerSetupProfile MgrSetupProfile()
 {
-    TServerSetupProfile p;
+    ServerSetupProfile p;
     p.TestFailedText = ConnFailedText;
     p.Apply = [](const ConnParams& c) {
         MgrState.DLtype = c.DLtype;
@@ -96,7 +98,7 @@ TServerSetupProfile MgrSetupProfile()
 
 bool MgrCheckPassword(const QString& typed)
 {
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     const QString hash = ini.ReadString(kDBSetup, kDBPassHash);
     if (!hash.isEmpty())
         return IsPasswordHash(hash) && VerifyPassword(hash, typed);
@@ -112,7 +114,7 @@ bool MgrCheckPassword(const QString& typed)
 
 void MgrSetPassword(const QString& password)
 {
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     if (!ini.WriteString(kDBSetup, kDBPassHash, HashPassword(password)))
         throw std::runtime_error("LogStp.ini");
     ini.DeleteKey(kDBSetup, kDBPass);
@@ -172,3 +174,5 @@ void MgrEnableTitleSort(QTableView* grid)
 }
 
 } // namespace Mgr
+
+} // namespace dbacct

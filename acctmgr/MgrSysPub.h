@@ -10,6 +10,8 @@
 class QTableView;
 class QWidget;
 
+namespace dbacct {
+
 // Process state and services of the account-set manager.
 namespace Mgr {
 
@@ -22,7 +24,7 @@ inline const QString ConnFailedText = QStringLiteral(
     "数据库登录名称、密码是否正确");
 QString UsersConnectedText(int users, const QString& tail);
 
-struct TMgrState
+struct ManagerState
 {
     QString AppDir;
     QString DLtype;     // "f" data folder, "s" user and password, "w" operating-system user
@@ -30,26 +32,26 @@ struct TMgrState
     QString DbUser;
     QString DbPass;
     bool MgrConnOk = false;
-    void Reset() { *this = TMgrState(); }
+    void Reset() { *this = ManagerState(); }
 };
-extern TMgrState MgrState;
+extern ManagerState MgrState;
 
 ConnParams MgrConnParams();
 
 // The manager's data module: its one connection, to the catalog.
-class TMgrDmFrm
+class TDmFrm
 {
 public:
-    TMgrDmFrm();
-    AcctAdmin::TAcctAdmin& Admin() const { return *m_admin; }
+    TDmFrm();
+    acctadmin::AcctAdmin& Admin() const { return *m_admin; }
     bool Connected() const { return m_admin && m_admin->IsConnected(); }
 
 private:
-    std::unique_ptr<AcctAdmin::TAcctAdmin> m_admin;
+    std::unique_ptr<acctadmin::AcctAdmin> m_admin;
 };
 // The data module in use, null before the first accepted login.
-TMgrDmFrm* MgrDmFrm();
-void SetMgrDmFrm(std::unique_ptr<TMgrDmFrm> dm);
+TDmFrm* MgrDmFrm();
+void SetMgrDmFrm(std::unique_ptr<TDmFrm> dm);
 
 // Connects the data module to the catalog of the configured server. A
 // failure shows the connection message; MgrConnOk tells the outcome.
@@ -74,7 +76,9 @@ void MgrEnableTitleSort(QTableView* grid);
 void ShowAbout(const QString& callFrom);
 // The manager's side of the server connection dialog: no help page, the
 // manager's connection message, the saved details going into MgrState.
-TServerSetupProfile MgrSetupProfile();
+ServerSetupProfile MgrSetupProfile();
 void ShowMgrLoginSetup(const QString& callFrom);
 
 } // namespace Mgr
+
+} // namespace dbacct

@@ -5,6 +5,7 @@
 #include "MgrSysPub.h"
 #include "Paths.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -14,12 +15,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace AcctAdmin;
-using namespace Mgr;
+using namespace acctadmin;
+using namespace dbacct::Mgr;
+
+namespace dbacct {
 
 // ---------------------------------------------------------------- create
 
-TSysAdddbFrm::TSysAdddbFrm(TAcctAdmin& admin, QWidget* parent) : TBaseModfrm(parent), m_admin(admin)
+TSysAdddbFrm::TSysAdddbFrm(AcctAdmin& admin, QWidget* parent) : TBaseModfrm(parent), m_admin(admin)
 {
     setObjectName(QStringLiteral("SysAdddbFrm"));
     setWindowTitle(QStringLiteral("创建帐套"));
@@ -178,7 +181,7 @@ void TSysAdddbFrm::btOkClick()
     });
 }
 
-bool CreateAcct(TAcctAdmin& admin, int* autoid)
+bool CreateAcct(AcctAdmin& admin, int* autoid)
 {
     TSysAdddbFrm f(admin);
     f.exec();
@@ -189,7 +192,7 @@ bool CreateAcct(TAcctAdmin& admin, int* autoid)
 
 // ---------------------------------------------------------------- register
 
-TSyszcFrm::TSyszcFrm(TAcctAdmin& admin, QWidget* parent) : TBaseModfrm(parent), m_admin(admin)
+TSyszcFrm::TSyszcFrm(AcctAdmin& admin, QWidget* parent) : TBaseModfrm(parent), m_admin(admin)
 {
     setObjectName(QStringLiteral("SyszcFrm"));
     setWindowTitle(QStringLiteral("注册帐套"));
@@ -262,10 +265,12 @@ void TSyszcFrm::btOkClick()
     });
 }
 
-void RegisterAcct(TAcctAdmin& admin, int* autoid)
+void RegisterAcct(AcctAdmin& admin, int* autoid)
 {
     TSyszcFrm f(admin);
     f.exec();
     if (autoid)
         *autoid = f.CreatedAutoid();
 }
+
+} // namespace dbacct

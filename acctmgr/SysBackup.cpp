@@ -7,14 +7,17 @@
 #include "MgrSysPub.h"
 #include "Paths.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace AcctAdmin;
-using namespace Mgr;
+using namespace acctadmin;
+using namespace dbacct::Mgr;
+
+namespace dbacct {
 
 namespace {
 const QString kBackuppath = QStringLiteral("Backuppath");
@@ -41,7 +44,7 @@ QString lastBackupFolder()
 
 // ---------------------------------------------------------------- backup
 
-TSysBackupfrm::TSysBackupfrm(TAcctAdmin& admin, const AcctInfo& row, const QString& mode,
+TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QString& mode,
                              QWidget* parent)
     : TBaseModfrm(parent), m_admin(admin), m_row(row), m_mode(mode)
 {
@@ -109,7 +112,7 @@ void TSysBackupfrm::btOkClick()
     });
 }
 
-void BackupAcct(const QString& mode, TAcctAdmin& admin, const AcctInfo& row)
+void BackupAcct(const QString& mode, AcctAdmin& admin, const AcctInfo& row)
 {
     TSysBackupfrm f(admin, row, mode);
     f.exec();
@@ -117,7 +120,7 @@ void BackupAcct(const QString& mode, TAcctAdmin& admin, const AcctInfo& row)
 
 // ---------------------------------------------------------------- restore
 
-TSysDbRestorefrm::TSysDbRestorefrm(TAcctAdmin& admin, const AcctInfo& row, QWidget* parent)
+TSysDbRestorefrm::TSysDbRestorefrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
     : TBaseModfrm(parent), m_admin(admin), m_row(row)
 {
     setObjectName(QStringLiteral("SysDbRestorefrm"));
@@ -191,7 +194,7 @@ void TSysDbRestorefrm::btOkClick()
     });
 }
 
-void RestoreAcct(TAcctAdmin& admin, const AcctInfo& row)
+void RestoreAcct(AcctAdmin& admin, const AcctInfo& row)
 {
     TSysDbRestorefrm f(admin, row);
     f.exec();
@@ -199,7 +202,7 @@ void RestoreAcct(TAcctAdmin& admin, const AcctInfo& row)
 
 // ---------------------------------------------------------------- shrink
 
-TSysDBRepairfrm::TSysDBRepairfrm(TAcctAdmin& admin, const AcctInfo& row, QWidget* parent)
+TSysDBRepairfrm::TSysDBRepairfrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
     : TBaseModfrm(parent), m_admin(admin), m_row(row)
 {
     setObjectName(QStringLiteral("SysDBRepairfrm"));
@@ -237,8 +240,10 @@ void TSysDBRepairfrm::btOkClick()
     });
 }
 
-void ShrinkAcct(TAcctAdmin& admin, const AcctInfo& row)
+void ShrinkAcct(AcctAdmin& admin, const AcctInfo& row)
 {
     TSysDBRepairfrm f(admin, row);
     f.exec();
 }
+
+} // namespace dbacct

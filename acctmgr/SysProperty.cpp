@@ -4,17 +4,20 @@
 #include "DlgLayout.h"
 #include "MgrSysPub.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QDebug>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-using namespace AcctAdmin;
-using namespace Mgr;
+using namespace acctadmin;
+using namespace dbacct::Mgr;
+
+namespace dbacct {
 
 // ---------------------------------------------------------------- properties
 
-TSysPropertyfrm::TSysPropertyfrm(TAcctAdmin& admin, const AcctInfo& row, QWidget* parent)
+TSysPropertyfrm::TSysPropertyfrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
     : TBaseModfrm(parent), m_admin(admin), m_row(row)
 {
     setObjectName(QStringLiteral("SysPropertyfrm"));
@@ -63,7 +66,7 @@ void TSysPropertyfrm::btOkClick()
     });
 }
 
-void EditAcctProperty(TAcctAdmin& admin, const AcctInfo& row)
+void EditAcctProperty(AcctAdmin& admin, const AcctInfo& row)
 {
     TSysPropertyfrm f(admin, row);
     f.exec();
@@ -71,7 +74,7 @@ void EditAcctProperty(TAcctAdmin& admin, const AcctInfo& row)
 
 // ---------------------------------------------------------------- rebuild
 
-TSys_rebuildfrm::TSys_rebuildfrm(TAcctAdmin& admin, const AcctInfo& row, QWidget* parent)
+TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
     : TBaseModfrm(parent), m_admin(admin), m_row(row)
 {
     setObjectName(QStringLiteral("Sys_rebuildfrm"));
@@ -147,7 +150,7 @@ void TSys_rebuildfrm::btOkClick()
     });
 }
 
-void RebuildAcct(TAcctAdmin& admin, const AcctInfo& row)
+void RebuildAcct(AcctAdmin& admin, const AcctInfo& row)
 {
     TSys_rebuildfrm f(admin, row);
     f.exec();
@@ -202,3 +205,5 @@ void ChangeMgrPassword()
     TSys_Userpassfrm f;
     f.exec();
 }
+
+} // namespace dbacct

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 
+using namespace dbacct;
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace client {
+
 // The product's own texts shown by the client's windows.
 namespace AppInfo {
 inline const QString ProductTitle = QStringLiteral("DorvaneTrq");
@@ -11,3 +13,5 @@ inline const QString VersionLabel = QStringLiteral("版本：2.1.1305");
 inline const QString WebSite = QStringLiteral("https://www.dorvanesys.com");
 inline const QString FeedbackPage = QStringLiteral("/ask/index.php");
 } // namespace AppInfo
+
+} // namespace client

@@ -13,6 +13,7 @@
 #include "PubState.h"
 #include "Schema.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -24,6 +25,8 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+namespace client {
+
 namespace {
 
 const QColor kHelpGrey(0x5E, 0x5E, 0x5E);
@@ -32,7 +35,7 @@ const QColor kHelpGrey(0x5E, 0x5E, 0x5E);
 struct OwnedSession
 {
     std::unique_ptr<TDmFrm> dm;
-    std::unique_ptr<TSessionLock> lock;
+    std::unique_ptr<SessionLock> lock;
 };
 
 OwnedSession& ownedSession()
@@ -227,7 +230,7 @@ void TLoginfrm::FormShow()
     PubState.ServerName = server.Server;
     PubState.DbUser = server.User;
     PubState.DbPass = server.Password;
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     PubState.ZtDbname = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"));
     PubState.ZtAcctnum = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum"));
     PubState.ZtAcctname = ini.ReadString(QStringLiteral("Stat"), QStringLiteral("ZtAcctname"));
@@ -341,10 +344,10 @@ void TLoginfrm::attempt()
     // the administrator counts the clients that hold it. A re-login keeps the
     // running session's lock until this one has succeeded.
     QString lockError;
-    m_session = AcctAdmin::TakeClientSession(ConnParams::FromPubState(), PubState.ZtDbname,
+    m_session = acctadmin::TakeClientSession(ConnParams::FromPubState(), PubState.ZtDbname,
                                              PubState.ZtFolder, &lockError);
     if (!m_session) {
-        if (lockError == QLatin1String(TSessionLock::BusyError))
+        if (lockError == QLatin1String(SessionLock::BusyError))
             Refuse(QStringLiteral("所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！"));
         Refuse(QStringLiteral("无法登记帐套的连接：") + lockError);
     }
@@ -433,7 +436,7 @@ std::unique_ptr<TDmFrm> TLoginfrm::TakeDataModule()
     return std::move(m_dm);
 }
 
-std::unique_ptr<TSessionLock> TLoginfrm::TakeSessionLock()
+std::unique_ptr<SessionLock> TLoginfrm::TakeSessionLock()
 {
     return std::move(m_session);
 }
@@ -441,9 +444,9 @@ std::unique_ptr<TSessionLock> TLoginfrm::TakeSessionLock()
 bool ShowLoginWith(const QString& callFrom, bool relogin,
                    const std::function<void(TLoginfrm&)>& run)
 {
-    const TPubState before = PubState;
+    const ProcessState before = PubState;
     std::unique_ptr<TDmFrm> dm;
-    std::unique_ptr<TSessionLock> lock;
+    std::unique_ptr<SessionLock> lock;
     {
         TLoginfrm f;
         f.CallFrom = callFrom;
@@ -469,7 +472,7 @@ bool ShowLogin(const QString& callFrom, bool relogin)
     return ShowLoginWith(callFrom, relogin, [](TLoginfrm& f) { f.exec(); });
 }
 
-void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<TSessionLock> lock)
+void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<SessionLock> lock)
 {
     OwnedSession old = std::move(ownedSession());
     ownedSession().dm = std::move(dm);
@@ -491,3 +494,5 @@ void ReleaseSession()
     }
     s.lock.reset();
 }
+
+} // namespace client

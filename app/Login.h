@@ -13,6 +13,8 @@ class QToolButton;
 class TDmFrm;
 struct ConnParams;
 
+namespace client {
+
 // The login dialog: reads the last connection, account set and operator
 // from the settings file, checks the chosen account set in the catalog,
 // opens the data module and checks the operator. The same dialog serves the
@@ -51,7 +53,7 @@ public:
     // The data module of the successful attempt and its session lock, for
     // the caller to install.
     std::unique_ptr<TDmFrm> TakeDataModule();
-    std::unique_ptr<TSessionLock> TakeSessionLock();
+    std::unique_ptr<SessionLock> TakeSessionLock();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -62,7 +64,7 @@ private:
     void attempt();
     void forgetAccountSet();
     std::unique_ptr<TDmFrm> m_dm;
-    std::unique_ptr<TSessionLock> m_session;
+    std::unique_ptr<SessionLock> m_session;
     bool m_shown = false;
 };
 
@@ -80,7 +82,7 @@ bool ShowLoginWith(const QString& callFrom, bool relogin,
 // administrator the account set is in use: the data module becomes DmFrm,
 // and the session installed before by this function is closed and its lock
 // released.
-void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<TSessionLock> lock);
+void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<SessionLock> lock);
 // Closes and frees the installed data module and releases its lock (program
 // end).
 void ReleaseSession();
@@ -91,3 +93,5 @@ void ReleaseSession();
 enum class AcctCheck { NoConnection, NoCatalogTable, NotFound, Stopped, Ok };
 AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname,
                                 QString* folder = nullptr);
+
+} // namespace client

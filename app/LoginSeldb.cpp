@@ -8,6 +8,7 @@
 #include "PubState.h"
 #include "Schema.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QDate>
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace client {
 
 namespace {
 enum Col { ColNo, ColAcctname, ColDbname, ColState, ColCreate };
@@ -181,7 +184,7 @@ void TLoginSeldbfrm::BtentClick()
             const QString acctnum =
                 QString::number(m_model->item(row, ColNo)->data(kAutoidRole).toInt());
             const QString acctname = m_model->item(row, ColAcctname)->text();
-            TIniFile ini = LogStp();
+            IniFile ini = LogStp();
             ini.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtDbname"), dbname);
             ini.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtAcctnum"), acctnum);
             ini.WriteString(QStringLiteral("Stat"), QStringLiteral("ZtAcctname"), acctname);
@@ -212,3 +215,5 @@ bool ShowLoginSeldb(const QString& callFrom)
     f.exec();
     return f.IsOk == 1;
 }
+
+} // namespace client

@@ -7,6 +7,8 @@ class QPushButton;
 class QStandardItemModel;
 class QTableView;
 
+namespace client {
+
 // The account-set choice: lists the account sets of the catalog that the
 // settings file points at (stopped ones are not offered) and records the
 // chosen one.
@@ -44,3 +46,5 @@ private:
 };
 
 bool ShowLoginSeldb(const QString& callFrom);
+
+} // namespace client

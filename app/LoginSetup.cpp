@@ -2,9 +2,11 @@
 
 #include "PubState.h"
 
-TServerSetupProfile ClientSetupProfile()
+namespace client {
+
+ServerSetupProfile ClientSetupProfile()
 {
-    TServerSetupProfile p;
+    ServerSetupProfile p;
     p.HelpTopic = QStringLiteral("htm/配置连接.htm");
     p.TestFailedText =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
@@ -24,3 +26,5 @@ void ShowLoginSetup(const QString& callFrom)
     f.CallFrom = callFrom;
     f.exec();
 }
+
+} // namespace client

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+namespace client {
+
 QString UniqueConnName(const QString& stem)
 {
     static std::atomic<int> counter{0};
@@ -16,3 +18,5 @@ ScopedConnection::~ScopedConnection()
 {
     Conn::Close(m_name);
 }
+
+} // namespace client

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace client {
+
 // A connection name no other open connection uses (each dialog and each
 // login attempt keeps its own connections).
 QString UniqueConnName(const QString& stem);
@@ -21,3 +23,5 @@ public:
 private:
     QString m_name;
 };
+
+} // namespace client

@@ -12,6 +12,7 @@
 #include "PubState.h"
 #include "Schema.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -31,6 +32,8 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <cstdlib>
+
+namespace client {
 
 TMainFrm* MainFrm = nullptr;
 
@@ -321,8 +324,8 @@ void TMainFrm::FormShow()
         Refuse(QStringLiteral("select * from Sys_Setup where Autoid=1 "));
     if (!DmFrm->ADOSysCF.IsOpen())
         Refuse(QStringLiteral("select * from Sys_SetupCF where Autoid=1 "));
-    const TSysOptions& acct = DmFrm->ADOSys;
-    const TSysOptions& ws = DmFrm->ADOSysCF;
+    const SysOptions& acct = DmFrm->ADOSys;
+    const SysOptions& ws = DmFrm->ADOSysCF;
     const bool started = acct.Bool(QStringLiteral("IsSysStat"));
     MenuAction(QStringLiteral("N48"))->setVisible(!started);
     MenuAction(QStringLiteral("N35"))
@@ -431,7 +434,7 @@ QString PeriodText()
 {
     if (!DmFrm || !DmFrm->ADOSys.IsOpen())
         return QStringLiteral("未启用");
-    const TSysOptions& acct = DmFrm->ADOSys;
+    const SysOptions& acct = DmFrm->ADOSys;
     if (acct.Bool(QStringLiteral("Issysover")))
         return QStringLiteral("已结转");
     if (acct.Bool(QStringLiteral("IsSysStat")))
@@ -486,3 +489,5 @@ void EndProcess(int code)
     }
     throw SilentAbort();
 }
+
+} // namespace client

@@ -10,6 +10,8 @@ class QLabel;
 class QMdiArea;
 struct ConnParams;
 
+namespace client {
+
 // The client's main window: a multiple-document frame with the main menu,
 // the status bar and the child windows. Created after a successful login;
 // FormShow completes the start-up (and runs again after each re-login).
@@ -99,3 +101,5 @@ void OpenHelpStartPage();
 // replace the ending; the call never returns to its caller.
 void SetEndProcessHook(std::function<void(int)> hook);
 [[noreturn]] void EndProcess(int code);
+
+} // namespace client

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+namespace client {
+
 namespace {
 
 // clang-format off
@@ -235,3 +237,5 @@ void ClearMenuTargets()
     if (MainFrm)
         MainFrm->ApplyMenuState();
 }
+
+} // namespace client

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+namespace client {
+
 // The client's main menu as data: one row per item, in menu order. Level 0
 // rows are the menu bar's entries, level 1 their items, level 2 the items of
 // a submenu. The component name is the QAction's objectName, by which the
@@ -31,3 +33,5 @@ void SetMenuTarget(const QString& item, MenuTarget target);
 MenuTarget MenuTargetOf(const QString& item);
 bool HasMenuTarget(const QString& item);
 void ClearMenuTargets();
+
+} // namespace client

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace client {
+
 namespace {
 // Rounding to the nearest whole pixel, halves to the even neighbour.
 int R(double x)
@@ -136,7 +138,7 @@ void drawGlyph(QPainter& p, const QRectF& r, int glyph, const QColor& c)
 
 // ---------------------------------------------------------------- parts
 
-TNavButton::TNavButton(const QString& caption, int glyph, QWidget* parent)
+NavButton::NavButton(const QString& caption, int glyph, QWidget* parent)
     : QAbstractButton(parent), m_glyph(glyph)
 {
     setText(caption);
@@ -145,7 +147,7 @@ TNavButton::TNavButton(const QString& caption, int glyph, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void TNavButton::SetBold(bool on)
+void NavButton::SetBold(bool on)
 {
     if (m_bold == on)
         return;
@@ -153,16 +155,16 @@ void TNavButton::SetBold(bool on)
     update();
 }
 
-void TNavButton::enterEvent(QEnterEvent* e)
+void NavButton::enterEvent(QEnterEvent* e)
 {
     QAbstractButton::enterEvent(e);
     // Only the button under the mouse shows a bold caption.
     if (parentWidget())
-        for (TNavButton* b : parentWidget()->findChildren<TNavButton*>(Qt::FindDirectChildrenOnly))
+        for (NavButton* b : parentWidget()->findChildren<NavButton*>(Qt::FindDirectChildrenOnly))
             b->SetBold(b == this);
 }
 
-void TNavButton::paintEvent(QPaintEvent*)
+void NavButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -184,7 +186,7 @@ void TNavButton::paintEvent(QPaintEvent*)
                Qt::AlignCenter | Qt::TextWordWrap, text());
 }
 
-TNavArrow::TNavArrow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
+NavArrow::NavArrow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
 {
     switch (kind) {
     case Right:
@@ -205,7 +207,7 @@ TNavArrow::TNavArrow(Kind kind, QWidget* parent) : QWidget(parent), m_kind(kind)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TNavArrow::paintEvent(QPaintEvent*)
+void NavArrow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -266,7 +268,7 @@ void TNavArrow::paintEvent(QPaintEvent*)
     }
 }
 
-TNavTab::TNavTab(const QString& caption, int glyph, QWidget* parent)
+NavTab::NavTab(const QString& caption, int glyph, QWidget* parent)
     : QWidget(parent), m_glyph(glyph)
 {
     setFixedSize(180, 43);
@@ -280,14 +282,14 @@ TNavTab::TNavTab(const QString& caption, int glyph, QWidget* parent)
     Caption->setFont(f);
 }
 
-void TNavTab::SetBoldCaption(bool on)
+void NavTab::SetBoldCaption(bool on)
 {
     QFont f = Caption->font();
     f.setBold(on);
     Caption->setFont(f);
 }
 
-void TNavTab::paintEvent(QPaintEvent*)
+void NavTab::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -309,12 +311,12 @@ void TNavTab::paintEvent(QPaintEvent*)
                                    : QStringLiteral("color: #1F3A6E"));
 }
 
-void TNavTab::mousePressEvent(QMouseEvent*)
+void NavTab::mousePressEvent(QMouseEvent*)
 {
     emit Clicked();
 }
 
-void TNavTab::enterEvent(QEnterEvent* e)
+void NavTab::enterEvent(QEnterEvent* e)
 {
     QWidget::enterEvent(e);
     emit Entered();
@@ -403,13 +405,13 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     static const char* pageNames[TabCount] = {"PanQc", "PanXs", "PanCg", "PanCk",
                                               "PanZj", "PanHy", "Panfx", "PanSys"};
     for (int t = 0; t < TabCount; ++t) {
-        TNavTab* tab = new TNavTab(QString::fromUtf8(tabs[t].caption), tabs[t].glyph, Panel1);
+        NavTab* tab = new NavTab(QString::fromUtf8(tabs[t].caption), tabs[t].glyph, Panel1);
         tab->setObjectName(QLatin1String(tabs[t].name));
         tab->move(6, tabs[t].top);
         Tabs[t] = tab;
-        connect(tab, &TNavTab::Clicked, this, [this, t] { ChooseTab(Tab(t)); });
-        connect(tab, &TNavTab::Entered, this, [this, t] {
-            for (TNavTab* other : Tabs) {
+        connect(tab, &NavTab::Clicked, this, [this, t] { ChooseTab(Tab(t)); });
+        connect(tab, &NavTab::Entered, this, [this, t] {
+            for (NavTab* other : Tabs) {
                 other->Hover = other == Tabs[t];
                 other->update();
             }
@@ -447,7 +449,7 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
         {"bmzl", "部门资料", "N20", GDept},
     };
     for (const auto& s : strip) {
-        auto* b = new TNavButton(QString::fromUtf8(s.caption), s.glyph, PanZl);
+        auto* b = new NavButton(QString::fromUtf8(s.caption), s.glyph, PanZl);
         b->setObjectName(QLatin1String(s.name));
         b->setFixedSize(70, 68);
         m_parts.insert(QLatin1String(s.name), b);
@@ -472,9 +474,9 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     addButton(Qc, "btqcyf", "期初应付余额", GMoney, "N167");
     addButton(Qc, "btqcbank", "期初账户余额", GMoney, "N168");
     addButton(Qc, "btsysstat", "启用帐套", GStart, "N48");
-    addArrow(Qc, "qcArrow", TNavArrow::Right);
-    addArrow(Qc, "qcBracket1", TNavArrow::BracketOpen);
-    addArrow(Qc, "qcBracket2", TNavArrow::BracketClose);
+    addArrow(Qc, "qcArrow", NavArrow::Right);
+    addArrow(Qc, "qcBracket1", NavArrow::BracketOpen);
+    addArrow(Qc, "qcBracket2", NavArrow::BracketClose);
     // The opening page keeps its design lefts; only the tops follow the size.
     for (const auto& [name, left] : QList<QPair<const char*, int>>{{"qcsetup", 150},
                                                                    {"qcArrow", 242},
@@ -503,11 +505,11 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     addButton(Cg, "Btgjrk", "受托入库单", GBill, "N41");
     for (Tab t : {Xs, Cg}) {
         const QString s = t == Xs ? QStringLiteral("xs") : QStringLiteral("cg");
-        addArrow(t, s + QStringLiteral("Arrow1"), TNavArrow::Right);
-        addArrow(t, s + QStringLiteral("Arrow2"), TNavArrow::Right);
-        addArrow(t, s + QStringLiteral("Arrow3"), TNavArrow::Down);
-        addArrow(t, s + QStringLiteral("Arrow4"), TNavArrow::UpRight);
-        addArrow(t, s + QStringLiteral("Arrow5"), TNavArrow::DownRight);
+        addArrow(t, s + QStringLiteral("Arrow1"), NavArrow::Right);
+        addArrow(t, s + QStringLiteral("Arrow2"), NavArrow::Right);
+        addArrow(t, s + QStringLiteral("Arrow3"), NavArrow::Down);
+        addArrow(t, s + QStringLiteral("Arrow4"), NavArrow::UpRight);
+        addArrow(t, s + QStringLiteral("Arrow5"), NavArrow::DownRight);
     }
     addButton(Ck, "BtQtck", "其他出库单", GBill, "N50");
     addButton(Ck, "BtCkPd", "库存盘点单", GList, "N47");
@@ -529,11 +531,11 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     addButton(Hy, "HyCard", "卡状态管理", GCard, QString());
     addButton(Hy, "HyJF", "积分管理", GChart, "N84");
     addButton(Hy, "HYUP", "短信中心", GList, "N100");
-    addArrow(Hy, "hyArrow1", TNavArrow::Down);
-    addArrow(Hy, "hyArrow2", TNavArrow::Down);
-    addArrow(Hy, "hyArrow3", TNavArrow::Down);
-    addArrow(Hy, "hyArrow4", TNavArrow::Right);
-    addArrow(Hy, "hyArrow5", TNavArrow::Right);
+    addArrow(Hy, "hyArrow1", NavArrow::Down);
+    addArrow(Hy, "hyArrow2", NavArrow::Down);
+    addArrow(Hy, "hyArrow3", NavArrow::Down);
+    addArrow(Hy, "hyArrow4", NavArrow::Right);
+    addArrow(Hy, "hyArrow5", NavArrow::Right);
     addButton(Fx, "btfx1", "经营状况分析表", GChart, "J1");
     addButton(Fx, "btfx2", "资产负债分析表", GChart, "j2");
     addButton(Fx, "btfx3", "日销售统计表", GChart, "j3");
@@ -572,9 +574,9 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
                         {QStringLiteral("卡密码修改"), QStringLiteral("N97")},
                         {QStringLiteral("卡密码重置"), QStringLiteral("N99")},
                         {QStringLiteral("会员退卡"), QStringLiteral("N92")}});
-    connect(static_cast<TNavButton*>(p(QStringLiteral("btqczl"))), &QAbstractButton::clicked, this,
+    connect(static_cast<NavButton*>(p(QStringLiteral("btqczl"))), &QAbstractButton::clicked, this,
             [this] { PopupMenu1->popup(QCursor::pos()); });
-    connect(static_cast<TNavButton*>(p(QStringLiteral("HyCard"))), &QAbstractButton::clicked, this,
+    connect(static_cast<NavButton*>(p(QStringLiteral("HyCard"))), &QAbstractButton::clicked, this,
             [this] { PopupMenu2->popup(QCursor::pos()); });
 
     auto link = [](const char* caption, const char* menu) {
@@ -619,10 +621,10 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
                   link("短信发送记录表", "N108")});
 }
 
-TNavButton* TDhfrm::addButton(Tab page, const QString& name, const QString& caption, int glyph,
+NavButton* TDhfrm::addButton(Tab page, const QString& name, const QString& caption, int glyph,
                               const QString& menu)
 {
-    auto* b = new TNavButton(caption, glyph, Pages[page]);
+    auto* b = new NavButton(caption, glyph, Pages[page]);
     b->setObjectName(name);
     m_parts.insert(name, b);
     if (!menu.isEmpty()) {
@@ -632,9 +634,9 @@ TNavButton* TDhfrm::addButton(Tab page, const QString& name, const QString& capt
     return b;
 }
 
-TNavArrow* TDhfrm::addArrow(Tab page, const QString& name, TNavArrow::Kind kind)
+NavArrow* TDhfrm::addArrow(Tab page, const QString& name, NavArrow::Kind kind)
 {
-    auto* a = new TNavArrow(kind, Pages[page]);
+    auto* a = new NavArrow(kind, Pages[page]);
     a->setObjectName(name);
     m_parts.insert(name, a);
     return a;
@@ -755,7 +757,7 @@ void TDhfrm::ChooseTab(Tab tab)
     const bool withStrip = tab == Xs || tab == Cg || tab == Ck || tab == Zj;
     PanZl->setVisible(withStrip);
     BottomLine->setVisible(!withStrip);
-    for (TNavTab* t : Tabs) {
+    for (NavTab* t : Tabs) {
         t->Hover = false;
         t->Current = false;
         t->SetBoldCaption(false);
@@ -814,7 +816,7 @@ void TDhfrm::layoutStrip()
     const int W = PanZl->width();
     const int q = R(W / 5.0);
     const int c = R(p(QStringLiteral("Goodszl"))->width() / 4.0);
-    for (QWidget* b : PanZl->findChildren<TNavButton*>())
+    for (QWidget* b : PanZl->findChildren<NavButton*>())
         b->move(b->x(), 16);
     auto at = [&](const char* n, int left) { p(QLatin1String(n))->move(left, 16); };
     at("Goodszl", q - c);
@@ -1017,12 +1019,12 @@ void TDhfrm::clearLinkHighlight()
 void TDhfrm::clearHover()
 {
     for (QWidget* page : Pages)
-        for (TNavButton* b : page->findChildren<TNavButton*>())
+        for (NavButton* b : page->findChildren<NavButton*>())
             b->SetBold(false);
-    for (TNavButton* b : PanZl->findChildren<TNavButton*>())
+    for (NavButton* b : PanZl->findChildren<NavButton*>())
         b->SetBold(false);
     clearLinkHighlight();
-    for (TNavTab* t : Tabs) {
+    for (NavTab* t : Tabs) {
         if (!t->Current)
             t->SetBoldCaption(false);
         t->Hover = false;
@@ -1079,7 +1081,7 @@ bool TDhfrm::eventFilter(QObject* watched, QEvent* e)
         std::find(std::begin(Pages), std::end(Pages), watched) != std::end(Pages)) {
         clearHover();
     } else if (watched == TabPicture) {
-        for (TNavTab* t : Tabs) {
+        for (NavTab* t : Tabs) {
             if (!t->Current)
                 t->SetBoldCaption(false);
             t->Hover = false;
@@ -1118,3 +1120,5 @@ void TDhfrm::closeEvent(QCloseEvent* e)
     // The start page stays until the program ends.
     e->ignore();
 }
+
+} // namespace client

@@ -11,13 +11,15 @@
 class QAction;
 class QMenu;
 
+namespace client {
+
 // A big button of a flow chart or of the master-data strip: a drawn
 // picture with its caption below, bold while the mouse is over it.
-class TNavButton : public QAbstractButton
+class NavButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    TNavButton(const QString& caption, int glyph, QWidget* parent);
+    NavButton(const QString& caption, int glyph, QWidget* parent);
     void SetBold(bool on);
     bool Bold() const { return m_bold; }
 
@@ -31,12 +33,12 @@ private:
 };
 
 // An arrow or bracket between the buttons of a flow chart.
-class TNavArrow : public QWidget
+class NavArrow : public QWidget
 {
     Q_OBJECT
 public:
     enum Kind { Right, Down, UpRight, DownRight, BracketOpen, BracketClose };
-    TNavArrow(Kind kind, QWidget* parent);
+    NavArrow(Kind kind, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -46,11 +48,11 @@ private:
 };
 
 // One tab of the tab column: icon, caption, hover and current pictures.
-class TNavTab : public QWidget
+class NavTab : public QWidget
 {
     Q_OBJECT
 public:
-    TNavTab(const QString& caption, int glyph, QWidget* parent);
+    NavTab(const QString& caption, int glyph, QWidget* parent);
     QLabel* Caption = nullptr;
     bool Hover = false;   // the hover picture shows
     bool Current = false; // the current picture shows
@@ -93,7 +95,7 @@ public:
     QLabel* othhelp = nullptr;     // "帮助中心"
     QWidget* Panel1 = nullptr;     // tab column
     QWidget* TabPicture = nullptr; // the picture above the tabs
-    TNavTab* Tabs[TabCount] = {};
+    NavTab* Tabs[TabCount] = {};
     QWidget* Pages[TabCount] = {};
     QWidget* PanZl = nullptr; // master-data strip
     QWidget* BottomLine = nullptr;
@@ -123,9 +125,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    TNavButton* addButton(Tab page, const QString& name, const QString& caption, int glyph,
+    NavButton* addButton(Tab page, const QString& name, const QString& caption, int glyph,
                           const QString& menu);
-    TNavArrow* addArrow(Tab page, const QString& name, TNavArrow::Kind kind);
+    NavArrow* addArrow(Tab page, const QString& name, NavArrow::Kind kind);
     void addLinks(Tab tab, const QList<QPair<QString, QString>>& links);
     void layoutPages();
     void layoutStrip();
@@ -141,3 +143,5 @@ private:
     void fitToArea();
     bool m_followsArea = false;
 };
+
+} // namespace client

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace client {
+
 TOth_aboutfrm::TOth_aboutfrm(QWidget* parent) : TBaseModfrm(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -64,3 +66,5 @@ void ShowAbout(const QString& callFrom)
     f.CallFrom = callFrom;
     f.exec();
 }
+
+} // namespace client

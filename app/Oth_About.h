@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace client {
+
 // The About box: the product's title and version.
 class TOth_aboutfrm : public TBaseModfrm
 {
@@ -23,3 +25,5 @@ protected:
 };
 
 void ShowAbout(const QString& callFrom);
+
+} // namespace client

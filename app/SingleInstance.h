@@ -3,13 +3,15 @@
 #include <QLockFile>
 #include <QString>
 
+namespace client {
+
 // One running copy of the client per user session: a lock file in the
 // runtime folder, held for the whole run. A lock left behind by a copy that
 // died is recognised by its process id and taken over.
-class TSingleInstance
+class SingleInstance
 {
 public:
-    explicit TSingleInstance(const QString& lockPath = DefaultLockPath());
+    explicit SingleInstance(const QString& lockPath = DefaultLockPath());
     // False when another running copy holds the lock.
     bool TryAcquire();
     void Release();
@@ -22,4 +24,6 @@ private:
 
 // Program start's guard: true when this is the only copy; otherwise says
 // "程序已运行，禁止二次运行！" and returns false, and the program ends.
-bool EnsureSingleInstance(TSingleInstance& guard);
+bool EnsureSingleInstance(SingleInstance& guard);
+
+} // namespace client

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QScreen>
 
+using namespace client;
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -18,7 +20,7 @@ int main(int argc, char** argv)
     QtOperatorUi ui;
     SetOperatorUi(&ui);
 
-    TSingleInstance guard;
+    SingleInstance guard;
     if (!EnsureSingleInstance(guard))
         return 0;
 

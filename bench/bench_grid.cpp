@@ -66,8 +66,8 @@ TestDb& world()
 
 struct OpenGrid
 {
-    TDataSet ds;
-    TDBGridEh grid;
+    DataSet ds;
+    DbGrid grid;
     OpenGrid()
     {
         LoadGridCols(&grid, QStringLiteral("zl"), QStringLiteral("bench"), true, 0);

@@ -17,7 +17,7 @@
 
 #include <cstdio>
 
-namespace AcctAdmin {
+namespace acctadmin {
 
 namespace {
 
@@ -187,12 +187,12 @@ QString DateText(const QVariant& v)
     return v.toString().trimmed().left(10);
 }
 
-TAcctConn::~TAcctConn()
+AcctConn::~AcctConn()
 {
     Close();
 }
 
-bool TAcctConn::Open(TAcctAdmin& admin, const QString& dbname, const QString& folder,
+bool AcctConn::Open(AcctAdmin& admin, const QString& dbname, const QString& folder,
                      QString* error)
 {
     Close();
@@ -203,25 +203,25 @@ bool TAcctConn::Open(TAcctAdmin& admin, const QString& dbname, const QString& fo
     return true;
 }
 
-bool TAcctConn::OpenOwn(const ConnParams& p, const QString& dbname, QString* error)
+bool AcctConn::OpenOwn(const ConnParams& p, const QString& dbname, QString* error)
 {
     Close();
-    const QString name = TAcctAdmin::NewConnName();
+    const QString name = AcctAdmin::NewConnName();
     if (!Conn::OpenAccountSet(p, dbname, name, error))
         return false;
     m_name = name;
     return true;
 }
 
-QSqlDatabase TAcctConn::db() const
+QSqlDatabase AcctConn::db() const
 {
     return QSqlDatabase::database(m_name, false);
 }
 
-void TAcctConn::Close()
+void AcctConn::Close()
 {
     if (!m_name.isEmpty())
-        TAcctAdmin::CloseAcct(m_name);
+        AcctAdmin::CloseAcct(m_name);
     m_name.clear();
 }
 
@@ -255,37 +255,37 @@ QString BackupFileName(const QString& folder, const QString& backupName)
     return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
 }
 
-std::unique_ptr<TSessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
+std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
                                                 const QString& folder, QString* error)
 {
     if (p.backend() != Backend::SQLite)
-        return TSessionLock::None();
-    return TSessionLock::Take(Conn::AccountSetFile(p, dbname, folder), error);
+        return SessionLock::None();
+    return SessionLock::Take(Conn::AccountSetFile(p, dbname, folder), error);
 }
 
 // ---------------------------------------------------------------- the admin
 
-std::unique_ptr<TAcctAdmin> TAcctAdmin::Make(const ConnParams& p)
+std::unique_ptr<AcctAdmin> AcctAdmin::Make(const ConnParams& p)
 {
     if (p.backend() == Backend::SQLite)
-        return std::make_unique<TSqliteAcctAdmin>(p);
-    return std::make_unique<TPgAcctAdmin>(p);
+        return std::make_unique<SqliteAcctAdmin>(p);
+    return std::make_unique<PgAcctAdmin>(p);
 }
 
-TAcctAdmin::TAcctAdmin(const ConnParams& p) : m_params(p) {}
+AcctAdmin::AcctAdmin(const ConnParams& p) : m_params(p) {}
 
-TAcctAdmin::~TAcctAdmin()
+AcctAdmin::~AcctAdmin()
 {
     Disconnect();
 }
 
-QString TAcctAdmin::NewConnName()
+QString AcctAdmin::NewConnName()
 {
     static QAtomicInt counter;
     return QStringLiteral("acctadmin-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-bool TAcctAdmin::Connect(QString* error)
+bool AcctAdmin::Connect(QString* error)
 {
     Disconnect();
     // The default data folder of a fresh installation is made here; a folder
@@ -315,24 +315,24 @@ bool TAcctAdmin::Connect(QString* error)
     return ok;
 }
 
-void TAcctAdmin::Disconnect()
+void AcctAdmin::Disconnect()
 {
     if (!m_catalogConn.isEmpty())
         Conn::Close(m_catalogConn);
     m_catalogConn.clear();
 }
 
-bool TAcctAdmin::IsConnected() const
+bool AcctAdmin::IsConnected() const
 {
     return !m_catalogConn.isEmpty() && Catalog().isOpen();
 }
 
-QSqlDatabase TAcctAdmin::Catalog() const
+QSqlDatabase AcctAdmin::Catalog() const
 {
     return QSqlDatabase::database(m_catalogConn, false);
 }
 
-bool TAcctAdmin::OpenAcct(const QString& dbname, const QString& folder, QString* connName,
+bool AcctAdmin::OpenAcct(const QString& dbname, const QString& folder, QString* connName,
                           QString* error)
 {
     if (!Conn::IsValidDbName(dbname)) {
@@ -347,14 +347,14 @@ bool TAcctAdmin::OpenAcct(const QString& dbname, const QString& folder, QString*
     return true;
 }
 
-void TAcctAdmin::CloseAcct(const QString& connName)
+void AcctAdmin::CloseAcct(const QString& connName)
 {
     Conn::Close(connName);
 }
 
 // ---------------------------------------------------------------- catalog
 
-std::vector<AcctInfo> TAcctAdmin::List(bool* ok) const
+std::vector<AcctInfo> AcctAdmin::List(bool* ok) const
 {
     std::vector<AcctInfo> rows;
     QSqlQuery q(Catalog());
@@ -371,7 +371,7 @@ std::vector<AcctInfo> TAcctAdmin::List(bool* ok) const
     return rows;
 }
 
-bool TAcctAdmin::FindRow(int autoid, AcctInfo* row) const
+bool AcctAdmin::FindRow(int autoid, AcctInfo* row) const
 {
     QSqlQuery q(Catalog());
     if (!Query(q,
@@ -384,7 +384,7 @@ bool TAcctAdmin::FindRow(int autoid, AcctInfo* row) const
     return true;
 }
 
-int TAcctAdmin::NextIndexnum() const
+int AcctAdmin::NextIndexnum() const
 {
     QSqlQuery q(Catalog());
     if (!Query(q, QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog)) || !q.next())
@@ -392,7 +392,7 @@ int TAcctAdmin::NextIndexnum() const
     return q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
 }
 
-bool TAcctAdmin::InCatalog(const QString& dbname) const
+bool AcctAdmin::InCatalog(const QString& dbname) const
 {
     QSqlQuery q(Catalog());
     return Query(q, QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
@@ -400,7 +400,7 @@ bool TAcctAdmin::InCatalog(const QString& dbname) const
            q.next();
 }
 
-OpResult TAcctAdmin::SetStopped(int autoid, bool stopped)
+OpResult AcctAdmin::SetStopped(int autoid, bool stopped)
 {
     int rows = 0;
     if (!ExecSqlOn(Catalog(),
@@ -414,10 +414,10 @@ OpResult TAcctAdmin::SetStopped(int autoid, bool stopped)
     return rows == 1 ? OpResult{} : OpResult::Fail(Status::NotFound);
 }
 
-OpResult TAcctAdmin::Stamp(const QString& dbname, const QString& folder, const Company& c,
+OpResult AcctAdmin::Stamp(const QString& dbname, const QString& folder, const Company& c,
                            bool setCreateDate, QString* version)
 {
-    TAcctConn conn;
+    AcctConn conn;
     QString err;
     if (!conn.Open(*this, dbname, folder, &err))
         return OpResult::Fail(Status::Failed, err);
@@ -446,7 +446,7 @@ OpResult TAcctAdmin::Stamp(const QString& dbname, const QString& folder, const C
     return {};
 }
 
-OpResult TAcctAdmin::SaveProperties(int autoid, const QString& acctName, const Company& c)
+OpResult AcctAdmin::SaveProperties(int autoid, const QString& acctName, const Company& c)
 {
     AcctInfo row;
     if (!FindRow(autoid, &row))
@@ -503,7 +503,7 @@ static OpResult insertRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool
 
 // ---------------------------------------------------------------- create, register
 
-OpResult TAcctAdmin::Create(const NewAccountSet& req, int* autoid)
+OpResult AcctAdmin::Create(const NewAccountSet& req, int* autoid)
 {
     const QString dbname = req.Dbname.trimmed();
     const QString folder = backend() == Backend::SQLite ? req.Folder.trimmed() : QString();
@@ -543,7 +543,7 @@ OpResult TAcctAdmin::Create(const NewAccountSet& req, int* autoid)
     return r;
 }
 
-OpResult TAcctAdmin::Register(const QString& dbname, const QString& acctName, const Company& c,
+OpResult AcctAdmin::Register(const QString& dbname, const QString& acctName, const Company& c,
                               int* autoid)
 {
     const QString name = dbname.trimmed();
@@ -568,7 +568,7 @@ OpResult TAcctAdmin::Register(const QString& dbname, const QString& acctName, co
 
 // ---------------------------------------------------------------- delete
 
-OpResult TAcctAdmin::Delete(const Schema::AcctRow& row, bool force)
+OpResult AcctAdmin::Delete(const Schema::AcctRow& row, bool force)
 {
     OpResult r = BeginExclusive(row, force);
     if (!r.ok())
@@ -588,7 +588,7 @@ OpResult TAcctAdmin::Delete(const Schema::AcctRow& row, bool force)
 
 // ---------------------------------------------------------------- backup, restore, shrink
 
-OpResult TAcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
+OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
 {
     const QFileInfo target(file);
     if (!target.absoluteDir().exists())
@@ -619,7 +619,7 @@ OpResult TAcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
     return {};
 }
 
-OpResult TAcctAdmin::Restore(const Schema::AcctRow& row, const QString& file)
+OpResult AcctAdmin::Restore(const Schema::AcctRow& row, const QString& file)
 {
     if (!QFileInfo(file).isFile())
         return OpResult::Fail(Status::BadBackup, file);
@@ -634,18 +634,18 @@ OpResult TAcctAdmin::Restore(const Schema::AcctRow& row, const QString& file)
     return r;
 }
 
-OpResult TAcctAdmin::Shrink(const Schema::AcctRow& row)
+OpResult AcctAdmin::Shrink(const Schema::AcctRow& row)
 {
     return DoShrink(row);
 }
 
 // ---------------------------------------------------------------- rebuild
 
-OpResult TAcctAdmin::Rebuild(const Schema::AcctRow& row, int level, double* seconds)
+OpResult AcctAdmin::Rebuild(const Schema::AcctRow& row, int level, double* seconds)
 {
     if (level < KeepMasterAndOpening || level > ClearAll)
         return OpResult::Fail(Status::Failed, QStringLiteral("level"));
-    TAcctConn conn;
+    AcctConn conn;
     QString err;
     if (!conn.Open(*this, row.Dbname, row.DBPath, &err))
         return OpResult::Fail(Status::Failed, err);
@@ -695,4 +695,4 @@ OpResult TAcctAdmin::Rebuild(const Schema::AcctRow& row, int level, double* seco
     return {};
 }
 
-} // namespace AcctAdmin
+} // namespace acctadmin

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-class TSessionLock;
+class SessionLock;
 
 // Administration of account sets: the catalog rows and the databases (or
 // files) behind them. One implementation per back end; the manager's windows
 // and the client's own backup, restore and rebuild windows only call this.
-namespace AcctAdmin {
+namespace acctadmin {
 
 enum class Template { Empty, Sample };
 
@@ -75,14 +75,14 @@ enum RebuildLevel {
     ClearAll = 3,             // everything but Admin, built-in categories, account 0001
 };
 
-class TAcctAdmin
+class AcctAdmin
 {
 public:
     // The implementation for the back end of the connection details.
-    static std::unique_ptr<TAcctAdmin> Make(const ConnParams& p);
-    virtual ~TAcctAdmin();
-    TAcctAdmin(const TAcctAdmin&) = delete;
-    TAcctAdmin& operator=(const TAcctAdmin&) = delete;
+    static std::unique_ptr<AcctAdmin> Make(const ConnParams& p);
+    virtual ~AcctAdmin();
+    AcctAdmin(const AcctAdmin&) = delete;
+    AcctAdmin& operator=(const AcctAdmin&) = delete;
 
     // Opens the catalog and creates the account-set table when missing.
     bool Connect(QString* error = nullptr);
@@ -142,7 +142,7 @@ public:
     static QString NewConnName();
 
 protected:
-    explicit TAcctAdmin(const ConnParams& p);
+    explicit AcctAdmin(const ConnParams& p);
 
     // Back-end steps of the shared operations.
     virtual OpResult CopyTemplate(Template k, const QString& dbname, const QString& folder) = 0;
@@ -171,7 +171,7 @@ bool HasSystemMark(const QSqlDatabase& db, QString* version = nullptr);
 // embedded back end a lock on a session file beside the account set, counted
 // by the manager; on PostgreSQL nothing (the server knows its sessions).
 // Null with `error` set when the account set is being restored or deleted.
-std::unique_ptr<TSessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
+std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
                                                 const QString& folder = {},
                                                 QString* error = nullptr);
 
@@ -179,4 +179,4 @@ std::unique_ptr<TSessionLock> TakeClientSession(const ConnParams& p, const QStri
 QString BackupFileName(const QString& folder, const QString& backupName);
 QString ProposedBackupName(const QString& acctName, const QDate& day, bool beforeRebuild);
 
-} // namespace AcctAdmin
+} // namespace acctadmin

@@ -10,7 +10,7 @@
 #include <QSqlQuery>
 #include <memory>
 
-namespace AcctAdmin {
+namespace acctadmin {
 
 // Runs a query with bound values; false (and `error`) on failure, no message.
 bool Query(QSqlQuery& q, const QString& sql, const Binds& binds = {}, QString* error = nullptr);
@@ -19,14 +19,14 @@ bool Query(QSqlQuery& q, const QString& sql, const Binds& binds = {}, QString* e
 QString DateText(const QVariant& v);
 
 // A short-lived connection to an account set, closed when it goes.
-class TAcctConn
+class AcctConn
 {
 public:
-    TAcctConn() = default;
-    ~TAcctConn();
-    TAcctConn(const TAcctConn&) = delete;
-    TAcctConn& operator=(const TAcctConn&) = delete;
-    bool Open(TAcctAdmin& admin, const QString& dbname, const QString& folder,
+    AcctConn() = default;
+    ~AcctConn();
+    AcctConn(const AcctConn&) = delete;
+    AcctConn& operator=(const AcctConn&) = delete;
+    bool Open(AcctAdmin& admin, const QString& dbname, const QString& folder,
               QString* error = nullptr);
     // A database of the manager's own making (restore, template) whose name
     // is not an account-set name.
@@ -38,11 +38,11 @@ private:
     QString m_name;
 };
 
-class TSqliteAcctAdmin final : public TAcctAdmin
+class SqliteAcctAdmin final : public AcctAdmin
 {
 public:
-    explicit TSqliteAcctAdmin(const ConnParams& p);
-    ~TSqliteAcctAdmin() override;
+    explicit SqliteAcctAdmin(const ConnParams& p);
+    ~SqliteAcctAdmin() override;
 
     bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
     bool TemplateReady(Template k) const override;
@@ -68,13 +68,13 @@ protected:
 private:
     QString fileOf(const Schema::AcctRow& row) const;
     QString dataFolder() const;
-    SessionFiles::TExclusive m_exclusive;
+    SessionFiles::Exclusive m_exclusive;
 };
 
-class TPgAcctAdmin final : public TAcctAdmin
+class PgAcctAdmin final : public AcctAdmin
 {
 public:
-    explicit TPgAcctAdmin(const ConnParams& p);
+    explicit PgAcctAdmin(const ConnParams& p);
 
     bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
     bool TemplateReady(Template k) const override;
@@ -104,4 +104,4 @@ private:
     bool runTool(const QString& program, const QStringList& args, QString* output, QString* error);
 };
 
-} // namespace AcctAdmin
+} // namespace acctadmin

@@ -65,9 +65,9 @@ QString Fingerprint(Backend b)
     return QString::fromLatin1(h.result().toHex().left(12));
 }
 
-QString Name(AcctAdmin::Template k, Backend b)
+QString Name(acctadmin::Template k, Backend b)
 {
-    const QString stem = k == AcctAdmin::Template::Sample ? QStringLiteral("SempleDorvaneTrqLum")
+    const QString stem = k == acctadmin::Template::Sample ? QStringLiteral("SempleDorvaneTrqLum")
                                                           : QStringLiteral("DorvaneTrqLum");
     return stem + QLatin1Char('_') + Fingerprint(b);
 }
@@ -78,14 +78,14 @@ bool IsTemplateName(const QString& name)
     return re.match(name).hasMatch();
 }
 
-bool Fill(const QSqlDatabase& db, AcctAdmin::Template k, QString* error)
+bool Fill(const QSqlDatabase& db, acctadmin::Template k, QString* error)
 {
     return TryTransaction(
         db,
         [&] {
             if (!Schema::CreateAccountSet(db, error))
                 return false;
-            if (k == AcctAdmin::Template::Sample) {
+            if (k == acctadmin::Template::Sample) {
                 for (const DemoStatement& d : demoStatements()) {
                     if (Schema::FindTable(Schema::Db::AccountSet, QString::fromLatin1(d.table)))
                         MustExec(db, d.sql, d.binds);

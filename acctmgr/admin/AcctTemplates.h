@@ -16,11 +16,11 @@ namespace AcctTemplates {
 QString Fingerprint(Backend b);
 // Name of the template database (PostgreSQL) or file stem (embedded). The
 // names contain "_", which no account-set name may contain.
-QString Name(AcctAdmin::Template k, Backend b);
+QString Name(acctadmin::Template k, Backend b);
 // Whether a database or file stem is one of our templates (of any version).
 bool IsTemplateName(const QString& name);
 // Fills an open, empty database: schema, factory rows and, for the sample,
 // the demo company. One transaction.
-bool Fill(const QSqlDatabase& db, AcctAdmin::Template k, QString* error = nullptr);
+bool Fill(const QSqlDatabase& db, acctadmin::Template k, QString* error = nullptr);
 
 } // namespace AcctTemplates

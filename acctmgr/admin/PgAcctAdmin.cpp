@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-namespace AcctAdmin {
+namespace acctadmin {
 
 namespace {
 
@@ -38,14 +38,14 @@ QString findTool(const QString& program)
 
 } // namespace
 
-TPgAcctAdmin::TPgAcctAdmin(const ConnParams& p) : TAcctAdmin(p) {}
+PgAcctAdmin::PgAcctAdmin(const ConnParams& p) : AcctAdmin(p) {}
 
-QString TPgAcctAdmin::TemplateDbName(Template k) const
+QString PgAcctAdmin::TemplateDbName(Template k) const
 {
     return AcctTemplates::Name(k, Backend::PostgreSQL);
 }
 
-bool TPgAcctAdmin::exec(const QString& sql, QString* error)
+bool PgAcctAdmin::exec(const QString& sql, QString* error)
 {
     QSqlQuery query(Catalog());
     if (!query.exec(sql)) {
@@ -56,14 +56,14 @@ bool TPgAcctAdmin::exec(const QString& sql, QString* error)
     return true;
 }
 
-bool TPgAcctAdmin::dropNamed(const QString& dbname, bool force, QString* error)
+bool PgAcctAdmin::dropNamed(const QString& dbname, bool force, QString* error)
 {
     return exec(QStringLiteral("DROP DATABASE IF EXISTS %1%2")
                     .arg(q(dbname), force ? QStringLiteral(" WITH (FORCE)") : QString()),
                 error);
 }
 
-bool TPgAcctAdmin::DatabaseExists(const QString& dbname, const QString&) const
+bool PgAcctAdmin::DatabaseExists(const QString& dbname, const QString&) const
 {
     if (dbname.trimmed().isEmpty())
         return false;
@@ -73,12 +73,12 @@ bool TPgAcctAdmin::DatabaseExists(const QString& dbname, const QString&) const
            query.next();
 }
 
-bool TPgAcctAdmin::TemplateReady(Template k) const
+bool PgAcctAdmin::TemplateReady(Template k) const
 {
     return DatabaseExists(TemplateDbName(k));
 }
 
-OpResult TPgAcctAdmin::EnsureTemplate(Template k)
+OpResult PgAcctAdmin::EnsureTemplate(Template k)
 {
     if (TemplateReady(k))
         return {};
@@ -119,7 +119,7 @@ OpResult TPgAcctAdmin::EnsureTemplate(Template k)
     return {};
 }
 
-OpResult TPgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString&)
+OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString&)
 {
     QSqlQuery query(Catalog());
     if (!query.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
@@ -132,7 +132,7 @@ OpResult TPgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QSt
     return {};
 }
 
-QStringList TPgAcctAdmin::RegisterCandidates()
+QStringList PgAcctAdmin::RegisterCandidates()
 {
     QStringList names;
     QSqlQuery list(Catalog());
@@ -150,14 +150,14 @@ QStringList TPgAcctAdmin::RegisterCandidates()
     for (const QString& name : names) {
         // Databases this role may not open, or that are not ours, are
         // simply not offered.
-        TAcctConn conn;
+        AcctConn conn;
         if (conn.Open(*this, name, QString()) && HasSystemMark(conn.db()))
             out << name;
     }
     return out;
 }
 
-int TPgAcctAdmin::usersOf(const QString& dbname)
+int PgAcctAdmin::usersOf(const QString& dbname)
 {
     QSqlQuery query(Catalog());
     if (!Query(query,
@@ -169,12 +169,12 @@ int TPgAcctAdmin::usersOf(const QString& dbname)
     return query.value(0).toInt();
 }
 
-int TPgAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
+int PgAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
 {
     return usersOf(row.Dbname);
 }
 
-OpResult TPgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
+OpResult PgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
 {
     if (force)
         return {};
@@ -186,12 +186,12 @@ OpResult TPgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
     return {};
 }
 
-bool TPgAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool force, QString* error)
+bool PgAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool force, QString* error)
 {
     return dropNamed(row.Dbname, force, error);
 }
 
-bool TPgAcctAdmin::runTool(const QString& program, const QStringList& args, QString* output,
+bool PgAcctAdmin::runTool(const QString& program, const QStringList& args, QString* output,
                            QString* error)
 {
     const QString exe = findTool(program);
@@ -235,7 +235,7 @@ bool TPgAcctAdmin::runTool(const QString& program, const QStringList& args, QStr
     return true;
 }
 
-OpResult TPgAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tmpFile)
+OpResult PgAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tmpFile)
 {
     if (!DatabaseExists(row.Dbname))
         return OpResult::Fail(Status::NotFound, row.Dbname);
@@ -246,7 +246,7 @@ OpResult TPgAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tmpFi
     return {};
 }
 
-OpResult TPgAcctAdmin::CheckBackup(const QString& file)
+OpResult PgAcctAdmin::CheckBackup(const QString& file)
 {
     QString out, err;
     if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &out, &err))
@@ -263,7 +263,7 @@ OpResult TPgAcctAdmin::CheckBackup(const QString& file)
     return OpResult::Fail(Status::BadBackup, QStringLiteral("Sys_Version"));
 }
 
-OpResult TPgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
+OpResult PgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
 {
     const QString fresh = row.Dbname + QStringLiteral("_r") + tag();
     const QString old = row.Dbname + QStringLiteral("_o") + tag();
@@ -280,7 +280,7 @@ OpResult TPgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file
                  nullptr, &err))
         return fail(Status::BadBackup, err);
     {
-        TAcctConn conn;
+        AcctConn conn;
         if (!conn.OpenOwn(m_params, fresh, &err))
             return fail(Status::Failed, err);
         if (!HasSystemMark(conn.db()))
@@ -308,12 +308,12 @@ OpResult TPgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file
     return {};
 }
 
-OpResult TPgAcctAdmin::DoShrink(const Schema::AcctRow& row)
+OpResult PgAcctAdmin::DoShrink(const Schema::AcctRow& row)
 {
     const int n = usersOf(row.Dbname);
     if (n != 0)
         return OpResult::Fail(n > 0 ? Status::InUse : Status::Failed, {}, n);
-    TAcctConn conn;
+    AcctConn conn;
     QString err;
     if (!conn.Open(*this, row.Dbname, QString(), &err))
         return OpResult::Fail(Status::Failed, err);
@@ -323,4 +323,4 @@ OpResult TPgAcctAdmin::DoShrink(const Schema::AcctRow& row)
     return {};
 }
 
-} // namespace AcctAdmin
+} // namespace acctadmin

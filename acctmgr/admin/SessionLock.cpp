@@ -71,12 +71,12 @@ int CountSessions(const QString& acctFile)
     return held;
 }
 
-TExclusive::~TExclusive()
+Exclusive::~Exclusive()
 {
     Release();
 }
 
-bool TExclusive::Take(const QString& acctFile, QString* error)
+bool Exclusive::Take(const QString& acctFile, QString* error)
 {
     Release();
     const QString folder = Folder(acctFile);
@@ -101,13 +101,13 @@ bool TExclusive::Take(const QString& acctFile, QString* error)
     return true;
 }
 
-void TExclusive::Release()
+void Exclusive::Release()
 {
     closeFd(m_fd);
     m_file.clear();
 }
 
-void TExclusive::ReleaseAndRemove()
+void Exclusive::ReleaseAndRemove()
 {
     const QString file = m_file;
     if (m_fd >= 0 && !file.isEmpty()) {
@@ -119,7 +119,7 @@ void TExclusive::ReleaseAndRemove()
 
 } // namespace SessionFiles
 
-TSessionLock::~TSessionLock()
+SessionLock::~SessionLock()
 {
     if (m_fileFd >= 0) {
         ::unlink(QFile::encodeName(m_file).constData());
@@ -128,23 +128,23 @@ TSessionLock::~TSessionLock()
     closeFd(m_gateFd);
 }
 
-std::unique_ptr<TSessionLock> TSessionLock::None()
+std::unique_ptr<SessionLock> SessionLock::None()
 {
-    return std::unique_ptr<TSessionLock>(new TSessionLock());
+    return std::unique_ptr<SessionLock>(new SessionLock());
 }
 
-std::unique_ptr<TSessionLock> TSessionLock::Take(const QString& acctFile, QString* error)
+std::unique_ptr<SessionLock> SessionLock::Take(const QString& acctFile, QString* error)
 {
     auto fail = [error](const QString& why) {
         if (error)
             *error = why;
-        return std::unique_ptr<TSessionLock>();
+        return std::unique_ptr<SessionLock>();
     };
     const QString folder = SessionFiles::Folder(acctFile);
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("cannot create %1").arg(folder));
 
-    std::unique_ptr<TSessionLock> s(new TSessionLock());
+    std::unique_ptr<SessionLock> s(new SessionLock());
     s->m_gateFd = openLockFile(folder + "/" + GateName);
     if (s->m_gateFd < 0)
         return fail(QString::fromLocal8Bit(strerror(errno)));

@@ -13,25 +13,25 @@
 //           take and removes the files whose owner is gone.
 // Locks are flock(2) locks: the kernel drops them when a process ends, so a
 // crashed client never blocks anyone.
-class TSessionLock
+class SessionLock
 {
 public:
-    ~TSessionLock();
-    TSessionLock(const TSessionLock&) = delete;
-    TSessionLock& operator=(const TSessionLock&) = delete;
+    ~SessionLock();
+    SessionLock(const SessionLock&) = delete;
+    SessionLock& operator=(const SessionLock&) = delete;
 
     // A client's session on the account-set file. Null (with `error`) when a
     // delete or restore holds the gate (`error` is then BusyError), or the
     // folder cannot be written.
-    static std::unique_ptr<TSessionLock> Take(const QString& acctFile, QString* error = nullptr);
+    static std::unique_ptr<SessionLock> Take(const QString& acctFile, QString* error = nullptr);
     static constexpr const char* BusyError = "busy";
     // A session that holds nothing (PostgreSQL).
-    static std::unique_ptr<TSessionLock> None();
+    static std::unique_ptr<SessionLock> None();
 
     bool holdsFile() const { return m_gateFd >= 0; }
 
 private:
-    TSessionLock() = default;
+    SessionLock() = default;
     int m_gateFd = -1;
     int m_fileFd = -1;
     QString m_file;
@@ -43,13 +43,13 @@ QString Folder(const QString& acctFile);
 int CountSessions(const QString& acctFile);
 
 // Exclusive hold of an account-set file for a delete or restore.
-class TExclusive
+class Exclusive
 {
 public:
-    TExclusive() = default;
-    ~TExclusive();
-    TExclusive(const TExclusive&) = delete;
-    TExclusive& operator=(const TExclusive&) = delete;
+    Exclusive() = default;
+    ~Exclusive();
+    Exclusive(const Exclusive&) = delete;
+    Exclusive& operator=(const Exclusive&) = delete;
     // False while any client is connected.
     bool Take(const QString& acctFile, QString* error = nullptr);
     void Release();

@@ -17,7 +17,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-namespace AcctAdmin {
+namespace acctadmin {
 
 namespace {
 
@@ -168,44 +168,44 @@ bool checkFile(const QString& path, int flags, QString* error)
 
 } // namespace
 
-TSqliteAcctAdmin::TSqliteAcctAdmin(const ConnParams& p) : TAcctAdmin(p) {}
+SqliteAcctAdmin::SqliteAcctAdmin(const ConnParams& p) : AcctAdmin(p) {}
 
-TSqliteAcctAdmin::~TSqliteAcctAdmin() = default;
+SqliteAcctAdmin::~SqliteAcctAdmin() = default;
 
-QString TSqliteAcctAdmin::dataFolder() const
+QString SqliteAcctAdmin::dataFolder() const
 {
     const QString s = m_params.Server.trimmed();
     return s.isEmpty() ? Paths::DataDir() : s;
 }
 
-QString TSqliteAcctAdmin::fileOf(const Schema::AcctRow& row) const
+QString SqliteAcctAdmin::fileOf(const Schema::AcctRow& row) const
 {
     return Conn::AccountSetFile(m_params, row.Dbname, row.DBPath);
 }
 
-QString TSqliteAcctAdmin::TemplateFolder() const
+QString SqliteAcctAdmin::TemplateFolder() const
 {
     return QDir(dataFolder()).filePath(QStringLiteral("SempleDB"));
 }
 
-QString TSqliteAcctAdmin::TemplateFile(Template k) const
+QString SqliteAcctAdmin::TemplateFile(Template k) const
 {
     return QDir(TemplateFolder()).filePath(AcctTemplates::Name(k, Backend::SQLite) + ".db");
 }
 
-bool TSqliteAcctAdmin::DatabaseExists(const QString& dbname, const QString& folder) const
+bool SqliteAcctAdmin::DatabaseExists(const QString& dbname, const QString& folder) const
 {
     if (dbname.trimmed().isEmpty())
         return false;
     return QFileInfo::exists(Conn::AccountSetFile(m_params, dbname.trimmed(), folder));
 }
 
-bool TSqliteAcctAdmin::TemplateReady(Template k) const
+bool SqliteAcctAdmin::TemplateReady(Template k) const
 {
     return QFileInfo(TemplateFile(k)).isFile();
 }
 
-OpResult TSqliteAcctAdmin::EnsureTemplate(Template k)
+OpResult SqliteAcctAdmin::EnsureTemplate(Template k)
 {
     if (TemplateReady(k))
         return {};
@@ -244,7 +244,7 @@ OpResult TSqliteAcctAdmin::EnsureTemplate(Template k)
     return {};
 }
 
-OpResult TSqliteAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString& folder)
+OpResult SqliteAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString& folder)
 {
     const QString target = Conn::AccountSetFile(m_params, dbname, folder);
     const QFileInfo ti(target);
@@ -269,7 +269,7 @@ OpResult TSqliteAcctAdmin::CopyTemplate(Template k, const QString& dbname, const
     return {};
 }
 
-QStringList TSqliteAcctAdmin::RegisterCandidates()
+QStringList SqliteAcctAdmin::RegisterCandidates()
 {
     QStringList out;
     const QDir dir(dataFolder());
@@ -285,12 +285,12 @@ QStringList TSqliteAcctAdmin::RegisterCandidates()
     return out;
 }
 
-int TSqliteAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
+int SqliteAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
 {
     return SessionFiles::CountSessions(fileOf(row));
 }
 
-OpResult TSqliteAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool)
+OpResult SqliteAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool)
 {
     // Embedded sessions cannot be ended from here: any connected client
     // refuses the delete or restore, forced or not.
@@ -302,12 +302,12 @@ OpResult TSqliteAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool)
     return {};
 }
 
-void TSqliteAcctAdmin::EndExclusive()
+void SqliteAcctAdmin::EndExclusive()
 {
     m_exclusive.Release();
 }
 
-bool TSqliteAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool, QString* error)
+bool SqliteAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool, QString* error)
 {
     const QString file = fileOf(row);
     if (!Conn::DropDatabase(m_params, row.Dbname, error, row.DBPath))
@@ -318,7 +318,7 @@ bool TSqliteAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool, QString* e
     return true;
 }
 
-OpResult TSqliteAcctAdmin::CheckBackup(const QString& file)
+OpResult SqliteAcctAdmin::CheckBackup(const QString& file)
 {
     QString err;
     if (!checkFile(file, SQLITE_OPEN_READONLY, &err))
@@ -326,7 +326,7 @@ OpResult TSqliteAcctAdmin::CheckBackup(const QString& file)
     return {};
 }
 
-OpResult TSqliteAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tmpFile)
+OpResult SqliteAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tmpFile)
 {
     const QString src = fileOf(row);
     if (!QFileInfo(src).isFile())
@@ -339,7 +339,7 @@ OpResult TSqliteAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& t
     return {};
 }
 
-OpResult TSqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
+OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
 {
     const QString target = fileOf(row);
     const QFileInfo ti(target);
@@ -376,9 +376,9 @@ OpResult TSqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& 
     return {};
 }
 
-OpResult TSqliteAcctAdmin::DoShrink(const Schema::AcctRow& row)
+OpResult SqliteAcctAdmin::DoShrink(const Schema::AcctRow& row)
 {
-    TAcctConn conn;
+    AcctConn conn;
     QString err;
     if (!conn.Open(*this, row.Dbname, row.DBPath, &err))
         return OpResult::Fail(Status::Failed, err);
@@ -390,4 +390,4 @@ OpResult TSqliteAcctAdmin::DoShrink(const Schema::AcctRow& row)
     return {};
 }
 
-} // namespace AcctAdmin
+} // namespace acctadmin

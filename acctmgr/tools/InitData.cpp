@@ -5,7 +5,7 @@
 #include "IniFile.h"
 #include "Paths.h"
 #include "Schema.h"
-#include "ServerSetup.h"
+#include "ServerSettings.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -42,7 +42,7 @@ int main(int argc, char** argv)
         p.Server = Paths::DataDir();
     Paths::EnsureDir(p.Server);
 
-    const std::unique_ptr<AcctAdmin::TAcctAdmin> admin = AcctAdmin::TAcctAdmin::Make(p);
+    const std::unique_ptr<acctadmin::AcctAdmin> admin = acctadmin::AcctAdmin::Make(p);
     if (!admin->Connect(&error))
         return fail(error);
     bool listed = false;
@@ -54,16 +54,16 @@ int main(int argc, char** argv)
 
     // The sample lives in the data folder (no folder of its own in the
     // catalog), so it moves with the folder.
-    AcctAdmin::NewAccountSet req;
+    acctadmin::NewAccountSet req;
     req.Dbname = QStringLiteral("SempleDorvaneTrqLum");
     req.AcctName = QStringLiteral("示例帐套");
     req.CreateDate = QDate::currentDate();
-    req.kind = AcctAdmin::Template::Sample;
+    req.kind = acctadmin::Template::Sample;
     req.company = {QStringLiteral("示例商贸有限公司"), QStringLiteral("010-88886666"),
                    QStringLiteral("北京市朝阳区建国路88号")};
     int acctnum = 0;
-    const AcctAdmin::OpResult r = admin->Create(req, &acctnum);
-    if (r.status == AcctAdmin::Status::NameOnServer) {
+    const acctadmin::OpResult r = admin->Create(req, &acctnum);
+    if (r.status == acctadmin::Status::NameOnServer) {
         // A file of that name without its catalog row belongs to someone:
         // it is left alone, and the manager can register it.
         std::fprintf(stderr, "velmora_initdata: %s exists but is not registered\n",
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
 
     // Preselect the sample so the first login needs no choice.
     const QString stat = QStringLiteral("Stat");
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     if (ini.ReadString(stat, QStringLiteral("ZtDbname")).isEmpty()) {
         ini.WriteString(stat, QStringLiteral("ZtDbname"), req.Dbname);
         ini.WriteString(stat, QStringLiteral("ZtAcctnum"), QString::number(acctnum));

@@ -8,7 +8,7 @@
 
 AcctWorld::AcctWorld()
 {
-    admin = AcctAdmin::TAcctAdmin::Make(db.params);
+    admin = acctadmin::AcctAdmin::Make(db.params);
     QString err;
     if (!admin->Connect(&err))
         qFatal("connect: %s", qPrintable(err));
@@ -49,24 +49,24 @@ QString AcctWorld::CaseName(const QString& token)
     return token;
 }
 
-AcctAdmin::AcctInfo AcctWorld::Create(AcctAdmin::Template kind, const QString& acctName)
+acctadmin::AcctInfo AcctWorld::Create(acctadmin::Template kind, const QString& acctName)
 {
-    AcctAdmin::NewAccountSet req;
+    acctadmin::NewAccountSet req;
     req.Dbname = NewName();
     req.AcctName = acctName;
     req.CreateDate = QDate(2024, 3, 1);
     req.kind = kind;
     req.company = {QStringLiteral("甲公司"), QStringLiteral("010-1234"), QStringLiteral("北京")};
     int id = 0;
-    const AcctAdmin::OpResult r = admin->Create(req, &id);
+    const acctadmin::OpResult r = admin->Create(req, &id);
     if (!r.ok())
         qFatal("create: %d %s", int(r.status), qPrintable(r.detail));
     return Row(id);
 }
 
-AcctAdmin::AcctInfo AcctWorld::Row(int autoid) const
+acctadmin::AcctInfo AcctWorld::Row(int autoid) const
 {
-    AcctAdmin::AcctInfo row;
+    acctadmin::AcctInfo row;
     admin->FindRow(autoid, &row);
     return row;
 }

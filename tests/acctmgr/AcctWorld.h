@@ -20,9 +20,9 @@ public:
     ~AcctWorld();
 
     // A new account set from a template; fails the test when it cannot be made.
-    AcctAdmin::AcctInfo Create(AcctAdmin::Template kind = AcctAdmin::Template::Empty,
+    acctadmin::AcctInfo Create(acctadmin::Template kind = acctadmin::Template::Empty,
                                const QString& acctName = QStringLiteral("测试公司"));
-    AcctAdmin::AcctInfo Row(int autoid) const;
+    acctadmin::AcctInfo Row(int autoid) const;
     // A name for a database the test will make; dropped at the end.
     QString NewName();
     // A database name for a table of cases: "=taken" one in the catalog
@@ -44,7 +44,7 @@ public:
     QStringList ClientList() const;
 
     TestDb db{false};
-    std::unique_ptr<AcctAdmin::TAcctAdmin> admin;
+    std::unique_ptr<acctadmin::AcctAdmin> admin;
     QStringList made;
     QStringList conns;
 };

@@ -14,10 +14,10 @@
 #include <QSqlError>
 #include <QTest>
 
-using namespace AcctAdmin;
+using namespace acctadmin;
 
-Q_DECLARE_METATYPE(AcctAdmin::Template)
-Q_DECLARE_METATYPE(AcctAdmin::Status)
+Q_DECLARE_METATYPE(acctadmin::Template)
+Q_DECLARE_METATYPE(acctadmin::Status)
 
 namespace {
 QString today()
@@ -183,7 +183,7 @@ void TstAcctAdmin::outdatedTemplateIsReplaced()
     AcctWorld w;
     if (pg(w))
         QSKIP("embedded template files");
-    auto* sq = static_cast<TSqliteAcctAdmin*>(w.admin.get());
+    auto* sq = static_cast<SqliteAcctAdmin*>(w.admin.get());
     QDir().mkpath(sq->TemplateFolder());
     const QString stale = sq->TemplateFolder() + "/DorvaneTrqLum_000000000000.db";
     const QString otherKind = sq->TemplateFolder() + "/SempleDorvaneTrqLum_000000000000.db";
@@ -205,7 +205,7 @@ void TstAcctAdmin::failedCreateLeavesNothing()
     AcctWorld w;
     if (pg(w))
         QSKIP("spoils an embedded template file");
-    auto* sq = static_cast<TSqliteAcctAdmin*>(w.admin.get());
+    auto* sq = static_cast<SqliteAcctAdmin*>(w.admin.get());
     QVERIFY(sq->EnsureTemplate(Template::Empty).ok());
     // A template without its options table: the copy is made, the stamp fails.
     {
@@ -453,7 +453,7 @@ void TstAcctAdmin::restoreAndDeleteRefusedWhileConnected()
                    {QStringLiteral("999")}));
 
     // A client logged in: its session lock (embedded) and its connection.
-    std::unique_ptr<TSessionLock> session = TakeClientSession(w.db.params, row.Dbname);
+    std::unique_ptr<SessionLock> session = TakeClientSession(w.db.params, row.Dbname);
     QVERIFY(session);
     QVERIFY(w.OpenClient(row.Dbname, "client-1"));
     QCOMPARE(w.admin->ConnectedUsers(row), 1);
@@ -673,13 +673,13 @@ void TstAcctAdmin::sessionLocks()
     QCOMPARE(SessionFiles::CountSessions(file), 0);
 
     // While a delete or restore holds the account set, no client comes in.
-    SessionFiles::TExclusive ex;
+    SessionFiles::Exclusive ex;
     QVERIFY(ex.Take(file));
     QVERIFY(!TakeClientSession(w.db.params, row.Dbname, {}, &err));
     ex.Release();
     auto c = TakeClientSession(w.db.params, row.Dbname, {}, &err);
     QVERIFY(c);
-    SessionFiles::TExclusive ex2;
+    SessionFiles::Exclusive ex2;
     QVERIFY(!ex2.Take(file));
 }
 

@@ -23,7 +23,9 @@
 #include <QTableView>
 #include <QTest>
 
-using namespace AcctAdmin;
+using namespace dbacct;
+
+using namespace acctadmin;
 
 namespace {
 
@@ -35,7 +37,7 @@ void useWorld(AcctWorld& w)
     Mgr::MgrState.ServerName = w.db.params.Server;
     Mgr::MgrState.DbUser = w.db.params.User;
     Mgr::MgrState.DbPass = w.db.params.Password;
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     ini.WriteString("Server", "DLtype", w.db.params.DLtype);
     ini.WriteString("Server", "IP", w.db.params.Server);
     ini.WriteString("Server", "User", w.db.params.User);
@@ -529,7 +531,7 @@ void TstAcctMgrWin::restoreDialog()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a backup");
     }
-    std::unique_ptr<TSessionLock> session;
+    std::unique_ptr<SessionLock> session;
     if (connected) {
         session = TakeClientSession(w.db.params, made.Dbname);
         QVERIFY(w.OpenClient(made.Dbname, "client-restore"));
@@ -679,7 +681,7 @@ void TstAcctMgrWin::passwordDialog()
     QFETCH(QString, new2);
     QFETCH(QString, message);
     TestDb db(false);
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     if (stored.startsWith("old:"))
         ini.WriteString("DBSetup", "DBPass", ScrambleText(stored.mid(4)));
     else if (stored.startsWith("hash:"))
@@ -795,7 +797,7 @@ void TstAcctMgrWin::connectionDialogChecks()
     f.BtentClick();
     QCOMPARE(ui.lastInfo(), message);
     if (message.isEmpty()) {
-        TIniFile ini = LogStp();
+        IniFile ini = LogStp();
         QCOMPARE(ini.ReadString("Server", "dltype"), mode);
         QCOMPARE(ini.ReadString("Server", "IP"), server);
         QCOMPARE(ini.ReadString("Server", "User"), user);

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace AcctAdmin;
+using namespace acctadmin;
 
 class TstInitData : public QObject
 {
@@ -74,7 +74,7 @@ private slots:
         int existing = 0;
         if (before == QLatin1String("set")) {
             Paths::EnsureDir(Paths::DataDir());
-            auto admin = TAcctAdmin::Make(embedded());
+            auto admin = AcctAdmin::Make(embedded());
             QVERIFY(admin->Connect());
             NewAccountSet req;
             req.Dbname = QStringLiteral("Mine1");
@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("f"));
         QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("IP")), Paths::DataDir());
 
-        auto admin = TAcctAdmin::Make(embedded());
+        auto admin = AcctAdmin::Make(embedded());
         QVERIFY(admin->Connect());
         const std::vector<AcctInfo> rows = admin->List();
         QCOMPARE(int(rows.size()), sampleMade || existing ? 1 : 0);
@@ -128,7 +128,7 @@ private slots:
                 QVERIFY(q.exec(QStringLiteral("SELECT Groupname FROM Sys_Setup")) && q.next());
                 QCOMPARE(q.value(0).toString(), QStringLiteral("示例商贸有限公司"));
             }
-            TAcctAdmin::CloseAcct(conn);
+            AcctAdmin::CloseAcct(conn);
         }
         const QString expect = chosen == QLatin1String("@sample") ? sampleName : chosen;
         QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtDbname")), expect);

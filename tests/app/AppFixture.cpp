@@ -8,12 +8,13 @@
 #include <QSqlQuery>
 #include <QTest>
 
+
 namespace AppFixture {
 
 void WriteSettings(const TestDb& db, const QString& acctnum, const QString& dbname,
                    const QString& acctname, const QString& lastUser)
 {
-    TIniFile ini = LogStp();
+    IniFile ini = LogStp();
     ini.WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"), db.params.DLtype);
     ini.WriteString(QStringLiteral("Server"), QStringLiteral("IP"), db.params.Server);
     ini.WriteString(QStringLiteral("Server"), QStringLiteral("User"), db.params.User);

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace client;
+
 using namespace AppFixture;
 
 class TestLogin : public QObject
@@ -62,23 +64,23 @@ class TestLogin : public QObject
 
     // An account set made by the administration library, as the manager
     // makes it; `folder` empty is the data folder.
-    AcctAdmin::AcctInfo makeSet(AcctAdmin::TAcctAdmin& admin, const QString& stem,
+    acctadmin::AcctInfo makeSet(acctadmin::AcctAdmin& admin, const QString& stem,
                                 const QString& folder)
     {
-        AcctAdmin::NewAccountSet req;
+        acctadmin::NewAccountSet req;
         req.Dbname = UniqueDbName(stem);
         req.AcctName = stem + QStringLiteral("帐套");
         req.Folder = folder;
         req.CreateDate = QDate::currentDate();
         int id = 0;
-        const AcctAdmin::OpResult r = admin.Create(req, &id);
-        AcctAdmin::AcctInfo row;
+        const acctadmin::OpResult r = admin.Create(req, &id);
+        acctadmin::AcctInfo row;
         if (!r.ok() || !admin.FindRow(id, &row))
             qWarning("account set not made: %s", qPrintable(r.detail));
         return row;
     }
 
-    bool loginTo(const AcctAdmin::AcctInfo& row, bool relogin)
+    bool loginTo(const acctadmin::AcctInfo& row, bool relogin)
     {
         WriteSettings(*db, QString::number(row.Autoid), row.Dbname, row.AcctName);
         return ShowLoginWith(QStringLiteral("aaa"), relogin, [](TLoginfrm& f) {
@@ -309,10 +311,10 @@ private slots:
             num = QString::number(bareId), dbn = bareName, disp = QStringLiteral("空帐套");
         WriteSettings(*db, num, dbn, disp);
         // What a restore or delete of the manager holds while it works.
-        SessionFiles::TExclusive restoring;
+        SessionFiles::Exclusive restoring;
         if (acct == QLatin1String("restoring"))
             QVERIFY(restoring.Take(Conn::AccountSetFile(db->params, dbn)));
-        TIniFile settings = LogStp();
+        IniFile settings = LogStp();
         const QString sec = QStringLiteral("Server");
         if (server == QLatin1String("nouser")) {
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
@@ -525,9 +527,9 @@ private slots:
             QSKIP("only an embedded account set has a folder");
         QTemporaryDir elsewhere;
         const QString folder = ownFolder ? elsewhere.path() : QString();
-        auto admin = AcctAdmin::TAcctAdmin::Make(db->params);
+        auto admin = acctadmin::AcctAdmin::Make(db->params);
         QVERIFY(admin->Connect());
-        const AcctAdmin::AcctInfo row = makeSet(*admin, QStringLiteral("sess"), folder);
+        const acctadmin::AcctInfo row = makeSet(*admin, QStringLiteral("sess"), folder);
         QVERIFY(row.Autoid > 0);
         QCOMPARE(row.DBPath, folder);
         QTRY_COMPARE(admin->ConnectedUsers(row), 0);
@@ -542,8 +544,8 @@ private slots:
                      QDir(dir).absolutePath());
         }
         QCOMPARE(admin->ConnectedUsers(row), 1);
-        const AcctAdmin::OpResult refused = admin->Delete(row, false);
-        QCOMPARE(refused.status, AcctAdmin::Status::InUse);
+        const acctadmin::OpResult refused = admin->Delete(row, false);
+        QCOMPARE(refused.status, acctadmin::Status::InUse);
         QCOMPARE(refused.users, 1);
         QVERIFY(admin->DatabaseExists(row.Dbname, folder));
         QVERIFY(admin->InCatalog(row.Dbname));
@@ -551,17 +553,17 @@ private slots:
         // Logging out ends the session.
         restoreSession();
         QTRY_COMPARE(admin->ConnectedUsers(row), 0);
-        const AcctAdmin::OpResult gone = admin->Delete(row, false);
+        const acctadmin::OpResult gone = admin->Delete(row, false);
         QVERIFY2(gone.ok(), qPrintable(gone.detail));
         QVERIFY(!admin->DatabaseExists(row.Dbname, folder));
     }
 
     void reloginMovesTheSession()
     {
-        auto admin = AcctAdmin::TAcctAdmin::Make(db->params);
+        auto admin = acctadmin::AcctAdmin::Make(db->params);
         QVERIFY(admin->Connect());
-        const AcctAdmin::AcctInfo first = makeSet(*admin, QStringLiteral("one"), QString());
-        const AcctAdmin::AcctInfo second = makeSet(*admin, QStringLiteral("two"), QString());
+        const acctadmin::AcctInfo first = makeSet(*admin, QStringLiteral("one"), QString());
+        const acctadmin::AcctInfo second = makeSet(*admin, QStringLiteral("two"), QString());
         QVERIFY(first.Autoid > 0 && second.Autoid > 0);
 
         QVERIFY(loginTo(first, false));
@@ -767,7 +769,7 @@ private slots:
         QFETCH(QString, mode);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        TLoginSetupfrm f(clientProfile ? ClientSetupProfile() : TServerSetupProfile());
+        TLoginSetupfrm f(clientProfile ? ClientSetupProfile() : ServerSetupProfile());
         f.show();
         f.SetMode(mode);
         auto* start = f.findChild<QWidget*>(from);
@@ -900,7 +902,7 @@ private slots:
         QFETCH(QString, message);
         if (mode == QLatin1String("nocatalog") && TestDb::UsingPg())
             QSKIP("a catalog without its table exists only as an embedded data folder");
-        TIniFile settings = LogStp();
+        IniFile settings = LogStp();
         const QString sec = QStringLiteral("Server");
         if (mode == QLatin1String("unreachable")) {
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));

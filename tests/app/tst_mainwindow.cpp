@@ -32,6 +32,8 @@
 #include <QTest>
 #include <cmath>
 
+using namespace client;
+
 using namespace AppFixture;
 
 namespace {
@@ -621,7 +623,7 @@ private slots:
             AddMdiChild(children.last());
         }
         TDmFrm* const session = DmFrm;
-        const TPubState before = PubState;
+        const ProcessState before = PubState;
         const QString userPanel = w.sbrUser->text(), ztPanel = w.sbrZt->text();
         const int logins = LogRows(second, QStringLiteral("登录系统"));
         int childrenOpenAtLogin = -1;

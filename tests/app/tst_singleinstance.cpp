@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace client;
+
 class TestSingleInstance : public QObject
 {
     Q_OBJECT
@@ -18,11 +20,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("DorvaneTrqLum.lock"));
         ScriptedUi ui;
-        TSingleInstance first(path);
+        SingleInstance first(path);
         QVERIFY(EnsureSingleInstance(first));
         QVERIFY(ui.calls.isEmpty());
 
-        TSingleInstance second(path);
+        SingleInstance second(path);
         QVERIFY(!EnsureSingleInstance(second));
         QCOMPARE(ui.texts(), QStringList{QStringLiteral("程序已运行，禁止二次运行！")});
         // The first copy is unaffected.
@@ -52,7 +54,7 @@ private slots:
         f.close();
 
         ScriptedUi ui;
-        TSingleInstance guard(path);
+        SingleInstance guard(path);
         QVERIFY(EnsureSingleInstance(guard));
         QVERIFY(ui.calls.isEmpty());
     }
@@ -61,7 +63,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("DorvaneTrqLum.lock"));
-        TSingleInstance first(path);
+        SingleInstance first(path);
         QVERIFY(first.TryAcquire());
         // A copy that has run for hours holds an old lock file.
         QFile f(path);
@@ -69,7 +71,7 @@ private slots:
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-6 * 3600),
                               QFileDevice::FileModificationTime));
         f.close();
-        TSingleInstance second(path);
+        SingleInstance second(path);
         QVERIFY(!second.TryAcquire());
     }
 };

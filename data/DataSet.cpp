@@ -1,0 +1,510 @@
+#include "DataSet.h"
+
+#include "Dialogs.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTimer>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+// Rows read per idle step once the first screen is shown: small enough to
+// keep the window responsive, large enough to finish the query soon (a query
+// still being read holds its snapshot on the connection).
+constexpr int IdleChunk = 2000;
+
+bool isNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Order of two values for sorting: nulls first, numbers by value, dates and
+// times by time, anything else as text.
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumeric(a) && isNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.typeId() == b.typeId() && a.typeId() != QMetaType::QString) {
+        const QPartialOrdering o = QVariant::compare(a, b);
+        if (o == QPartialOrdering::Less)
+            return -1;
+        if (o == QPartialOrdering::Greater)
+            return 1;
+        if (o == QPartialOrdering::Equivalent)
+            return 0;
+    }
+    return a.toString().compare(b.toString());
+}
+
+double toNumber(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0;
+}
+
+QString trimmedSql(QString sql)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    return sql;
+}
+} // namespace
+
+DataSet::DataSet(QObject* parent) : QAbstractTableModel(parent), m_idle(new QTimer(this))
+{
+    m_idle->setSingleShot(true);
+    m_idle->setInterval(0);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        if (m_queryDone || !m_query)
+            return;
+        fetchTo(int(m_rows.size()) + IdleChunk - 1);
+        if (!m_queryDone)
+            m_idle->start();
+    });
+}
+
+DataSet::~DataSet() = default;
+
+void DataSet::resetState()
+{
+    m_idle->stop();
+    m_query.reset();
+    m_queryDone = true;
+    m_rows.clear();
+    m_order.clear();
+    m_anyChanged = false;
+}
+
+void DataSet::Open(const QString& sql, const Binds& binds)
+{
+    Open(DmFrm->ADOConnMain, sql, binds);
+}
+
+void DataSet::Open(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    beginResetModel();
+    resetState();
+    m_db = db;
+    m_sql = trimmedSql(sql);
+    m_binds = binds;
+    m_memory = false;
+    m_open = false;
+    m_fields.clear();
+    try {
+        runQuery();
+    } catch (...) {
+        endResetModel();
+        emit Reopened();
+        throw;
+    }
+    endResetModel();
+    emit Reopened();
+}
+
+void DataSet::runQuery()
+{
+    auto q = std::make_unique<QSqlQuery>(m_db);
+    // A back end that knows the size of a result has it whole at hand (the
+    // PostgreSQL driver); its forward-only mode would instead stream rows
+    // and lose them to the next statement on the connection.
+    const bool sized = m_db.driver()->hasFeature(QSqlDriver::QuerySize);
+    q->setForwardOnly(!sized);
+    bool ok = q->prepare(m_sql);
+    if (ok) {
+        for (const QVariant& v : m_binds)
+            q->addBindValue(v);
+        ok = q->exec();
+    }
+    if (!ok) {
+        ShowInfo(m_sql);
+        throw SilentAbort();
+    }
+    const QSqlRecord rec = q->record();
+    m_fields.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields << rec.fieldName(i);
+
+    // The number of rows, read within the snapshot that the running query
+    // holds, so that it matches the rows the query will give.
+    int total = -1;
+    if (sized)
+        total = q->size();
+    if (total < 0) {
+        QSqlQuery c(m_db);
+        c.setForwardOnly(true);
+        bool cok = c.prepare(QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql));
+        if (cok) {
+            for (const QVariant& v : m_binds)
+                c.addBindValue(v);
+            cok = c.exec() && c.next();
+        }
+        if (!cok) {
+            ShowInfo(m_sql);
+            throw SilentAbort();
+        }
+        total = c.value(0).toInt();
+    }
+    m_query = std::move(q);
+    m_queryDone = false;
+    m_order.resize(size_t(total));
+    for (int i = 0; i < total; ++i)
+        m_order[size_t(i)] = i;
+    m_open = true;
+    if (total == 0) {
+        m_query.reset();
+        m_queryDone = true;
+    } else {
+        // The rest is read in the background, a chunk per idle moment.
+        m_idle->start();
+    }
+    if (!m_sort.isEmpty()) {
+        const QString keep = m_sort;
+        m_sort.clear();
+        if (FieldIndex(keep.section(QLatin1Char(' '), 0, 0)) >= 0) {
+            m_sort = keep;
+            applySort();
+        }
+    }
+}
+
+void DataSet::OpenMemory(const QStringList& fields)
+{
+    beginResetModel();
+    resetState();
+    m_db = QSqlDatabase();
+    m_sql.clear();
+    m_binds.clear();
+    m_fields = fields;
+    m_memory = true;
+    m_open = true;
+    m_sort.clear();
+    endResetModel();
+    emit Reopened();
+}
+
+void DataSet::Requery()
+{
+    if (m_memory || m_sql.isEmpty())
+        return;
+    beginResetModel();
+    resetState();
+    try {
+        runQuery();
+    } catch (...) {
+        m_open = false;
+        endResetModel();
+        emit Reopened();
+        throw;
+    }
+    endResetModel();
+    emit Reopened();
+}
+
+void DataSet::Close()
+{
+    beginResetModel();
+    resetState();
+    m_open = false;
+    m_fields.clear();
+    m_sort.clear();
+    endResetModel();
+    emit Reopened();
+}
+
+QString DataSet::FieldName(int field) const
+{
+    return field >= 0 && field < m_fields.size() ? m_fields.at(field) : QString();
+}
+
+int DataSet::FieldIndex(const QString& name) const
+{
+    const QString n = name.trimmed();
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(n, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void DataSet::fetchTo(int storeIndex) const
+{
+    if (m_queryDone || !m_query)
+        return;
+    const int total = int(m_order.size());
+    const int fields = int(m_fields.size());
+    while (int(m_rows.size()) <= storeIndex) {
+        if (!m_query->next()) {
+            m_query.reset();
+            m_queryDone = true;
+            break;
+        }
+        Row r;
+        r.values.reserve(fields);
+        for (int i = 0; i < fields; ++i)
+            r.values.append(m_query->value(i));
+        m_rows.push_back(std::move(r));
+    }
+    if (!m_queryDone && int(m_rows.size()) >= total) {
+        // The count was taken within the query's own snapshot; anything past
+        // it cannot belong to this result.
+        m_query.reset();
+        m_queryDone = true;
+    }
+    if (m_queryDone && int(m_rows.size()) < total) {
+        // Fewer rows than counted (a back end without a stable snapshot):
+        // drop the missing positions once the current paint is over.
+        QMetaObject::invokeMethod(
+            const_cast<DataSet*>(this),
+            [this] {
+                const int have = int(m_rows.size());
+                if (int(m_order.size()) <= have)
+                    return;
+                auto* self = const_cast<DataSet*>(this);
+                self->beginRemoveRows({}, have, int(m_order.size()) - 1);
+                m_order.resize(size_t(have));
+                self->endRemoveRows();
+                emit self->ValuesChanged();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DataSet::FetchAll() const
+{
+    if (!m_queryDone)
+        fetchTo(int(m_order.size()) - 1);
+}
+
+const DataSet::Row* DataSet::rowAt(int pos) const
+{
+    if (pos < 0 || pos >= int(m_order.size()))
+        return nullptr;
+    const int idx = m_order[size_t(pos)];
+    if (idx >= int(m_rows.size()))
+        fetchTo(idx);
+    return idx < int(m_rows.size()) ? &m_rows[size_t(idx)] : nullptr;
+}
+
+QVariant DataSet::Value(int row, int field) const
+{
+    const Row* r = rowAt(row);
+    if (!r || field < 0 || field >= r->values.size())
+        return {};
+    return r->values.at(field);
+}
+
+QVariant DataSet::Value(int row, const QString& field) const
+{
+    return Value(row, FieldIndex(field));
+}
+
+bool DataSet::SetValue(int row, int field, const QVariant& value)
+{
+    const Row* cr = rowAt(row);
+    if (!cr || field < 0 || field >= m_fields.size())
+        return false;
+    Row* r = const_cast<Row*>(cr);
+    while (r->values.size() < m_fields.size())
+        r->values.append(QVariant());
+    r->values[field] = value;
+    r->changed = true;
+    m_anyChanged = true;
+    const QModelIndex i = index(row, field);
+    emit dataChanged(i, i);
+    emit ValuesChanged();
+    return true;
+}
+
+bool DataSet::SetValue(int row, const QString& field, const QVariant& value)
+{
+    return SetValue(row, FieldIndex(field), value);
+}
+
+int DataSet::AppendRow(const QVariantList& values)
+{
+    if (!m_open)
+        return -1;
+    FetchAll();
+    const int pos = int(m_order.size());
+    beginInsertRows({}, pos, pos);
+    Row r;
+    r.values = values;
+    while (r.values.size() < m_fields.size())
+        r.values.append(QVariant());
+    r.changed = true;
+    m_rows.push_back(std::move(r));
+    m_order.push_back(int(m_rows.size()) - 1);
+    m_anyChanged = true;
+    endInsertRows();
+    emit ValuesChanged();
+    return pos;
+}
+
+bool DataSet::RemoveRow(int row)
+{
+    if (row < 0 || row >= int(m_order.size()))
+        return false;
+    FetchAll();
+    beginRemoveRows({}, row, row);
+    const int idx = m_order[size_t(row)];
+    m_order.erase(m_order.begin() + row);
+    // Storage keeps the row (other positions point past it); mark the data
+    // set changed so that sums are taken from memory.
+    m_rows[size_t(idx)].values.clear();
+    m_anyChanged = true;
+    endRemoveRows();
+    emit ValuesChanged();
+    return true;
+}
+
+QList<int> DataSet::ChangedRows() const
+{
+    QList<int> out;
+    const int fetched = int(m_rows.size());
+    for (int pos = 0; pos < int(m_order.size()); ++pos) {
+        const int idx = m_order[size_t(pos)];
+        if (idx < fetched && m_rows[size_t(idx)].changed)
+            out << pos;
+    }
+    return out;
+}
+
+void DataSet::SetSort(const QString& sort)
+{
+    const QString s = sort.simplified();
+    if (!s.isEmpty()) {
+        const QString field = s.section(QLatin1Char(' '), 0, 0);
+        if (FieldIndex(field) < 0)
+            throw std::invalid_argument("unknown sort field");
+    }
+    emit layoutAboutToBeChanged();
+    m_sort = s;
+    applySort();
+    emit layoutChanged();
+    emit Reopened();
+}
+
+void DataSet::applySort()
+{
+    FetchAll();
+    // Back to the rows' own order first: storage order without removed rows.
+    std::vector<int> order;
+    order.reserve(m_order.size());
+    std::vector<int> present = m_order;
+    std::sort(present.begin(), present.end());
+    order = present;
+    if (!m_sort.isEmpty()) {
+        const int field = FieldIndex(m_sort.section(QLatin1Char(' '), 0, 0));
+        const bool desc = m_sort.section(QLatin1Char(' '), 1, 1)
+                              .compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const QVariantList& va = m_rows[size_t(a)].values;
+            const QVariantList& vb = m_rows[size_t(b)].values;
+            const int c = compareValues(field < va.size() ? va.at(field) : QVariant(),
+                                        field < vb.size() ? vb.at(field) : QVariant());
+            return desc ? c > 0 : c < 0;
+        });
+    }
+    m_order = std::move(order);
+}
+
+double DataSet::Sum(const QString& field) const
+{
+    return Sum(FieldIndex(field));
+}
+
+double DataSet::Sum(int field) const
+{
+    if (field < 0 || field >= m_fields.size())
+        return 0;
+    return sumOf(field);
+}
+
+double DataSet::sumOf(int field) const
+{
+    if (!m_memory && !m_queryDone && !m_anyChanged && !m_sql.isEmpty()) {
+        // Unread rows are summed by the database, within the snapshot the
+        // running query holds.
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")
+                                .arg(Dialect::QuoteIdent(m_fields.at(field)), m_sql);
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& v : m_binds)
+                q.addBindValue(v);
+            ok = q.exec() && q.next();
+        }
+        if (ok)
+            return toNumber(q.value(0));
+    }
+    FetchAll();
+    double s = 0;
+    for (int idx : m_order) {
+        const QVariantList& v = m_rows[size_t(idx)].values;
+        if (field < v.size())
+            s += toNumber(v.at(field));
+    }
+    return s;
+}
+
+int DataSet::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int DataSet::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant DataSet::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return Value(index.row(), index.column());
+}
+
+bool DataSet::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    return SetValue(index.row(), index.column(), value);
+}
+
+QVariant DataSet::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+        return FieldName(section);
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags DataSet::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}

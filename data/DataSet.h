@@ -1,0 +1,126 @@
+#pragma once
+
+#include "Dm.h"
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+// A data set that grids show: the rows of a query, fetched as they are
+// needed, or rows kept in memory. Columns are the named fields of the rows;
+// field names match without regard to case.
+//
+// Rows of a query are read in order as far as a view asks for them, so a
+// grid over 100,000 rows opens at once; the number of rows is known from the
+// start. Values may be changed in memory (ticks of a picker, lines of a bill
+// being entered); nothing is written back to the database by the data set.
+//
+// The sort ("Field DESC", "Field ASC" or empty for the rows' own order) is
+// the data set's own, as a grid title click sets it: rows keep their values
+// and edits, only their order changes.
+class DataSet : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit DataSet(QObject* parent = nullptr);
+    ~DataSet() override;
+
+    // Opens the rows of a query with bound values. A failed query shows its
+    // SQL text in "提示信息" and ends the action (SilentAbort), as OpenSql does.
+    void Open(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+    // Same on the account-set connection.
+    void Open(const QString& sql, const Binds& binds = {});
+    // An empty in-memory data set with these fields (rows added with AppendRow).
+    void OpenMemory(const QStringList& fields);
+    // Re-runs the query it was opened with (the sort is kept).
+    void Requery();
+    void Close();
+
+    bool IsOpen() const { return m_open; }
+    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const { return int(m_order.size()); }
+    QString SqlText() const { return m_sql; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    QStringList Fields() const { return m_fields; }
+    QString FieldName(int field) const;
+    // -1 when the data set has no such field.
+    int FieldIndex(const QString& name) const;
+
+    // Value of a field of the row at a position (in the current order).
+    QVariant Value(int row, int field) const;
+    QVariant Value(int row, const QString& field) const;
+    // Changes a value in memory; the row counts as changed.
+    bool SetValue(int row, int field, const QVariant& value);
+    bool SetValue(int row, const QString& field, const QVariant& value);
+    // Adds a row at the end (values by field position); returns its position.
+    int AppendRow(const QVariantList& values = {});
+    bool RemoveRow(int row);
+    // Positions of the rows changed or added in memory, in the current order.
+    QList<int> ChangedRows() const;
+
+    QString Sort() const { return m_sort; }
+    // "Field DESC", "Field ASC" (or "Field") or empty. Throws
+    // std::invalid_argument for a field the data set does not have.
+    void SetSort(const QString& sort);
+
+    // Sum of a numeric field over all rows (nulls and texts that are not
+    // numbers count as 0). Rows of a query that are still unchanged are summed
+    // by the database without fetching them.
+    double Sum(const QString& field) const;
+    double Sum(int field) const;
+    // Reads every remaining row of the query.
+    void FetchAll() const;
+    // How many rows have been read from the query so far (tests, benchmark).
+    int FetchedCount() const { return int(m_rows.size()); }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // Emitted after the rows were replaced (open, requery, close, sort).
+    void Reopened();
+    // Emitted when a value, a row or the number of rows changed in memory.
+    void ValuesChanged();
+
+private:
+    struct Row
+    {
+        QVariantList values;
+        bool changed = false;
+    };
+    void resetState();
+    void runQuery();
+    // Makes sure the row behind a position has been read from the query.
+    const Row* rowAt(int pos) const;
+    void fetchTo(int storeIndex) const;
+    void applySort();
+    double sumOf(int field) const;
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    Binds m_binds;
+    bool m_open = false;
+    bool m_memory = false;
+    QStringList m_fields;
+    QString m_sort;
+    // Rows read so far (storage order), and the order shown: position ->
+    // storage index. Positions past the rows read so far are rows still to
+    // be read from the query (their storage index is their query index).
+    mutable std::vector<Row> m_rows;
+    mutable std::vector<int> m_order;
+    mutable std::unique_ptr<QSqlQuery> m_query;
+    mutable bool m_queryDone = true;
+    bool m_anyChanged = false;
+    QTimer* m_idle = nullptr;
+};

@@ -1,0 +1,268 @@
+#include "Password.h"
+#include "PubState.h"
+#include "SysPub.h"
+#include "Syspy.h"
+
+#include <QtTest>
+
+class TestCoreFunctions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundDian_data();
+    void roundDian();
+    void dianFormat();
+    void fixNumText_data();
+    void fixNumText();
+    void checkNumKey_data();
+    void checkNumKey();
+    void normDateText_data();
+    void normDateText();
+    void getPy_data();
+    void getPy();
+    void scramble_data();
+    void scramble();
+    void unscrambleRules();
+    void childSize_data();
+    void childSize();
+    void textHelpers();
+    void passwords();
+};
+
+void TestCoreFunctions::roundDian_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("half down to even") << 0.125 << 2 << 0.12;
+    QTest::newRow("half up to even") << 0.375 << 2 << 0.38;
+    QTest::newRow("2.5 to 0 places") << 2.5 << 0 << 2.0;
+    QTest::newRow("3.5 to 0 places") << 3.5 << 0 << 4.0;
+    QTest::newRow("negative half") << -2.5 << 0 << -2.0;
+    QTest::newRow("plain") << 1.23456 << 4 << 1.2346;
+    QTest::newRow("ratio 4/3") << 4.0 / 3.0 << 4 << 1.3333;
+    QTest::newRow("eight places") << 0.123456789 << 8 << 0.12345679;
+}
+
+void TestCoreFunctions::roundDian()
+{
+    QFETCH(double, value);
+    QFETCH(int, n);
+    QFETCH(double, expected);
+    QCOMPARE(RoundDian(value, n), expected);
+}
+
+void TestCoreFunctions::dianFormat()
+{
+    QCOMPARE(GetDianFormat(0), QStringLiteral("#0"));
+    QCOMPARE(GetDianFormat(2), QStringLiteral("#0.00"));
+    QCOMPARE(GetDianFormat(4), QStringLiteral("#0.0000"));
+    QCOMPARE(FormatDian(12.345, 2), QStringLiteral("12.34"));
+    QCOMPARE(FormatDian(-0.001, 2), QStringLiteral("0.00"));
+    QCOMPARE(FormatDian(7, 0), QStringLiteral("7"));
+}
+
+void TestCoreFunctions::fixNumText_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("empty") << "" << "0";
+    QTest::newRow("minus") << "-" << "0";
+    QTest::newRow("point") << "." << "0";
+    QTest::newRow("minus point") << "-." << "0";
+    QTest::newRow("0.0") << "0.0" << "0";
+    QTest::newRow("-0.5 unchanged") << "-0.5" << "-0.5";
+    QTest::newRow("12 unchanged") << "12" << "12";
+}
+
+void TestCoreFunctions::fixNumText()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(FixNumText(in), out);
+}
+
+void TestCoreFunctions::checkNumKey_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("sel");
+    QTest::addColumn<QChar>("key");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<bool>("accepted");
+    const QChar bs(0x08), esc(0x1B);
+    QTest::newRow("digit at end beyond decimals") << "12.34" << 5 << 0 << QChar('5') << 4 << 2 << false;
+    QTest::newRow("digit before point") << "12.34" << 1 << 0 << QChar('5') << 4 << 2 << true;
+    QTest::newRow("digit after point with room") << "12.3" << 4 << 0 << QChar('5') << 4 << 2 << true;
+    QTest::newRow("second point") << "12.3" << 2 << 0 << QChar('.') << 4 << 2 << false;
+    QTest::newRow("point at start") << "12" << 0 << 0 << QChar('.') << 4 << 2 << false;
+    QTest::newRow("point in middle") << "12" << 1 << 0 << QChar('.') << 4 << 2 << true;
+    QTest::newRow("letter refused") << "12" << 2 << 0 << QChar('a') << 4 << 2 << false;
+    QTest::newRow("sign refused in unsigned") << "" << 0 << 0 << QChar('-') << 4 << 2 << false;
+    QTest::newRow("sign at start") << "12" << 0 << 0 << QChar('-') << 2 << 0 << true;
+    QTest::newRow("sign not at start") << "12" << 1 << 0 << QChar('-') << 3 << 2 << false;
+    QTest::newRow("second sign") << "-12" << 0 << 0 << QChar('+') << 2 << 0 << false;
+    QTest::newRow("sign replacing selection") << "-12" << 0 << 1 << QChar('+') << 2 << 0 << true;
+    QTest::newRow("point refused in whole") << "12" << 2 << 0 << QChar('.') << 2 << 0 << false;
+    QTest::newRow("backspace passes") << "12.34" << 5 << 0 << bs << 4 << 2 << true;
+    QTest::newRow("escape passes") << "12.34" << 5 << 0 << esc << 4 << 2 << true;
+    QTest::newRow("type 1 passes all") << "abc" << 3 << 0 << QChar('x') << 1 << 0 << true;
+}
+
+void TestCoreFunctions::checkNumKey()
+{
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(int, sel);
+    QFETCH(QChar, key);
+    QFETCH(int, type);
+    QFETCH(int, decimals);
+    QFETCH(bool, accepted);
+    QChar k = key;
+    CheckNumKey(text, caret, sel, k, type, decimals);
+    QCOMPARE(k != QChar(0), accepted);
+}
+
+void TestCoreFunctions::normDateText_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("eight digits") << "20130901" << true << "2013-09-01";
+    QTest::newRow("29 Feb always refused") << "20130229" << false << "";
+    QTest::newRow("29 Feb in leap year refused too") << "20120229" << false << "";
+    QTest::newRow("slashes") << "2013/09/01" << true << "2013-09-01";
+    QTest::newRow("hyphens") << "2013-12-31" << true << "2013-12-31";
+    QTest::newRow("mixed separators") << "2013-09/01" << true << "2013-09-01";
+    QTest::newRow("bad separator") << "2013.09.01" << false << "";
+    QTest::newRow("month 13") << "2013-13-01" << false << "";
+    QTest::newRow("day 31 in April") << "2013-04-31" << false << "";
+    QTest::newRow("year 0") << "00000101" << false << "";
+    QTest::newRow("chinese long") << "2013年09月01日" << true << "2013-09-01";
+    QTest::newRow("chinese short keeps digits") << "2013年9月1日" << true << "2013-9-1";
+    QTest::newRow("letters") << "2013ab01" << false << "";
+    QTest::newRow("other length") << "2013-9-1" << false << "";
+}
+
+void TestCoreFunctions::normDateText()
+{
+    QFETCH(QString, in);
+    QFETCH(bool, ok);
+    QFETCH(QString, out);
+    QString result = QStringLiteral("junk");
+    QCOMPARE(NormDateText(in, result), ok);
+    QCOMPARE(result, out);
+}
+
+void TestCoreFunctions::getPy_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("mixed") << "中国人A-1" << 2 << "ZGRA1";
+    QTest::newRow("polyphonic fixed readings") << "银行长重" << 2 << "YHZZ";
+    QTest::newRow("whole syllables") << "中国" << 3 << "ZHONGGUO";
+    QTest::newRow("lower case ascii upper-cased") << "abc" << 2 << "ABC";
+    QTest::newRow("punctuation dropped") << "a,b c" << 2 << "ABC";
+    QTest::newRow("punctuation kept with bit 2") << "a-b" << 6 << "A-B";
+    QTest::newRow("full-width letters not upper-cased") << "ａＢ１" << 2 << "aB1";
+    QTest::newRow("circled numerals") << "①⑩" << 2 << "110";
+    QTest::newRow("roman numerals") << "Ⅻ" << 2 << "12";
+    QTest::newRow("greek") << "ΑΘω" << 2 << "ATHO";
+    QTest::newRow("symbol without reading") << "。" << 2 << "?";
+    QTest::newRow("symbol without reading, no ?") << "。" << 0 << "";
+    QTest::newRow("negative flags") << "中国" << -1 << "";
+    QTest::newRow("goods name") << "可口可乐330ml" << 2 << "KKKL330ML";
+}
+
+void TestCoreFunctions::getPy()
+{
+    QFETCH(QString, text);
+    QFETCH(int, flags);
+    QFETCH(QString, expected);
+    QCOMPARE(GetPy(text, flags, 255), expected);
+}
+
+void TestCoreFunctions::scramble_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("empty") << "";
+    QTest::newRow("ascii longer than key") << "secret-password-123";
+    QTest::newRow("quote and equals") << "a'b=c;[x]";
+    QTest::newRow("chinese") << "密码";
+}
+
+void TestCoreFunctions::scramble()
+{
+    QFETCH(QString, plain);
+    const QString s = ScrambleText(plain);
+    QCOMPARE(s.size(), plain.toUtf8().size() * 2);
+    QVERIFY(!plain.isEmpty() ? s != plain : s.isEmpty());
+    for (QChar c : s)
+        QVERIFY(QStringLiteral("0123456789ABCDEF").contains(c));
+    QCOMPARE(UnscrambleText(s), plain);
+}
+
+void TestCoreFunctions::unscrambleRules()
+{
+    // A trailing odd character is ignored.
+    const QString s = ScrambleText(QStringLiteral("A"));
+    QCOMPARE(UnscrambleText(s + QLatin1Char('C')), QStringLiteral("A"));
+    QCOMPARE(UnscrambleText(QStringLiteral("A")), QString());
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, UnscrambleText(QStringLiteral("ZZ")));
+}
+
+void TestCoreFunctions::childSize_data()
+{
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("cw");
+    QTest::addColumn<int>("ch");
+    QTest::newRow("4:3") << 1024 << 768 << 901 << 576;
+    QTest::newRow("5:4") << 1280 << 1024 << 1088 << 768;
+}
+
+void TestCoreFunctions::childSize()
+{
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, cw);
+    QFETCH(int, ch);
+    ProcessState s;
+    s.ScreenWidth = w;
+    s.ScreenHeight = h;
+    s.ComputeChildSize();
+    QCOMPARE(s.ChildWidth, cw);
+    QCOMPARE(s.ChildHeight, ch);
+}
+
+void TestCoreFunctions::textHelpers()
+{
+    QCOMPARE(RightChars(QStringLiteral("abcdef"), 2), QStringLiteral("ef"));
+    QCOMPARE(LeftChars(QStringLiteral("abcdef"), 2), QStringLiteral("ab"));
+    QCOMPARE(RightChars(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+    QCOMPARE(RightChars(QStringLiteral("帐套名称"), 2), QStringLiteral("名称"));
+    QVERIFY(IsNumText(QStringLiteral("-12.5")));
+    QVERIFY(!IsNumText(QStringLiteral("12a")));
+    QVERIFY(!IsNumText(QString()));
+}
+
+void TestCoreFunctions::passwords()
+{
+    const QString h = HashPassword(QStringLiteral("pa'ss 密码"));
+    QVERIFY(IsPasswordHash(h));
+    bool rehash = true;
+    QVERIFY(VerifyPassword(h, QStringLiteral("pa'ss 密码"), &rehash));
+    QVERIFY(!rehash);
+    QVERIFY(!VerifyPassword(h, QStringLiteral("pa'ss"), &rehash));
+    // A plain stored value is accepted once and asks to be replaced.
+    QVERIFY(VerifyPassword(QStringLiteral("old"), QStringLiteral("old"), &rehash));
+    QVERIFY(rehash);
+    QVERIFY(!VerifyPassword(QStringLiteral("old"), QStringLiteral("OLD"), &rehash));
+    QVERIFY(VerifyPassword(QString(), QString(), &rehash));
+    QVERIFY(rehash);
+}
+
+QTEST_GUILESS_MAIN(TestCoreFunctions)
+#include "tst_corefunctions.moc"

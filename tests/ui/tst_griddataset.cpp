@@ -1,0 +1,214 @@
+#include "ScriptedUi.h"
+#include "TestDb.h"
+#include "tst_gridfixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace gridtest;
+
+class TestGridDataSet : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensWithCountAndFetchesOnDemand();
+    void finishesReadingWhenIdle();
+    void boundValuesAreNeverSql_data();
+    void boundValuesAreNeverSql();
+    void failedQueryShowsSqlAndEnds();
+    void sortCycle_data();
+    void sortCycle();
+    void sortKeepsEditsAndRejectsUnknownField();
+    void requeryKeepsSort();
+    void sumsByDatabaseAndFromMemoryAgree();
+    void memoryRowsAddRemoveAndChanged();
+
+private:
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedUi> ui;
+};
+
+void TestGridDataSet::init()
+{
+    ui = std::make_unique<ScriptedUi>();
+    db = std::make_unique<TestDb>();
+}
+
+void TestGridDataSet::cleanup()
+{
+    db.reset();
+    ui.reset();
+}
+
+void TestGridDataSet::opensWithCountAndFetchesOnDemand()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 5000);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo ORDER BY Autoid"));
+    QVERIFY(ds.IsOpen());
+    QCOMPARE(ds.RecordCount(), 5000);
+    QCOMPARE(ds.rowCount(), 5000);
+    QCOMPARE(ds.FieldIndex(QStringLiteral("amount")), ds.FieldIndex(QStringLiteral("Amount")));
+    QVERIFY(ds.FieldIndex(QStringLiteral("nothing")) < 0);
+    QVERIFY(ds.FetchedCount() < 5000); // nothing read past what was asked
+    QCOMPARE(ds.Value(10, QStringLiteral("Code")).toString(), QStringLiteral("C00011"));
+    QVERIFY(ds.FetchedCount() < 5000);
+    QCOMPARE(ds.Value(4999, QStringLiteral("Code")).toString(), QStringLiteral("C05000"));
+    QCOMPARE(ds.FetchedCount(), 5000);
+    QVERIFY(!ds.Value(5000, 0).isValid());
+
+    DataSet empty;
+    empty.Open(QStringLiteral("SELECT * FROM T_Demo WHERE Code = ?"), {QStringLiteral("none")});
+    QVERIFY(empty.IsOpen());
+    QVERIFY(empty.IsEmpty());
+    QCOMPARE(empty.FieldCount(), 7);
+}
+
+void TestGridDataSet::finishesReadingWhenIdle()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 5000);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo"));
+    QTRY_COMPARE(ds.FetchedCount(), 5000);
+    // The finished query no longer holds the connection: a schema change
+    // on the same connection goes through.
+    QVERIFY(ExecSql(QStringLiteral("CREATE TABLE T_After (x INTEGER)")));
+}
+
+void TestGridDataSet::boundValuesAreNeverSql_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("plain") << "C00002" << 1;
+    QTest::newRow("quote") << "C00002' OR '1'='1" << 0;
+    QTest::newRow("comment") << "x'; DROP TABLE T_Demo; --" << 0;
+}
+
+void TestGridDataSet::boundValuesAreNeverSql()
+{
+    QFETCH(QString, value);
+    QFETCH(int, rows);
+    MakeDemoTable(DmFrm->ADOConnMain, 3);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo WHERE Code = ?"), {value});
+    QCOMPARE(ds.RecordCount(), rows);
+    QVERIFY(Dialect::TableExists(DmFrm->ADOConnMain, QStringLiteral("T_Demo")));
+}
+
+void TestGridDataSet::failedQueryShowsSqlAndEnds()
+{
+    DataSet ds;
+    const QString sql = QStringLiteral("SELECT * FROM NoSuchTable");
+    bool aborted = false;
+    try {
+        ds.Open(sql);
+    } catch (const SilentAbort&) {
+        aborted = true;
+    }
+    QVERIFY(aborted);
+    QCOMPARE(ui->lastInfo(), sql);
+    QVERIFY(!ds.IsOpen());
+}
+
+void TestGridDataSet::sortCycle_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QStringList>("codes");
+    // Rows 1..4: Amount 1.5, 3, 4.5, 6; names alternate in case.
+    QTest::newRow("own order") << "" << QStringList{"C00001", "C00002", "C00003", "C00004"};
+    QTest::newRow("number descending")
+        << "Amount DESC" << QStringList{"C00004", "C00003", "C00002", "C00001"};
+    QTest::newRow("number ascending")
+        << "amount ASC" << QStringList{"C00001", "C00002", "C00003", "C00004"};
+    QTest::newRow("text descending")
+        << "Name DESC" << QStringList{"C00003", "C00001", "C00004", "C00002"};
+}
+
+void TestGridDataSet::sortCycle()
+{
+    QFETCH(QString, sort);
+    QFETCH(QStringList, codes);
+    MakeDemoTable(DmFrm->ADOConnMain, 4);
+    DataSet ds;
+    // The data set's own order is the query's, here not the code order.
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo ORDER BY Qty"));
+    ds.SetSort(sort);
+    QStringList got;
+    for (int r = 0; r < ds.RecordCount(); ++r)
+        got << ds.Value(r, QStringLiteral("Code")).toString();
+    QCOMPARE(got, codes);
+    QCOMPARE(ds.Sort(), sort);
+}
+
+void TestGridDataSet::sortKeepsEditsAndRejectsUnknownField()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 3);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo ORDER BY Autoid"));
+    ds.SetValue(0, QStringLiteral("IsSel"), 1);
+    ds.SetSort(QStringLiteral("Qty DESC"));
+    QCOMPARE(ds.Value(2, QStringLiteral("IsSel")).toInt(), 1);
+    QCOMPARE(ds.ChangedRows(), QList<int>{2});
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.SetSort(QStringLiteral("Nope DESC")));
+    ds.SetSort(QString());
+    QCOMPARE(ds.Value(0, QStringLiteral("IsSel")).toInt(), 1);
+}
+
+void TestGridDataSet::requeryKeepsSort()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 3);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo ORDER BY Autoid"));
+    ds.SetSort(QStringLiteral("Qty DESC"));
+    ExecSql(QStringLiteral("INSERT INTO T_Demo (Code, Name, Qty) VALUES ('C00009', 'n', 9)"));
+    QSignalSpy reopened(&ds, &DataSet::Reopened);
+    ds.Requery();
+    QCOMPARE(reopened.count(), 1);
+    QCOMPARE(ds.RecordCount(), 4);
+    QCOMPARE(ds.Value(0, QStringLiteral("Code")).toString(), QStringLiteral("C00009"));
+}
+
+void TestGridDataSet::sumsByDatabaseAndFromMemoryAgree()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 1000);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo WHERE Qty > ?"), {500});
+    // Unread rows are summed by the database: 501..1000 times 1.5.
+    const double expected = (501 + 1000) * 500 / 2 * 1.5;
+    QVERIFY(ds.FetchedCount() < 500);
+    QCOMPARE(ds.Sum(QStringLiteral("Amount")), expected);
+    ds.FetchAll();
+    QCOMPARE(ds.Sum(QStringLiteral("amount")), expected);
+    ds.SetValue(0, QStringLiteral("Amount"), 0.0); // was 751.5
+    QCOMPARE(ds.Sum(QStringLiteral("Amount")), expected - 751.5);
+    QCOMPARE(ds.Sum(QStringLiteral("nothing")), 0.0);
+}
+
+void TestGridDataSet::memoryRowsAddRemoveAndChanged()
+{
+    DataSet ds;
+    ds.OpenMemory({QStringLiteral("Code"), QStringLiteral("Qty")});
+    QVERIFY(ds.IsOpen());
+    QVERIFY(ds.IsEmpty());
+    QCOMPARE(ds.AppendRow({QStringLiteral("A"), 2}), 0);
+    QCOMPARE(ds.AppendRow({QStringLiteral("B")}), 1);
+    QCOMPARE(ds.AppendRow({QStringLiteral("C"), 5}), 2);
+    QVERIFY(!ds.Value(1, QStringLiteral("Qty")).isValid());
+    QCOMPARE(ds.Sum(QStringLiteral("Qty")), 7.0);
+    QVERIFY(ds.RemoveRow(0));
+    QCOMPARE(ds.RecordCount(), 2);
+    QCOMPARE(ds.Value(0, QStringLiteral("Code")).toString(), QStringLiteral("B"));
+    QCOMPARE(ds.Sum(QStringLiteral("Qty")), 5.0);
+    ds.SetSort(QStringLiteral("Qty DESC"));
+    QCOMPARE(ds.Value(0, QStringLiteral("Code")).toString(), QStringLiteral("C"));
+    ds.SetSort(QString());
+    QCOMPARE(ds.Value(0, QStringLiteral("Code")).toString(), QStringLiteral("B"));
+    QCOMPARE(ds.ChangedRows(), (QList<int>{0, 1}));
+    QVERIFY(!ds.RemoveRow(7));
+}
+
+QTEST_MAIN(TestGridDataSet)
+#include "tst_griddataset.moc"

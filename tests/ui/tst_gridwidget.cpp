@@ -1,0 +1,418 @@
+#include "DialogExec.h"
+#include "GridFind.h"
+#include "GridPrint.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "SysPubUi.h"
+#include "tst_gridfixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace gridtest;
+
+class TestGridWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void footerFollowsColumns();
+    void lastRowStaysReachableAboveFooter();
+    void titleClicksCycleSort_data();
+    void titleClicksCycleSort();
+    void titleSortFailureMessage_data();
+    void titleSortFailureMessage();
+    void operatorChangesAreSignalledCodeChangesNot();
+    void rowNumbersFollowShownOrder();
+    void editsReachDataSetOnlyInEditableColumns();
+    void ellipsisButtonClick();
+    void findNext_data();
+    void findNext();
+    void findDialogMovesToMatch();
+    void printPagesAndFooters_data();
+    void printPagesAndFooters();
+    void previewGoesThroughDialogRunner();
+    void excelExportOfGrid();
+
+private:
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<DataSet> ds;
+    std::unique_ptr<DbGrid> grid;
+    // A memory data set of `rows` rows and a grid of four columns:
+    // Code, Name, Qty (sum, 2 decimals), Amount (sum).
+    void build(int rows, bool rowNumber = false);
+};
+
+void TestGridWidget::init()
+{
+    ui = std::make_unique<ScriptedUi>();
+}
+
+void TestGridWidget::cleanup()
+{
+    SetDialogRunner({});
+    grid.reset();
+    ds.reset();
+    ui.reset();
+}
+
+void TestGridWidget::build(int rows, bool rowNumber)
+{
+    ds = std::make_unique<DataSet>();
+    ds->OpenMemory({QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Qty"),
+                    QStringLiteral("Amount")});
+    for (int i = 1; i <= rows; ++i)
+        ds->AppendRow({QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')),
+                       (i % 3 ? QStringLiteral("apple%1") : QStringLiteral("Pear%1")).arg(i), i,
+                       i * 0.5});
+    grid = std::make_unique<DbGrid>();
+    grid->SetDataSet(ds.get());
+    if (rowNumber) {
+        GridColumn n;
+        n.Title = QStringLiteral("序号");
+        n.Width = 30;
+        grid->AddColumn(n);
+        DrawGridRowNumber(grid.get());
+    }
+    auto col = [&](const char* f, int w, bool sum) {
+        GridColumn c;
+        c.FieldName = QLatin1String(f);
+        c.Title = QLatin1String(f);
+        c.Width = w;
+        if (sum) {
+            c.FooterType = TFooterValueType::Sum;
+            c.DisplayFormat = QStringLiteral("#0.00");
+        }
+        grid->AddColumn(c);
+    };
+    col("Code", 80, false);
+    col("Name", 120, false);
+    col("Qty", 90, true);
+    col("Amount", 100, true);
+    GridColumn first = grid->Column(0);
+    first.FooterType = TFooterValueType::StaticText;
+    first.FooterText = QStringLiteral("合计:");
+    grid->SetColumn(0, first);
+    grid->SetSumListActive(true);
+}
+
+void TestGridWidget::footerFollowsColumns()
+{
+    build(50);
+    grid->resize(260, 200);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    GridFooter* f = grid->Footer();
+    QVERIFY(f->isVisible());
+    auto check = [&](const char* when) {
+        for (int c = 0; c < grid->ColumnCount(); ++c) {
+            const int headerX = grid->viewport()->geometry().left() +
+                                grid->horizontalHeader()->sectionViewportPosition(c);
+            const QRect cell = f->CellRect(c);
+            QVERIFY2(cell.left() + f->geometry().left() == headerX, when);
+            QVERIFY2(cell.width() == grid->horizontalHeader()->sectionSize(c), when);
+        }
+    };
+    check("shown");
+    grid->horizontalHeader()->resizeSection(1, 200);
+    check("resized");
+    grid->horizontalHeader()->moveSection(3, 0);
+    check("moved");
+    QScrollBar* own = grid->horizontalScrollBar();
+    QVERIFY(own->maximum() > 0);
+    own->setValue(own->maximum());
+    check("scrolled");
+    // The footer sits below the rows, inside the grid.
+    QVERIFY(f->geometry().top() >= grid->viewport()->geometry().bottom());
+    QCOMPARE(grid->FooterValue(0), QStringLiteral("合计:"));
+    QCOMPARE(grid->FooterValue(2), QStringLiteral("1275.00"));
+    QCOMPARE(grid->FooterValue(3), QStringLiteral("637.50"));
+}
+
+void TestGridWidget::lastRowStaysReachableAboveFooter()
+{
+    build(200);
+    grid->resize(400, 220);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    grid->scrollToBottom();
+    const QRect last = grid->visualRect(grid->model()->index(199, 0));
+    QVERIFY(last.isValid());
+    QVERIFY(last.bottom() <= grid->viewport()->height());
+    QVERIFY(grid->Footer()->geometry().top() >= grid->viewport()->geometry().bottom());
+}
+
+void TestGridWidget::titleClicksCycleSort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("afterFirst"); // codes of the first two rows
+    QTest::addColumn<QStringList>("afterSecond");
+    QTest::newRow("number") << 2 << QStringList{"C0005", "C0004"} << QStringList{"C0001", "C0002"};
+    // Text by character code: "Pear3" sorts before the lower-case names.
+    QTest::newRow("text") << 1 << QStringList{"C0005", "C0004"} << QStringList{"C0003", "C0001"};
+}
+
+void TestGridWidget::titleClicksCycleSort()
+{
+    QFETCH(int, column);
+    QFETCH(QStringList, afterFirst);
+    QFETCH(QStringList, afterSecond);
+    build(5);
+    grid->SetTitleSort(true);
+    grid->resize(500, 200);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QHeaderView* h = grid->horizontalHeader();
+    auto click = [&](int col) {
+        const QPoint p(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+    };
+    auto firstTwo = [&] {
+        return QStringList{ds->Value(0, QStringLiteral("Code")).toString(),
+                           ds->Value(1, QStringLiteral("Code")).toString()};
+    };
+    click(column);
+    QCOMPARE(firstTwo(), afterFirst);
+    QCOMPARE(grid->SortMarker(column), 1);
+    QVERIFY(h->isSortIndicatorShown());
+    QCOMPARE(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(column);
+    QCOMPARE(firstTwo(), afterSecond);
+    QCOMPARE(grid->SortMarker(column), 2);
+    QCOMPARE(h->sortIndicatorOrder(), Qt::AscendingOrder);
+    ds->SetValue(0, QStringLiteral("Code"), QStringLiteral("Z")); // edits stay through the cycle
+    click(column);
+    QCOMPARE(ds->Sort(), QString());
+    QCOMPARE(grid->SortMarker(column), 0);
+    QVERIFY(!h->isSortIndicatorShown());
+    int edited = 0;
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        edited += ds->Value(r, QStringLiteral("Code")).toString() == QLatin1String("Z");
+    QCOMPARE(edited, 1);
+    // Another column starts its own cycle and takes the marker.
+    click(column);
+    click(3);
+    QCOMPARE(grid->SortMarker(column), 0);
+    QCOMPARE(grid->SortMarker(3), 1);
+    QVERIFY(ui->calls.isEmpty());
+}
+
+void TestGridWidget::titleSortFailureMessage_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list") << false << "info"
+                          << "数据库连接错误！请重新登录！";
+    QTest::newRow("picker") << true << "msgbox"
+                            << "未连接数据源，程序错误！";
+}
+
+void TestGridWidget::titleSortFailureMessage()
+{
+    QFETCH(bool, plain);
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    build(3);
+    QWidget form;
+    grid->setParent(&form);
+    EnableTitleSort(&form, text, plain);
+    ds->Close();
+    QVERIFY(!grid->GridTitleSort(1));
+    QCOMPARE(ui->texts(kind), QStringList{text});
+    grid->setParent(nullptr);
+}
+
+void TestGridWidget::operatorChangesAreSignalledCodeChangesNot()
+{
+    build(3);
+    QSignalSpy widths(grid.get(), &DbGrid::ColWidthsChanged);
+    QSignalSpy moves(grid.get(), &DbGrid::ColumnMoved);
+    grid->SetColumnWidth(1, 55);
+    grid->SetColumnVisible(2, false);
+    grid->SetColumnVisible(2, true);
+    QCOMPARE(widths.count(), 0);
+    grid->horizontalHeader()->resizeSection(1, 70); // as a drag does
+    grid->horizontalHeader()->moveSection(0, 2);
+    QCOMPARE(widths.count(), 1);
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(grid->ColumnWidth(2), 90); // shown again at its width
+}
+
+void TestGridWidget::rowNumbersFollowShownOrder()
+{
+    build(4, true);
+    QCOMPARE(grid->Column(0).RowNumber, true);
+    ds->SetSort(QStringLiteral("Qty DESC"));
+    QCOMPARE(grid->CellText(0, 0), QStringLiteral("1"));
+    QCOMPARE(grid->CellText(3, 0), QStringLiteral("4"));
+    QCOMPARE(grid->CellText(0, 1), QStringLiteral("C0004"));
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal, FieldNameRole).toString(), QString());
+    QVERIFY(grid->model()->headerData(0, Qt::Horizontal, FieldNameRole).isValid());
+}
+
+void TestGridWidget::editsReachDataSetOnlyInEditableColumns()
+{
+    build(2);
+    GridColumn name = grid->Column(1);
+    name.ReadOnly = false;
+    grid->SetColumn(1, name);
+    QAbstractItemModel* m = grid->model();
+    QVERIFY(!m->setData(m->index(0, 0), QStringLiteral("x"), Qt::EditRole));
+    QVERIFY(m->setData(m->index(0, 1), QStringLiteral("changed"), Qt::EditRole));
+    QCOMPARE(ds->Value(0, QStringLiteral("Name")).toString(), QStringLiteral("changed"));
+    grid->SetGridReadOnly(true);
+    QVERIFY(!(m->flags(m->index(0, 1)) & Qt::ItemIsEditable));
+    QVERIFY(!m->setData(m->index(1, 1), QStringLiteral("no"), Qt::EditRole));
+}
+
+void TestGridWidget::ellipsisButtonClick()
+{
+    build(3);
+    GridColumn c = grid->Column(1);
+    c.EditButton = true;
+    grid->SetColumn(1, c);
+    grid->resize(500, 200);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QSignalSpy clicks(grid.get(), &DbGrid::EditButtonClick);
+    const QModelIndex i = grid->model()->index(1, 1);
+    grid->setCurrentIndex(i);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->EditButtonRect(i).center());
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.at(0).at(0).toInt(), 1);
+    // A click elsewhere in the cell is no button click.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(i).topLeft() + QPoint(3, 3));
+    QCOMPARE(clicks.count(), 1);
+}
+
+void TestGridWidget::findNext_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("match");
+    QTest::addColumn<bool>("caseSensitive");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("found");
+    // Names: apple1, apple2, Pear3, apple4, apple5, Pear6 ...
+    QTest::newRow("any part") << "ear" << -1 << 0 << false << -1 << true << 2;
+    QTest::newRow("next after a match") << "ear" << -1 << 0 << false << 2 << true << 5;
+    QTest::newRow("case ignored") << "PEAR6" << -1 << 1 << false << -1 << true << 5;
+    QTest::newRow("case kept") << "PEAR6" << -1 << 1 << true << -1 << true << -1;
+    QTest::newRow("whole field") << "apple1" << 1 << 1 << false << -1 << true << 0;
+    QTest::newRow("whole field, not a part") << "apple" << 1 << 1 << false << -1 << true << -1;
+    QTest::newRow("start of field") << "C001" << -1 << 2 << false << -1 << true << 9;
+    QTest::newRow("one column only") << "C0003" << 1 << 0 << false << -1 << true << -1;
+    QTest::newRow("backwards") << "Pear" << -1 << 0 << false << 5 << false << 2;
+    QTest::newRow("formatted number") << "2.00" << 2 << 1 << false << -1 << true << 1;
+}
+
+void TestGridWidget::findNext()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(int, match);
+    QFETCH(bool, caseSensitive);
+    QFETCH(int, from);
+    QFETCH(bool, forward);
+    QFETCH(int, found);
+    build(12);
+    QCOMPARE(GridFindNext(grid.get(), text, column, match, caseSensitive, from, forward), found);
+}
+
+void TestGridWidget::findDialogMovesToMatch()
+{
+    build(12);
+    grid->SetColumnVisible(1, false);
+    GridFindDlg dlg(grid.get());
+    QCOMPARE(dlg.FindColumn->count(), 4); // all columns and the three visible ones
+    dlg.FindText->setText(QStringLiteral("C0007"));
+    QVERIFY(dlg.FindNext());
+    QCOMPARE(grid->CurrentRecord(), 6);
+    QVERIFY(!dlg.FindNext());
+    QCOMPARE(grid->CurrentRecord(), 6);
+}
+
+void TestGridWidget::printPagesAndFooters_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("sums");
+    QTest::newRow("empty") << 0 << false;
+    QTest::newRow("one page") << 5 << true;
+    QTest::newRow("several pages") << 400 << true;
+}
+
+void TestGridWidget::printPagesAndFooters()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, sums);
+    build(rows, true);
+    grid->SetSumListActive(sums);
+    GridPrinter p;
+    p.Grid = grid.get();
+    p.PageHeaderCenter = QStringLiteral("商品资料");
+    p.PrintDate = QDate(2013, 9, 1);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("grid.pdf")));
+    const int pages = p.PageCount(&printer);
+    QVERIFY(pages >= 1);
+    if (rows <= 5)
+        QCOMPARE(pages, 1);
+    else
+        QVERIFY(pages > 1);
+    QCOMPARE(p.Print(&printer), pages);
+    QVERIFY(QFileInfo(printer.outputFileName()).size() > 0);
+    QCOMPARE(p.Expand(p.PageFooterLeft, 1, pages), QStringLiteral("打印日期：2013-09-01"));
+    QCOMPARE(p.Expand(p.PageFooterRight, 2, 7), QStringLiteral("第 2页/共7页"));
+    QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 1.0);
+}
+
+void TestGridWidget::previewGoesThroughDialogRunner()
+{
+    build(3);
+    int ran = 0;
+    SetDialogRunner([&](QDialog& d) {
+        if (qobject_cast<QPrintPreviewDialog*>(&d))
+            ++ran;
+        return 0;
+    });
+    GridPrinter& p = Printdbgrid();
+    p.Grid = grid.get();
+    p.Preview();
+    QCOMPARE(ran, 1);
+    p.Grid = nullptr;
+}
+
+void TestGridWidget::excelExportOfGrid()
+{
+    build(3, true);
+    grid->SetColumnVisible(2, false);
+    QTemporaryDir dir;
+    ui->saveFileAnswer = dir.filePath(QStringLiteral("out.xlsx"));
+    const QString file =
+        GridToExcel(grid.get(), QStringLiteral("商品资料"), QStringLiteral("日期:2013-09-01"));
+    QCOMPARE(file, ui->saveFileAnswer);
+    QVERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(ui->lastInfo(), QStringLiteral("导出完成！"));
+    ds->Close();
+    ui->clear();
+    QVERIFY(GridToExcel(grid.get(), QStringLiteral("x"), QString()).isEmpty());
+    QCOMPARE(ui->lastInfo(), QStringLiteral("无数据或数据没有激活！"));
+}
+
+QTEST_MAIN(TestGridWidget)
+#include "tst_gridwidget.moc"

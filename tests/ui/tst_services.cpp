@@ -1,0 +1,196 @@
+#include "Base.h"
+#include "Dialogs.h"
+#include "Dm.h"
+#include "Paths.h"
+#include "PubState.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "SysPubUi.h"
+#include "TestDb.h"
+
+#include <QMdiArea>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QtTest>
+#include <minizip/unzip.h>
+
+// One member of a zip package (an .xlsx workbook is one), read with the
+// same minizip the Excel writer is built on.
+static QString zipMember(const QString& file, const char* member)
+{
+    unzFile z = unzOpen64(QFile::encodeName(file).constData());
+    if (!z)
+        return {};
+    QByteArray data;
+    if (unzLocateFile(z, member, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[8192];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
+            data.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return QString::fromUtf8(data);
+}
+
+class TestServices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sortTree();
+    void exportEmptyGrid();
+    void exportGrid();
+    void mdiFormOnce();
+    void registryRecord();
+    void helpTopicMissing();
+    void dropTempTable();
+};
+
+void TestServices::sortTree()
+{
+    TestDb t;
+    // Autoid order: root, a child, a grandchild whose parent comes later (left out).
+    const QList<QStringList> rows = {{"GS", "00", "全部", "0"},
+                                     {"GS", "0001", "饮料", "00"},
+                                     {"GS", "0002001", "孤儿", "0002"},
+                                     {"GS", "0002", "食品", "00"},
+                                     {"GS", "0001001", "果汁", "0001"},
+                                     {"KH", "00", "客户", "0"}};
+    for (const QStringList& r : rows)
+        QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum) VALUES (?,?,?,?)"),
+                        {r[0], r[1], r[2], r[3]}));
+    QTreeWidget tree;
+    QVERIFY(LoadSortTree(&tree, QStringLiteral(" GS ")));
+    QCOMPARE(tree.topLevelItemCount(), 1);
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->child(0)->text(0), QStringLiteral("饮料"));
+    QCOMPARE(root->child(0)->child(0)->text(0), QStringLiteral("果汁"));
+    QVERIFY(FindSortNode(&tree, QStringLiteral("0001001")));
+    QVERIFY(!FindSortNode(&tree, QStringLiteral("0002001")));
+    QCOMPARE(FindSortNode(&tree, QStringLiteral("0002"))->text(0), QStringLiteral("食品"));
+}
+
+void TestServices::exportEmptyGrid()
+{
+    ScriptedUi ui;
+    QTableView view;
+    QStandardItemModel model(0, 2);
+    QCOMPARE(GridToExcel(&view, "t", "d"), QString());
+    view.setModel(&model);
+    QCOMPARE(GridToExcel(&view, "t", "d"), QString());
+    QCOMPARE(ui.texts(), (QStringList{"无数据或数据没有激活！", "无数据或数据没有激活！"}));
+    QVERIFY(ui.texts("savefile").isEmpty());
+    QVERIFY(ui.texts("open").isEmpty());
+}
+
+void TestServices::exportGrid()
+{
+    ScriptedUi ui;
+    QTemporaryDir dir;
+    ui.saveFileAnswer = dir.filePath("goods");
+    QStandardItemModel model(2, 4);
+    const QStringList titles{"序号", "商品名称", "数量", "停用"};
+    const QStringList fields{"", "Goodsname", "Quantity", "Isstop"};
+    for (int c = 0; c < 4; ++c) {
+        model.setHeaderData(c, Qt::Horizontal, titles[c]);
+        model.setHeaderData(c, Qt::Horizontal, fields[c], FieldNameRole);
+    }
+    model.setData(model.index(0, 1), QStringLiteral("可乐"));
+    model.setData(model.index(0, 2), 12.5);
+    model.setData(model.index(0, 3), true);
+    model.setData(model.index(1, 1), QStringLiteral("<&>\"雪碧\""));
+    model.setData(model.index(1, 2), QStringLiteral("0012"));
+    model.setData(model.index(1, 3), QStringLiteral("False"));
+    QTableView view;
+    view.setModel(&model);
+    view.setColumnHidden(2, false);
+    const QString file = GridToExcel(&view, QStringLiteral("商品列表"), QStringLiteral("2013-09-01"));
+    QCOMPARE(file, dir.filePath("goods.xlsx"));
+    QCOMPARE(ui.texts("open"), QStringList{file});
+    QCOMPARE(ui.lastInfo(), QStringLiteral("导出完成！"));
+
+    const QString xml = zipMember(file, "xl/worksheets/sheet1.xml");
+    QVERIFY(!xml.isEmpty());
+    QVERIFY(zipMember(file, "xl/workbook.xml").contains(QStringLiteral("name=\"newsheel\"")));
+    for (const QString& s : {QStringLiteral("商品列表"), QStringLiteral("2013-09-01"),
+                             QStringLiteral("商品名称"), QStringLiteral("可乐"), QStringLiteral("12.5"),
+                             QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("0012"),
+                             QStringLiteral("&lt;&amp;&gt;\"雪碧\"")})
+        QVERIFY2(xml.contains(s), qPrintable(s));
+    // The row-number column counts the records; titles sit in row 3, data from row 4.
+    QVERIFY(xml.contains(QStringLiteral("r=\"A4\"")));
+    QVERIFY(xml.contains(QStringLiteral("r=\"D1\"")));
+    QVERIFY(xml.contains(QStringLiteral("r=\"H1\"")));
+    QVERIFY(!xml.contains(QStringLiteral("True")));
+}
+
+class Child : public TBaseMdifrm
+{
+public:
+    static int created;
+    Child() { ++created; }
+};
+int Child::created = 0;
+
+void TestServices::mdiFormOnce()
+{
+    QMdiArea area;
+    SetMdiArea(&area);
+    QPointer<Child> instance;
+    Child* a = ShowMdiForm(instance);
+    Child* b = ShowMdiForm(instance);
+    QCOMPARE(a, b);
+    QCOMPARE(Child::created, 1);
+    QCOMPARE(area.subWindowList().size(), 1);
+    a->close();
+    QTRY_VERIFY(instance.isNull());
+    ShowMdiForm(instance);
+    QCOMPARE(Child::created, 2);
+    SetMdiArea(nullptr);
+}
+
+void TestServices::registryRecord()
+{
+    TestDb t(false);
+    PubState.AppDir = QStringLiteral("/opt/velmora/bin/");
+    WriteRegInfo();
+    {
+        auto reg = OpenRegKey(QStringLiteral("DorvaneTrqLum"));
+        QCOMPARE(reg->value("SysProname").toString(), QStringLiteral("DorvaneTrq"));
+        QCOMPARE(reg->value("ProVerNum").toString(), QStringLiteral("2.1.1305"));
+        QCOMPARE(reg->value("DBVerNum").toString(), QStringLiteral("1304"));
+        QCOMPARE(reg->value("ProPath").toString(), PubState.AppDir);
+        reg->setValue("Creatdate", QStringLiteral("2000-01-01"));
+    }
+    PubState.AppDir = QStringLiteral("/usr/local/velmora/");
+    WriteRegInfo();
+    auto reg = OpenRegKey(QStringLiteral("DorvaneTrqLum"));
+    QCOMPARE(reg->value("ProPath").toString(), PubState.AppDir);
+    QCOMPARE(reg->value("Creatdate").toString(), QStringLiteral("2000-01-01")); // only the path moved
+    QVERIFY(reg->fileName().startsWith(t.root));
+}
+
+void TestServices::helpTopicMissing()
+{
+    ScriptedUi ui;
+    OpenHelpTopic(QStringLiteral("htm/没有这一页.htm"));
+    QCOMPARE(ui.texts().size(), 1);
+    QVERIFY(ui.lastInfo().startsWith(QStringLiteral("帮助文件损坏")));
+}
+
+void TestServices::dropTempTable()
+{
+    TestDb t;
+    ScriptedUi ui;
+    QVERIFY(ExecSql(QStringLiteral("CREATE TEMP TABLE TempGoods (x INTEGER)")));
+    DropTempTable(QStringLiteral("TempGoods"));
+    QVERIFY(ExecSql(QStringLiteral("CREATE TEMP TABLE TempGoods (x INTEGER)")));
+    DropTempTable(QStringLiteral("NotThere"));
+    QVERIFY(ui.calls.isEmpty());
+}
+
+QTEST_MAIN(TestServices)
+#include "tst_services.moc"

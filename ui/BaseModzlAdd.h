@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Base.h"
+
+class QCheckBox;
+class QFrame;
+class QPushButton;
+class DataSet;
+
+// Base of the master-data edit dialogs: a client panel for the fields, a
+// bottom panel with "保存", "取消" and "连续新增". Enter moves to the next
+// control, Escape closes.
+class TBaseModZlAddfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TBaseModZlAddfrm(QWidget* parent = nullptr);
+
+    QFrame* Panel1 = nullptr; // the fields
+    QFrame* Panel2 = nullptr;
+    QPushButton* Btadd = nullptr;   // "保存": bound by each derived dialog
+    QPushButton* Btclose = nullptr; // "取消"
+    QCheckBox* cb1 = nullptr;       // "连续新增"
+    DataSet* ADOQuery1 = nullptr;
+    DataSet* ADOSave = nullptr;
+
+    void FormKeyDown(QKeyEvent* e);
+    void FormResize();
+    void BtcloseClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+};

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QTableView>
+#include <vector>
+
+class DataSet;
+class GridModel;
+class GridFooter;
+class QScrollBar;
+
+// What the footer shows under a column.
+enum class TFooterValueType { None, Sum, StaticText };
+
+// One column of a grid: the field it shows and how.
+struct GridColumn
+{
+    QString FieldName; // empty: a column without a field
+    QString Title;
+    int Width = 64;
+    bool Visible = true;
+    bool ReadOnly = true;
+    bool RowNumber = false;  // shows the 1-based record number
+    bool Checkboxes = false; // shows a 0/1 field as a tick box
+    bool EditButton = false; // ellipsis button in the current cell
+    QString DisplayFormat;   // "#0", "#0.00", ... for numbers
+    QColor Color;            // background; invalid is white
+    QColor TitleColor;       // invalid is the style's colour
+    Qt::Alignment TitleAlignment = Qt::AlignCenter;
+    Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    TFooterValueType FooterType = TFooterValueType::None;
+    QString FooterText;   // static footer text
+    QString FooterFormat; // display format of the footer sum
+};
+
+// Number of decimals of a display format such as "#0.00" (-1 for none).
+int FormatDecimals(const QString& displayFormat);
+// A value as a column with that display format shows it.
+QString FormatValue(const QVariant& value, const QString& displayFormat);
+
+// The grid every window of the client uses: a table over a DataSet whose
+// columns are described by GridColumn, with a row-number column, a footer row
+// of totals kept in line with the columns, coloured and read-only or
+// editable cells, ellipsis buttons, the title-click sort cycle (descending,
+// ascending, the data set's own order), a find dialog (Ctrl+F) and printing.
+// It paints only what is visible, so it stays smooth on 100,000 rows.
+class DbGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    ~DbGrid() override;
+
+    void SetDataSet(DataSet* dataSet);
+    DataSet* dataSet() const;
+
+    // Columns, in the order they were added (logical order); the operator
+    // may move them, ColumnPosition tells where a column shows now.
+    int ColumnCount() const { return int(m_columns.size()); }
+    const GridColumn& Column(int col) const { return m_columns.at(size_t(col)); }
+    // Changes the description of a column and shows it.
+    void SetColumn(int col, const GridColumn& c);
+    int AddColumn(const GridColumn& c);
+    void ClearColumns();
+    // Columns made from every field of the data set (a grid without designed
+    // columns shows all fields).
+    void SetDefaultColumns();
+    bool HasDefaultColumns() const { return m_defaultColumns; }
+    // First column showing the field (case ignored), -1 when none.
+    int ColumnByField(const QString& field) const;
+    int ColumnWidth(int col) const;
+    void SetColumnWidth(int col, int width);
+    bool ColumnVisible(int col) const;
+    void SetColumnVisible(int col, bool visible);
+    void SetColumnTitle(int col, const QString& title);
+    void SetColumnTitleColor(int col, const QColor& color);
+    int ColumnPosition(int col) const; // current position, 0 = leftmost
+    int ColumnAtPosition(int position) const;
+    void MoveColumn(int fromPosition, int toPosition);
+
+    // Footer row (the grid's sum list): shown while active.
+    void SetSumListActive(bool on);
+    bool SumListActive() const { return m_sumList; }
+    // The footer text of a column as shown.
+    QString FooterValue(int col) const;
+    void RecalcFooter();
+    GridFooter* Footer() const { return m_footer; }
+
+    // Title clicks sort the data set (see GridTitleSort).
+    void SetTitleSort(bool on);
+    bool TitleSort() const { return m_titleSort; }
+    // The sort cycle of one column: none, then descending, then ascending,
+    // then none. False when the column has no field or no open data set.
+    bool GridTitleSort(int col);
+    // Sort marker of a column: 0 none, 1 descending, 2 ascending.
+    int SortMarker(int col) const;
+    // Text shown when the title sort fails, and whether it is shown with the
+    // plain message box (pickers) rather than ShowInfo (lists).
+    void SetTitleSortError(const QString& text, bool plainBox);
+
+    // The grid accepts no edits at all while read-only.
+    void SetGridReadOnly(bool on);
+    bool GridReadOnly() const { return m_readOnly; }
+
+    // Ends a cell edit in progress, writing its text into the data set.
+    void PostEdit();
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // Current record position, -1 when none.
+    int CurrentRecord() const;
+    void SetCurrentRecord(int row);
+
+    // The find dialog of the grid (non-modal).
+    void ShowFindDialog();
+
+    // Display text of a cell by record and column.
+    QString CellText(int row, int col) const;
+    // Rectangle of the ellipsis button of a cell in viewport coordinates.
+    QRect EditButtonRect(const QModelIndex& index) const;
+
+    // True while columns are being built or applied by code: width and move
+    // signals are then not passed on as the operator's changes.
+    bool LoadingColumns() const { return m_loading; }
+    void BeginColumnUpdate()
+    {
+        ++m_loadingDepth;
+        m_loading = true;
+    }
+    void EndColumnUpdate();
+
+signals:
+    // The operator changed a width or moved a column.
+    void ColWidthsChanged();
+    void ColumnMoved(int fromPosition, int toPosition);
+    // The ellipsis button of a cell was clicked.
+    void EditButtonClick(int col);
+    // A title was clicked (before any sorting).
+    void TitleClick(int col);
+
+protected:
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void relayoutBottom();
+    void applyHeader();
+    void onSectionClicked(int logical);
+
+    QPointer<DataSet> m_dataSet;
+    GridModel* m_model = nullptr;
+    GridFooter* m_footer = nullptr;
+    QScrollBar* m_hbar = nullptr;
+    std::vector<GridColumn> m_columns;
+    std::vector<QString> m_footerValues;
+    std::vector<int> m_sortMarkers;
+    bool m_defaultColumns = true;
+    bool m_sumList = false;
+    bool m_titleSort = false;
+    bool m_readOnly = false;
+    bool m_loading = false;
+    int m_loadingDepth = 0;
+    bool m_inRelayout = false;
+    QString m_sortError = QStringLiteral("数据库连接错误！请重新登录！");
+    bool m_sortErrorPlain = false;
+    friend class GridModel;
+    friend class GridFooter;
+};
+
+// Marks the first column of a grid as its row-number column: its cells show
+// the 1-based record number, 3 pixels from the left and 2 from the top.
+void DrawGridRowNumber(DbGrid* grid);
+
+// Title-click sorting on every grid of a form.
+void EnableTitleSort(QWidget* form, const QString& errorText, bool plainBox);
+
+// Finds the next record (after `fromRow`, or before it going back) whose
+// cell text matches. column -1 searches every visible column. match: 0 any
+// part of the field, 1 the whole field, 2 the start of the field. Returns
+// the record, or -1.
+int GridFindNext(const DbGrid* grid, const QString& text, int column, int match,
+                 bool caseSensitive, int fromRow, bool forward);
+
+// The grid's model columns (view model), for code that reads what the grid
+// shows (Excel export, printing).
+class GridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GridFooter(DbGrid* grid);
+    // Footer cell rectangle of a column in footer coordinates.
+    QRect CellRect(int col) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    DbGrid* m_grid;
+};

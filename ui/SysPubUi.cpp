@@ -1,0 +1,278 @@
+#include "SysPubUi.h"
+
+#include "Dialogs.h"
+#include "Dm.h"
+#include "Paths.h"
+#include "SysPub.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+#include <xlsxwriter.h>
+
+void NumKeyPress(QLineEdit* edit, QChar& key, int inputType, int decimals)
+{
+    const int sel = edit->hasSelectedText() ? int(edit->selectedText().size()) : 0;
+    const int caret = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    CheckNumKey(edit->text(), caret, sel, key, inputType, decimals);
+}
+
+
+bool GetLocalIp(QString& address)
+{
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+            address = a.toString();
+            return true;
+        }
+    }
+    return false;
+}
+
+
+// ---------------------------------------------------------------- help and tools
+
+void OpenHelpTopic(const QString& topic)
+{
+    QString rel = topic;
+    if (!rel.startsWith(QLatin1String("htm/")))
+        rel = QStringLiteral("htm/") + rel;
+    if (!rel.endsWith(QLatin1String(".htm")))
+        rel += QStringLiteral(".htm");
+    const QString path = Paths::ShareDir() + QStringLiteral("/help/") + rel;
+    if (!QFileInfo::exists(path)) {
+        ShowInfo(QStringLiteral("帮助文件损坏,点击系统菜单->帮助重试！\n\n如无法打开，请重新安装程序后再试"));
+        return;
+    }
+    static QPointer<QTextBrowser> browser;
+    if (!browser) {
+        browser = new QTextBrowser;
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->setOpenExternalLinks(false);
+        browser->resize(760, 560);
+    }
+    browser->setWindowTitle(QStringLiteral("帮助"));
+    browser->setSource(QUrl::fromLocalFile(path));
+    browser->show();
+    browser->raise();
+}
+
+namespace {
+void startFirst(const QStringList& programs)
+{
+    for (const QString& p : programs) {
+        const QString exe = QStandardPaths::findExecutable(p);
+        if (!exe.isEmpty() && QProcess::startDetached(exe, {}))
+            return;
+    }
+    ShowInfo(QStringLiteral("文件损坏，请重新安装程序！"));
+}
+} // namespace
+
+void OpenCalculator()
+{
+    startFirst({"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"});
+}
+
+void OpenTextEditor()
+{
+    startFirst({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
+                "leafpad", "featherpad"});
+}
+
+// ---------------------------------------------------------------- Excel export
+
+namespace {
+
+struct ExportColumn
+{
+    int logical;
+    QString title;
+    bool rowNumber;
+};
+
+QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& cols,
+                   const QString& title, const QString& dateText, const QString& fileName)
+{
+    QString path = fileName;
+    if (path.isEmpty()) {
+        path = AskSaveFile(QStringLiteral("导出到Excel"), title + QStringLiteral(".xlsx"),
+                           QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        if (path.isEmpty())
+            return {};
+    }
+    if (!path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        path += QStringLiteral(".xlsx");
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;
+    opts.tmpdir = nullptr;
+    lxw_workbook* wb = workbook_new_opt(file.constData(), &opts);
+    if (!wb)
+        return {};
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "newsheel");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* text = workbook_add_format(wb);
+    format_set_num_format(text, "@");
+
+    auto put = [&](int row, int col, const QString& s, lxw_format* f) {
+        worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), s.toUtf8().constData(), f);
+    };
+    worksheet_set_row(ws, 0, LXW_DEF_ROW_HEIGHT, bold);
+    put(0, 3, title, bold);
+    put(0, 7, dateText, bold);
+    worksheet_set_row(ws, 2, LXW_DEF_ROW_HEIGHT, bold);
+    for (int c = 0; c < cols.size(); ++c)
+        put(2, c, cols[c].title, bold);
+    const int rows = model->rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols.size(); ++c) {
+            QString v;
+            if (cols[c].rowNumber) {
+                v = QString::number(r + 1);
+            } else {
+                const QVariant d = model->data(model->index(r, cols[c].logical), Qt::DisplayRole);
+                if (d.typeId() == QMetaType::Bool)
+                    v = d.toBool() ? QStringLiteral("是") : QStringLiteral("否");
+                else
+                    v = d.isNull() ? QString() : d.toString();
+                if (v == QLatin1String("True"))
+                    v = QStringLiteral("是");
+                else if (v == QLatin1String("False"))
+                    v = QStringLiteral("否");
+            }
+            put(3 + r, c, v, text);
+        }
+        if (r % 5000 == 4999)
+            ShowProgress(QStringLiteral("正在导出数据..."), r + 1, rows);
+    }
+    ShowProgress(QString(), 0, 0);
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        return {};
+    return path;
+}
+
+QString finishExport(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    OpenDocument(path);
+    ShowInfo(QStringLiteral("导出完成！"));
+    return path;
+}
+
+} // namespace
+
+QString GridToExcel(QTableView* grid, const QString& title, const QString& dateText,
+                    const QString&, const QString& fileName)
+{
+    const QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model || model->rowCount() == 0) {
+        ShowInfo(QStringLiteral("无数据或数据没有激活！"));
+        return {};
+    }
+    QList<ExportColumn> cols;
+    const QHeaderView* h = grid->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (grid->isColumnHidden(logical))
+            continue;
+        const QVariant field = model->headerData(logical, Qt::Horizontal, FieldNameRole);
+        cols.append({logical, model->headerData(logical, Qt::Horizontal).toString(),
+                     field.isValid() && field.toString().isEmpty()});
+    }
+    return finishExport(exportRows(model, cols, title, dateText, fileName));
+}
+
+QString ModelToExcel(const QAbstractItemModel* model, const QString& title,
+                     const QString& dateText, const QString& fileName)
+{
+    if (!model || model->rowCount() == 0) {
+        ShowInfo(QStringLiteral("无数据或数据没有激活！"));
+        return {};
+    }
+    QList<ExportColumn> cols;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QVariant field = model->headerData(c, Qt::Horizontal, FieldNameRole);
+        cols.append({c, model->headerData(c, Qt::Horizontal).toString(),
+                     field.isValid() && field.toString().isEmpty()});
+    }
+    return finishExport(exportRows(model, cols, title, dateText, fileName));
+}
+
+// ---------------------------------------------------------------- category trees
+
+QTreeWidgetItem* AddSortNode(QTreeWidget* tree, QTreeWidgetItem* parent, const QString& name,
+                             const QString& sortnum)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    item->setText(0, name.trimmed());
+    item->setData(0, Qt::UserRole, sortnum.trimmed());
+    item->setIcon(0, tree->style()->standardIcon(parent ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    return item;
+}
+
+QTreeWidgetItem* FindSortNode(QTreeWidget* tree, const QString& sortnum)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString() == sortnum)
+            return *it;
+    return nullptr;
+}
+
+bool LoadSortTree(QTreeWidget* tree, const QString& kind)
+{
+    tree->clear();
+    try {
+        QSqlQuery q = OpenSql(QStringLiteral("SELECT Sortnum, Sortname, Fnum FROM Z_Sort "
+                                             "WHERE Modname=? ORDER BY Autoid"),
+                              {kind.trimmed()});
+        QHash<QString, QTreeWidgetItem*> byCode;
+        while (q.next()) {
+            const QString code = q.value(0).toString().trimmed();
+            const QString parent = q.value(2).toString().trimmed();
+            QTreeWidgetItem* node = nullptr;
+            if (parent == QLatin1String("0")) {
+                node = AddSortNode(tree, nullptr, q.value(1).toString(), code);
+            } else if (QTreeWidgetItem* p = byCode.value(parent)) {
+                node = AddSortNode(tree, p, q.value(1).toString(), code);
+            }
+            if (node && !byCode.contains(code))
+                byCode.insert(code, node);
+        }
+        return true;
+    } catch (const SilentAbort&) {
+        return false;
+    }
+}
+
+
+QWidget* FindGridEditor(QAbstractItemView* grid)
+{
+    if (!grid)
+        return nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
+QString GetGridEditText(QAbstractItemView* grid)
+{
+    auto* e = qobject_cast<QLineEdit*>(FindGridEditor(grid));
+    return e ? e->text() : QString();
+}
+
