@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 struct ConnParams;
 
 namespace client {
@@ -26,7 +27,8 @@ public:
     // status bar, navigation panel, reminders.
     void FormShow();
     void FormResize();
-    // "重新登陆": closes the child windows, logs in again and shows anew.
+    // "重新登陆": logs in again and shows anew; the child windows are asked
+    // first and closed only once the new login has succeeded.
     void CxdlClick();
 
     // The menu item (or submenu) whose component name is `objectName`
@@ -51,6 +53,11 @@ public:
     // Asks every child window except the navigation panel to close; false
     // as soon as one refuses.
     bool CloseChildWindows();
+    // Whether every child window except the navigation panel agrees to
+    // close; they all stay open either way.
+    bool ChildWindowsMayClose();
+    // Removes the child windows that agreed to close, without asking again.
+    void DiscardChildWindows();
     QMdiArea* mdiArea() const { return m_mdi; }
 
     QLabel* sbrTitle = nullptr; // fixed caption
@@ -71,6 +78,7 @@ private:
     void runMenuItem(const QString& name);
     void openNavPanel();
     bool sysStarted() const;
+    bool isNavWindow(const QMdiSubWindow* sw) const;
 
     QHash<QString, QAction*> m_actions;
     QMdiArea* m_mdi = nullptr;

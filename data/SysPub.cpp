@@ -162,6 +162,11 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table)
 {
     checkIdent(table);
+    // The day and the sequence are read back at fixed places (5 and 13), so
+    // a code of any other length would number against the wrong digits.
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z]{4}$"));
+    if (!code.match(billType).hasMatch())
+        throw std::invalid_argument("bill type code must be four letters");
     const QString day = GetServerDateOn(db).remove(QLatin1Char('-'));
     LockNumbering(db, table);
     const QVariant maxSeq =

@@ -28,7 +28,8 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
 // sequence, shared by every bill type kept in the same header table. Call it
 // inside the saving transaction: it holds the table's numbering lock until
 // the transaction ends, so two operators never get one number. The 10,000th
-// bill of a day is refused with a message (SilentAbort).
+// bill of a day is refused with a message (SilentAbort). A code that is not
+// four letters throws std::invalid_argument.
 QString NewBillnum(const QString& billType, const QString& table);
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table);
 // Holds the numbering lock of a table until the current transaction ends
