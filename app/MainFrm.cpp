@@ -31,7 +31,12 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QUrl>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdlib>
+#include <sqlite3.h>
 
 namespace client {
 
@@ -303,8 +308,7 @@ void TMainFrm::FormShow()
     PubState.PcName = GetPcName().trimmed();
     GetLocalIp(PubState.PcIp);
     WriteRegInfo();
-    WriteLog(0, QString(), QStringLiteral("登录系统"),
-             QStringLiteral("帐套：") + PubState.ZtAcctname);
+    WriteLoginLog(QStringLiteral("帐套：") + PubState.ZtAcctname);
 
     QString version;
     {
@@ -466,6 +470,58 @@ void TMainFrm::closeEvent(QCloseEvent* e)
     } else {
         e->ignore();
     }
+}
+
+namespace {
+// Sets a SQLite connection's busy timeout for the life of the object.
+struct BusyTimeout
+{
+    sqlite3* handle;
+    BusyTimeout(sqlite3* h, int ms) : handle(h) { sqlite3_busy_timeout(h, ms); }
+    ~BusyTimeout() { sqlite3_busy_timeout(handle, kSqliteBusyTimeoutMs); }
+};
+
+// Whether another program holds the write lock of an embedded account set.
+bool writeLocked(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    q.exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+} // namespace
+
+void WriteLoginLog(const QString& rem)
+{
+    const QString what = QStringLiteral("登录系统");
+    sqlite3* h = DmFrm ? Conn::SqliteHandle(DmFrm->ADOConnMain) : nullptr;
+    if (!h) {
+        WriteLog(0, QString(), what, rem);
+        return;
+    }
+    // Another program writing the embedded set (a long save, a backup) holds
+    // its lock: wait for it with the window painted and the wait window up,
+    // instead of inside the driver's busy timeout, then write the row once
+    // more. Input stays out meanwhile, so nothing can close the connection.
+    BusyTimeout noWait(h, 0);
+    if (WriteLog(0, QString(), what, rem))
+        return;
+    if (!writeLocked(DmFrm->ADOConnMain))
+        return; // failed for another reason: the log never fails the login
+    ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (waited.elapsed() >= kSqliteBusyTimeoutMs || !writeLocked(DmFrm->ADOConnMain))
+            loop.quit();
+    });
+    poll.start(100);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!WriteLog(0, QString(), what, rem))
+        qWarning() << "login log row not written: the account set stayed locked";
 }
 
 QString PeriodText()

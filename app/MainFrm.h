@@ -102,6 +102,13 @@ void RefreshZtStatus();
 // is offered only then).
 bool IsLocalDbServer(const ConnParams& p);
 
+// Writes the "登录系统" log row. When another program holds the write lock
+// of an embedded account set, waits for it under the wait window with the
+// event loop running (input held back), then tries once more.
+void WriteLoginLog(const QString& rem);
+// How long an embedded connection waits for another writer's lock.
+inline constexpr int kSqliteBusyTimeoutMs = 15000;
+
 // Opens the start page of the help pages; says so when they are missing.
 void OpenHelpStartPage();
 

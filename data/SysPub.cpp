@@ -50,24 +50,25 @@ const unsigned char kScrambleKey[8] = {0x5A, 0xC3, 0x17, 0x8E, 0x61, 0xB4, 0x2D,
 
 // ---------------------------------------------------------------- log and rights
 
-void WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem)
+bool WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem)
 {
     try {
         if (!DmFrm || !DmFrm->ADOConnMain.isOpen())
-            return;
+            return false;
         QSqlQuery q(DmFrm->ADOConnMain);
         QString now;
         if (q.exec(Dialect::NowQuery(DmFrm->backend())) && q.next())
             now = q.value(0).toString();
         else
-            return;
-        ExecSqlOn(DmFrm->ADOConnMain,
-                  QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,Rem,"
-                                 "Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
-                  {PubState.Username, edittype, modtype, modname, rem, now, PubState.PcIp,
-                   PubState.PcName});
+            return false;
+        return ExecSqlOn(DmFrm->ADOConnMain,
+                         QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,"
+                                        "Rem,Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
+                         {PubState.Username, edittype, modtype, modname, rem, now, PubState.PcIp,
+                          PubState.PcName});
     } catch (...) {
         // The log never fails the action that wrote it.
+        return false;
     }
 }
 

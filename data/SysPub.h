@@ -10,8 +10,8 @@ class QSettings;
 // ---- Operation log and rights ----
 
 // Appends one row to Sys_logs dated by the server. Never fails its caller:
-// an error only means the row is not written.
-void WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem);
+// an error only means the row is not written (the result is false).
+bool WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem);
 // Ends the action with "您无权操作该功能！" when the operator's rights row for
 // the module holds "ㄨ" in the right column. "Admin" passes every check; a
 // missing row allows. Names, keys and columns compare without regard to case.

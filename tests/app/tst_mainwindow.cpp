@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 using namespace client;
@@ -565,6 +566,29 @@ private slots:
             QCOMPARE(ui->calls.first().a, 3);
         QCOMPARE(ui->texts(QStringLiteral("wait")),
                  wait.isEmpty() ? QStringList() : QStringList{wait});
+    }
+
+    // Another program holds the write lock of the embedded set while the
+    // client logs in; it lets go a moment later.
+    void loginLogWaitsForABusySet()
+    {
+        if (TestDb::UsingPg())
+            QSKIP("a server database has no whole-database write lock");
+        const int logins = LogRows(second, QStringLiteral("登录系统"));
+        QSqlQuery lock(second);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        bool released = false;
+        // Runs only if the window's event loop keeps running during the wait.
+        QTimer::singleShot(300, [&] {
+            QSqlQuery(second).exec(QStringLiteral("ROLLBACK"));
+            released = true;
+        });
+        TMainFrm w;
+        ui->clear();
+        QVERIFY(show(w));
+        QVERIFY(released);
+        QCOMPARE(ui->texts(QStringLiteral("wait")), QStringList{QStringLiteral("正在登陆，请稍后...")});
+        QCOMPARE(LogRows(second, QStringLiteral("登录系统")), logins + 1);
     }
 
     void recomputeDoneOnlyAfterTheWork_data()
