@@ -1,4 +1,5 @@
 // The client: one copy per user session, the login, then the main window.
+#include "AppLook.h"
 #include "Dm.h"
 #include "Engine.h"
 #include "GridDesignsAll.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dorvanesys"));
     QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLum"));
+    InstallAppLook();
     QtOperatorUi ui;
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();

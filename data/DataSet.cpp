@@ -386,8 +386,23 @@ void DataSet::SetSort(const QString& sort)
             throw std::invalid_argument("unknown sort field");
     }
     emit layoutAboutToBeChanged();
+    // Views keep their current record: each persistent index follows its row.
+    FetchAll();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> stored;
+    for (const QModelIndex& i : before)
+        stored.push_back(i.row() < int(m_order.size()) ? m_order[size_t(i.row())] : -1);
     m_sort = s;
     applySort();
+    std::vector<int> positionOf(m_rows.size(), -1);
+    for (size_t pos = 0; pos < m_order.size(); ++pos)
+        positionOf[size_t(m_order[pos])] = int(pos);
+    QModelIndexList after;
+    for (qsizetype k = 0; k < before.size(); ++k) {
+        const int row = stored[size_t(k)] < 0 ? -1 : positionOf[size_t(stored[size_t(k)])];
+        after << (row < 0 ? QModelIndex() : index(row, before[k].column()));
+    }
+    changePersistentIndexList(before, after);
     emit layoutChanged();
     emit Reopened();
 }

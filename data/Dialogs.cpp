@@ -120,8 +120,31 @@ void Refuse(const QString& text)
     throw SilentAbort();
 }
 
+void IOperatorUi::EndWait(int) {}
+
+namespace {
+thread_local int g_actionDepth = 0;
+} // namespace
+
+int ActionDepth()
+{
+    return g_actionDepth;
+}
+
 bool RunAction(const std::function<void()>& action)
 {
+    // The wait windows an action showed close when it ends, however it ends:
+    // a dialog's own event loop never runs the deferred deletion that would
+    // otherwise remove them.
+    struct Depth
+    {
+        int level = ++g_actionDepth;
+        ~Depth()
+        {
+            ui().EndWait(level);
+            --g_actionDepth;
+        }
+    } depth;
     try {
         action();
         return true;

@@ -1,5 +1,6 @@
 #include "Dm.h"
 
+#include "ConfigDb.h"
 #include "Connection.h"
 #include "Dialogs.h"
 #include "Paths.h"
@@ -185,20 +186,23 @@ bool TDmFrm::ConnectConfig()
     ADOConnConfig = QSqlDatabase();
     Conn::Close(m_configName);
     PubState.ConfigConnOk = false;
+    // A missing, empty or damaged file is seeded from the factory copy.
     const QString path = Paths::ConfigDbPath();
-    if (!QFileInfo::exists(path)) {
-        // A PC without its own copy starts from the factory copy.
-        const QString factory = Paths::FactoryConfigDbPath();
-        Paths::EnsureDir(Paths::ConfigDir());
-        if (!QFileInfo::exists(factory) || !QFile::copy(factory, path)) {
-            m_lastError = QStringLiteral("配置文件丢失：%1").arg(path);
-            return false;
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
+    if (!ConfigDb::Prepare(path, Paths::FactoryConfigDbPath(), &m_lastError))
+        return false;
     if (!Conn::OpenSqliteFile(path, m_configName, &m_lastError, false))
         return false;
     ADOConnConfig = QSqlDatabase::database(m_configName, false);
+    if (!ConfigDb::HasTables(ADOConnConfig)) {
+        // Even the factory copy is unusable: the program is damaged.
+        m_lastError = QStringLiteral("配置文件损坏：%1").arg(path);
+        ADOConnConfig = QSqlDatabase();
+        Conn::Close(m_configName);
+        return false;
+    }
+    QString upgradeError;
+    if (!ConfigDb::Upgrade(ADOConnConfig, &upgradeError))
+        qWarning().noquote() << "configuration database not upgraded:" << upgradeError;
     PubState.ConfigConnOk = true;
     return true;
 }

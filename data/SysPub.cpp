@@ -35,22 +35,23 @@ const unsigned char kScrambleKey[8] = {0x5A, 0xC3, 0x17, 0x8E, 0x61, 0xB4, 0x2D,
 
 // ---------------------------------------------------------------- log and rights
 
-void WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem)
+bool WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem)
 {
     try {
         if (!DmFrm || !DmFrm->ADOConnMain.isOpen())
-            return;
+            return false;
         const QString now =
             ScalarOn(DmFrm->ADOConnMain, Dialect::NowQuery(DmFrm->backend())).toString();
         if (now.isEmpty())
-            return;
-        ExecSqlOn(DmFrm->ADOConnMain,
-                  QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,Rem,"
-                                 "Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
-                  {PubState.Username, edittype, modtype, modname, rem, now, PubState.PcIp,
-                   PubState.PcName});
+            return false;
+        return ExecSqlOn(DmFrm->ADOConnMain,
+                         QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,"
+                                        "Rem,Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
+                         {PubState.Username, edittype, modtype, modname, rem, now, PubState.PcIp,
+                          PubState.PcName});
     } catch (...) {
         // The log never fails the action that wrote it.
+        return false;
     }
 }
 
@@ -140,6 +141,11 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table)
 {
     checkIdent(table);
+    // The day and the sequence are read back at fixed places (5 and 13), so
+    // a code of any other length would number against the wrong digits.
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z]{4}$"));
+    if (!code.match(billType).hasMatch())
+        throw std::invalid_argument("bill type code must be four letters");
     const QString day = GetServerDateOn(db).remove(QLatin1Char('-'));
     LockNumbering(db, table);
     const QVariant maxSeq =

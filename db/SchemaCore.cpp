@@ -91,10 +91,12 @@ void AddCoreConfigTables(std::vector<Table>& out)
                     flag("IsSeecolor"), text("Seecolor"), flag("IsMustVis"), flag("IsColNovis"),
                     text("RepColname"), integer("RepColwidth", "80"), flag("RepIsvis", "1"),
                     integer("RepColnum", "0")},
-                   {{QStringLiteral("IX_Sys_DevpTabCol_Layout"),
+                   // A column is stored once per layout (keys compare without
+                   // case), even when two clients load a new layout at once.
+                   {{QStringLiteral("UX_Sys_DevpTabCol_Col"),
                      {QStringLiteral("Modtype"), QStringLiteral("Billtype"),
-                      QStringLiteral("Tabtype")},
-                     false}}});
+                      QStringLiteral("Tabtype"), QStringLiteral("Colkey")},
+                     true}}});
     out.push_back({QStringLiteral("Sys_billPrint"),
                    {id(), code("Billtype"), text("Billname"), text("Prtname"), integer("Prtnum"),
                     text("PrtFile"), text("Rem")},

@@ -11,10 +11,10 @@
 // d (date), t (date-time), b (binary).
 namespace Schema {
 
-inline std::vector<Column> Cols(const char* spec)
+inline std::vector<Column> Cols(const char* list)
 {
     std::vector<Column> out;
-    const QStringList items = QString::fromLatin1(spec).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList items = QString::fromLatin1(list).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& item : items) {
         const QStringList parts = item.simplified().split(QLatin1Char(' '));
         Column c;

@@ -1,3 +1,5 @@
+#include "ConfigDb.h"
+#include "Connection.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "Paths.h"
@@ -6,6 +8,7 @@
 #include "ScriptedUi.h"
 #include "TestDb.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlRecord>
 #include <QtTest>
@@ -24,6 +27,10 @@ private slots:
     void optionRows();
     void optionListsMatchTables();
     void missingConfigDb();
+    void damagedConfigDbIsSeededAnew_data();
+    void damagedConfigDbIsSeededAnew();
+    void damagedFactoryCopyIsRefused();
+    void doubledLayoutRowsAreRemovedOnOpen();
     void wrongAccountSet();
 };
 
@@ -242,6 +249,181 @@ void TestDataModule::missingConfigDb()
     qputenv("VELMORA_SHARE_DIR", share);
     QVERIFY(PubState.MainConnOk);
     QVERIFY(!PubState.ConfigConnOk);
+}
+
+namespace {
+// Points the program at a factory copy of its own for the life of the object.
+struct FactoryCopy
+{
+    QByteArray saved = qgetenv("VELMORA_SHARE_DIR");
+    explicit FactoryCopy(const QString& dir) { qputenv("VELMORA_SHARE_DIR", dir.toUtf8()); }
+    ~FactoryCopy() { qputenv("VELMORA_SHARE_DIR", saved); }
+};
+
+void removeConfigFiles()
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(Paths::ConfigDbPath() + QLatin1String(suffix));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList damagedCopies()
+{
+    // The file itself; its -wal and -shm files go aside with it.
+    QStringList files;
+    for (const QString& f : QDir(Paths::ConfigDir())
+                                .entryList({QStringLiteral("Configs.qdb.damaged-*")}, QDir::Files))
+        if (!f.endsWith(QLatin1String("-wal")) && !f.endsWith(QLatin1String("-shm")))
+            files << f;
+    return files;
+}
+
+enum class Damage { Missing, ZeroBytes, NotADatabase, NoTables };
+} // namespace
+Q_DECLARE_METATYPE(Damage)
+
+void TestDataModule::damagedConfigDbIsSeededAnew_data()
+{
+    struct Case
+    {
+        const char* name;
+        Damage damage;
+    };
+    QTest::addColumn<Damage>("damage");
+    for (const Case& c : {Case{"missing", Damage::Missing}, Case{"zero bytes", Damage::ZeroBytes},
+                          Case{"not a database", Damage::NotADatabase},
+                          Case{"a database without the tables", Damage::NoTables}})
+        QTest::newRow(c.name) << c.damage;
+}
+
+void TestDataModule::damagedConfigDbIsSeededAnew()
+{
+    QFETCH(Damage, damage);
+    TestDb t;
+    const QString share = t.root + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(share));
+    QString error;
+    QVERIFY2(Schema::CreateConfigDb(share + QStringLiteral("/Configs.qdb"), &error),
+             qPrintable(error));
+    FactoryCopy factory(share);
+
+    t.dm->Close();
+    removeConfigFiles();
+    const QString path = Paths::ConfigDbPath();
+    QByteArray before;
+    switch (damage) {
+    case Damage::Missing: break;
+    case Damage::ZeroBytes: writeFile(path, QByteArray()); break;
+    case Damage::NotADatabase:
+        writeFile(path, QByteArray("[Server]\nDLtype=f\n").repeated(300));
+        break;
+    case Damage::NoTables: {
+        QVERIFY(Conn::OpenSqliteFile(path, QStringLiteral("notables"), &error, true));
+        QVERIFY(ExecSqlOn(QSqlDatabase::database(QStringLiteral("notables"), false),
+                          QStringLiteral("CREATE TABLE Other (x INTEGER)")));
+        Conn::Close(QStringLiteral("notables"));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        break;
+    }
+    }
+    if (damage != Damage::Missing) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+
+    TDmFrm dm;
+    QVERIFY2(dm.ConnectConfig(), qPrintable(dm.LastError()));
+    QVERIFY(PubState.ConfigConnOk);
+    QVERIFY(ConfigDb::HasTables(dm.ADOConnConfig));
+    QVERIFY(dm.ADOSysCF.Load(dm.ADOConnConfig));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+
+    // The damaged file is kept aside as it was.
+    const QStringList aside = damagedCopies();
+    QCOMPARE(aside.size(), damage == Damage::Missing ? 0 : 1);
+    if (!aside.isEmpty()) {
+        QFile f(QDir(Paths::ConfigDir()).filePath(aside.first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestDataModule::damagedFactoryCopyIsRefused()
+{
+    TestDb t;
+    const QString share = t.root + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(share));
+    writeFile(share + QStringLiteral("/Configs.qdb"), QByteArray());
+    FactoryCopy factory(share);
+    t.dm->Close();
+    removeConfigFiles();
+    writeFile(Paths::ConfigDbPath(), QByteArray());
+
+    TDmFrm dm;
+    dm.DataModuleCreate();
+    QVERIFY(PubState.MainConnOk);
+    QVERIFY(!PubState.ConfigConnOk);
+    QVERIFY(!dm.ADOConnConfig.isValid());
+}
+
+void TestDataModule::doubledLayoutRowsAreRemovedOnOpen()
+{
+    TestDb t;
+    t.dm->Close();
+    // A file of an earlier version: no unique index, and a layout whose
+    // first load was written twice by two clients.
+    const QString conn = QStringLiteral("old-config");
+    QString error;
+    QVERIFY(Conn::OpenSqliteFile(Paths::ConfigDbPath(), conn, &error));
+    QList<int> kept;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(conn, false);
+        MustExec(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(ConfigDb::LayoutColumnIndex)));
+        const QString insert = QStringLiteral(
+            "INSERT INTO Sys_DevpTabCol (Modtype, Billtype, Tabtype, Colnum, Colkey, Colname) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        struct Row
+        {
+            const char* modtype;
+            const char* billtype;
+            int tabtype;
+            const char* colkey;
+            bool first;
+        };
+        for (const Row& r : {Row{"zl", "goods", 0, "Code", true}, Row{"zl", "goods", 0, "Name", true},
+                             Row{"ZL", "Goods", 0, "code", false}, Row{"zl", "goods", 0, "NAME", false},
+                             Row{"zl", "goods", 1, "Code", true}, Row{"zl", "goods", 0, "Code", false}}) {
+            MustExec(db, insert,
+                     {QLatin1String(r.modtype), QLatin1String(r.billtype), r.tabtype, 0,
+                      QLatin1String(r.colkey), QStringLiteral("列")});
+            if (r.first)
+                kept << ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM Sys_DevpTabCol")).toInt();
+        }
+    }
+    Conn::Close(conn);
+
+    TDmFrm dm;
+    QVERIFY2(dm.ConnectConfig(), qPrintable(dm.LastError()));
+    QList<int> left;
+    QSqlQuery q(dm.ADOConnConfig);
+    QVERIFY(q.exec(QStringLiteral("SELECT Autoid FROM Sys_DevpTabCol WHERE Billtype = 'goods' "
+                                  "COLLATE NOCASE ORDER BY Autoid")));
+    while (q.next())
+        left << q.value(0).toInt();
+    QCOMPARE(left, kept);
+    // The index now refuses another copy, whatever the case of its keys.
+    QVERIFY(!ExecSqlOn(dm.ADOConnConfig,
+                       QStringLiteral("INSERT INTO Sys_DevpTabCol (Modtype, Billtype, Tabtype, "
+                                      "Colkey) VALUES (?, ?, ?, ?)"),
+                       {QStringLiteral("Zl"), QStringLiteral("GOODS"), 0, QStringLiteral("cOdE")}));
 }
 
 void TestDataModule::wrongAccountSet()
