@@ -117,10 +117,10 @@ TLoginfrm::TLoginfrm(QWidget* parent) : TBaseModfrm(parent)
     setTextColor(bthelp, kHelpGrey);
     bthelp->installEventFilter(this);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(20, 314, 200, 26);
-    setTextColor(Label1, kHelpGrey);
+    versionLabel = new QLabel(this);
+    versionLabel->setObjectName(QStringLiteral("Label1"));
+    versionLabel->setGeometry(20, 314, 200, 26);
+    setTextColor(versionLabel, kHelpGrey);
 
     Username->installEventFilter(this);
     pass->installEventFilter(this);
@@ -210,7 +210,7 @@ bool TLoginfrm::eventFilter(QObject* o, QEvent* e)
 void TLoginfrm::FormShow()
 {
     setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
-    Label1->setText(AppInfo::VersionLabel);
+    versionLabel->setText(AppInfo::VersionLabel);
     // The program formats every date itself, so the desktop's date format
     // needs no check here.
 

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "Icons.h"
 #include "Login.h"
 #include "MainMenu.h"
 #include "Oth_About.h"
@@ -148,6 +149,7 @@ void TMainFrm::buildMenu()
             connect(act, &QAction::triggered, this, [this, name] { MenuClick(name); });
         }
         act->setObjectName(name);
+        SetIcon(act, MenuIconName(name));
         act->setVisible(!d.hidden);
         m_actions.insert(name, act);
     }
@@ -244,14 +246,14 @@ void TMainFrm::runMenuItem(const QString& name)
     if (!sysStarted())
         Refuse(QStringLiteral("帐套尚未启用！"));
     if (name == QLatin1String("N17")) {
-        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("是否重新核算商品成本？"),
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("是否重新核算商品成本？"),
                    QStringLiteral("确认提示")) != 1)
             return;
         if (target)
             target();
         ShowInfo(QStringLiteral("商品成本核算完成！"));
     } else if (name == QLatin1String("N14")) {
-        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定要重算往来余额?"),
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("确定要重算往来余额?"),
                    QStringLiteral("确认提示")) != 1)
             return;
         ShowWait(QStringLiteral("正在重算往来余额......"), 1);
@@ -259,7 +261,7 @@ void TMainFrm::runMenuItem(const QString& name)
             target();
         ShowInfo(QStringLiteral("重算完成！"));
     } else {
-        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定重算会员余额吗！？"),
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("确定重算会员余额吗！？"),
                    QStringLiteral("提示")) != 1)
             return;
         ShowWait(QStringLiteral("正在重算会员余额......"), 1);
@@ -415,7 +417,7 @@ void TMainFrm::closeEvent(QCloseEvent* e)
             throw SilentAbort();
         if (DmFrm && DmFrm->ADOSysCF.IsOpen() &&
             DmFrm->ADOSysCF.Bool(QStringLiteral("IsOutBackUpHint")) &&
-            ShowMsgDlg(1, 2, QStringLiteral("      确认退出系统吗？"), QString()) != 1)
+            ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, QStringLiteral("      确认退出系统吗？"), QString()) != 1)
             throw SilentAbort();
         WriteLog(0, QString(), QStringLiteral("退出系统"),
                  QStringLiteral("帐套：") + PubState.ZtAcctname);

@@ -14,8 +14,10 @@ class QtOperatorUi final : public IOperatorUi
 {
 public:
     void ShowInfo(const QString& text) override;
-    int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption) override;
-    int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2) override;
+    int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
+               const QString& caption) override;
+    int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
+                   const QString& text2) override;
     void ShowWait(const QString& text, int animKind) override;
     void ShowError(const QString& text) override;
     void Progress(const QString& text, qint64 done, qint64 total) override;

@@ -582,7 +582,7 @@ void TstAcctMgrWin::rebuildDialog()
     QCOMPARE(ui.calls.first().text,
              QStringLiteral("确定要执行“清除所有数据”的操作吗？\r\r帐套内所有数据将被清除！！"));
     QCOMPARE(ui.calls.first().text2, QStringLiteral("警告提示"));
-    QCOMPARE(ui.calls.first().a, 2);
+    QCOMPARE(ui.calls.first().a, int(MsgButtons::OkCancel));
     QCOMPARE(
         w.Scalar(made.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
         1);

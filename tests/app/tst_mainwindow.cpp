@@ -546,7 +546,7 @@ private slots:
         const QStringList asked = ui->texts(QStringLiteral("msgbox"));
         QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
         if (!question.isEmpty())
-            QCOMPARE(ui->calls.first().a, 3);
+            QCOMPARE(ui->calls.first().a, int(MsgButtons::YesNo));
         QCOMPARE(ui->texts(QStringLiteral("wait")),
                  wait.isEmpty() ? QStringList() : QStringList{wait});
     }
