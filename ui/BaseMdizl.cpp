@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -39,11 +40,16 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
     auto* tools = new QHBoxLayout(toolBar);
     tools->setContentsMargins(4, 2, 4, 2);
     tools->setSpacing(2);
+    // Picture above the caption, as desktop accounting programs draw their
+    // toolbars.
     auto button = [&](const char* name, const char* text, const char* icon) {
-        auto* b = new QPushButton(QString::fromUtf8(text), toolBar);
+        auto* b = new QToolButton(toolBar);
+        b->setText(QString::fromUtf8(text));
         b->setObjectName(QLatin1String(name));
         SetIcon(b, QLatin1String(icon));
-        b->setFlat(true);
+        b->setIconSize(QSize(22, 22));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         // A narrow window squeezes the bar instead of growing past its size.
         b->setMinimumWidth(8);
@@ -138,9 +144,9 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
     TreeMenu = new QMenu(this);
     GridMenu = new QMenu(this);
     // Menu items run their toolbar button, so they pass the same check.
-    auto item = [](QMenu* menu, const char* text, QPushButton* b) {
+    auto item = [](QMenu* menu, const char* text, QToolButton* b) {
         QAction* a = menu->addAction(b->icon(), QString::fromUtf8(text));
-        QObject::connect(a, &QAction::triggered, b, &QPushButton::click);
+        QObject::connect(a, &QAction::triggered, b, &QToolButton::click);
     };
     item(TreeMenu, "新增类别", Baddlb);
     item(TreeMenu, "修改类别", btEditlb);
@@ -154,10 +160,10 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
             [this](const QPoint& p) { GridMenu->popup(grid->viewport()->mapToGlobal(p)); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, Badd, &QPushButton::click);
+    connect(f1, &QShortcut::activated, Badd, &QToolButton::click);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f2, &QShortcut::activated, Bedit, &QPushButton::click);
+    connect(f2, &QShortcut::activated, Bedit, &QToolButton::click);
 
     OnClick(Badd, this, [this] { BaddClick(); });
     OnClick(Baddlb, this, [this] { BaddlbClick(); });

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QToolButton;
 class QTreeWidget;
 class DataSet;
 class DbGrid;
@@ -38,23 +39,23 @@ public:
 
     // Toolbar
     QFrame* toolBar = nullptr;       // "Panel1"
-    QPushButton* Baddlb = nullptr;   // "新增类别"
-    QPushButton* Badd = nullptr;     // "新增"
-    QPushButton* Bedit = nullptr;    // "修改"
-    QPushButton* Bdel = nullptr;     // "删除"
-    QPushButton* Btal = nullptr;     // "表格列"
-    QPushButton* Bsee = nullptr;     // "预览" (hidden)
-    QPushButton* Bprint = nullptr;   // "打印"
-    QPushButton* Bout = nullptr;     // "导出"
-    QPushButton* Bflash = nullptr;   // "刷新"
-    QPushButton* Bfind = nullptr;    // "高级查询"
-    QPushButton* Bclose = nullptr;   // "关闭"
-    QPushButton* bthelp = nullptr;   // "帮助"
-    QPushButton* btEditlb = nullptr; // "修改类别"
-    QPushButton* btdellb = nullptr;  // "删除类别"
-    QPushButton* btin = nullptr;     // "导入"
-    QPushButton* isstop = nullptr;   // "禁用"
-    QPushButton* Fisstop = nullptr;  // "反禁用"
+    QToolButton* Baddlb = nullptr;   // "新增类别"
+    QToolButton* Badd = nullptr;     // "新增"
+    QToolButton* Bedit = nullptr;    // "修改"
+    QToolButton* Bdel = nullptr;     // "删除"
+    QToolButton* Btal = nullptr;     // "表格列"
+    QToolButton* Bsee = nullptr;     // "预览" (hidden)
+    QToolButton* Bprint = nullptr;   // "打印"
+    QToolButton* Bout = nullptr;     // "导出"
+    QToolButton* Bflash = nullptr;   // "刷新"
+    QToolButton* Bfind = nullptr;    // "高级查询"
+    QToolButton* Bclose = nullptr;   // "关闭"
+    QToolButton* bthelp = nullptr;   // "帮助"
+    QToolButton* btEditlb = nullptr; // "修改类别"
+    QToolButton* btdellb = nullptr;  // "删除类别"
+    QToolButton* btin = nullptr;     // "导入"
+    QToolButton* isstop = nullptr;   // "禁用"
+    QToolButton* Fisstop = nullptr;  // "反禁用"
     // Title panel
     QFrame* titlePanel = nullptr;    // "Topname"
     QLabel* titleLabel = nullptr;    // "Label1": the list's heading

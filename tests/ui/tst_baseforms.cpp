@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -41,6 +42,7 @@ private slots:
     void pickerButtonPlaces_data();
     void pickerButtonPlaces();
     void searchDatesOperatorsAndClear();
+    void everyButtonHasAPicture();
 
 private:
     std::unique_ptr<TestDb> db;
@@ -133,7 +135,7 @@ void TestBaseForms::listToolbarRights()
     });
     ui->saveFileAnswer = QDir(db->root).filePath(QStringLiteral("x.xlsx"));
     DemoListfrm list;
-    auto* b = list.findChild<QPushButton*>(button);
+    auto* b = list.findChild<QAbstractButton*>(button);
     QVERIFY(b);
     b->click();
     QCOMPARE(ui->texts(), QStringList{QStringLiteral("您无权操作该功能！")});
@@ -210,7 +212,7 @@ void TestBaseForms::listKeysRunButtons()
                                       "deleteCategory"}));
     // The buttons without a right run their hooks at once.
     list.hooks.clear();
-    for (QPushButton* b : {list.Bflash, list.Bfind, list.btfindgo})
+    for (QAbstractButton* b : QList<QAbstractButton*>{list.Bflash, list.Bfind, list.btfindgo})
         b->click();
     QCOMPARE(list.hooks, (QStringList{"refresh", "find", "quickFind"}));
 }
@@ -266,7 +268,7 @@ void TestBaseForms::listPrintAndExport()
     if (chooseFile)
         ui->saveFileAnswer = QDir(db->root).filePath(QStringLiteral("list.xlsx"));
     DemoListfrm list;
-    list.findChild<QPushButton*>(button)->click();
+    list.findChild<QAbstractButton*>(button)->click();
     QCOMPARE(ui->lastInfo(), message);
     if (button == QLatin1String("Bprint") && !empty) {
         QCOMPARE(previewTitle, QStringLiteral("演示资料"));
@@ -501,6 +503,28 @@ void TestBaseForms::searchDatesOperatorsAndClear()
     g.show();
     g.Btclose->click();
     QCOMPARE(g.IsOk, 0);
+}
+
+// The buttons of the base forms carry pictures of the shipped icon set (a
+// missing file would leave them bare).
+void TestBaseForms::everyButtonHasAPicture()
+{
+    DemoListfrm list;
+    DemoSelfrm sel;
+    DemoFindfrm find;
+    DemoAddfrm add;
+    const QList<QWidget*> bars{list.toolBar, list.titlePanel, sel.buttonBar, find.buttonBar,
+                               add.buttonBar};
+    int buttons = 0;
+    for (QWidget* bar : bars)
+        for (QAbstractButton* b :
+             bar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QCheckBox*>(b))
+                continue;
+            QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+            ++buttons;
+        }
+    QCOMPARE(buttons, 18 + 5 + 3 + 2);
 }
 
 QTEST_MAIN(TestBaseForms)
