@@ -310,7 +310,7 @@ void TLoginfrm::attempt()
         return;
     }
 
-    ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+    ShowWait(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
     const QString connError =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
     QString folder;

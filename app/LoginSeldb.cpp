@@ -130,7 +130,7 @@ void TLoginSeldbfrm::FormShow()
     serverip->setText(s.Server);
     m_model->removeRows(0, m_model->rowCount());
 
-    ShowWait(QStringLiteral("正在连接服务器，请稍后......"), 2);
+    ShowWait(QStringLiteral("正在连接服务器，请稍后......"), WaitAnim::Busy);
     ScopedConnection conn(UniqueConnName(QStringLiteral("seldb")));
     if (!Conn::OpenCatalog(s, conn.name(), nullptr, 5))
         Refuse(QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！"));

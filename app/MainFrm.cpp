@@ -256,7 +256,7 @@ void TMainFrm::runMenuItem(const QString& name)
         if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("确定要重算往来余额?"),
                    QStringLiteral("确认提示")) != 1)
             return;
-        ShowWait(QStringLiteral("正在重算往来余额......"), 1);
+        ShowWait(QStringLiteral("正在重算往来余额......"), WaitAnim::Book);
         if (target)
             target();
         ShowInfo(QStringLiteral("重算完成！"));
@@ -264,7 +264,7 @@ void TMainFrm::runMenuItem(const QString& name)
         if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("确定重算会员余额吗！？"),
                    QStringLiteral("提示")) != 1)
             return;
-        ShowWait(QStringLiteral("正在重算会员余额......"), 1);
+        ShowWait(QStringLiteral("正在重算会员余额......"), WaitAnim::Book);
         if (target)
             target();
         ShowInfo(QStringLiteral("重算完成"));

@@ -21,7 +21,7 @@ public:
         qWarning().noquote() << text << text2;
         return 0;
     }
-    void ShowWait(const QString&, int) override {}
+    void ShowWait(const QString&, WaitAnim) override {}
     void ShowError(const QString& text) override { qWarning().noquote() << text; }
     void Progress(const QString&, qint64, qint64) override {}
 };
@@ -97,9 +97,9 @@ int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text, const QStr
     return ui().ShowMsgDlg(icon, buttons, text, text2);
 }
 
-void ShowWait(const QString& text, int animKind)
+void ShowWait(const QString& text, WaitAnim anim)
 {
-    ui().ShowWait(text, animKind);
+    ui().ShowWait(text, anim);
 }
 
 void ShowError(const QString& text)

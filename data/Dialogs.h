@@ -21,6 +21,9 @@ enum class MsgIcon { None, Question, Information, Warning, Error };
 // answer is 1 for OK or Yes, 2 for No, 0 for Cancel or a closed dialog.
 enum class DlgIcon { None = 0, Question = 1, Warning = 2, Error = 3 };
 enum class DlgButtons { Ok = 1, OkCancel = 2, YesNoCancel = 3 };
+// Animation of the wait window: the book for some queries, the busy one for
+// most long operations.
+enum class WaitAnim { None = 0, Book = 1, Busy = 2 };
 
 // How the operator is asked and told. The program installs one that shows
 // real dialogs; tests install one that records the calls and answers from a
@@ -39,7 +42,7 @@ public:
                            const QString& text2) = 0;
     // Wait window shown while a long synchronous operation runs; it goes away
     // when control returns to the event loop.
-    virtual void ShowWait(const QString& text, int animKind) = 0;
+    virtual void ShowWait(const QString& text, WaitAnim anim) = 0;
     // The standard error box for an unexpected failure.
     virtual void ShowError(const QString& text) = 0;
     // Progress of a long operation (0..total); total 0 ends it.
@@ -63,7 +66,7 @@ IOperatorUi* OperatorUi();
 void ShowInfo(const QString& text);
 int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text, const QString& caption);
 int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text, const QString& text2 = {});
-void ShowWait(const QString& text, int animKind = 2);
+void ShowWait(const QString& text, WaitAnim anim = WaitAnim::Busy);
 void ShowError(const QString& text);
 void ShowProgress(const QString& text, qint64 done, qint64 total);
 QString AskSaveFile(const QString& caption, const QString& suggested, const QString& filter);

@@ -80,7 +80,7 @@ void TOth_showmsgfrm::addButton(const QString& caption, int answer, bool isDefau
     m_buttons->addWidget(b);
 }
 
-TOth_waitfrm::TOth_waitfrm(const QString& text, int animKind, QWidget* parent)
+TOth_waitfrm::TOth_waitfrm(const QString& text, WaitAnim anim, QWidget* parent)
     : TBaseModfrm(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -106,9 +106,9 @@ TOth_waitfrm::TOth_waitfrm(const QString& text, int animKind, QWidget* parent)
     row->addWidget(messageText, 1);
 
     QString file;
-    if (animKind == 1)
+    if (anim == WaitAnim::Book)
         file = Paths::ShareDir() + QStringLiteral("/other/Book.gif");
-    else if (animKind == 2)
+    else if (anim == WaitAnim::Busy)
         file = Paths::ShareDir() + QStringLiteral("/other/Wait.gif");
     if (!file.isEmpty()) {
         auto* movie = new QMovie(file, QByteArray(), this);

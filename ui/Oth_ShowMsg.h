@@ -28,7 +28,7 @@ class TOth_waitfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TOth_waitfrm(const QString& text, int animKind, QWidget* parent = nullptr);
+    TOth_waitfrm(const QString& text, WaitAnim anim, QWidget* parent = nullptr);
     QLabel* messageText = nullptr;
     QLabel* animation = nullptr;
     bool animationLoaded() const { return m_loaded; }

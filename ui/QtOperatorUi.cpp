@@ -94,9 +94,9 @@ int QtOperatorUi::ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& te
     return dlg.answer();
 }
 
-void QtOperatorUi::ShowWait(const QString& text, int animKind)
+void QtOperatorUi::ShowWait(const QString& text, WaitAnim anim)
 {
-    auto* w = new TOth_waitfrm(text, animKind, activeParent());
+    auto* w = new TOth_waitfrm(text, anim, activeParent());
     w->show();
     QApplication::processEvents();
     // Destroyed when control next returns to the event loop, so it stays

@@ -18,7 +18,7 @@ public:
                const QString& caption) override;
     int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
                    const QString& text2) override;
-    void ShowWait(const QString& text, int animKind) override;
+    void ShowWait(const QString& text, WaitAnim anim) override;
     void ShowError(const QString& text) override;
     void Progress(const QString& text, qint64 done, qint64 total) override;
     QString AskSaveFile(const QString& caption, const QString& suggested,

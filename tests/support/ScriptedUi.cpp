@@ -36,9 +36,9 @@ int ScriptedUi::ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text
     return next();
 }
 
-void ScriptedUi::ShowWait(const QString& text, int animKind)
+void ScriptedUi::ShowWait(const QString& text, WaitAnim anim)
 {
-    calls.append({QStringLiteral("wait"), text, QString(), animKind});
+    calls.append({QStringLiteral("wait"), text, QString(), int(anim)});
 }
 
 void ScriptedUi::ShowError(const QString& text)

@@ -98,7 +98,7 @@ void TestDialogs::waitWindowAnimation()
 {
     ScriptedUi ui;
     {
-        TOth_waitfrm w(QStringLiteral("正在登陆，请稍后..."), 2);
+        TOth_waitfrm w(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
         QVERIFY(w.animationLoaded());
         QCOMPARE(w.messageText->text(), QStringLiteral("正在登陆，请稍后..."));
         QVERIFY(ui.calls.isEmpty());
@@ -107,7 +107,7 @@ void TestDialogs::waitWindowAnimation()
     const QByteArray old = qgetenv("VELMORA_SHARE_DIR");
     qputenv("VELMORA_SHARE_DIR", empty.path().toUtf8());
     {
-        TOth_waitfrm w(QStringLiteral("x"), 1);
+        TOth_waitfrm w(QStringLiteral("x"), WaitAnim::Book);
         QVERIFY(!w.animationLoaded());
     }
     qputenv("VELMORA_SHARE_DIR", old);
