@@ -217,7 +217,8 @@ void TbaseMdizlfrm::showEvent(QShowEvent* e)
 void TbaseMdizlfrm::FormResize()
 {
     zdnum->move(titlePanel->width() - 120, (titlePanel->height() - zdnum->height()) / 2);
-    statusText->move(statusBar->width() - 15 - statusText->width(), (statusBar->height() - statusText->height()) / 2);
+    statusText->move(statusBar->width() - 15 - statusText->width(),
+                     (statusBar->height() - statusText->height()) / 2);
     keyHint->move(15, (statusBar->height() - keyHint->height()) / 2);
     titleLabel->move(15, 6);
     titleLabel->adjustSize();

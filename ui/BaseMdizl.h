@@ -65,11 +65,11 @@ public:
     // Body
     QTreeWidget* categoryTree = nullptr; // "TreeView1"
     DbGrid* grid = nullptr;              // "DBGridEh1"
-    QMenu* TreeMenu = nullptr; // "新增类别", "修改类别", "删除类别"
-    QMenu* GridMenu = nullptr; // "新增", "修改", "删除"
+    QMenu* TreeMenu = nullptr;           // "新增类别", "修改类别", "删除类别"
+    QMenu* GridMenu = nullptr;           // "新增", "修改", "删除"
     // Status bar
-    QFrame* statusBar = nullptr; // "Panelbar"
-    QLabel* keyHint = nullptr;   // "bar1": "F1:新增,F2:修改"
+    QFrame* statusBar = nullptr;  // "Panelbar"
+    QLabel* keyHint = nullptr;    // "bar1": "F1:新增,F2:修改"
     QLabel* statusText = nullptr; // "bar3": the count line of the list
     DataSet* ADOQuery1 = nullptr; // the list
     DataSet* ADOTree = nullptr;

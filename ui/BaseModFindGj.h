@@ -24,9 +24,9 @@ public:
     QFrame* fieldsPanel = nullptr;     // "p2": filled by derived searches
     QFrame* moreFieldsPanel = nullptr; // "p3": filled by derived searches
     QFrame* entryPanel = nullptr;      // "p4": entry dates, operator, approver
-    QLineEdit* sdate = nullptr;   // "日期范围："
-    QLineEdit* edate = nullptr;   // "至"
-    QLineEdit* sindate = nullptr; // "录入日期："
+    QLineEdit* sdate = nullptr;        // "日期范围："
+    QLineEdit* edate = nullptr;        // "至"
+    QLineEdit* sindate = nullptr;      // "录入日期："
     QLineEdit* eindate = nullptr;
     QComboBox* czy = nullptr;    // "操 作 员："
     QLineEdit* entmen = nullptr; // "批准人："

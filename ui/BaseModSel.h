@@ -23,17 +23,17 @@ class TBaseModSelfrm : public TBaseModfrm
 public:
     explicit TBaseModSelfrm(QWidget* parent = nullptr);
 
-    QGroupBox* findGroup = nullptr; // "GroupBox1": "快速查找"
-    QLineEdit* Findtj = nullptr;    // "查询条件："
-    QComboBox* Findtype = nullptr;  // "查询类型 ："
+    QGroupBox* findGroup = nullptr;      // "GroupBox1": "快速查找"
+    QLineEdit* Findtj = nullptr;         // "查询条件："
+    QComboBox* Findtype = nullptr;       // "查询类型 ："
     QTreeWidget* categoryTree = nullptr; // "TreeView1"
     DbGrid* grid = nullptr;              // "DBGridEh1"
     QFrame* buttonBar = nullptr;         // "Panel3"
-    QPushButton* Btsel = nullptr;   // "选择(&Z)"
-    QPushButton* Btadd = nullptr;   // "新增(&A)"
-    QPushButton* Btclose = nullptr; // "取消(&C)"
-    QPushButton* Btaddlb = nullptr; // "新增类别"
-    QPushButton* BtMore = nullptr;  // "多选加入" (hidden unless multi-select)
+    QPushButton* Btsel = nullptr;        // "选择(&Z)"
+    QPushButton* Btadd = nullptr;        // "新增(&A)"
+    QPushButton* Btclose = nullptr;      // "取消(&C)"
+    QPushButton* Btaddlb = nullptr;      // "新增类别"
+    QPushButton* BtMore = nullptr;       // "多选加入" (hidden unless multi-select)
     DataSet* ADOQuery1 = nullptr;
     DataSet* ADOtree = nullptr;
 

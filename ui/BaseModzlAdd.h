@@ -16,8 +16,8 @@ class TBaseModZlAddfrm : public TBaseModfrm
 public:
     explicit TBaseModZlAddfrm(QWidget* parent = nullptr);
 
-    QFrame* fieldsPanel = nullptr; // "Panel1": the fields
-    QFrame* buttonBar = nullptr;   // "Panel2"
+    QFrame* fieldsPanel = nullptr;  // "Panel1": the fields
+    QFrame* buttonBar = nullptr;    // "Panel2"
     QPushButton* Btadd = nullptr;   // "保存"
     QPushButton* Btclose = nullptr; // "取消"
     QCheckBox* cb1 = nullptr;       // "连续新增"

@@ -18,7 +18,8 @@ QIcon AppIcon(const QString& name)
     QIcon icon;
     // One picture per size; Qt picks the one that fits the button.
     for (const char* size : {"16x16", "22x22", "32x32"}) {
-        const QString path = dir + QLatin1String(size) + QLatin1Char('/') + name + QStringLiteral(".png");
+        const QString path =
+            dir + QLatin1String(size) + QLatin1Char('/') + name + QStringLiteral(".png");
         if (!name.isEmpty() && QFileInfo::exists(path))
             icon.addFile(path);
     }

@@ -29,8 +29,7 @@ QString LineBreaks(const QString& text)
 void QtOperatorUi::ShowInfo(const QString& text)
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), LineBreaks(text),
-                    QMessageBox::NoButton,
-                    activeParent());
+                    QMessageBox::NoButton, activeParent());
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }
@@ -40,14 +39,21 @@ int QtOperatorUi::MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
 {
     QMessageBox::Icon ic = QMessageBox::NoIcon;
     switch (icon) {
-    case MsgIcon::None: break;
+    case MsgIcon::None:
+        break;
     case MsgIcon::Question:
         ic = QMessageBox::Question;
         QApplication::beep();
         break;
-    case MsgIcon::Information: ic = QMessageBox::Information; break;
-    case MsgIcon::Warning: ic = QMessageBox::Warning; break;
-    case MsgIcon::Error: ic = QMessageBox::Critical; break;
+    case MsgIcon::Information:
+        ic = QMessageBox::Information;
+        break;
+    case MsgIcon::Warning:
+        ic = QMessageBox::Warning;
+        break;
+    case MsgIcon::Error:
+        ic = QMessageBox::Critical;
+        break;
     }
     if (buttons == MsgButtons::OkCancel || buttons == MsgButtons::YesNo ||
         buttons == MsgButtons::YesNoCancel)
@@ -58,7 +64,9 @@ int QtOperatorUi::MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
         answers.append({box.addButton(t, role), answer});
     };
     switch (buttons) {
-    case MsgButtons::Ok: add(QStringLiteral("确定"), QMessageBox::AcceptRole, 0); break;
+    case MsgButtons::Ok:
+        add(QStringLiteral("确定"), QMessageBox::AcceptRole, 0);
+        break;
     case MsgButtons::OkCancel:
         add(QStringLiteral("确定"), QMessageBox::AcceptRole, 1);
         add(QStringLiteral("取消"), QMessageBox::RejectRole, 0);
@@ -107,8 +115,7 @@ void QtOperatorUi::ShowWait(const QString& text, WaitAnim anim)
 void QtOperatorUi::ShowError(const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), LineBreaks(text),
-                    QMessageBox::NoButton,
-                    activeParent());
+                    QMessageBox::NoButton, activeParent());
     box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box.exec();
 }

@@ -200,16 +200,14 @@ private slots:
             {.server = Server::NoCatalog,
              .message = "服务器未安装本软件数据库，请重新选择！",
              .forgetsSet = true});
-        row("deleted account set",
-            {.acct = Acct::Deleted,
-             .message = "所选帐套无效，被删除或修改，请重新选择！",
-             .opened = Opened::Seldb,
-             .forgetsSet = true});
-        row("stopped account set",
-            {.acct = Acct::Stopped,
-             .message = "所选帐套已被管理员停用，请重新选择登录帐套！",
-             .opened = Opened::Seldb,
-             .forgetsSet = true});
+        row("deleted account set", {.acct = Acct::Deleted,
+                                    .message = "所选帐套无效，被删除或修改，请重新选择！",
+                                    .opened = Opened::Seldb,
+                                    .forgetsSet = true});
+        row("stopped account set", {.acct = Acct::Stopped,
+                                    .message = "所选帐套已被管理员停用，请重新选择登录帐套！",
+                                    .opened = Opened::Seldb,
+                                    .forgetsSet = true});
         row("account set being restored or deleted",
             {.acct = Acct::Restoring,
              .message = "所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！"});
@@ -248,9 +246,14 @@ private slots:
         QString num = QString::number(db->acctnum), dbn = db->dbname, disp = db->acctName;
         switch (c.acct) {
         case Acct::Main:
-        case Acct::Restoring: break;
-        case Acct::None: num = dbn = disp = QString(); break;
-        case Acct::Deleted: num = QStringLiteral("999999"); break;
+        case Acct::Restoring:
+            break;
+        case Acct::None:
+            num = dbn = disp = QString();
+            break;
+        case Acct::Deleted:
+            num = QStringLiteral("999999");
+            break;
         case Acct::Stopped:
             num = QString::number(stoppedId), dbn = stoppedName, disp = QStringLiteral("停用帐套");
             break;
@@ -272,7 +275,8 @@ private slots:
         IniFile settings = LogStp();
         const QString sec = QStringLiteral("Server");
         switch (c.server) {
-        case Server::Ok: break;
+        case Server::Ok:
+            break;
         case Server::NoUser:
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
             settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("localhost"));
@@ -721,8 +725,8 @@ private slots:
                                                           << "serverip"
                                                           << "btLinksetup";
         QTest::newRow("a dialog without it keeps the focus") << false << "s"
-                                                              << "dbuser"
-                                                              << "dbuser";
+                                                             << "dbuser"
+                                                             << "dbuser";
     }
 
     void setupEnterMovesOn()

@@ -76,16 +76,16 @@ void listWithTotals(const QString& dir)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
     gridtest::MakeDemoTable(db, 0);
-    const char* names[] = {"文件柜", "打印纸A4", "墨盒黑色", "订书机", "白板笔",
-                           "笔记本电脑包", "档案盒", "办公椅"};
+    const char* names[] = {"文件柜", "打印纸A4",     "墨盒黑色", "订书机",
+                           "白板笔", "笔记本电脑包", "档案盒",   "办公椅"};
     TxGuard tx(db);
     for (int i = 1; i <= 40; ++i)
         MustExec(db,
                  QStringLiteral("INSERT INTO T_Demo (Code, Name, Qty, Price, Amount, IsSel) "
                                 "VALUES (?, ?, ?, ?, ?, 0)"),
                  {QStringLiteral("GS%1").arg(i, 5, 10, QLatin1Char('0')),
-                  QString::fromUtf8(names[(i - 1) % 8]) + QString::number(i), i * 3.0,
-                  12.5 + i, i * 3.0 * (12.5 + i)});
+                  QString::fromUtf8(names[(i - 1) % 8]) + QString::number(i), i * 3.0, 12.5 + i,
+                  i * 3.0 * (12.5 + i)});
     tx.Commit();
     demo::DemoListfrm list;
     auto* all = new QTreeWidgetItem(list.categoryTree, {QStringLiteral("全部类别")});
@@ -131,8 +131,9 @@ int main(int argc, char** argv)
         db.dm->DataModuleCreate();
     ExecSqlOn(db.dm->ADOConnMain,
               QStringLiteral("UPDATE Sys_Setup SET IsSysStat=0, IsCzyNofind=1 WHERE Autoid=1"));
-    ExecSqlOn(db.dm->ADOConnConfig,
-              QStringLiteral("UPDATE Sys_SetupCF SET IsShowTX=0, IsOutBackUpHint=1 WHERE Autoid=1"));
+    ExecSqlOn(
+        db.dm->ADOConnConfig,
+        QStringLiteral("UPDATE Sys_SetupCF SET IsShowTX=0, IsOutBackUpHint=1 WHERE Autoid=1"));
     db.dm->OpenOptions();
     AppFixture::WriteSettings(db, QString::number(db.acctnum), db.dbname,
                               QStringLiteral("示例帐套"), QStringLiteral("Admin"));

@@ -309,7 +309,8 @@ void TestBaseForms::listSavesLayoutOnCloseUnderItsKey_data()
     QTest::addColumn<QString>("savedKey");
     for (const Row& r : rows)
         QTest::newRow(r.name) << QString::fromLatin1(r.key) << r.save << r.started
-                              << QString::fromLatin1(r.savedType) << QString::fromLatin1(r.savedKey);
+                              << QString::fromLatin1(r.savedType)
+                              << QString::fromLatin1(r.savedKey);
 }
 
 void TestBaseForms::listSavesLayoutOnCloseUnderItsKey()
@@ -410,6 +411,17 @@ void TestBaseForms::pickerKeyPathAndCancel()
         QTest::keyClick(sel.grid, Qt::Key_Return);
         QCOMPARE(sel.IsOk, 1);
         QCOMPARE(sel.ResultText, QStringLiteral("C00002"));
+    }
+    {
+        // A double click on a row chooses it too.
+        DemoSelfrm sel;
+        sel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sel));
+        const QRect cell = sel.grid->visualRect(sel.grid->model()->index(2, 1));
+        QTest::mouseClick(sel.grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(sel.grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(sel.IsOk, 1);
+        QCOMPARE(sel.ResultText, QStringLiteral("C00003"));
     }
     for (bool escape : {false, true}) {
         DemoSelfrm sel;
@@ -517,8 +529,7 @@ void TestBaseForms::everyButtonHasAPicture()
                                add.buttonBar};
     int buttons = 0;
     for (QWidget* bar : bars)
-        for (QAbstractButton* b :
-             bar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+        for (QAbstractButton* b : bar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
             if (qobject_cast<QCheckBox*>(b))
                 continue;
             QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));

@@ -50,8 +50,8 @@ class DemoListfrm : public TbaseMdizlfrm
 {
 public:
     explicit DemoListfrm(const QString& key = QStringLiteral("demo"),
-                          const QString& layoutType = QStringLiteral("zl"),
-                          DemoLayoutSave save = DemoLayoutSave::Nothing, bool childSize = false)
+                         const QString& layoutType = QStringLiteral("zl"),
+                         DemoLayoutSave save = DemoLayoutSave::Nothing, bool childSize = false)
         : TbaseMdizlfrm(key, QStringLiteral("演示资料")), m_save(save), m_childSize(childSize)
     {
         setWindowTitle(QStringLiteral("演示资料"));
@@ -71,10 +71,14 @@ public:
     ListLayoutRef SavedLayout() const override
     {
         switch (m_save) {
-        case DemoLayoutSave::Nothing: return {};
-        case DemoLayoutSave::Zl: return {QStringLiteral("zl"), ModKey};
-        case DemoLayoutSave::Qc: return {QStringLiteral("qc"), ModKey};
-        case DemoLayoutSave::UntilStarted: return LayoutUntilStarted(ModKey);
+        case DemoLayoutSave::Nothing:
+            return {};
+        case DemoLayoutSave::Zl:
+            return {QStringLiteral("zl"), ModKey};
+        case DemoLayoutSave::Qc:
+            return {QStringLiteral("qc"), ModKey};
+        case DemoLayoutSave::UntilStarted:
+            return LayoutUntilStarted(ModKey);
         }
         return {};
     }
