@@ -238,55 +238,55 @@ void TbaseMdizlfrm::resizeEvent(QResizeEvent* e)
 
 void TbaseMdizlfrm::BaddClick()
 {
-    CheckRight(ModKey, QStringLiteral("isadd"));
+    CheckRight(ModKey, Right::Isadd);
     onAdd();
 }
 
 void TbaseMdizlfrm::BaddlbClick()
 {
-    CheckRight(ModKey, QStringLiteral("isadd"));
+    CheckRight(ModKey, Right::Isadd);
     onAddCategory();
 }
 
 void TbaseMdizlfrm::BeditClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
     onEdit();
 }
 
 void TbaseMdizlfrm::btEditlbClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
     onEditCategory();
 }
 
 void TbaseMdizlfrm::BdelClick()
 {
-    CheckRight(ModKey, QStringLiteral("isdel"));
+    CheckRight(ModKey, Right::Isdel);
     onDelete();
 }
 
 void TbaseMdizlfrm::btdellbClick()
 {
-    CheckRight(ModKey, QStringLiteral("isdel"));
+    CheckRight(ModKey, Right::Isdel);
     onDeleteCategory();
 }
 
 void TbaseMdizlfrm::btinClick()
 {
-    CheckRight(ModKey, QStringLiteral("isin"));
+    CheckRight(ModKey, Right::IsIn);
     onImport();
 }
 
 void TbaseMdizlfrm::isstopClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
     onDeactivate();
 }
 
 void TbaseMdizlfrm::FisstopClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
     onReactivate();
 }
 
@@ -307,7 +307,7 @@ void TbaseMdizlfrm::btfindgoClick()
 
 void TbaseMdizlfrm::BtalClick()
 {
-    CheckRight(ModKey, QStringLiteral("isTabRow"));
+    CheckRight(ModKey, Right::IsTabrow);
     if (ShowTableSet(QStringLiteral("zl"), ModKey, grid, 0)) {
         ApplyGridCols(QStringLiteral("zl"), ModKey, grid, 0);
         IsColChanged = 0;
@@ -316,7 +316,7 @@ void TbaseMdizlfrm::BtalClick()
 
 void TbaseMdizlfrm::BprintClick()
 {
-    CheckRight(ModKey, QStringLiteral("isprint"));
+    CheckRight(ModKey, Right::IsPrint);
     onPrint();
 }
 
@@ -336,7 +336,7 @@ void TbaseMdizlfrm::onPrint()
 
 void TbaseMdizlfrm::BoutClick()
 {
-    CheckRight(ModKey, QStringLiteral("isOut"));
+    CheckRight(ModKey, Right::IsOut);
     onExport();
 }
 
@@ -369,7 +369,7 @@ void TbaseMdizlfrm::BcloseClick()
 ListLayoutRef TbaseMdizlfrm::LayoutUntilStarted(const QString& key)
 {
     const bool started =
-        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
     return {QStringLiteral("zl"), started ? key : key.toLower() + QStringLiteral("qc")};
 }
 
