@@ -122,7 +122,7 @@ void MgrSetPassword(const QString& password)
 
 void MgrShowWait(const QString& text)
 {
-    ShowWait(text, 2);
+    ShowWait(text, WaitAnim::Busy);
 }
 
 bool BrowseFolder(const QString& title, QString& path)

@@ -95,17 +95,17 @@ void TSysBackupfrm::btOkClick()
     RunAction([this] {
         const QString file = BackupFileName(backlj->text(), backname->text());
         if (QFileInfo::exists(file) &&
-            ShowMsgDlg(1, 2, QStringLiteral("备份的数据库文件已存在，是否替换？")) != 1)
+            ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, QStringLiteral("备份的数据库文件已存在，是否替换？")) != 1)
             return;
         MgrShowWait(QStringLiteral("正在备份，请稍后...."));
         // The old file is replaced only by a complete new one.
         const OpResult r = m_admin.Backup(m_row, file);
         if (!r.ok()) {
-            MsgBox(1, QStringLiteral("c"), QStringLiteral("文件写入错误！"),
+            MsgBox(MsgButtons::Ok, MsgIcon::Error, QStringLiteral("文件写入错误！"),
                    QStringLiteral("错误"));
             return;
         }
-        MsgBox(1, QStringLiteral("t"), QStringLiteral("数据库备份成功!"), QStringLiteral("提示"));
+        MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"), QStringLiteral("提示"));
         LogStp().WriteString(kBackuppath, kPath, backlj->text().trimmed());
         IsOk = 1;
         accept();

@@ -128,7 +128,7 @@ void TSys_rebuildfrm::btOkClick()
             QStringLiteral("确定要执行“清除所有数据”的操作吗？\r\r帐套内所有数据将被清除！！")};
         const QString caption =
             level == ClearAll ? QStringLiteral("警告提示") : QStringLiteral("警告");
-        if (MsgBox(2, QStringLiteral("J"), questions[level - 1], caption) != 1)
+        if (MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, questions[level - 1], caption) != 1)
             return;
         MgrShowWait(QStringLiteral("正在执行重建，请稍候......"));
         double seconds = 0;

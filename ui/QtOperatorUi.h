@@ -16,9 +16,11 @@ class QtOperatorUi final : public IOperatorUi
 {
 public:
     void ShowInfo(const QString& text) override;
-    int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption) override;
-    int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2) override;
-    void ShowWait(const QString& text, int animKind) override;
+    int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
+               const QString& caption) override;
+    int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
+                   const QString& text2) override;
+    void ShowWait(const QString& text, WaitAnim anim) override;
     void EndWait(int depth) override;
     void ShowError(const QString& text) override;
     void Progress(const QString& text, qint64 done, qint64 total) override;

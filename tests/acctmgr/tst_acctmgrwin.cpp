@@ -93,7 +93,6 @@ private slots:
     void loginDialog();
     void connectionDialogChecks_data();
     void connectionDialogChecks();
-    void screenshot();
 };
 
 // ---------------------------------------------------------------- create
@@ -330,8 +329,10 @@ void TstAcctMgrWin::mainButtonStates()
         m.btCreate,   m.btProperty, m.btStop,    m.btDelete,   m.btBackup, m.btRestore, m.btShrink,
         m.btRegister, m.btUpgrade,  m.btRebuild, m.btPassword, m.btAbout,  m.btExit};
     QString got;
-    for (QAction* a : order)
+    for (QAction* a : order) {
         got += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        QVERIFY2(!a->icon().isNull(), qPrintable(a->text())); // a picture from the shipped set
+    }
     QCOMPARE(got, enabled);
     QCOMPARE(m.btStop->text(), stopCaption);
 }
@@ -582,7 +583,7 @@ void TstAcctMgrWin::rebuildDialog()
     QCOMPARE(ui.calls.first().text,
              QStringLiteral("确定要执行“清除所有数据”的操作吗？\r\r帐套内所有数据将被清除！！"));
     QCOMPARE(ui.calls.first().text2, QStringLiteral("警告提示"));
-    QCOMPARE(ui.calls.first().a, 2);
+    QCOMPARE(ui.calls.first().a, int(MsgButtons::OkCancel));
     QCOMPARE(
         w.Scalar(made.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
         1);
@@ -803,58 +804,6 @@ void TstAcctMgrWin::connectionDialogChecks()
         QCOMPARE(ini.ReadString("Server", "User"), user);
         QCOMPARE(UnscrambleText(ini.ReadString("Server", "Pass")), QStringLiteral(" s3cret "));
         QCOMPARE(Mgr::MgrState.DbPass, QStringLiteral(" s3cret "));
-    }
-}
-
-// A picture of the main window with a few account sets, for the docs.
-void TstAcctMgrWin::screenshot()
-{
-    const QString target = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (target.isEmpty())
-        QSKIP("set VELMORA_SCREENSHOT_DIR to write the picture");
-    AcctWorld w;
-    if (pg(w))
-        QSKIP("embedded only");
-    auto make = [&](const QString& db, const QString& name, Template kind) {
-        NewAccountSet req;
-        req.Dbname = db;
-        req.AcctName = name;
-        req.Folder = Paths::DataDir();
-        req.CreateDate = QDate(2024, 1, 1);
-        req.kind = kind;
-        w.made << db;
-        int id = 0;
-        const OpResult r = w.admin->Create(req, &id);
-        return r.ok() ? w.Row(id) : AcctInfo();
-    };
-    make("DorvaneTrqLum001", QStringLiteral("DorvaneTrq001(示例帐套)"), Template::Sample);
-    const AcctInfo b = make("DorvaneTrqLum002", QStringLiteral("华东贸易总公司"), Template::Empty);
-    const AcctInfo c = make("DorvaneTrqLum003", QStringLiteral("北京分公司"), Template::Empty);
-    QVERIFY(b.Autoid > 0 && c.Autoid > 0);
-    QVERIFY(w.admin->Backup(b, w.db.root + "/b.bak").ok());
-    QVERIFY(w.admin->SetStopped(c.Autoid, true).ok());
-    useWorld(w);
-    ScriptedUi ui;
-    TMainfrm m;
-    m.resize(1100, 420);
-    m.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m));
-    m.Reload(b.Autoid);
-    QTest::qWait(50);
-    QVERIFY(m.grab().save(target + "/acctmgr-main.png"));
-    if (qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_DIALOGS")) {
-        TSysAdddbFrm add(*w.admin);
-        add.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&add));
-        QVERIFY(add.grab().save(target + "/acctmgr-create.png"));
-        TSys_rebuildfrm rb(*w.admin, b);
-        rb.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rb));
-        QVERIFY(rb.grab().save(target + "/acctmgr-rebuild.png"));
-        TSysBackupfrm bk(*w.admin, b, "main");
-        bk.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bk));
-        QVERIFY(bk.grab().save(target + "/acctmgr-backup.png"));
     }
 }
 
