@@ -128,11 +128,17 @@ void TSys_rebuildfrm::btOkClick()
             QStringLiteral("确定要执行“清除所有数据”的操作吗？\r\r帐套内所有数据将被清除！！")};
         const QString caption =
             level == ClearAll ? QStringLiteral("警告提示") : QStringLiteral("警告");
+        const QString busyTail = QStringLiteral("请全部用户退出后再执行重建操作！");
+        const int users = m_admin.ConnectedUsers(m_row);
+        if (users > 0)
+            Refuse(UsersConnectedText(users, busyTail));
         if (MsgBox(2, QStringLiteral("J"), questions[level - 1], caption) != 1)
             return;
         MgrShowWait(QStringLiteral("正在执行重建，请稍候......"));
         double seconds = 0;
         const OpResult r = m_admin.Rebuild(m_row, level, &seconds);
+        if (r.status == Status::InUse)
+            Refuse(UsersConnectedText(r.users, busyTail));
         if (!r.ok()) {
             qWarning().noquote() << "rebuild:" << r.detail;
             Refuse(QStringLiteral("帐套重建失败，请重新登录后再试！"));

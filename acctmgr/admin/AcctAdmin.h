@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,9 +132,14 @@ public:
     // Replaces the account set with the backup; a bad file changes nothing.
     OpResult Restore(const Schema::AcctRow& row, const QString& file);
     OpResult Shrink(const Schema::AcctRow& row);
-    // Clears data at one level in one transaction. `seconds`: the time spent
-    // clearing the listed tables.
+    // Clears data at one level in one transaction; refused with InUse while
+    // others are connected. `seconds`: the time spent clearing the listed
+    // tables.
     OpResult Rebuild(const Schema::AcctRow& row, int level, double* seconds = nullptr);
+
+    // Removes what killed operations left behind (partial copies and work
+    // databases) where no live manager works on it any more.
+    virtual void RemoveLeftovers() = 0;
 
     // A short-lived connection to an account set; closed by CloseAcct.
     bool OpenAcct(const QString& dbname, const QString& folder, QString* connName,
@@ -157,6 +163,8 @@ protected:
 
     // Sys_Version and Sys_Setup of an account set: reads the version and
     // writes the company data (and the creation date, today).
+    // The rebuild's work, done while others are kept out.
+    OpResult clearLevel(const Schema::AcctRow& row, int level, double* seconds);
     OpResult Stamp(const QString& dbname, const QString& folder, const Company& c,
                    bool setCreateDate, QString* version);
     ConnParams m_params;
@@ -174,6 +182,11 @@ bool HasSystemMark(const QSqlDatabase& db, QString* version = nullptr);
 std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
                                                 const QString& folder = {},
                                                 QString* error = nullptr);
+
+// Run in a child process of the manager (a PostgreSQL tool) before it
+// starts: the child is killed when the manager ends, so that no tool goes
+// on writing files or databases nobody will finish.
+std::function<void()> ChildDiesWithManager();
 
 // Backup file name "<name>-yyyymmdd[重建前].bak" in `folder`.
 QString BackupFileName(const QString& folder, const QString& backupName);

@@ -30,6 +30,10 @@ public:
     bool open(const QString& path, int flags, QString* error)
     {
         close();
+        // Files this program makes are the owner's only (SQLite would make
+        // them as the umask allows).
+        if ((flags & SQLITE_OPEN_CREATE) && !QFileInfo::exists(path))
+            Paths::CreatePrivateFile(path);
         const QByteArray p = QFile::encodeName(path);
         if (sqlite3_open_v2(p.constData(), &m_h, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
@@ -86,7 +90,7 @@ private:
 
 QString uniqueTag()
 {
-    return QUuid::createUuid().toString(QUuid::Id128).left(10);
+    return WorkTag();
 }
 
 void removeWithSidecars(const QString& path)
@@ -210,7 +214,7 @@ OpResult SqliteAcctAdmin::EnsureTemplate(Template k)
     if (TemplateReady(k))
         return {};
     const QString folder = TemplateFolder();
-    if (!QDir().mkpath(folder))
+    if (!Paths::EnsureDir(folder))
         return OpResult::Fail(Status::TemplateMissing, folder);
     const QString final = TemplateFile(k);
     const QString tmp = QDir(folder).filePath(QStringLiteral(".build-%1.db").arg(uniqueTag()));
@@ -339,10 +343,18 @@ OpResult SqliteAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tm
     return {};
 }
 
+void SqliteAcctAdmin::RemoveLeftovers()
+{
+    RemoveDeadWorkFiles(dataFolder());
+    RemoveDeadWorkFiles(TemplateFolder());
+    RemoveDeadWorkFiles(Paths::BackupDir());
+}
+
 OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
 {
     const QString target = fileOf(row);
     const QFileInfo ti(target);
+    RemoveDeadWorkFiles(ti.absolutePath());
     const QString tmp =
         ti.absoluteDir().filePath(QStringLiteral(".%1.restore-%2").arg(ti.fileName(), uniqueTag()));
     QString err;
@@ -363,8 +375,7 @@ OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& f
         }
         old.close();
     }
-    if (ti.exists())
-        QFile::setPermissions(tmp, QFile::permissions(target));
+    Paths::MakePrivate(tmp);
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
         0) {
         err = QString::fromLocal8Bit(strerror(errno));

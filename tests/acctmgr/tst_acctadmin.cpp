@@ -464,6 +464,14 @@ void TstAcctAdmin::restoreAndDeleteRefusedWhileConnected()
     r = w.admin->Delete(row, false);
     QCOMPARE(r.status, Status::InUse);
     QCOMPARE(r.users, 1);
+    // A rebuild would clear the books under the client: refused the same way.
+    QVERIFY(w.Exec(row.Dbname, "INSERT INTO Sys_Users (Username, Usermod, Isstop) VALUES (?, 1, 0)",
+                   {QStringLiteral("Clerk")}));
+    r = w.admin->Rebuild(row, ClearAll);
+    QCOMPARE(r.status, Status::InUse);
+    QCOMPARE(r.users, 1);
+    QCOMPARE(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(), 1);
     QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
              QStringLiteral("999"));
     QVERIFY(w.admin->FindRow(row.Autoid, nullptr));
@@ -481,6 +489,8 @@ void TstAcctAdmin::restoreAndDeleteRefusedWhileConnected()
         Conn::Close("client-1");
         session.reset();
         QCOMPARE(w.admin->ConnectedUsers(row), 0);
+        // While a rebuild runs no client comes in.
+        QVERIFY(w.admin->Rebuild(row, ClearAll).ok());
         QVERIFY(w.admin->Restore(row, file).ok());
         QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
                  QStringLiteral("010-1234"));

@@ -86,6 +86,7 @@ private slots:
     void restoreDialog();
     void shrinkDialog();
     void rebuildDialog();
+    void rebuildDialogWhileConnected();
     void propertiesDialog();
     void passwordDialog_data();
     void passwordDialog();
@@ -610,6 +611,29 @@ void TstAcctMgrWin::rebuildDialog()
     QCOMPARE(ui.calls.first().text2, QStringLiteral("警告"));
     QCOMPARE(ui.lastInfo(),
              QStringLiteral("帐套:乙   “清除业务数据，保留资料和期初数据，返回期初” 重建完成！"));
+}
+
+void TstAcctMgrWin::rebuildDialogWhileConnected()
+{
+    AcctWorld w;
+    const AcctInfo made = w.Create(Template::Empty, QStringLiteral("丙"));
+    QVERIFY(w.Exec(made.Dbname,
+                   "INSERT INTO Sys_Users (Username, Usermod, Isstop) VALUES (?, 1, 0)",
+                   {QStringLiteral("Clerk")}));
+    auto session = TakeClientSession(w.db.params, made.Dbname);
+    QVERIFY(w.OpenClient(made.Dbname, "client-rebuild"));
+    ScriptedUi ui;
+    TSys_rebuildfrm f(*w.admin, made);
+    f.rbAll->setChecked(true);
+    ui.answer(1);
+    f.btOkClick();
+    QCOMPARE(ui.lastInfo(),
+             QStringLiteral("当前数据库有1个用户正在连接使用，请全部用户退出后再执行重建操作！"));
+    QVERIFY(f.IsOk != 1);
+    QCOMPARE(
+        w.Scalar(made.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
+        1);
+    Conn::Close("client-rebuild");
 }
 
 void TstAcctMgrWin::propertiesDialog()
