@@ -58,6 +58,8 @@ void TSysPropertyfrm::btOkClick()
             m_admin.SaveProperties(m_row.Autoid, Acctname->text(),
                                    {groupname->text(), grouptel->text(), groupAdd->text()});
         // The account set could not be reached; the dialog stays open.
+        if (r.status == Status::Damaged)
+            Refuse(DamagedFileText);
         if (!r.ok())
             Refuse(ConnFailedText);
         ShowInfo(QStringLiteral("数据保存成功！"));

@@ -332,8 +332,10 @@ QString AcctAdmin::NewConnName()
     return QStringLiteral("acctadmin-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-bool AcctAdmin::Connect(QString* error)
+bool AcctAdmin::Connect(QString* error, bool* serverReached)
 {
+    if (serverReached)
+        *serverReached = false;
     Disconnect();
     // The default data folder of a fresh installation is made here; a folder
     // the administrator named must exist already.
@@ -358,6 +360,8 @@ bool AcctAdmin::Connect(QString* error)
             RemoveLeftovers();
         else
             Disconnect();
+        if (!ok && serverReached)
+            *serverReached = true;
     }
     if (!ok && error)
         *error = err;
@@ -468,11 +472,15 @@ OpResult AcctAdmin::Stamp(const QString& dbname, const QString& folder, const Co
 {
     AcctConn conn;
     QString err;
-    if (!conn.Open(*this, dbname, folder, &err))
-        return OpResult::Fail(Status::Failed, err);
+    const bool opened = conn.Open(*this, dbname, folder, &err);
+    if (!opened || !HasSystemMark(conn.db(), version)) {
+        conn.Close();
+        if (IsDamaged(dbname, folder))
+            return OpResult::Fail(Status::Damaged, dbname);
+        return opened ? OpResult::Fail(Status::NotFound, QStringLiteral("Sys_Version"))
+                      : OpResult::Fail(Status::Failed, err);
+    }
     const QSqlDatabase db = conn.db();
-    if (!HasSystemMark(db, version))
-        return OpResult::Fail(Status::NotFound, QStringLiteral("Sys_Version"));
     try {
         TxGuard tx(db);
         const QString where = QStringLiteral(" WHERE Autoid = (SELECT MIN(Autoid) FROM Sys_Setup)");

@@ -31,6 +31,7 @@ enum class Status {
     InUse,           // other users are connected (`users` says how many)
     BadBackup,       // not a complete backup of an account set of this system
     NotFound,        // no such catalog row or database
+    Damaged,         // embedded: the account-set file is not a sound database
     Failed,          // anything else; `detail` says why
 };
 
@@ -86,7 +87,9 @@ public:
     AcctAdmin& operator=(const AcctAdmin&) = delete;
 
     // Opens the catalog and creates the account-set table when missing.
-    bool Connect(QString* error = nullptr);
+    // `serverReached`: the server (or data folder) answered, only the
+    // account-set table could not be made.
+    bool Connect(QString* error = nullptr, bool* serverReached = nullptr);
     void Disconnect();
     bool IsConnected() const;
     const ConnParams& Params() const { return m_params; }
@@ -106,6 +109,9 @@ public:
 
     // ---- Databases ----
     virtual bool DatabaseExists(const QString& dbname, const QString& folder = {}) const = 0;
+    // Embedded: whether the file of an account set is there but is not a
+    // sound database.
+    virtual bool IsDamaged(const QString& dbname, const QString& folder) const = 0;
     // Whether the template of the current schema is there already.
     virtual bool TemplateReady(Template k) const = 0;
     // Builds the template when it is missing or out of date.

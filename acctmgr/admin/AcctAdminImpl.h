@@ -52,6 +52,7 @@ public:
     ~SqliteAcctAdmin() override;
 
     bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
+    bool IsDamaged(const QString& dbname, const QString& folder) const override;
     bool TemplateReady(Template k) const override;
     OpResult EnsureTemplate(Template k) override;
     QStringList RegisterCandidates() override;
@@ -85,6 +86,7 @@ public:
     explicit PgAcctAdmin(const ConnParams& p);
 
     bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
+    bool IsDamaged(const QString&, const QString&) const override { return false; }
     bool TemplateReady(Template k) const override;
     OpResult EnsureTemplate(Template k) override;
     QStringList RegisterCandidates() override;

@@ -201,7 +201,10 @@ OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QStr
     if (!query.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                         .arg(q(dbname), q(TemplateDbName(k))))) {
         const QSqlError e = query.lastError();
-        if (e.nativeErrorCode() == QLatin1String("42P04"))
+        // 42P04: the name exists; 23505: another manager created the same
+        // name at the same moment and won.
+        if (e.nativeErrorCode() == QLatin1String("42P04") ||
+            e.nativeErrorCode() == QLatin1String("23505"))
             return OpResult::Fail(Status::NameOnServer);
         return OpResult::Fail(Status::Failed, e.text());
     }

@@ -204,6 +204,17 @@ bool SqliteAcctAdmin::DatabaseExists(const QString& dbname, const QString& folde
     return QFileInfo::exists(Conn::AccountSetFile(m_params, dbname.trimmed(), folder));
 }
 
+bool SqliteAcctAdmin::IsDamaged(const QString& dbname, const QString& folder) const
+{
+    const QString file = Conn::AccountSetFile(m_params, dbname.trimmed(), folder);
+    if (!QFileInfo(file).isFile())
+        return false;
+    TRawDb db;
+    QStringList out;
+    return !db.open(file, SQLITE_OPEN_READONLY, nullptr) ||
+           !db.rows("PRAGMA quick_check", {}, &out, nullptr) || out != QStringList{"ok"};
+}
+
 bool SqliteAcctAdmin::TemplateReady(Template k) const
 {
     return QFileInfo(TemplateFile(k)).isFile();
