@@ -87,8 +87,9 @@ TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
                             this);
     warn->setStyleSheet(QStringLiteral("color:red; font-weight:bold;"));
     top->addWidget(warn);
-    lbAcct = new QLabel(
-        QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") + row.AcctName, this);
+    lbAcct = new QLabel(this);
+    lbAcct->setTextFormat(Qt::PlainText); // names are data
+    lbAcct->setText(QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") + row.AcctName);
     top->addWidget(lbAcct);
     RbQc = new QRadioButton(QStringLiteral("清除业务数据 （保留基础资料和期初数据，返回启用前）"),
                             this);

@@ -38,11 +38,16 @@ TOth_showmsgfrm::TOth_showmsgfrm(int iconKind, int buttonKind, const QString& te
     auto* texts = new QVBoxLayout;
     QFont f = font();
     f.setPixelSize(15);
-    Label1 = new QLabel(LineBreaks(text), this);
+    // Messages carry names and other data: shown as written, never as markup.
+    Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setText(LineBreaks(text));
     Label1->setFont(f);
     Label1->setWordWrap(true);
     texts->addWidget(Label1);
-    Label2 = new QLabel(LineBreaks(text2), this);
+    Label2 = new QLabel(this);
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setText(LineBreaks(text2));
     Label2->setFont(f);
     Label2->setWordWrap(true);
     Label2->setVisible(!text2.isEmpty());
@@ -94,7 +99,9 @@ TOth_waitfrm::TOth_waitfrm(const QString& text, int animKind, QWidget* parent)
     Animate1 = new QLabel(frame);
     Animate1->setFixedSize(48, 48);
     row->addWidget(Animate1);
-    Label1 = new QLabel(text.isEmpty() ? QStringLiteral("正在查询,请稍候...") : text, frame);
+    Label1 = new QLabel(frame);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setText(text.isEmpty() ? QStringLiteral("正在查询,请稍候...") : text);
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);

@@ -92,6 +92,7 @@ private slots:
     void propertiesOfADamagedFile_data();
     void propertiesOfADamagedFile();
     void catalogTableCannotBeMade();
+    void namesShownAsPlainText();
     void passwordDialog_data();
     void passwordDialog();
     void loginDialog_data();
@@ -803,6 +804,21 @@ void TstAcctMgrWin::catalogTableCannotBeMade()
         Mgr::MgrState.ServerName = w.db.root + QLatin1String(c.server);
         QVERIFY(!Mgr::MgrConnectMaster());
         QCOMPARE(ui.lastInfo(), c.message);
+    }
+}
+
+void TstAcctMgrWin::namesShownAsPlainText()
+{
+    AcctWorld w;
+    const AcctInfo made = w.Create(Template::Empty, QStringLiteral("<b>X</b>"));
+    ScriptedUi ui;
+    TSysBackupfrm backup(*w.admin, made, QStringLiteral("main"));
+    TSysDbRestorefrm restore(*w.admin, made);
+    TSysDBRepairfrm repair(*w.admin, made);
+    TSys_rebuildfrm rebuild(*w.admin, made);
+    for (QLabel* l : {backup.lbAcct, restore.lbAcct, repair.lbAcct, rebuild.lbAcct}) {
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QVERIFY(l->text().contains(QStringLiteral("<b>X</b>")));
     }
 }
 

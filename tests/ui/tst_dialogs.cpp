@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 #include "Oth_ShowMsg.h"
+#include "QtOperatorUi.h"
 #include "ScriptedUi.h"
 
 #include <QLabel>
@@ -19,6 +20,7 @@ private slots:
     void secondTextOnlyWhenGiven();
     void waitWindowAnimation();
     void runActionBoundary();
+    void dataShownAsPlainText();
 };
 
 // Clicks the button with the caption once the dialog runs its own loop.
@@ -121,6 +123,22 @@ void TestDialogs::runActionBoundary()
     QVERIFY(!RunAction([] { throw std::runtime_error("disk full"); }));
     QCOMPARE(ui.texts(QStringLiteral("error")), QStringList{QStringLiteral("disk full")});
     QVERIFY(RunAction([] {}));
+}
+
+void TestDialogs::dataShownAsPlainText()
+{
+    // A crafted name must read as itself, not as a bold "X".
+    const QString name = QStringLiteral("<b>X</b>");
+    const auto box = NewMessageBox(QMessageBox::Question, QStringLiteral("提示"),
+                                   QStringLiteral("确定要删除帐套‘") + name + QStringLiteral("’吗？"),
+                                   nullptr);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(box->text().contains(name));
+    TOth_showmsgfrm dlg(1, 2, name, name);
+    for (QLabel* l : {dlg.Label1, dlg.Label2}) {
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->text(), name);
+    }
 }
 
 QTEST_MAIN(TestDialogs)
