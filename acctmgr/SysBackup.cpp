@@ -185,7 +185,12 @@ void TSysDbRestorefrm::btOkClick()
             Refuse(UsersConnectedText(users, busyTail));
         ShowInfo(QStringLiteral("数据即将恢复，恢复过程请勿进行任何操作！！！"));
         MgrShowWait(QStringLiteral("正在恢复数据库，请稍后...."));
-        const OpResult r = m_admin.Restore(m_row, file);
+        const OpResult r = m_admin.Restore(m_row, file, [] {
+            return ShowMsgDlg(1, 4, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？")) ==
+                   1;
+        });
+        if (r.status == Status::Declined)
+            return;
         if (r.status == Status::InUse)
             Refuse(UsersConnectedText(r.users, busyTail));
         if (!r.ok())

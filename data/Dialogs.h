@@ -24,7 +24,8 @@ public:
     // System message box; kind 1..5, icon letter w/t/j/c (case-insensitive).
     virtual int MsgBox(int kind, const QString& icon, const QString& text,
                        const QString& caption) = 0;
-    // The program's own question dialog; icon kind 1..3, button kind 1..3.
+    // The program's own question dialog; icon kind 1..3, button kind 1..3, or 4
+    // for Yes and No with No the default (1 for Yes, else 0).
     virtual int ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
                            const QString& text2) = 0;
     // Wait window shown while a long synchronous operation runs; it goes away

@@ -68,6 +68,10 @@ TOth_showmsgfrm::TOth_showmsgfrm(int iconKind, int buttonKind, const QString& te
         addButton(QStringLiteral("否(&A)"), 2, false);
         addButton(QStringLiteral("取消(&C)"), 0, false);
         break;
+    case 4: // a question whose safe answer, No, is the default
+        addButton(QStringLiteral("是(&Y)"), 1, false);
+        addButton(QStringLiteral("否(&N)"), 0, true);
+        break;
     default: break;
     }
     root->addLayout(m_buttons);

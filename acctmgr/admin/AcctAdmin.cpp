@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
@@ -678,8 +679,36 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
     return {};
 }
 
-OpResult AcctAdmin::Restore(const Schema::AcctRow& row, const QString& file)
+bool AcctAdmin::acceptOrigin(const Schema::AcctRow& row, const QString& groupname,
+                             const QString& dbname)
 {
+    // The database name, where the file tells it, says whose backup it is:
+    // it never changes, while the company may have been renamed since.
+    if (!dbname.trimmed().isEmpty()) {
+        if (dbname.trimmed().compare(row.Dbname, Qt::CaseInsensitive) == 0)
+            return true;
+        return m_confirmForeign && m_confirmForeign();
+    }
+    QString own = row.Groupname;
+    {
+        AcctConn conn;
+        if (conn.Open(*this, row.Dbname, row.DBPath)) {
+            QSqlQuery q(conn.db());
+            if (Query(q, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid")) &&
+                q.next())
+                own = q.value(0).toString();
+        }
+    }
+    if (own.trimmed() == groupname.trimmed())
+        return true;
+    return m_confirmForeign && m_confirmForeign();
+}
+
+OpResult AcctAdmin::Restore(const Schema::AcctRow& row, const QString& file,
+                            const ConfirmForeign& confirmForeign)
+{
+    m_confirmForeign = confirmForeign;
+    const auto forget = qScopeGuard([this] { m_confirmForeign = {}; });
     if (!QFileInfo(file).isFile())
         return OpResult::Fail(Status::BadBackup, file);
     OpResult r = CheckBackup(file);

@@ -32,6 +32,7 @@ enum class Status {
     BadBackup,       // not a complete backup of an account set of this system
     NotFound,        // no such catalog row or database
     Damaged,         // embedded: the account-set file is not a sound database
+    Declined,        // the operator kept the account set as it was
     Failed,          // anything else; `detail` says why
 };
 
@@ -135,8 +136,12 @@ public:
     OpResult Backup(const Schema::AcctRow& row, const QString& file);
     // Whether `file` is a complete backup of an account set of this system.
     virtual OpResult CheckBackup(const QString& file) = 0;
+    // Asked when the backup comes from another account set (another company
+    // or database name) before it replaces this one; false keeps it.
+    using ConfirmForeign = std::function<bool()>;
     // Replaces the account set with the backup; a bad file changes nothing.
-    OpResult Restore(const Schema::AcctRow& row, const QString& file);
+    OpResult Restore(const Schema::AcctRow& row, const QString& file,
+                     const ConfirmForeign& confirmForeign = {});
     OpResult Shrink(const Schema::AcctRow& row);
     // Clears data at one level in one transaction; refused with InUse while
     // others are connected. `seconds`: the time spent clearing the listed
@@ -173,8 +178,13 @@ protected:
     OpResult clearLevel(const Schema::AcctRow& row, int level, double* seconds);
     OpResult Stamp(const QString& dbname, const QString& folder, const Company& c,
                    bool setCreateDate, QString* version);
+    // Whether a backup of database `dbname` (empty when the file does not
+    // tell) and company `groupname` may replace the account set: yes when it
+    // is its own, otherwise the operator decides.
+    bool acceptOrigin(const Schema::AcctRow& row, const QString& groupname, const QString& dbname);
     ConnParams m_params;
     QString m_catalogConn;
+    ConfirmForeign m_confirmForeign;
 };
 
 // What `file` holds when it is an account set of this system: true when

@@ -367,6 +367,22 @@ OpResult PgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
             return fail(Status::Failed, err);
         if (!HasSystemMark(conn.db()))
             return fail(Status::BadBackup, QStringLiteral("sysname"));
+        QSqlQuery company(conn.db());
+        const QString groupname =
+            Query(company, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid")) &&
+                    company.next()
+                ? company.value(0).toString()
+                : QString();
+        // The archive's header names the database it was made from.
+        QString list, origin;
+        if (runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &list, nullptr)) {
+            static const QRegularExpression re(QStringLiteral("^;\\s+dbname:\\s*(\\S+)\\s*$"),
+                                               QRegularExpression::MultilineOption);
+            origin = re.match(list).captured(1);
+        }
+        conn.Close();
+        if (!acceptOrigin(row, groupname, origin))
+            return fail(Status::Declined, {});
     }
     // Swap the two in one transaction: either the restored database carries
     // the name afterwards, or the old one still does.

@@ -351,6 +351,15 @@ OpResult SqliteAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tm
         removeWithSidecars(tmpFile);
         return OpResult::Fail(Status::Failed, err);
     }
+    // The file says whose backup it is; a restore reads it and drops it.
+    TRawDb db;
+    if (!db.open(tmpFile, SQLITE_OPEN_READWRITE, &err) ||
+        !db.rows("CREATE TABLE Sys_BackupOrigin (Dbname TEXT)", {}, nullptr, &err) ||
+        !db.rows("INSERT INTO Sys_BackupOrigin (Dbname) VALUES (?)", {row.Dbname}, nullptr, &err)) {
+        db.close();
+        removeWithSidecars(tmpFile);
+        return OpResult::Fail(Status::Failed, err);
+    }
     return {};
 }
 
@@ -372,6 +381,24 @@ OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& f
     if (!copyDatabase(file, tmp, true, &err) || !checkFile(tmp, SQLITE_OPEN_READWRITE, &err)) {
         removeWithSidecars(tmp);
         return OpResult::Fail(Status::BadBackup, err);
+    }
+    {
+        TRawDb copy;
+        QStringList company, origin;
+        const bool read =
+            copy.open(tmp, SQLITE_OPEN_READWRITE, &err) &&
+            copy.rows("SELECT Groupname FROM Sys_Setup ORDER BY Autoid LIMIT 1", {}, &company,
+                      &err);
+        if (read)
+            copy.rows("SELECT Dbname FROM Sys_BackupOrigin", {}, &origin, nullptr);
+        const bool accepted = read && acceptOrigin(row, company.value(0), origin.value(0));
+        if (accepted)
+            copy.rows("DROP TABLE IF EXISTS Sys_BackupOrigin", {}, nullptr, nullptr);
+        copy.close();
+        if (!accepted) {
+            removeWithSidecars(tmp);
+            return read ? OpResult::Fail(Status::Declined) : OpResult::Fail(Status::BadBackup, err);
+        }
     }
     if (ti.exists()) {
         // Everything of the old file into the file itself, so that no log

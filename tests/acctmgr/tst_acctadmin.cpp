@@ -124,6 +124,8 @@ private slots:
     void leftoversOfKilledOperationsRemoved();
     void toolsDieWithTheManager();
     void longestNameBacksUpAndRestores();
+    void restoreOfAnotherSetsBackup_data();
+    void restoreOfAnotherSetsBackup();
 };
 
 void TstAcctAdmin::createFromTemplate_data()
@@ -948,6 +950,63 @@ void TstAcctAdmin::longestNameBacksUpAndRestores()
         const QString hash = PgAcctAdmin::WorkName('r', name).mid(3, 16);
         QCOMPARE(databasesLike(w, QStringLiteral("^v[ro]_") + hash).size(), 0);
     }
+}
+
+void TstAcctAdmin::restoreOfAnotherSetsBackup_data()
+{
+    QTest::addColumn<QString>("from");    // "own", "other" (same company), "company" (other one)
+    QTest::addColumn<bool>("answer");     // the operator's answer when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<Status>("status");
+    QTest::newRow("own backup") << "own" << false << false << Status::Ok;
+    QTest::newRow("another set, kept") << "other" << false << true << Status::Declined;
+    QTest::newRow("another company, kept") << "company" << false << true << Status::Declined;
+    QTest::newRow("another set, replaced") << "other" << true << true << Status::Ok;
+    QTest::newRow("own backup, company renamed since") << "renamed" << false << false << Status::Ok;
+}
+
+void TstAcctAdmin::restoreOfAnotherSetsBackup()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(Status, status);
+    AcctWorld w;
+    const AcctInfo target = w.Create(Template::Empty, QStringLiteral("甲"));
+    AcctInfo source = target;
+    if (from == QLatin1String("renamed")) {
+        // Renamed after the backup below; the name of the database decides.
+    } else if (from != QLatin1String("own")) {
+        source = w.Create(Template::Empty, QStringLiteral("乙"));
+        if (from == QLatin1String("company"))
+            QVERIFY(w.admin->SaveProperties(source.Autoid, source.AcctName,
+                                            {QStringLiteral("乙公司"), {}, {}})
+                        .ok());
+    }
+    QVERIFY(w.Exec(source.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
+                   {QStringLiteral("source")}));
+    const QString file = w.db.root + "/other.bak";
+    QVERIFY(w.admin->Backup(source, file).ok());
+    if (from == QLatin1String("renamed"))
+        QVERIFY(w.admin->SaveProperties(target.Autoid, target.AcctName,
+                                        {QStringLiteral("改名公司"), {}, {}})
+                    .ok());
+    QVERIFY(w.Exec(target.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
+                   {QStringLiteral("target")}));
+    int questions = 0;
+    const OpResult r = w.admin->Restore(target, file, [&] {
+        ++questions;
+        return answer;
+    });
+    QCOMPARE(r.status, status);
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(w.Scalar(target.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
+             status == Status::Ok ? QStringLiteral("source") : QStringLiteral("target"));
+    // Whose backup it was is not carried into the account set.
+    if (!pg(w))
+        QVERIFY(!w.Scalar(target.Dbname,
+                          "SELECT count(*) FROM sqlite_master WHERE name = 'Sys_BackupOrigin'")
+                     .toBool());
 }
 
 QTEST_MAIN(TstAcctAdmin)

@@ -21,6 +21,7 @@ private slots:
     void waitWindowAnimation();
     void runActionBoundary();
     void dataShownAsPlainText();
+    void questionWithNoAsDefault();
 };
 
 // Clicks the button with the caption once the dialog runs its own loop.
@@ -123,6 +124,19 @@ void TestDialogs::runActionBoundary()
     QVERIFY(!RunAction([] { throw std::runtime_error("disk full"); }));
     QCOMPARE(ui.texts(QStringLiteral("error")), QStringList{QStringLiteral("disk full")});
     QVERIFY(RunAction([] {}));
+}
+
+void TestDialogs::questionWithNoAsDefault()
+{
+    TOth_showmsgfrm dlg(1, 4, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？"), {});
+    const QList<QPushButton*> buttons = dlg.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton* b : buttons)
+        QCOMPARE(b->isDefault(), b->text() == QStringLiteral("否(&N)"));
+    // Enter answers with the default button.
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QCOMPARE(dlg.answer(), 0);
 }
 
 void TestDialogs::dataShownAsPlainText()
