@@ -178,7 +178,7 @@ void TMainFrm::ApplyMenuState()
 
 bool TMainFrm::sysStarted() const
 {
-    return DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+    return DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
 }
 
 void TMainFrm::MenuClick(const QString& name)
@@ -228,7 +228,7 @@ void TMainFrm::runMenuItem(const QString& name)
         Refuse(QStringLiteral("您的权限不够！只有管理员或系统管理员可以启用帐套！"));
     const QString key = QString::fromLatin1(d->rightKey);
     if (!key.isEmpty())
-        CheckRight(key, QStringLiteral("IsRun"));
+        CheckRight(key, Right::IsRun);
     if (name == QLatin1String("N12") && !sysStarted())
         Refuse(QStringLiteral("当前帐套未启用"));
 
@@ -324,19 +324,19 @@ void TMainFrm::FormShow()
         Refuse(QStringLiteral("select * from Sys_Setup where Autoid=1 "));
     if (!DmFrm->ADOSysCF.IsOpen())
         Refuse(QStringLiteral("select * from Sys_SetupCF where Autoid=1 "));
-    const SysOptions& acct = DmFrm->ADOSys;
-    const SysOptions& ws = DmFrm->ADOSysCF;
-    const bool started = acct.Bool(QStringLiteral("IsSysStat"));
+    const AcctOptions& acct = DmFrm->ADOSys;
+    const WsOptions& ws = DmFrm->ADOSysCF;
+    const bool started = acct.Bool(Opt::IsSysStat);
     MenuAction(QStringLiteral("N48"))->setVisible(!started);
     MenuAction(QStringLiteral("N35"))
-        ->setVisible(!(PubState.UserMod == 1 && acct.Bool(QStringLiteral("IsCzynofind"))));
-    m_sysOver = acct.Bool(QStringLiteral("Issysover"));
+        ->setVisible(!(PubState.UserMod == 1 && acct.Bool(Opt::IsCzyNofind)));
+    m_sysOver = acct.Bool(Opt::Issysover);
     ApplyMenuState();
 
-    PubState.QuanDian = ws.Int(QStringLiteral("SetQuanDian"));
-    PubState.PriceDian = ws.Int(QStringLiteral("SetPriceDian"));
-    PubState.SumDian = ws.Int(QStringLiteral("SetSumDian"));
-    PubState.DefaultIme = ws.Text(QStringLiteral("MrImes"));
+    PubState.QuanDian = ws.Int(WsOpt::SetQuandian);
+    PubState.PriceDian = ws.Int(WsOpt::SetPricedian);
+    PubState.SumDian = ws.Int(WsOpt::SetSumdian);
+    PubState.DefaultIme = ws.Text(WsOpt::MrImes);
 
     sbrUser->setText(QStringLiteral("用户：") + PubState.Username + QLatin1Char('/') +
                      PubState.UserModname);
@@ -344,7 +344,7 @@ void TMainFrm::FormShow()
 
     openNavPanel();
 
-    if (ws.Bool(QStringLiteral("Isshowtx")) && started) {
+    if (ws.Bool(WsOpt::IsShowTX) && started) {
         // The reminders open once the main window and the panel are on screen.
         if (const MenuTarget remind = MenuTargetOf(QStringLiteral("N94")))
             QMetaObject::invokeMethod(
@@ -414,7 +414,7 @@ void TMainFrm::closeEvent(QCloseEvent* e)
         if (!CloseChildWindows())
             throw SilentAbort();
         if (DmFrm && DmFrm->ADOSysCF.IsOpen() &&
-            DmFrm->ADOSysCF.Bool(QStringLiteral("IsOutBackUpHint")) &&
+            DmFrm->ADOSysCF.Bool(WsOpt::IsOutBackUpHint) &&
             ShowMsgDlg(1, 2, QStringLiteral("      确认退出系统吗？"), QString()) != 1)
             throw SilentAbort();
         WriteLog(0, QString(), QStringLiteral("退出系统"),
@@ -434,11 +434,11 @@ QString PeriodText()
 {
     if (!DmFrm || !DmFrm->ADOSys.IsOpen())
         return QStringLiteral("未启用");
-    const SysOptions& acct = DmFrm->ADOSys;
-    if (acct.Bool(QStringLiteral("Issysover")))
+    const AcctOptions& acct = DmFrm->ADOSys;
+    if (acct.Bool(Opt::Issysover))
         return QStringLiteral("已结转");
-    if (acct.Bool(QStringLiteral("IsSysStat")))
-        return acct.Date(QStringLiteral("NowDate")).toString(QStringLiteral("yyyy-MM"));
+    if (acct.Bool(Opt::IsSysStat))
+        return acct.Date(Opt::NowDate).toString(QStringLiteral("yyyy-MM"));
     return QStringLiteral("未启用");
 }
 

@@ -734,7 +734,7 @@ void TDhfrm::FormShow()
     VersionLabel->setText(Version);
     VersionShadow->setText(Version);
     const bool started =
-        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
     if (started) {
         for (int t = 0; t < TabCount; ++t)
             Tabs[t]->setVisible(t != Qc);
@@ -752,7 +752,7 @@ void TDhfrm::ChooseTab(Tab tab)
 {
     const bool withLinks = tab == Xs || tab == Cg || tab == Ck || tab == Zj || tab == Hy;
     const bool operatorNoFind = PubState.UserMod == 1 && DmFrm && DmFrm->ADOSys.IsOpen() &&
-                                DmFrm->ADOSys.Bool(QStringLiteral("IsCzyNofind"));
+                                DmFrm->ADOSys.Bool(Opt::IsCzyNofind);
     PanRight->setVisible(withLinks && !operatorNoFind);
     const bool withStrip = tab == Xs || tab == Cg || tab == Ck || tab == Zj;
     PanZl->setVisible(withStrip);

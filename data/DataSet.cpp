@@ -133,16 +133,11 @@ void DataSet::runQuery()
     // and lose them to the next statement on the connection.
     const bool sized = m_db.driver()->hasFeature(QSqlDriver::QuerySize);
     q->setForwardOnly(!sized);
-    bool ok = q->prepare(m_sql);
-    if (ok) {
-        for (const QVariant& v : m_binds)
-            q->addBindValue(v);
-        ok = q->exec();
-    }
-    if (!ok) {
-        ShowInfo(m_sql);
-        throw SilentAbort();
-    }
+    if (!q->prepare(m_sql))
+        throw DbError(m_sql, q->lastError());
+    BindAll(*q, m_binds);
+    if (!q->exec())
+        throw DbError(m_sql, q->lastError());
     const QSqlRecord rec = q->record();
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i)
@@ -154,19 +149,9 @@ void DataSet::runQuery()
     if (sized)
         total = q->size();
     if (total < 0) {
-        QSqlQuery c(m_db);
-        c.setForwardOnly(true);
-        bool cok = c.prepare(QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql));
-        if (cok) {
-            for (const QVariant& v : m_binds)
-                c.addBindValue(v);
-            cok = c.exec() && c.next();
-        }
-        if (!cok) {
-            ShowInfo(m_sql);
-            throw SilentAbort();
-        }
-        total = c.value(0).toInt();
+        QSqlQuery c = RunQuery(m_db, QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql),
+                               m_binds);
+        total = c.next() ? c.value(0).toInt() : 0;
     }
     m_query = std::move(q);
     m_queryDone = false;

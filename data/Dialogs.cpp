@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Dm.h"
+
 #include <QDebug>
 
 namespace {
@@ -125,6 +127,9 @@ bool RunAction(const std::function<void()>& action)
         return true;
     } catch (const SilentAbort&) {
         return false;
+    } catch (const DbError& e) {
+        ReportDbError(e);
+        return false;
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
         return false;
@@ -132,4 +137,10 @@ bool RunAction(const std::function<void()>& action)
         ShowError(QStringLiteral("未知错误"));
         return false;
     }
+}
+
+void ReportDbError(const DbError& e)
+{
+    qWarning().noquote() << "statement failed:" << e.error.text();
+    ShowInfo(e.sql);
 }

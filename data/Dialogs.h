@@ -65,6 +65,11 @@ void OpenDocument(const QString& path);
 // Shows the text and ends the action.
 [[noreturn]] void Refuse(const QString& text);
 
+class DbError;
+// Tells the operator that a statement failed: the information box with the
+// statement's text (the driver's message goes to the log).
+void ReportDbError(const DbError& e);
+
 // Runs one user action. A SilentAbort ends it quietly; any other exception
 // ends it with the standard error box. Returns false when the action ended
 // early. Nothing escapes into Qt's event loop.

@@ -643,6 +643,8 @@ bool DbGrid::GridTitleSort(int col)
         applyHeader();
     } catch (const SilentAbort&) {
         throw;
+    } catch (const DbError&) {
+        throw;
     } catch (const std::exception&) {
         if (m_sortErrorPlain)
             MsgBox(1, QString(), m_sortError, QString());

@@ -254,7 +254,8 @@ bool LoadSortTree(QTreeWidget* tree, const QString& kind)
                 byCode.insert(code, node);
         }
         return true;
-    } catch (const SilentAbort&) {
+    } catch (const DbError& e) {
+        ReportDbError(e);
         return false;
     }
 }

@@ -183,7 +183,7 @@ private slots:
         setAcct(true, QStringLiteral("2013-09-01"), false, true);
         TMainFrm w;
         QVERIFY(show(w));
-        DmFrm->ADOSys.Set(QStringLiteral("NowDate"), QStringLiteral("2013-10-01"));
+        DmFrm->ADOSys.Set(Opt::NowDate, QStringLiteral("2013-10-01"));
         RefreshZtStatus();
         QVERIFY(w.sbrZt->text().endsWith(QStringLiteral("  期间：2013-10")));
     }

@@ -7,6 +7,7 @@
 #include "TestDb.h"
 
 #include <QFile>
+#include <QSqlRecord>
 #include <QtTest>
 
 class TestDataModule : public QObject
@@ -18,8 +19,10 @@ private slots:
     void valuesAreBoundNotPasted();
     void transactionRollsBackWhole();
     void nestedGuardsCommitOnce();
+    void nestedFailureLeavesNothing();
     void retryAfterConflict();
     void optionRows();
+    void optionListsMatchTables();
     void missingConfigDb();
     void wrongAccountSet();
 };
@@ -117,6 +120,59 @@ void TestDataModule::nestedGuardsCommitOnce()
     QCOMPARE(countUsers(), before);
 }
 
+// A helper that promises "nothing stays on failure" keeps the promise when
+// it runs inside a caller's transaction that goes on and commits.
+void TestDataModule::nestedFailureLeavesNothing()
+{
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const QString insert = QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)");
+    auto has = [](const char* name) {
+        QSqlQuery q = OpenSql(QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username=?"),
+                              {QString::fromLatin1(name)});
+        return q.next() && q.value(0).toInt() == 1;
+    };
+    {
+        TxGuard outer(db);
+        MustExec(db, insert, {"outer1"});
+        // A step that returns false.
+        QVERIFY(!TryTransaction(db, [&] {
+            MustExec(db, insert, {"refused"});
+            return false;
+        }));
+        // A step that fails in the database (the unique user name).
+        QString error;
+        QVERIFY(!TryTransaction(db, [&] {
+            MustExec(db, insert, {"failed"});
+            MustExec(db, insert, {"OUTER1"});
+            return true;
+        }, &error));
+        QVERIFY(!error.isEmpty());
+        // A guard left without Commit.
+        {
+            TxGuard inner(db);
+            MustExec(db, insert, {"dropped"});
+        }
+        // RunInTransaction inside a transaction, failing.
+        QVERIFY_THROWS_EXCEPTION(DbError, RunInTransaction(db, [&] {
+            MustExec(db, insert, {"thrown"});
+            MustExec(db, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        }));
+        // The outer transaction is still usable after the inner failures.
+        QVERIFY(TryTransaction(db, [&] {
+            MustExec(db, insert, {"kept"});
+            return true;
+        }));
+        MustExec(db, insert, {"outer2"});
+        outer.Commit();
+    }
+    QVERIFY(!InTransaction(db));
+    for (const char* gone : {"refused", "failed", "dropped", "thrown"})
+        QVERIFY2(!has(gone), gone);
+    for (const char* kept : {"outer1", "kept", "outer2"})
+        QVERIFY2(has(kept), kept);
+}
+
 void TestDataModule::retryAfterConflict()
 {
     TestDb t;
@@ -135,25 +191,44 @@ void TestDataModule::retryAfterConflict()
 void TestDataModule::optionRows()
 {
     TestDb t;
-    SysOptions& a = DmFrm->ADOSys;
-    SysOptions& w = DmFrm->ADOSysCF;
+    AcctOptions& a = DmFrm->ADOSys;
+    WsOptions& w = DmFrm->ADOSysCF;
     QVERIFY(a.IsOpen() && w.IsOpen());
-    // Factory values, read by any spelling of the column.
-    QCOMPARE(a.Bool("IsEntmenIsOne"), true);
-    QCOMPARE(a.Bool("isczyseeownbill"), true);
-    QCOMPARE(a.Bool("IsFStock"), false);
-    QCOMPARE(w.Int("SetQuanDian"), 2);
-    QCOMPARE(w.Num("setTaxrate"), 13.0);
-    QCOMPARE(w.Int("SetBillLine"), 40);
-    QCOMPARE(w.Text("SetOutPrice"), QStringLiteral("无"));
-    QVERIFY(!a.Date("NowDate").isValid());
-    a.Set("NowDate", QStringLiteral("2013-09-01"));
-    a.Set("Groupname", QStringLiteral("O'Brien & 子"));
+    // Factory values.
+    QCOMPARE(a.Bool(Opt::IsEntmenisOne), true);
+    QCOMPARE(a.Bool(Opt::isczySeeOwnBill), true);
+    QCOMPARE(a.Bool(Opt::IsFStock), false);
+    QCOMPARE(w.Int(WsOpt::SetQuandian), 2);
+    QCOMPARE(w.Num(WsOpt::SetTaxrate), 13.0);
+    QCOMPARE(w.Int(WsOpt::SetBillLine), 40);
+    QCOMPARE(w.Text(WsOpt::SetOutPrice), QStringLiteral("无"));
+    QVERIFY(!a.Date(Opt::NowDate).isValid());
+    a.Set(Opt::NowDate, QStringLiteral("2013-09-01"));
+    a.Set(Opt::Groupname, QStringLiteral("O'Brien & 子"));
     QVERIFY(a.Post());
-    SysOptions again;
-    QVERIFY(again.Load(DmFrm->ADOConnMain, QStringLiteral("Sys_Setup")));
-    QCOMPARE(again.Date("nowdate"), QDate(2013, 9, 1));
-    QCOMPARE(again.Text("GROUPNAME"), QStringLiteral("O'Brien & 子"));
+    AcctOptions again;
+    QVERIFY(again.Load(DmFrm->ADOConnMain));
+    QCOMPARE(again.Date(Opt::NowDate), QDate(2013, 9, 1));
+    QCOMPARE(again.Text(Opt::Groupname), QStringLiteral("O'Brien & 子"));
+}
+
+// Every column of the two lists exists in a new account set and a new
+// configuration database, on either back end: the lists and the tables are
+// one source.
+void TestDataModule::optionListsMatchTables()
+{
+    TestDb t;
+    auto check = [](const QSqlDatabase& db, const char* table,
+                    std::span<const OptionColumn> cols) {
+        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT * FROM %1 WHERE Autoid=1")
+                                       .arg(QLatin1String(table)));
+        QVERIFY(q.next());
+        const QSqlRecord rec = q.record();
+        for (const OptionColumn& c : cols)
+            QVERIFY2(rec.indexOf(QLatin1String(c.name)) >= 0, c.name);
+    };
+    check(DmFrm->ADOConnMain, OptionTable<Opt>::Name, OptionTable<Opt>::Columns);
+    check(DmFrm->ADOConnConfig, OptionTable<WsOpt>::Name, OptionTable<WsOpt>::Columns);
 }
 
 void TestDataModule::missingConfigDb()

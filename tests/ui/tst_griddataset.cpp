@@ -102,13 +102,8 @@ void TestGridDataSet::failedQueryShowsSqlAndEnds()
 {
     DataSet ds;
     const QString sql = QStringLiteral("SELECT * FROM NoSuchTable");
-    bool aborted = false;
-    try {
-        ds.Open(sql);
-    } catch (const SilentAbort&) {
-        aborted = true;
-    }
-    QVERIFY(aborted);
+    // The data layer raises; the action boundary shows the statement's text.
+    QVERIFY(!RunAction([&] { ds.Open(sql); }));
     QCOMPARE(ui->lastInfo(), sql);
     QVERIFY(!ds.IsOpen());
 }

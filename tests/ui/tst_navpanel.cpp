@@ -85,8 +85,8 @@ void TestNavPanel::cleanup()
 
 void TestNavPanel::setStarted(bool started, bool czyNoFind)
 {
-    DmFrm->ADOSys.Set(QStringLiteral("IsSysStat"), started ? 1 : 0);
-    DmFrm->ADOSys.Set(QStringLiteral("IsCzyNofind"), czyNoFind ? 1 : 0);
+    DmFrm->ADOSys.Set(Opt::IsSysStat, started ? 1 : 0);
+    DmFrm->ADOSys.Set(Opt::IsCzyNofind, czyNoFind ? 1 : 0);
     QVERIFY(DmFrm->ADOSys.Post());
 }
 
