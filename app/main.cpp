@@ -1,5 +1,6 @@
 // The client: one copy per user session, the login, then the main window.
 #include "Dm.h"
+#include "Engine.h"
 #include "GridDesignsAll.h"
 #include "Login.h"
 #include "MainFrm.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLum"));
     QtOperatorUi ui;
     SetOperatorUi(&ui);
+    Engine::InstallSqlFunctions();
 
     SingleInstance guard;
     if (!EnsureSingleInstance(guard))

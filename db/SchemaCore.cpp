@@ -71,7 +71,7 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
     // tables beside it.
     out.push_back({QStringLiteral("Z_Sort"),
                    {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
-                    integer("Cj", "1")},
+                    integer("Cj", "1"), flag("ismr")},
                    {{QStringLiteral("IX_Z_Sort_Mod_Num"),
                      {QStringLiteral("Modname"), QStringLiteral("Sortnum")}, false}}});
     out.push_back({QStringLiteral("Sys_Version"),
