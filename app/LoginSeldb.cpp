@@ -125,8 +125,9 @@ bool TLoginSeldbfrm::eventFilter(QObject* o, QEvent* e)
 void TLoginSeldbfrm::FormShow()
 {
     // The list comes from the catalog the settings file points at, not from
-    // the values of the running session.
-    const ConnParams s = ReadServerSettings();
+    // the values of the running session. The password is read only for a
+    // login that uses one, so a stale value of another mode stays unread.
+    const ConnParams s = ReadSessionServer();
     serverip->setText(s.Server);
     m_model->removeRows(0, m_model->rowCount());
 

@@ -20,7 +20,8 @@ enum class MsgIcon { None, Question, Information, Warning, Error };
 // Icon and buttons of the program's own question dialog (ShowMsgDlg). The
 // answer is 1 for OK or Yes, 2 for No, 0 for Cancel or a closed dialog.
 enum class DlgIcon { None = 0, Question = 1, Warning = 2, Error = 3 };
-enum class DlgButtons { Ok = 1, OkCancel = 2, YesNoCancel = 3 };
+// YesNoDefaultNo: a question whose safe answer is No; 1 for Yes, else 0.
+enum class DlgButtons { Ok = 1, OkCancel = 2, YesNoCancel = 3, YesNoDefaultNo = 4 };
 // Animation of the wait window: the book for some queries, the busy one for
 // most long operations.
 enum class WaitAnim { None = 0, Book = 1, Busy = 2 };

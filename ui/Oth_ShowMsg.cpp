@@ -38,13 +38,18 @@ TOth_showmsgfrm::TOth_showmsgfrm(DlgIcon iconKind, DlgButtons buttons, const QSt
     auto* texts = new QVBoxLayout;
     QFont f = font();
     f.setPixelSize(15);
-    messageText = new QLabel(LineBreaks(text), this);
+    // Messages carry names and other data: shown as written, never as markup.
+    messageText = new QLabel(this);
     messageText->setObjectName(QStringLiteral("Label1"));
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setText(LineBreaks(text));
     messageText->setFont(f);
     messageText->setWordWrap(true);
     texts->addWidget(messageText);
-    detailText = new QLabel(LineBreaks(text2), this);
+    detailText = new QLabel(this);
     detailText->setObjectName(QStringLiteral("Label2"));
+    detailText->setTextFormat(Qt::PlainText);
+    detailText->setText(LineBreaks(text2));
     detailText->setFont(f);
     detailText->setWordWrap(true);
     detailText->setVisible(!text2.isEmpty());
@@ -64,6 +69,10 @@ TOth_showmsgfrm::TOth_showmsgfrm(DlgIcon iconKind, DlgButtons buttons, const QSt
         addButton(QStringLiteral("是(&A)"), 1, true);
         addButton(QStringLiteral("否(&A)"), 2, false);
         addButton(QStringLiteral("取消(&C)"), 0, false);
+        break;
+    case DlgButtons::YesNoDefaultNo: // a question whose safe answer, No, is the default
+        addButton(QStringLiteral("是(&Y)"), 1, false);
+        addButton(QStringLiteral("否(&N)"), 0, true);
         break;
     }
     root->addLayout(m_buttons);
@@ -96,8 +105,10 @@ TOth_waitfrm::TOth_waitfrm(const QString& text, WaitAnim anim, QWidget* parent)
     animation->setObjectName(QStringLiteral("Animate1"));
     animation->setFixedSize(48, 48);
     row->addWidget(animation);
-    messageText = new QLabel(text.isEmpty() ? QStringLiteral("正在查询,请稍候...") : text, frame);
+    messageText = new QLabel(frame);
     messageText->setObjectName(QStringLiteral("Label1"));
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setText(text.isEmpty() ? QStringLiteral("正在查询,请稍候...") : text);
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);

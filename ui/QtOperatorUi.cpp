@@ -26,13 +26,23 @@ QString LineBreaks(const QString& text)
     return t;
 }
 
+std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const QString& caption,
+                                           const QString& text, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), QMessageBox::NoButton,
+                                             parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(LineBreaks(text));
+    return box;
+}
+
 void QtOperatorUi::ShowInfo(const QString& text)
 {
     closeWaits();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), LineBreaks(text),
-                    QMessageBox::NoButton, activeParent());
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    const auto box =
+        NewMessageBox(QMessageBox::Information, QStringLiteral("提示信息"), text, activeParent());
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->exec();
 }
 
 int QtOperatorUi::MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
@@ -60,7 +70,8 @@ int QtOperatorUi::MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
     if (buttons == MsgButtons::OkCancel || buttons == MsgButtons::YesNo ||
         buttons == MsgButtons::YesNoCancel)
         QApplication::beep();
-    QMessageBox box(ic, caption, LineBreaks(text), QMessageBox::NoButton, activeParent());
+    const auto boxPtr = NewMessageBox(ic, caption, text, activeParent());
+    QMessageBox& box = *boxPtr;
     QList<QPair<QAbstractButton*, int>> answers;
     auto add = [&](const QString& t, QMessageBox::ButtonRole role, int answer) {
         answers.append({box.addButton(t, role), answer});
@@ -139,10 +150,10 @@ void QtOperatorUi::closeWaits()
 void QtOperatorUi::ShowError(const QString& text)
 {
     closeWaits();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), LineBreaks(text),
-                    QMessageBox::NoButton, activeParent());
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    const auto box = NewMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text,
+                                   activeParent());
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->exec();
 }
 
 void QtOperatorUi::Progress(const QString& text, qint64 done, qint64 total)

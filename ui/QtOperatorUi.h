@@ -3,13 +3,20 @@
 #include "Dialogs.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
+#include <memory>
 
 class QProgressDialog;
 class QWidget;
 
 // A message text as shown on screen: carriage returns become line breaks.
 QString LineBreaks(const QString& text);
+
+// A message box showing `text` as plain text: names and other data in a
+// message never turn into markup.
+std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const QString& caption,
+                                           const QString& text, QWidget* parent);
 
 // The operator interface of the running program: real Qt dialogs.
 class QtOperatorUi final : public IOperatorUi

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -86,7 +87,12 @@ private slots:
     void restoreDialog();
     void shrinkDialog();
     void rebuildDialog();
+    void rebuildDialogWhileConnected();
     void propertiesDialog();
+    void propertiesOfADamagedFile_data();
+    void propertiesOfADamagedFile();
+    void catalogTableCannotBeMade();
+    void namesShownAsPlainText();
     void passwordDialog_data();
     void passwordDialog();
     void loginDialog_data();
@@ -187,7 +193,8 @@ void TstAcctMgrWin::createChecks_data()
         << "A" << QString() << "=data" << false << "帐套创建失败！请重新安装程序！" << false;
     QTest::newRow("digit first") << "A"
                                  << "9abc"
-                                 << "=data" << false << "帐套创建失败！请重新安装程序！" << false;
+                                 << "=data" << false << "数据库名称不能以数字开头，请重新输入！"
+                                 << false;
     QTest::newRow("empty set") << "A"
                                << "=new"
                                << "=data" << false << "帐套创建成功！" << true;
@@ -613,6 +620,29 @@ void TstAcctMgrWin::rebuildDialog()
              QStringLiteral("帐套:乙   “清除业务数据，保留资料和期初数据，返回期初” 重建完成！"));
 }
 
+void TstAcctMgrWin::rebuildDialogWhileConnected()
+{
+    AcctWorld w;
+    const AcctInfo made = w.Create(Template::Empty, QStringLiteral("丙"));
+    QVERIFY(w.Exec(made.Dbname,
+                   "INSERT INTO Sys_Users (Username, Usermod, Isstop) VALUES (?, 1, 0)",
+                   {QStringLiteral("Clerk")}));
+    auto session = TakeClientSession(w.db.params, made.Dbname);
+    QVERIFY(w.OpenClient(made.Dbname, "client-rebuild"));
+    ScriptedUi ui;
+    TSys_rebuildfrm f(*w.admin, made);
+    f.rbAll->setChecked(true);
+    ui.answer(1);
+    f.btOkClick();
+    QCOMPARE(ui.lastInfo(),
+             QStringLiteral("当前数据库有1个用户正在连接使用，请全部用户退出后再执行重建操作！"));
+    QVERIFY(f.IsOk != 1);
+    QCOMPARE(
+        w.Scalar(made.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
+        1);
+    Conn::Close("client-rebuild");
+}
+
 void TstAcctMgrWin::propertiesDialog()
 {
     AcctWorld w;
@@ -713,6 +743,84 @@ void TstAcctMgrWin::passwordDialog()
     QFile file(Paths::LogStpPath());
     if (file.open(QIODevice::ReadOnly) && !new1.isEmpty())
         QVERIFY(!QString::fromUtf8(file.readAll()).contains("=" + new1 + "\n"));
+}
+
+void TstAcctMgrWin::propertiesOfADamagedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a database") << QByteArray(8192, 'x');
+    QTest::newRow("torn header") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff');
+}
+
+void TstAcctMgrWin::propertiesOfADamagedFile()
+{
+    QFETCH(QByteArray, content);
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("an account-set file exists only on the embedded back end");
+    const AcctInfo made = w.Create();
+    const QString file = Conn::AccountSetFile(w.db.params, made.Dbname);
+    for (const char* sidecar : {"-wal", "-shm"})
+        QFile::remove(file + sidecar);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    ScriptedUi ui;
+    TSysPropertyfrm dlg(*w.admin, made);
+    dlg.btOkClick();
+    // Said as it is, not as a network fault.
+    QCOMPARE(ui.lastInfo(), Mgr::DamagedFileText);
+    QCOMPARE(w.Row(made.Autoid).AcctName, made.AcctName);
+}
+
+void TstAcctMgrWin::catalogTableCannotBeMade()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("made here on the embedded back end: a catalog file whose index has that name");
+    const QString folder = w.db.root + "/odd";
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QVERIFY(Conn::OpenSqliteFile(folder + "/master.db", "odd-catalog", nullptr, true));
+        QSqlQuery q(QSqlDatabase::database("odd-catalog", false));
+        QVERIFY(q.exec("CREATE TABLE other (x)"));
+        QVERIFY(q.exec("CREATE INDEX DorvaneTrqLumAcct ON other (x)"));
+        q.finish();
+        Conn::Close("odd-catalog");
+    }
+    struct Case
+    {
+        const char* server;
+        QString message;
+    };
+    const Case cases[] = {
+        {"/odd", QStringLiteral("数据库连接错误！请检查网络连接设置！")},
+        {"/missing", Mgr::ConnFailedText},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        Mgr::MgrState.Reset();
+        Mgr::MgrState.DLtype = QStringLiteral("f");
+        Mgr::MgrState.ServerName = w.db.root + QLatin1String(c.server);
+        QVERIFY(!Mgr::MgrConnectMaster());
+        QCOMPARE(ui.lastInfo(), c.message);
+    }
+}
+
+void TstAcctMgrWin::namesShownAsPlainText()
+{
+    AcctWorld w;
+    const AcctInfo made = w.Create(Template::Empty, QStringLiteral("<b>X</b>"));
+    ScriptedUi ui;
+    TSysBackupfrm backup(*w.admin, made, QStringLiteral("main"));
+    TSysDbRestorefrm restore(*w.admin, made);
+    TSysDBRepairfrm repair(*w.admin, made);
+    TSys_rebuildfrm rebuild(*w.admin, made);
+    for (QLabel* l : {backup.lbAcct, restore.lbAcct, repair.lbAcct, rebuild.lbAcct}) {
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QVERIFY(l->text().contains(QStringLiteral("<b>X</b>")));
+    }
 }
 
 void TstAcctMgrWin::loginDialog_data()

@@ -861,6 +861,20 @@ private slots:
         QVERIFY(f.RowCount() > 0);
     }
 
+    void choiceInEmbeddedModeIgnoresAStalePass()
+    {
+        // No password is used in embedded mode: a value that cannot be
+        // unscrambled is left alone.
+        if (TestDb::UsingPg())
+            QSKIP("the embedded mode only");
+        WriteSettings(*db, QString(), QString(), QString());
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("Pass"), QStringLiteral("ZZ"));
+        TLoginSeldbfrm f;
+        f.show();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().join('|')));
+        QVERIFY(f.RowCount() > 0);
+    }
+
     void choiceWithoutCatalog_data()
     {
         QTest::addColumn<QString>("mode");

@@ -26,6 +26,8 @@ private slots:
     void childWindowsShowTheProgramIcon();
     void qtDialogsSpeakChinese();
     void runActionBoundary();
+    void dataShownAsPlainText();
+    void questionWithNoAsDefault();
 };
 
 // Clicks the button with the caption once the dialog runs its own loop.
@@ -203,6 +205,35 @@ void TestDialogs::runActionBoundary()
     QVERIFY(!RunAction([] { throw std::runtime_error("disk full"); }));
     QCOMPARE(ui.texts(QStringLiteral("error")), QStringList{QStringLiteral("disk full")});
     QVERIFY(RunAction([] {}));
+}
+
+void TestDialogs::questionWithNoAsDefault()
+{
+    TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？"), {});
+    const QList<QPushButton*> buttons = dlg.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton* b : buttons)
+        QCOMPARE(b->isDefault(), b->text() == QStringLiteral("否(&N)"));
+    // Enter answers with the default button.
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QCOMPARE(dlg.answer(), 0);
+}
+
+void TestDialogs::dataShownAsPlainText()
+{
+    // A crafted name must read as itself, not as a bold "X".
+    const QString name = QStringLiteral("<b>X</b>");
+    const auto box = NewMessageBox(QMessageBox::Question, QStringLiteral("提示"),
+                                   QStringLiteral("确定要删除帐套‘") + name + QStringLiteral("’吗？"),
+                                   nullptr);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(box->text().contains(name));
+    TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::OkCancel, name, name);
+    for (QLabel* l : {dlg.messageText, dlg.detailText}) {
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->text(), name);
+    }
 }
 
 QTEST_MAIN(TestDialogs)
