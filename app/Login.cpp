@@ -16,6 +16,7 @@
 #include "SysPubUi.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +212,7 @@ void TLoginfrm::FormShow()
 {
     setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
     Label1->setText(AppInfo::VersionLabel);
+    QGuiApplication::setApplicationDisplayName(AppInfo::ProductTitle + QStringLiteral("-用户登录"));
     // The program formats every date itself, so the desktop's date format
     // needs no check here.
 

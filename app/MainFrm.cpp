@@ -31,7 +31,12 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QUrl>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdlib>
+#include <sqlite3.h>
 
 namespace client {
 
@@ -178,7 +183,7 @@ void TMainFrm::ApplyMenuState()
 
 bool TMainFrm::sysStarted() const
 {
-    return DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+    return DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
 }
 
 void TMainFrm::MenuClick(const QString& name)
@@ -228,7 +233,7 @@ void TMainFrm::runMenuItem(const QString& name)
         Refuse(QStringLiteral("您的权限不够！只有管理员或系统管理员可以启用帐套！"));
     const QString key = QString::fromLatin1(d->rightKey);
     if (!key.isEmpty())
-        CheckRight(key, QStringLiteral("IsRun"));
+        CheckRight(key, Right::IsRun);
     if (name == QLatin1String("N12") && !sysStarted())
         Refuse(QStringLiteral("当前帐套未启用"));
 
@@ -243,28 +248,29 @@ void TMainFrm::runMenuItem(const QString& name)
 
     if (!sysStarted())
         Refuse(QStringLiteral("帐套尚未启用！"));
+    // Without the routine there is nothing to run, and nothing to report as
+    // done.
+    if (!target)
+        return;
     if (name == QLatin1String("N17")) {
         if (MsgBox(3, QStringLiteral("w"), QStringLiteral("是否重新核算商品成本？"),
                    QStringLiteral("确认提示")) != 1)
             return;
-        if (target)
-            target();
+        target();
         ShowInfo(QStringLiteral("商品成本核算完成！"));
     } else if (name == QLatin1String("N14")) {
         if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定要重算往来余额?"),
                    QStringLiteral("确认提示")) != 1)
             return;
         ShowWait(QStringLiteral("正在重算往来余额......"), 1);
-        if (target)
-            target();
+        target();
         ShowInfo(QStringLiteral("重算完成！"));
     } else {
         if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定重算会员余额吗！？"),
                    QStringLiteral("提示")) != 1)
             return;
         ShowWait(QStringLiteral("正在重算会员余额......"), 1);
-        if (target)
-            target();
+        target();
         ShowInfo(QStringLiteral("重算完成"));
     }
 }
@@ -302,8 +308,7 @@ void TMainFrm::FormShow()
     PubState.PcName = GetPcName().trimmed();
     GetLocalIp(PubState.PcIp);
     WriteRegInfo();
-    WriteLog(0, QString(), QStringLiteral("登录系统"),
-             QStringLiteral("帐套：") + PubState.ZtAcctname);
+    WriteLoginLog(QStringLiteral("帐套：") + PubState.ZtAcctname);
 
     QString version;
     {
@@ -324,19 +329,19 @@ void TMainFrm::FormShow()
         Refuse(QStringLiteral("select * from Sys_Setup where Autoid=1 "));
     if (!DmFrm->ADOSysCF.IsOpen())
         Refuse(QStringLiteral("select * from Sys_SetupCF where Autoid=1 "));
-    const SysOptions& acct = DmFrm->ADOSys;
-    const SysOptions& ws = DmFrm->ADOSysCF;
-    const bool started = acct.Bool(QStringLiteral("IsSysStat"));
+    const AcctOptions& acct = DmFrm->ADOSys;
+    const WsOptions& ws = DmFrm->ADOSysCF;
+    const bool started = acct.Bool(Opt::IsSysStat);
     MenuAction(QStringLiteral("N48"))->setVisible(!started);
     MenuAction(QStringLiteral("N35"))
-        ->setVisible(!(PubState.UserMod == 1 && acct.Bool(QStringLiteral("IsCzynofind"))));
-    m_sysOver = acct.Bool(QStringLiteral("Issysover"));
+        ->setVisible(!(PubState.UserMod == 1 && acct.Bool(Opt::IsCzyNofind)));
+    m_sysOver = acct.Bool(Opt::Issysover);
     ApplyMenuState();
 
-    PubState.QuanDian = ws.Int(QStringLiteral("SetQuanDian"));
-    PubState.PriceDian = ws.Int(QStringLiteral("SetPriceDian"));
-    PubState.SumDian = ws.Int(QStringLiteral("SetSumDian"));
-    PubState.DefaultIme = ws.Text(QStringLiteral("MrImes"));
+    PubState.QuanDian = ws.Int(WsOpt::SetQuandian);
+    PubState.PriceDian = ws.Int(WsOpt::SetPricedian);
+    PubState.SumDian = ws.Int(WsOpt::SetSumdian);
+    PubState.DefaultIme = ws.Text(WsOpt::MrImes);
 
     sbrUser->setText(QStringLiteral("用户：") + PubState.Username + QLatin1Char('/') +
                      PubState.UserModname);
@@ -344,7 +349,7 @@ void TMainFrm::FormShow()
 
     openNavPanel();
 
-    if (ws.Bool(QStringLiteral("Isshowtx")) && started) {
+    if (ws.Bool(WsOpt::IsShowTX) && started) {
         // The reminders open once the main window and the panel are on screen.
         if (const MenuTarget remind = MenuTargetOf(QStringLiteral("N94")))
             QMetaObject::invokeMethod(
@@ -382,10 +387,15 @@ void TMainFrm::SetNavPanelFactory(NavPanelFactory factory)
         MainFrm->ApplyMenuState();
 }
 
+bool TMainFrm::isNavWindow(const QMdiSubWindow* sw) const
+{
+    return m_nav && (sw == m_nav.data() || sw->widget() == m_nav.data());
+}
+
 bool TMainFrm::CloseChildWindows()
 {
     for (QMdiSubWindow* sw : m_mdi->subWindowList()) {
-        if (m_nav && (sw == m_nav.data() || sw->widget() == m_nav.data()))
+        if (isNavWindow(sw))
             continue;
         if (!sw->close())
             return false;
@@ -393,13 +403,43 @@ bool TMainFrm::CloseChildWindows()
     return true;
 }
 
+bool TMainFrm::ChildWindowsMayClose()
+{
+    // Each window gets the close event it would get when closed, so it can
+    // refuse (an unsaved bill whose operator cancels), but stays open.
+    for (QMdiSubWindow* sw : m_mdi->subWindowList()) {
+        if (isNavWindow(sw))
+            continue;
+        QCloseEvent query;
+        QCoreApplication::sendEvent(sw->widget() ? sw->widget() : sw, &query);
+        if (!query.isAccepted())
+            return false;
+    }
+    return true;
+}
+
+void TMainFrm::DiscardChildWindows()
+{
+    // They agreed to close already; asking them again would repeat their
+    // questions.
+    for (QMdiSubWindow* sw : m_mdi->subWindowList()) {
+        if (isNavWindow(sw))
+            continue;
+        sw->hide();
+        sw->deleteLater();
+    }
+}
+
 void TMainFrm::CxdlClick()
 {
     RunAction([this] {
-        if (!CloseChildWindows())
+        // The open windows stay until the new login has succeeded: a
+        // cancelled re-login leaves everything as it was.
+        if (!ChildWindowsMayClose())
             return;
         if (!LoginRunner(objectName(), true))
             return;
+        DiscardChildWindows();
         FormShow();
     });
 }
@@ -411,11 +451,13 @@ void TMainFrm::closeEvent(QCloseEvent* e)
         return;
     }
     const bool closing = RunAction([this] {
-        if (!CloseChildWindows())
-            throw SilentAbort();
+        // The question comes first; the windows are closed only once the
+        // operator has confirmed, and any of them may still refuse.
         if (DmFrm && DmFrm->ADOSysCF.IsOpen() &&
-            DmFrm->ADOSysCF.Bool(QStringLiteral("IsOutBackUpHint")) &&
+            DmFrm->ADOSysCF.Bool(WsOpt::IsOutBackUpHint) &&
             ShowMsgDlg(1, 2, QStringLiteral("      确认退出系统吗？"), QString()) != 1)
+            throw SilentAbort();
+        if (!CloseChildWindows())
             throw SilentAbort();
         WriteLog(0, QString(), QStringLiteral("退出系统"),
                  QStringLiteral("帐套：") + PubState.ZtAcctname);
@@ -430,15 +472,67 @@ void TMainFrm::closeEvent(QCloseEvent* e)
     }
 }
 
+namespace {
+// Sets a SQLite connection's busy timeout for the life of the object.
+struct BusyTimeout
+{
+    sqlite3* handle;
+    BusyTimeout(sqlite3* h, int ms) : handle(h) { sqlite3_busy_timeout(h, ms); }
+    ~BusyTimeout() { sqlite3_busy_timeout(handle, kSqliteBusyTimeoutMs); }
+};
+
+// Whether another program holds the write lock of an embedded account set.
+bool writeLocked(const QSqlDatabase& db)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return true;
+    q.exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+} // namespace
+
+void WriteLoginLog(const QString& rem)
+{
+    const QString what = QStringLiteral("登录系统");
+    sqlite3* h = DmFrm ? Conn::SqliteHandle(DmFrm->ADOConnMain) : nullptr;
+    if (!h) {
+        WriteLog(0, QString(), what, rem);
+        return;
+    }
+    // Another program writing the embedded set (a long save, a backup) holds
+    // its lock: wait for it with the window painted and the wait window up,
+    // instead of inside the driver's busy timeout, then write the row once
+    // more. Input stays out meanwhile, so nothing can close the connection.
+    BusyTimeout noWait(h, 0);
+    if (WriteLog(0, QString(), what, rem))
+        return;
+    if (!writeLocked(DmFrm->ADOConnMain))
+        return; // failed for another reason: the log never fails the login
+    ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (waited.elapsed() >= kSqliteBusyTimeoutMs || !writeLocked(DmFrm->ADOConnMain))
+            loop.quit();
+    });
+    poll.start(100);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!WriteLog(0, QString(), what, rem))
+        qWarning() << "login log row not written: the account set stayed locked";
+}
+
 QString PeriodText()
 {
     if (!DmFrm || !DmFrm->ADOSys.IsOpen())
         return QStringLiteral("未启用");
-    const SysOptions& acct = DmFrm->ADOSys;
-    if (acct.Bool(QStringLiteral("Issysover")))
+    const AcctOptions& acct = DmFrm->ADOSys;
+    if (acct.Bool(Opt::Issysover))
         return QStringLiteral("已结转");
-    if (acct.Bool(QStringLiteral("IsSysStat")))
-        return acct.Date(QStringLiteral("NowDate")).toString(QStringLiteral("yyyy-MM"));
+    if (acct.Bool(Opt::IsSysStat))
+        return acct.Date(Opt::NowDate).toString(QStringLiteral("yyyy-MM"));
     return QStringLiteral("未启用");
 }
 

@@ -8,6 +8,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 struct ConnParams;
 
 namespace client {
@@ -26,7 +27,8 @@ public:
     // status bar, navigation panel, reminders.
     void FormShow();
     void FormResize();
-    // "重新登陆": closes the child windows, logs in again and shows anew.
+    // "重新登陆": logs in again and shows anew; the child windows are asked
+    // first and closed only once the new login has succeeded.
     void CxdlClick();
 
     // The menu item (or submenu) whose component name is `objectName`
@@ -51,6 +53,11 @@ public:
     // Asks every child window except the navigation panel to close; false
     // as soon as one refuses.
     bool CloseChildWindows();
+    // Whether every child window except the navigation panel agrees to
+    // close; they all stay open either way.
+    bool ChildWindowsMayClose();
+    // Removes the child windows that agreed to close, without asking again.
+    void DiscardChildWindows();
     QMdiArea* mdiArea() const { return m_mdi; }
 
     QLabel* sbrTitle = nullptr; // fixed caption
@@ -71,6 +78,7 @@ private:
     void runMenuItem(const QString& name);
     void openNavPanel();
     bool sysStarted() const;
+    bool isNavWindow(const QMdiSubWindow* sw) const;
 
     QHash<QString, QAction*> m_actions;
     QMdiArea* m_mdi = nullptr;
@@ -93,6 +101,13 @@ void RefreshZtStatus();
 // Whether the database of the connection is on this PC (the backup command
 // is offered only then).
 bool IsLocalDbServer(const ConnParams& p);
+
+// Writes the "登录系统" log row. When another program holds the write lock
+// of an embedded account set, waits for it under the wait window with the
+// event loop running (input held back), then tries once more.
+void WriteLoginLog(const QString& rem);
+// How long an embedded connection waits for another writer's lock.
+inline constexpr int kSqliteBusyTimeoutMs = 15000;
 
 // Opens the start page of the help pages; says so when they are missing.
 void OpenHelpStartPage();

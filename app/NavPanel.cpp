@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +35,10 @@ constexpr int StripHeight = 112;
 constexpr int ButtonSize = 82;
 const QColor Navy(0x1F, 0x3A, 0x6E);
 const QColor PageColor(0xF4, 0xF8, 0xFC);
+const QColor DisabledGrey(0xA0, 0xA0, 0xA0);
+const QColor DisabledFace(0xEE, 0xEE, 0xEE);
+const QString LinkStyle =
+    QStringLiteral("QLabel { color: #1F3A6E; } QLabel:disabled { color: #A0A0A0; }");
 
 enum Glyph {
     GBill,
@@ -62,7 +67,9 @@ void drawGlyph(QPainter& p, const QRectF& r, int glyph, const QColor& c)
     case GBill:
     case GBack: {
         QRectF d(m.x() - s * 0.3, m.y() - s * 0.4, s * 0.6, s * 0.8);
-        p.setBrush(Qt::white);
+        // White paper under dark lines; under light lines (the current tab)
+        // only a veil, so the lines stay visible on the tab's colour.
+        p.setBrush(c.lightness() > 200 ? QColor(255, 255, 255, 50) : QColor(Qt::white));
         p.drawRect(d);
         for (int i = 1; i <= 3; ++i)
             p.drawLine(QPointF(d.left() + 4, d.top() + i * d.height() / 4),
@@ -155,9 +162,24 @@ void NavButton::SetBold(bool on)
     update();
 }
 
+void NavButton::changeEvent(QEvent* e)
+{
+    QAbstractButton::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) {
+        // A button whose window is not there yet neither invites a click nor
+        // reacts to the mouse.
+        setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (!isEnabled())
+            m_bold = false;
+        update();
+    }
+}
+
 void NavButton::enterEvent(QEnterEvent* e)
 {
     QAbstractButton::enterEvent(e);
+    if (!isEnabled())
+        return;
     // Only the button under the mouse shows a bold caption.
     if (parentWidget())
         for (NavButton* b : parentWidget()->findChildren<NavButton*>(Qt::FindDirectChildrenOnly))
@@ -169,19 +191,23 @@ void NavButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const bool live = isEnabled();
     QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, isDown() ? QColor(0xD6, 0xE4, 0xF5) : Qt::white);
-    g.setColorAt(1, QColor(0xE3, 0xEE, 0xFA));
+    g.setColorAt(0, isDown() ? QColor(0xD6, 0xE4, 0xF5) : live ? Qt::white : DisabledFace);
+    g.setColorAt(1, live ? QColor(0xE3, 0xEE, 0xFA) : DisabledFace);
     p.setBrush(g);
-    p.setPen(QPen(QColor(0x9F, 0xB9, 0xD9), 1));
+    p.setPen(QPen(live ? QColor(0x9F, 0xB9, 0xD9) : DisabledGrey, 1));
     p.drawRoundedRect(r, 8, 8);
     const double captionH = fontMetrics().height() + 6;
+    if (!live)
+        p.setOpacity(0.35); // the picture greyed out
     drawGlyph(p, QRectF(r.left(), r.top() + 4, r.width(), r.height() - captionH - 4), m_glyph,
-              Navy);
+              live ? Navy : DisabledGrey);
+    p.setOpacity(1);
     QFont f = font();
-    f.setBold(m_bold);
+    f.setBold(m_bold && live);
     p.setFont(f);
-    p.setPen(Navy);
+    p.setPen(live ? Navy : DisabledGrey);
     p.drawText(QRectF(r.left() + 2, r.bottom() - captionH, r.width() - 4, captionH),
                Qt::AlignCenter | Qt::TextWordWrap, text());
 }
@@ -619,6 +645,23 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     addLinks(Hy, {link("会员操作记录表", "N78"), link("储值积分明细表", "N110"),
                   link("会员消费明细表", "N80"), link("积分兑换记录表", "N106"),
                   link("短信发送记录表", "N108")});
+
+    // Buttons and links follow the enabled state of their menu items, which
+    // changes as modules wire their windows.
+    QSet<QAction*> watched;
+    auto watch = [&](const QString& item) {
+        QAction* a = m_menuItem && !item.isEmpty() ? m_menuItem(item) : nullptr;
+        if (a && !watched.contains(a)) {
+            watched.insert(a);
+            connect(a, &QAction::changed, this, &TDhfrm::SyncEnabled);
+        }
+    };
+    for (const QString& item : std::as_const(m_menuOf))
+        watch(item);
+    for (QMenu* m : {PopupMenu1, PopupMenu2})
+        for (QAction* a : m->actions())
+            watch(a->data().toString());
+    SyncEnabled();
 }
 
 NavButton* TDhfrm::addButton(Tab page, const QString& name, const QString& caption, int glyph,
@@ -671,7 +714,7 @@ void TDhfrm::addLinks(Tab tab, const QList<QPair<QString, QString>>& links)
         l->setObjectName(name);
         l->setCursor(Qt::PointingHandCursor);
         l->setGeometry(16, top, LinkColumnWidth - 20, 14);
-        l->setStyleSheet(QStringLiteral("color: #1F3A6E"));
+        l->setStyleSheet(LinkStyle);
         l->installEventFilter(this);
         m_parts.insert(name, l);
         m_menuOf.insert(name, menu);
@@ -689,6 +732,39 @@ void TDhfrm::ClickMenu(const QString& item)
     // refuses an item that was disabled, even when it is also hidden).
     if (!a->isVisible() || a->isEnabled())
         a->trigger();
+}
+
+bool TDhfrm::MenuLive(const QString& item) const
+{
+    const QAction* a = m_menuItem && !item.isEmpty() ? m_menuItem(item) : nullptr;
+    // A hidden item reads as disabled whatever it was set to; trigger()
+    // decides for it, as ClickMenu does.
+    return a && (a->isEnabled() || !a->isVisible());
+}
+
+void TDhfrm::SyncEnabled()
+{
+    for (auto it = m_menuOf.cbegin(); it != m_menuOf.cend(); ++it) {
+        QWidget* w = m_parts.value(it.key());
+        const bool live = MenuLive(it.value());
+        if (!w || w->isEnabled() == live)
+            continue;
+        w->setEnabled(live);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setCursor(live ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    // The two buttons that open a context menu are live while any of its
+    // items is.
+    const QPair<const char*, QMenu*> popups[] = {{"btqczl", PopupMenu1}, {"HyCard", PopupMenu2}};
+    for (const auto& [button, menu] : popups) {
+        bool any = false;
+        for (QAction* a : menu->actions()) {
+            const bool live = MenuLive(a->data().toString());
+            a->setEnabled(live);
+            any = any || live;
+        }
+        p(QLatin1String(button))->setEnabled(any);
+    }
 }
 
 void TDhfrm::othhelpClick()
@@ -734,7 +810,7 @@ void TDhfrm::FormShow()
     VersionLabel->setText(Version);
     VersionShadow->setText(Version);
     const bool started =
-        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
     if (started) {
         for (int t = 0; t < TabCount; ++t)
             Tabs[t]->setVisible(t != Qc);
@@ -752,7 +828,7 @@ void TDhfrm::ChooseTab(Tab tab)
 {
     const bool withLinks = tab == Xs || tab == Cg || tab == Ck || tab == Zj || tab == Hy;
     const bool operatorNoFind = PubState.UserMod == 1 && DmFrm && DmFrm->ADOSys.IsOpen() &&
-                                DmFrm->ADOSys.Bool(QStringLiteral("IsCzyNofind"));
+                                DmFrm->ADOSys.Bool(Opt::IsCzyNofind);
     PanRight->setVisible(withLinks && !operatorNoFind);
     const bool withStrip = tab == Xs || tab == Cg || tab == Ck || tab == Zj;
     PanZl->setVisible(withStrip);
@@ -1056,6 +1132,8 @@ bool TDhfrm::eventFilter(QObject* watched, QEvent* e)
     }
     if (auto* l = qobject_cast<QLabel*>(watched);
         l && l->objectName().startsWith(QLatin1String("link:"))) {
+        if (!l->isEnabled())
+            return false; // no highlight and no click for a link without its window
         if (e->type() == QEvent::Enter) {
             QWidget* list = l->parentWidget();
             for (QLabel* other : list->findChildren<QLabel*>()) {

@@ -26,6 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
+    void changeEvent(QEvent*) override;
 
 private:
     int m_glyph;
@@ -116,6 +117,12 @@ public:
     Tab CurrentTab() const { return m_current; }
     // Clicks a main-menu item: nothing when it is disabled, runs when hidden.
     void ClickMenu(const QString& item);
+    // Whether a click on a part clicking `item` can open anything: the item
+    // exists and is enabled (or hidden, which a click still runs).
+    bool MenuLive(const QString& item) const;
+    // Draws the buttons and links of items that cannot open anything yet
+    // disabled (greyed, no hover), the others live.
+    void SyncEnabled();
     void othhelpClick();
 
 protected:

@@ -1,5 +1,7 @@
 // The client: one copy per user session, the login, then the main window.
+#include "AppLook.h"
 #include "Dm.h"
+#include "Engine.h"
 #include "GridDesignsAll.h"
 #include "Login.h"
 #include "MainFrm.h"
@@ -17,8 +19,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Dorvanesys"));
     QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLum"));
+    InstallAppLook();
     QtOperatorUi ui;
     SetOperatorUi(&ui);
+    Engine::InstallSqlFunctions();
 
     SingleInstance guard;
     if (!EnsureSingleInstance(guard))

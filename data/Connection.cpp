@@ -17,10 +17,16 @@
 
 namespace {
 
-std::vector<std::function<void(sqlite3*)>>& hooks()
+std::vector<std::function<void(const QSqlDatabase&)>>& hooks()
 {
-    static std::vector<std::function<void(sqlite3*)>> h;
+    static std::vector<std::function<void(const QSqlDatabase&)>> h;
     return h;
+}
+
+void runHooks(const QSqlDatabase& db)
+{
+    for (const auto& hook : hooks())
+        hook(db);
 }
 
 QString tempConnName(const char* stem)
@@ -40,10 +46,7 @@ bool configureSqlite(QSqlDatabase& db, QString* error)
             return false;
         }
     }
-    if (sqlite3* h = Conn::SqliteHandle(db)) {
-        for (const auto& hook : hooks())
-            hook(h);
-    }
+    runHooks(db);
     return true;
 }
 
@@ -72,6 +75,7 @@ bool openPg(const ConnParams& p, const QString& dbname, const QString& connName,
     }
     QSqlQuery q(db);
     q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    runHooks(db);
     return true;
 }
 
@@ -219,11 +223,11 @@ bool TestConnection(const ConnParams& p, const QString& dbname, QString* error)
 
 void Close(const QString& connName)
 {
-    ReleaseStatements(connName);
     if (!QSqlDatabase::contains(connName))
         return;
     {
         QSqlDatabase db = QSqlDatabase::database(connName, false);
+        ReleaseStatements(db);
         db.close();
     }
     QSqlDatabase::removeDatabase(connName);
@@ -318,9 +322,17 @@ bool DatabaseExists(const ConnParams& p, const QString& dbname, const QString& f
     return found;
 }
 
-void AddSqliteHook(std::function<void(sqlite3*)> hook)
+void AddConnectionHook(std::function<void(const QSqlDatabase&)> hook)
 {
     hooks().push_back(std::move(hook));
+}
+
+void AddSqliteHook(std::function<void(sqlite3*)> hook)
+{
+    AddConnectionHook([h = std::move(hook)](const QSqlDatabase& db) {
+        if (sqlite3* handle = SqliteHandle(db))
+            h(handle);
+    });
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)

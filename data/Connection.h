@@ -57,8 +57,12 @@ bool DatabaseExists(const ConnParams& p, const QString& dbname, const QString& f
 // A database name is letters and digits and does not start with a digit.
 bool IsValidDbName(const QString& dbname);
 
-// SQL functions used inside queries are registered on every SQLite handle
-// through these hooks (PostgreSQL gets them as PL/pgSQL in the schema).
+// Runs for every connection this layer opens (client and manager, both back
+// ends), right after it is configured: higher libraries register their SQL
+// functions here. SQLite gets them on its handle; PostgreSQL account sets
+// carry them as PL/pgSQL in the schema, so a hook usually skips that side.
+void AddConnectionHook(std::function<void(const QSqlDatabase&)> hook);
+// The same, only for SQLite handles.
 void AddSqliteHook(std::function<void(sqlite3*)> hook);
 sqlite3* SqliteHandle(const QSqlDatabase& db);
 } // namespace Conn

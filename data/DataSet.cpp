@@ -133,16 +133,11 @@ void DataSet::runQuery()
     // and lose them to the next statement on the connection.
     const bool sized = m_db.driver()->hasFeature(QSqlDriver::QuerySize);
     q->setForwardOnly(!sized);
-    bool ok = q->prepare(m_sql);
-    if (ok) {
-        for (const QVariant& v : m_binds)
-            q->addBindValue(v);
-        ok = q->exec();
-    }
-    if (!ok) {
-        ShowInfo(m_sql);
-        throw SilentAbort();
-    }
+    if (!q->prepare(m_sql))
+        throw DbError(m_sql, q->lastError());
+    BindAll(*q, m_binds);
+    if (!q->exec())
+        throw DbError(m_sql, q->lastError());
     const QSqlRecord rec = q->record();
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i)
@@ -154,19 +149,9 @@ void DataSet::runQuery()
     if (sized)
         total = q->size();
     if (total < 0) {
-        QSqlQuery c(m_db);
-        c.setForwardOnly(true);
-        bool cok = c.prepare(QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql));
-        if (cok) {
-            for (const QVariant& v : m_binds)
-                c.addBindValue(v);
-            cok = c.exec() && c.next();
-        }
-        if (!cok) {
-            ShowInfo(m_sql);
-            throw SilentAbort();
-        }
-        total = c.value(0).toInt();
+        QSqlQuery c = RunQuery(m_db, QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql),
+                               m_binds);
+        total = c.next() ? c.value(0).toInt() : 0;
     }
     m_query = std::move(q);
     m_queryDone = false;
@@ -401,8 +386,23 @@ void DataSet::SetSort(const QString& sort)
             throw std::invalid_argument("unknown sort field");
     }
     emit layoutAboutToBeChanged();
+    // Views keep their current record: each persistent index follows its row.
+    FetchAll();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> stored;
+    for (const QModelIndex& i : before)
+        stored.push_back(i.row() < int(m_order.size()) ? m_order[size_t(i.row())] : -1);
     m_sort = s;
     applySort();
+    std::vector<int> positionOf(m_rows.size(), -1);
+    for (size_t pos = 0; pos < m_order.size(); ++pos)
+        positionOf[size_t(m_order[pos])] = int(pos);
+    QModelIndexList after;
+    for (qsizetype k = 0; k < before.size(); ++k) {
+        const int row = stored[size_t(k)] < 0 ? -1 : positionOf[size_t(stored[size_t(k)])];
+        after << (row < 0 ? QModelIndex() : index(row, before[k].column()));
+    }
+    changePersistentIndexList(before, after);
     emit layoutChanged();
     emit Reopened();
 }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Dm.h"
+
 #include <QDebug>
 
 namespace {
@@ -118,12 +120,38 @@ void Refuse(const QString& text)
     throw SilentAbort();
 }
 
+void IOperatorUi::EndWait(int) {}
+
+namespace {
+thread_local int g_actionDepth = 0;
+} // namespace
+
+int ActionDepth()
+{
+    return g_actionDepth;
+}
+
 bool RunAction(const std::function<void()>& action)
 {
+    // The wait windows an action showed close when it ends, however it ends:
+    // a dialog's own event loop never runs the deferred deletion that would
+    // otherwise remove them.
+    struct Depth
+    {
+        int level = ++g_actionDepth;
+        ~Depth()
+        {
+            ui().EndWait(level);
+            --g_actionDepth;
+        }
+    } depth;
     try {
         action();
         return true;
     } catch (const SilentAbort&) {
+        return false;
+    } catch (const DbError& e) {
+        ReportDbError(e);
         return false;
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
@@ -132,4 +160,10 @@ bool RunAction(const std::function<void()>& action)
         ShowError(QStringLiteral("未知错误"));
         return false;
     }
+}
+
+void ReportDbError(const DbError& e)
+{
+    qWarning().noquote() << "statement failed:" << e.error.text();
+    ShowInfo(e.sql);
 }

@@ -28,8 +28,11 @@ public:
     virtual int ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
                            const QString& text2) = 0;
     // Wait window shown while a long synchronous operation runs; it goes away
-    // when control returns to the event loop.
+    // when the user action that showed it ends (see EndWait).
     virtual void ShowWait(const QString& text, int animKind) = 0;
+    // Closes the wait windows shown at action depth `depth` or deeper
+    // (ActionDepth()). RunAction calls it as each action ends.
+    virtual void EndWait(int depth);
     // The standard error box for an unexpected failure.
     virtual void ShowError(const QString& text) = 0;
     // Progress of a long operation (0..total); total 0 ends it.
@@ -64,7 +67,14 @@ void OpenDocument(const QString& path);
 // Shows the text and ends the action.
 [[noreturn]] void Refuse(const QString& text);
 
+class DbError;
+// Tells the operator that a statement failed: the information box with the
+// statement's text (the driver's message goes to the log).
+void ReportDbError(const DbError& e);
+
 // Runs one user action. A SilentAbort ends it quietly; any other exception
 // ends it with the standard error box. Returns false when the action ended
 // early. Nothing escapes into Qt's event loop.
 bool RunAction(const std::function<void()>& action);
+// How many RunAction calls are running on this thread (0 outside any action).
+int ActionDepth();

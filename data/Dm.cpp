@@ -1,5 +1,6 @@
 #include "Dm.h"
 
+#include "ConfigDb.h"
 #include "Connection.h"
 #include "Dialogs.h"
 #include "Paths.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlField>
 #include <memory>
 #include <sqlite3.h>
@@ -29,24 +31,26 @@ DbError::DbError(const QString& s, const QSqlError& e)
 
 // ---------------------------------------------------------------- options
 
-int SysOptions::index(const QString& column) const
+int SysOptions::index(const char* column) const
 {
-    return m_rec.indexOf(column);
+    return m_rec.indexOf(QLatin1String(column));
 }
 
-bool SysOptions::Load(const QSqlDatabase& db, const QString& table)
+bool SysOptions::load(const QSqlDatabase& db, const QString& table)
 {
-    // The option tables are a fixed pair; nothing else is ever loaded here.
-    Q_ASSERT(table.compare(QLatin1String("Sys_Setup"), Qt::CaseInsensitive) == 0 ||
-             table.compare(QLatin1String("Sys_SetupCF"), Qt::CaseInsensitive) == 0);
     m_open = false;
     m_dirty.clear();
     m_db = db;
     m_table = table;
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE Autoid=1").arg(table)) || !q.next())
+    try {
+        // The table name comes from the option enumeration, never from input.
+        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT * FROM %1 WHERE Autoid=1").arg(table));
+        if (!q.next())
+            return false;
+        m_rec = q.record();
+    } catch (const DbError&) {
         return false;
-    m_rec = q.record();
+    }
     m_open = true;
     return true;
 }
@@ -59,44 +63,31 @@ void SysOptions::Close()
     m_db = QSqlDatabase();
 }
 
-bool SysOptions::Has(const QString& column) const
-{
-    return index(column) >= 0;
-}
-
-QVariant SysOptions::Value(const QString& column) const
+QVariant SysOptions::value(const char* column) const
 {
     const int i = index(column);
+    // Every name comes from the column lists; a row without the column is
+    // an account set older than the program, and reads as empty.
     return i >= 0 ? m_rec.value(i) : QVariant();
 }
 
-QString SysOptions::Text(const QString& column) const
+QString SysOptions::text(const char* column) const
 {
-    return Value(column).toString().trimmed();
+    return value(column).toString().trimmed();
 }
 
-bool SysOptions::Bool(const QString& column) const
+bool SysOptions::flag(const char* column) const
 {
-    const QVariant v = Value(column);
+    const QVariant v = value(column);
     if (v.typeId() == QMetaType::QString)
         return v.toString().trimmed().toInt() != 0 ||
                v.toString().trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     return v.toInt() != 0;
 }
 
-int SysOptions::Int(const QString& column) const
+QDate SysOptions::date(const char* column) const
 {
-    return Value(column).toInt();
-}
-
-double SysOptions::Num(const QString& column) const
-{
-    return Value(column).toDouble();
-}
-
-QDate SysOptions::Date(const QString& column) const
-{
-    const QVariant v = Value(column);
+    const QVariant v = value(column);
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDate)
@@ -106,11 +97,11 @@ QDate SysOptions::Date(const QString& column) const
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-void SysOptions::Set(const QString& column, const QVariant& value)
+void SysOptions::set(const char* column, const QVariant& value)
 {
     const int i = index(column);
     if (i < 0) {
-        qWarning() << "unknown option column" << column;
+        qWarning() << "option column missing in this account set:" << column;
         return;
     }
     QVariant v = value;
@@ -143,7 +134,7 @@ bool SysOptions::Post()
 void SysOptions::Cancel()
 {
     if (m_open)
-        Load(m_db, m_table);
+        load(m_db, m_table);
 }
 
 // ---------------------------------------------------------------- data module
@@ -195,28 +186,31 @@ bool TDmFrm::ConnectConfig()
     ADOConnConfig = QSqlDatabase();
     Conn::Close(m_configName);
     PubState.ConfigConnOk = false;
+    // A missing, empty or damaged file is seeded from the factory copy.
     const QString path = Paths::ConfigDbPath();
-    if (!QFileInfo::exists(path)) {
-        // A PC without its own copy starts from the factory copy.
-        const QString factory = Paths::FactoryConfigDbPath();
-        Paths::EnsureDir(Paths::ConfigDir());
-        if (!QFileInfo::exists(factory) || !QFile::copy(factory, path)) {
-            m_lastError = QStringLiteral("配置文件丢失：%1").arg(path);
-            return false;
-        }
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
+    if (!ConfigDb::Prepare(path, Paths::FactoryConfigDbPath(), &m_lastError))
+        return false;
     if (!Conn::OpenSqliteFile(path, m_configName, &m_lastError, false))
         return false;
     ADOConnConfig = QSqlDatabase::database(m_configName, false);
+    if (!ConfigDb::HasTables(ADOConnConfig)) {
+        // Even the factory copy is unusable: the program is damaged.
+        m_lastError = QStringLiteral("配置文件损坏：%1").arg(path);
+        ADOConnConfig = QSqlDatabase();
+        Conn::Close(m_configName);
+        return false;
+    }
+    QString upgradeError;
+    if (!ConfigDb::Upgrade(ADOConnConfig, &upgradeError))
+        qWarning().noquote() << "configuration database not upgraded:" << upgradeError;
     PubState.ConfigConnOk = true;
     return true;
 }
 
 bool TDmFrm::OpenOptions()
 {
-    const bool a = ADOSys.Load(ADOConnMain, QStringLiteral("Sys_Setup"));
-    const bool b = ADOSysCF.Load(ADOConnConfig, QStringLiteral("Sys_SetupCF"));
+    const bool a = ADOSys.Load(ADOConnMain);
+    const bool b = ADOSysCF.Load(ADOConnConfig);
     return a && b;
 }
 
@@ -232,14 +226,32 @@ void TDmFrm::Close()
 
 // ---------------------------------------------------------------- SQL helpers
 
-namespace {
-
-using StatementCache = QHash<QString, std::shared_ptr<QSqlQuery>>;
-QHash<QString, StatementCache>& caches()
+QVariant StoredValue(Backend, const QVariant& v)
 {
-    thread_local QHash<QString, StatementCache> c; // connections belong to one thread
-    return c;
+    // Both back ends get dates and times as ISO text with a blank between
+    // date and time: SQLite stores exactly that, and PostgreSQL reads an
+    // untyped literal into the column's own type. A typed null stays NULL
+    // (a null date must not become an empty text).
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    default: return v;
+    }
 }
+
+void BindAll(QSqlQuery& q, const Binds& binds)
+{
+    const Backend b = Dialect::Of(q.driver());
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, StoredValue(b, binds.at(i)));
+}
+
+namespace {
 
 QSqlDatabase mainConn()
 {
@@ -251,45 +263,54 @@ QSqlDatabase configConn()
     return DmFrm ? DmFrm->ADOConnConfig : QSqlDatabase();
 }
 
-// Values as the embedded back end stores them: dates and times as ISO text
-// with a blank between date and time, flags as 0/1.
-QVariant normalized(const QVariant& v)
+QSqlError noConnection()
 {
-    switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    default: return v;
-    }
+    return QSqlError(QStringLiteral("no connection"), QString(), QSqlError::ConnectionError);
 }
 
-// Prepared statements of the embedded back end, kept per connection and run
-// on the driver's own handle: this is the hot path of every posting, and the
-// generic driver layer costs more than the statement itself.
-struct SqliteCache
+// What a connection keeps for itself: its prepared statements and how deep
+// its transactions are nested. It lives as a child of the connection's
+// driver, so it goes when the connection goes and never outlives it (a
+// process-wide table would be torn down at exit before a static connection
+// that still refers to it).
+class ConnState : public QObject
 {
-    sqlite3* handle = nullptr;
-    QHash<QString, sqlite3_stmt*> stmts;
-    void clear()
+public:
+    explicit ConnState(QObject* driver) : QObject(driver) {}
+    ~ConnState() override { Release(); }
+
+    // Finalises everything prepared on the connection; must run before the
+    // driver closes its handle.
+    void Release()
     {
-        for (sqlite3_stmt* st : std::as_const(stmts))
+        queries.clear();
+        for (sqlite3_stmt* st : std::as_const(sqlite))
             sqlite3_finalize(st);
-        stmts.clear();
+        sqlite.clear();
     }
-    ~SqliteCache() { clear(); }
+
+    QHash<QString, std::shared_ptr<QSqlQuery>> queries;
+    QHash<QString, sqlite3_stmt*> sqlite;
+    sqlite3* handle = nullptr;
+    int depth = 0;
 };
 
-QHash<QString, std::shared_ptr<SqliteCache>>& sqliteCaches()
+ConnState* state(const QSqlDatabase& db, bool create = true)
 {
-    thread_local QHash<QString, std::shared_ptr<SqliteCache>> c;
-    return c;
+    QSqlDriver* driver = db.driver();
+    if (!driver)
+        return nullptr;
+    auto* st = driver->findChild<ConnState*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!st && create)
+        st = new ConnState(driver);
+    return st;
 }
+
+constexpr int MaxCachedStatements = 128;
 
 void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
 {
-    const QVariant v = normalized(value);
+    const QVariant v = StoredValue(Backend::SQLite, value);
     if (v.isNull()) {
         sqlite3_bind_null(st, i);
         return;
@@ -324,26 +345,27 @@ QSqlError sqliteError(sqlite3* h)
                      QString::number(sqlite3_extended_errcode(h)));
 }
 
-bool execSqlite(sqlite3* h, const QString& connName, const QString& sql, const Binds& binds,
-                int* rows, QSqlError* err)
+// Statements of the embedded back end run on the driver's own handle with
+// their prepared form kept: this is the hot path of every posting, and the
+// generic driver layer costs more than the statement itself.
+bool execSqlite(sqlite3* h, ConnState& cs, const QString& sql, const Binds& binds, int* rows,
+                QSqlError* err)
 {
-    auto& entry = sqliteCaches()[connName];
-    if (!entry)
-        entry = std::make_shared<SqliteCache>();
-    if (entry->handle != h) {
-        entry->clear();
-        entry->handle = h;
+    if (cs.handle != h) {
+        cs.Release();
+        cs.handle = h;
     }
-    sqlite3_stmt* st = entry->stmts.value(sql);
+    sqlite3_stmt* st = cs.sqlite.value(sql);
     if (!st) {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
             *err = sqliteError(h);
             return false;
         }
-        if (entry->stmts.size() >= 128)
-            entry->clear();
-        entry->stmts.insert(sql, st);
+        if (cs.sqlite.size() >= MaxCachedStatements)
+            cs.Release();
+        cs.handle = h;
+        cs.sqlite.insert(sql, st);
     }
     if (sqlite3_bind_parameter_count(st) != binds.size()) {
         *err = QSqlError(QStringLiteral("Parameter count mismatch"), QString(),
@@ -366,20 +388,19 @@ bool execSqlite(sqlite3* h, const QString& connName, const QString& sql, const B
 }
 
 // The prepared statement for one text on one connection, prepared once.
-QSqlQuery* statement(const QSqlDatabase& db, const QString& sql, QSqlError* err)
+QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, QSqlError* err)
 {
-    StatementCache& cache = caches()[db.connectionName()];
-    auto it = cache.find(sql);
-    if (it != cache.end())
+    auto it = cs.queries.find(sql);
+    if (it != cs.queries.end())
         return it->get();
     auto q = std::make_shared<QSqlQuery>(db);
     if (!q->prepare(sql)) {
         *err = q->lastError();
         return nullptr;
     }
-    if (cache.size() >= 128)
-        cache.clear();
-    cache.insert(sql, q);
+    if (cs.queries.size() >= MaxCachedStatements)
+        cs.queries.clear();
+    cs.queries.insert(sql, q);
     return q.get();
 }
 
@@ -387,7 +408,7 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
                QSqlError* err)
 {
     if (!db.isValid() || !db.isOpen()) {
-        *err = QSqlError(QStringLiteral("no connection"), QString(), QSqlError::ConnectionError);
+        *err = noConnection();
         return false;
     }
     if (binds.isEmpty()) {
@@ -402,13 +423,13 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
             *rows = direct.numRowsAffected();
         return true;
     }
+    ConnState* cs = state(db);
     if (sqlite3* h = Conn::SqliteHandle(db))
-        return execSqlite(h, db.connectionName(), sql, binds, rows, err);
-    QSqlQuery* q = statement(db, sql, err);
+        return execSqlite(h, *cs, sql, binds, rows, err);
+    QSqlQuery* q = statement(db, *cs, sql, err);
     if (!q)
         return false;
-    for (int i = 0; i < binds.size(); ++i)
-        q->bindValue(i, binds.at(i));
+    BindAll(*q, binds);
     const bool ok = q->exec();
     if (!ok)
         *err = q->lastError();
@@ -420,28 +441,30 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
 
 } // namespace
 
-void ReleaseStatements(const QString& connName)
+void ReleaseStatements(const QSqlDatabase& db)
 {
-    caches().remove(connName);
-    sqliteCaches().remove(connName);
+    if (ConnState* cs = state(db, false))
+        cs->Release();
+}
+
+QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+                   bool forwardOnly)
+{
+    QSqlQuery q(db);
+    if (!db.isValid() || !db.isOpen())
+        throw DbError(sql, noConnection());
+    q.setForwardOnly(forwardOnly);
+    if (!q.prepare(sql))
+        throw DbError(sql, q.lastError());
+    BindAll(q, binds);
+    if (!q.exec())
+        throw DbError(sql, q.lastError());
+    return q;
 }
 
 QSqlQuery OpenSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
-    QSqlQuery q(db);
-    bool ok = db.isValid() && db.isOpen() && q.prepare(sql);
-    if (ok) {
-        const bool embedded = Dialect::Of(db) == Backend::SQLite;
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, embedded ? normalized(binds.at(i)) : binds.at(i));
-        ok = q.exec();
-    }
-    if (!ok) {
-        qWarning().noquote() << "query failed:" << q.lastError().text();
-        ShowInfo(sql);
-        throw SilentAbort();
-    }
-    return q;
+    return RunQuery(db, sql, binds, false);
 }
 
 QSqlQuery OpenSql(const QString& sql, const Binds& binds)
@@ -456,7 +479,7 @@ QSqlQuery OpenSqlCF(const QString& sql, const Binds& binds)
 
 QVariant ScalarOn(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
-    QSqlQuery q = OpenSqlOn(db, sql, binds);
+    QSqlQuery q = RunQuery(db, sql, binds);
     return q.next() ? q.value(0) : QVariant();
 }
 
@@ -488,23 +511,24 @@ int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 // ---------------------------------------------------------------- transactions
 
 namespace {
-QHash<QString, int>& depths()
-{
-    thread_local QHash<QString, int> d;
-    return d;
-}
-
 void runControl(const QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DbError(sql, q.lastError());
 }
+
+void runQuietly(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.exec(sql);
+}
 } // namespace
 
 bool InTransaction(const QSqlDatabase& db)
 {
-    return depths().value(db.connectionName()) > 0;
+    const ConnState* cs = state(db, false);
+    return cs && cs->depth > 0;
 }
 
 TxGuard::TxGuard(const QSqlDatabase& db) : m_db(db)
@@ -519,40 +543,51 @@ TxGuard::TxGuard() : m_db(mainConn())
 
 void TxGuard::begin()
 {
-    int& depth = depths()[m_db.connectionName()];
-    m_outermost = depth == 0;
-    if (m_outermost) {
+    ConnState* cs = state(m_db);
+    if (!cs)
+        throw DbError(QStringLiteral("BEGIN"), noConnection());
+    m_level = cs->depth;
+    if (m_level == 0) {
         runControl(m_db, Dialect::Of(m_db) == Backend::SQLite ? QStringLiteral("BEGIN IMMEDIATE")
                                                               : QStringLiteral("BEGIN"));
+    } else {
+        // An inner level keeps its own promise: what it did goes when it
+        // fails, whatever the outer level does next.
+        runControl(m_db, QStringLiteral("SAVEPOINT vm_tx%1").arg(m_level));
     }
-    ++depth;
+    cs->depth = m_level + 1;
 }
 
 void TxGuard::Commit()
 {
     if (m_done)
         return;
-    m_done = true;
-    if (!m_outermost)
+    if (m_level > 0) {
+        runControl(m_db, QStringLiteral("RELEASE SAVEPOINT vm_tx%1").arg(m_level));
+        m_done = true;
         return;
+    }
+    m_done = true;
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();
-        QSqlQuery r(m_db);
-        r.exec(QStringLiteral("ROLLBACK"));
+        runQuietly(m_db, QStringLiteral("ROLLBACK"));
         throw DbError(QStringLiteral("COMMIT"), e);
     }
 }
 
 TxGuard::~TxGuard()
 {
-    int& depth = depths()[m_db.connectionName()];
-    --depth;
-    if (depth <= 0)
-        depths().remove(m_db.connectionName());
-    if (m_outermost && !m_done) {
-        QSqlQuery r(m_db);
-        r.exec(QStringLiteral("ROLLBACK"));
+    ConnState* cs = state(m_db, false);
+    if (cs)
+        cs->depth = m_level;
+    if (m_done)
+        return;
+    if (m_level == 0) {
+        runQuietly(m_db, QStringLiteral("ROLLBACK"));
+    } else {
+        runQuietly(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT vm_tx%1").arg(m_level));
+        runQuietly(m_db, QStringLiteral("RELEASE SAVEPOINT vm_tx%1").arg(m_level));
     }
 }
 
@@ -574,7 +609,11 @@ bool TryTransaction(const QSqlDatabase& db, const std::function<bool()>& steps, 
 void RunInTransaction(const QSqlDatabase& db, const std::function<void()>& fn, int attempts)
 {
     if (InTransaction(db)) {
+        // Inside a caller's transaction a retry would have to repeat the
+        // caller's work too; the savepoint still undoes ours on failure.
+        TxGuard tx(db);
         fn();
+        tx.Commit();
         return;
     }
     for (int attempt = 1;; ++attempt) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OptionColumns.h"
 #include "SqlDialect.h"
 
 #include <QDate>
@@ -24,36 +25,57 @@ public:
     QString sql;
 };
 
-// One open option row (row Autoid=1 of Sys_Setup or Sys_SetupCF). Readers
-// take a column by name, without regard to case; writers set columns and
-// post, which writes the changed columns back at once.
+// One open option row (row Autoid=1 of Sys_Setup or Sys_SetupCF). Columns
+// are found without regard to case (PostgreSQL folds unquoted names); a
+// write sets columns and Post writes the changed ones back at once. Read and
+// written through OptionRow below, whose enumerations come from the column
+// lists, so only columns that exist can be named.
 class SysOptions
 {
 public:
-    bool Load(const QSqlDatabase& db, const QString& table);
     void Close();
     bool IsOpen() const { return m_open; }
-    bool Has(const QString& column) const;
-    QVariant Value(const QString& column) const;
-    QString Text(const QString& column) const; // trimmed
-    bool Bool(const QString& column) const;
-    int Int(const QString& column) const;
-    double Num(const QString& column) const;
-    QDate Date(const QString& column) const;
-    void Set(const QString& column, const QVariant& value);
     // Writes the changed columns; false when the row could not be written
     // (the values stay set so the caller can report and retry).
     bool Post();
     void Cancel();
 
+protected:
+    bool load(const QSqlDatabase& db, const QString& table);
+    QVariant value(const char* column) const;
+    QString text(const char* column) const; // trimmed
+    bool flag(const char* column) const;
+    QDate date(const char* column) const;
+    void set(const char* column, const QVariant& value);
+
 private:
-    int index(const QString& column) const;
+    int index(const char* column) const;
     QSqlDatabase m_db;
     QString m_table;
     QSqlRecord m_rec;
     QSet<int> m_dirty;
     bool m_open = false;
 };
+
+template <typename Col>
+class OptionRow : public SysOptions
+{
+public:
+    bool Load(const QSqlDatabase& db) { return load(db, QLatin1String(OptionTable<Col>::Name)); }
+    QVariant Value(Col c) const { return value(name(c)); }
+    QString Text(Col c) const { return text(name(c)); }
+    bool Bool(Col c) const { return flag(name(c)); }
+    int Int(Col c) const { return value(name(c)).toInt(); }
+    double Num(Col c) const { return value(name(c)).toDouble(); }
+    QDate Date(Col c) const { return date(name(c)); }
+    void Set(Col c, const QVariant& v) { set(name(c), v); }
+
+private:
+    static const char* name(Col c) { return OptionTable<Col>::Columns[size_t(c)].name; }
+};
+
+using AcctOptions = OptionRow<Opt>;   // Sys_Setup
+using WsOptions = OptionRow<WsOpt>;   // Sys_SetupCF
 
 // The single data module: the account-set connection, the PC's configuration
 // database and the two open option rows.
@@ -78,8 +100,8 @@ public:
 
     QSqlDatabase ADOConnMain;
     QSqlDatabase ADOConnConfig;
-    SysOptions ADOSys;   // Sys_Setup row 1
-    SysOptions ADOSysCF; // Sys_SetupCF row 1
+    AcctOptions ADOSys; // Sys_Setup row 1
+    WsOptions ADOSysCF; // Sys_SetupCF row 1
 
 private:
     QString m_mainName, m_configName, m_lastError;
@@ -92,12 +114,25 @@ void SetDmFrm(TDmFrm* dm);
 // Options as one record: the account-set row and the workstation row.
 struct SysOptionsRef
 {
-    SysOptions& Acct() const { return DmFrm->ADOSys; }
-    SysOptions& Ws() const { return DmFrm->ADOSysCF; }
+    AcctOptions& Acct() const { return DmFrm->ADOSys; }
+    WsOptions& Ws() const { return DmFrm->ADOSysCF; }
 };
 
-// Queries. Values are always bound ('?' placeholders), never pasted. A failed
-// query shows its SQL text in "提示信息" and ends the action (SilentAbort).
+// The one binding path. Every value of every statement, whichever helper
+// runs it, goes through StoredValue: the form in which the back end stores
+// a C++ value (dates and date-times as "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss"
+// text, flags as 0/1, a typed null as NULL), so that a value bound anywhere
+// compares the same.
+QVariant StoredValue(Backend b, const QVariant& v);
+// Binds the values to the '?' placeholders of a prepared query.
+void BindAll(QSqlQuery& q, const Binds& binds);
+
+// Queries. Values are always bound ('?' placeholders), never pasted. A
+// failed query raises DbError; the action boundary (RunAction) shows its SQL
+// text in "提示信息" and ends the action.
+QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& binds = {},
+                   bool forwardOnly = true);
+// As RunQuery, with a scrollable result.
 QSqlQuery OpenSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 QSqlQuery OpenSql(const QString& sql, const Binds& binds = {});
 QSqlQuery OpenSqlCF(const QString& sql, const Binds& binds = {});
@@ -114,12 +149,14 @@ bool ExecSqlCF(const QString& sql, const Binds& binds = {}, int* rowsAffected = 
 // For statements inside an operation that must not fail silently: throws
 // DbError; returns the number of rows affected.
 int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
-// Forgets the prepared statements of a connection (before it closes).
-void ReleaseStatements(const QString& connName);
+// Forgets the prepared statements of a connection; runs before it closes.
+void ReleaseStatements(const QSqlDatabase& db);
 
 // One user action that writes: commits whole or rolls back whole. On SQLite
 // the transaction starts with BEGIN IMMEDIATE, so two writers queue instead
-// of failing half-way. Guards nest: only the outermost one commits.
+// of failing half-way. Guards nest: an inner guard is a savepoint, so what
+// it did is undone when it ends without Commit even though the outer
+// transaction goes on; only the outermost one commits.
 class TxGuard
 {
 public:
@@ -129,22 +166,24 @@ public:
     TxGuard(const TxGuard&) = delete;
     TxGuard& operator=(const TxGuard&) = delete;
     void Commit(); // throws DbError when the commit fails
-    bool IsOutermost() const { return m_outermost; }
+    bool IsOutermost() const { return m_level == 0; }
 
 private:
     void begin();
     QSqlDatabase m_db;
-    bool m_outermost = false;
+    int m_level = 0;
     bool m_done = false;
 };
 
 // Runs fn in one transaction; when it fails on a unique-key conflict or a
 // serialisation failure (two operators at the same moment) the whole
-// transaction is tried again, up to `attempts` times.
+// transaction is tried again, up to `attempts` times. Inside a caller's
+// transaction it runs once, in a savepoint.
 void RunInTransaction(const QSqlDatabase& db, const std::function<void()>& fn, int attempts = 5);
 bool InTransaction(const QSqlDatabase& db);
 // Runs the steps in one transaction for callers that report errors as text:
 // false (with the database's message in `error`) when a step fails or
-// returns false; nothing of the steps stays then.
+// returns false; nothing of the steps stays then, also when it was called
+// inside another transaction.
 bool TryTransaction(const QSqlDatabase& db, const std::function<bool()>& steps,
                     QString* error = nullptr);

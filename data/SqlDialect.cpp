@@ -10,6 +10,12 @@ Backend Of(const QSqlDatabase& db)
     return db.driverName() == QLatin1String("QPSQL") ? Backend::PostgreSQL : Backend::SQLite;
 }
 
+Backend Of(const QSqlDriver* driver)
+{
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL ? Backend::PostgreSQL
+                                                                  : Backend::SQLite;
+}
+
 QString NowQuery(Backend b)
 {
     if (b == Backend::PostgreSQL)

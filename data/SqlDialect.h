@@ -4,12 +4,15 @@
 #include <QSqlError>
 #include <QString>
 
+class QSqlDriver;
+
 enum class Backend { SQLite, PostgreSQL };
 
 // The few places where the two back ends differ. SQL everywhere else is
 // written once, in the subset both share.
 namespace Dialect {
 Backend Of(const QSqlDatabase& db);
+Backend Of(const QSqlDriver* driver);
 // A SELECT that returns the server's current date and time as
 // "yyyy-MM-dd HH:mm:ss" text in its only column.
 QString NowQuery(Backend b);

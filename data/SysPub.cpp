@@ -29,72 +29,51 @@ void checkIdent(const QString& name)
         throw std::invalid_argument("invalid identifier");
 }
 
-const QStringList& rightColumns()
-{
-    static const QStringList c = {"IsRun", "Isadd", "IsEdit", "Isdel", "Isfind",
-                                  "IsPrint", "IsOut", "IsIn", "IsTabrow", "Issh"};
-    return c;
-}
-
-QString rightColumn(const QString& right)
-{
-    for (const QString& c : rightColumns())
-        if (c.compare(right.trimmed(), Qt::CaseInsensitive) == 0)
-            return c;
-    return {};
-}
-
 const unsigned char kScrambleKey[8] = {0x5A, 0xC3, 0x17, 0x8E, 0x61, 0xB4, 0x2D, 0xF9};
 
 } // namespace
 
 // ---------------------------------------------------------------- log and rights
 
-void WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem)
+bool WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem)
 {
     try {
         if (!DmFrm || !DmFrm->ADOConnMain.isOpen())
-            return;
-        QSqlQuery q(DmFrm->ADOConnMain);
-        QString now;
-        if (q.exec(Dialect::NowQuery(DmFrm->backend())) && q.next())
-            now = q.value(0).toString();
-        else
-            return;
-        ExecSqlOn(DmFrm->ADOConnMain,
-                  QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,Rem,"
-                                 "Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
-                  {PubState.Username, edittype, modtype, modname, rem, now, PubState.PcIp,
-                   PubState.PcName});
+            return false;
+        const QString now =
+            ScalarOn(DmFrm->ADOConnMain, Dialect::NowQuery(DmFrm->backend())).toString();
+        if (now.isEmpty())
+            return false;
+        return ExecSqlOn(DmFrm->ADOConnMain,
+                         QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,"
+                                        "Rem,Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
+                         {PubState.Username, edittype, modtype, modname, rem, now, PubState.PcIp,
+                          PubState.PcName});
     } catch (...) {
         // The log never fails the action that wrote it.
+        return false;
     }
 }
 
-namespace {
-QString rightValue(const QString& modKey, const QString& right)
+QString RightColumn(Right right)
 {
-    const QString column = rightColumn(right);
-    const QString sql = QStringLiteral("SELECT %1 FROM Sys_UserMod WHERE Modtype=? AND Username=?")
-                            .arg(column.isEmpty() ? right : column);
-    if (column.isEmpty()) {
-        // An unknown right is a programming error: shown like a failed query.
-        ShowInfo(sql);
-        throw SilentAbort();
-    }
-    QSqlQuery q = OpenSql(sql, {modKey.trimmed(), PubState.Username});
-    return q.next() ? q.value(0).toString().trimmed() : QString();
+    static const char* const columns[] = {"IsRun", "Isadd", "IsEdit", "Isdel", "Isfind",
+                                          "IsPrint", "IsOut", "IsIn", "IsTabrow", "Issh"};
+    return QLatin1String(columns[int(right)]);
 }
-} // namespace
 
-bool HasRight(const QString& modKey, const QString& right)
+bool HasRight(const QString& modKey, Right right)
 {
     if (PubState.Username == QLatin1String("Admin"))
         return true;
-    return rightValue(modKey, right) != QStringLiteral("ㄨ");
+    // The column comes from the enumeration's fixed list, never from input.
+    QSqlQuery q = OpenSql(QStringLiteral("SELECT %1 FROM Sys_UserMod WHERE Modtype=? AND Username=?")
+                              .arg(RightColumn(right)),
+                          {modKey.trimmed(), PubState.Username});
+    return !q.next() || q.value(0).toString().trimmed() != QStringLiteral("ㄨ");
 }
 
-void CheckRight(const QString& modKey, const QString& right)
+void CheckRight(const QString& modKey, Right right)
 {
     if (!HasRight(modKey, right))
         Refuse(QStringLiteral("您无权操作该功能！"));
@@ -162,6 +141,11 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table)
 {
     checkIdent(table);
+    // The day and the sequence are read back at fixed places (5 and 13), so
+    // a code of any other length would number against the wrong digits.
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z]{4}$"));
+    if (!code.match(billType).hasMatch())
+        throw std::invalid_argument("bill type code must be four letters");
     const QString day = GetServerDateOn(db).remove(QLatin1Char('-'));
     LockNumbering(db, table);
     const QVariant maxSeq =

@@ -9,15 +9,20 @@ class QSettings;
 
 // ---- Operation log and rights ----
 
+// The rights of a module, one column each in Sys_UserMod.
+enum class Right { IsRun, Isadd, IsEdit, Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh };
+
 // Appends one row to Sys_logs dated by the server. Never fails its caller:
-// an error only means the row is not written.
-void WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem);
+// an error only means the row is not written (the result is false).
+bool WriteLog(int modtype, const QString& modname, const QString& edittype, const QString& rem);
 // Ends the action with "您无权操作该功能！" when the operator's rights row for
 // the module holds "ㄨ" in the right column. "Admin" passes every check; a
 // missing row allows. Names, keys and columns compare without regard to case.
-void CheckRight(const QString& modKey, const QString& right);
+void CheckRight(const QString& modKey, Right right);
 // The same test without a message or abort.
-bool HasRight(const QString& modKey, const QString& right);
+bool HasRight(const QString& modKey, Right right);
+// The column of Sys_UserMod that holds a right.
+QString RightColumn(Right right);
 
 // ---- Codes, bill numbers, server clock ----
 
@@ -28,7 +33,8 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
 // sequence, shared by every bill type kept in the same header table. Call it
 // inside the saving transaction: it holds the table's numbering lock until
 // the transaction ends, so two operators never get one number. The 10,000th
-// bill of a day is refused with a message (SilentAbort).
+// bill of a day is refused with a message (SilentAbort). A code that is not
+// four letters throws std::invalid_argument.
 QString NewBillnum(const QString& billType, const QString& table);
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table);
 // Holds the numbering lock of a table until the current transaction ends

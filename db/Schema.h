@@ -27,9 +27,9 @@ struct Column
 {
     QString name;
     ColType type = ColType::Text;
-    int len = 0;       // text length (PostgreSQL varchar), or precision for Num
-    int scale = 0;     // scale for Num
-    QString def;       // SQL default expression, empty for none
+    int len = 0;   // text length (PostgreSQL varchar), or precision for Num
+    int scale = 0; // scale for Num
+    QString def;   // SQL default expression, empty for none
     bool notNull = false;
 };
 
@@ -38,13 +38,29 @@ struct Index
     QString name;
     QStringList columns;
     bool unique = false;
+    // A missing date in a key counts as one value: NULLS NOT DISTINCT on
+    // PostgreSQL, COALESCE(col,'') of the date columns on SQLite.
+    bool nullsEqual = false;
 };
+
+// What the account-set manager's rebuild empties: business data (bills,
+// ledgers, stock, month tables, queues) at every level; master and opening
+// data only when everything is cleared.
+enum class Clear { Never, Business, MasterOrOpening };
 
 struct Table
 {
     QString name;
     std::vector<Column> columns;
     std::vector<Index> indexes;
+    Clear clear = Clear::Never;
+};
+
+// A view of the account set, rendered once for both back ends.
+struct View
+{
+    QString name;
+    QString select;
 };
 
 enum class Db { AccountSet, Config, Catalog };
@@ -54,10 +70,23 @@ enum class Db { AccountSet, Config, Catalog };
 const std::vector<Table>& Tables(Db which);
 const Table* FindTable(Db which, const QString& name);
 
+const std::vector<View>& Views(Db which);
+// Names of the database routines of an account set (procedures "C",
+// functions "H"), as the catalogue table lists them.
+struct Routine
+{
+    QString name;
+    QString kind;
+};
+const std::vector<Routine>& Routines();
+
 // CREATE TABLE and CREATE INDEX statements of one table.
 QStringList RenderTable(const Table& t, Backend b);
-// Statements run once before the tables (extensions, SQL functions).
+// Statements run once before the tables (extensions).
 QStringList Prelude(Db which, Backend b);
+// Statements run after the tables: views and, on PostgreSQL, the SQL
+// functions of the account set.
+QStringList Epilogue(Db which, Backend b);
 
 // Builds the whole schema and the factory rows in an open, empty database,
 // in one transaction. Options rows 1, user "Admin" (empty password) with

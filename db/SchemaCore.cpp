@@ -2,6 +2,8 @@
 // rights, log, version; the configuration database; the catalog.
 #include "SchemaParts.h"
 
+#include "OptionColumns.h"
+
 namespace Schema {
 
 using T = ColType;
@@ -27,22 +29,29 @@ Column num(const char* n, int p, int s, const char* def = nullptr)
 }
 Column date(const char* n) { return {QString::fromLatin1(n), T::Date}; }
 Column datetime(const char* n) { return {QString::fromLatin1(n), T::DateTime}; }
+
+// An option table from its column list (data/OptionColumns.h), which the
+// option rows also read by.
+template <typename Col>
+Table optionTable()
+{
+    Table t{QString::fromLatin1(OptionTable<Col>::Name), {id()}, {}};
+    for (const OptionColumn& c : OptionTable<Col>::Columns) {
+        static const T kinds[] = {T::Text, T::Int, T::Flag, T::Num, T::Date, T::DateTime};
+        Column col{QString::fromLatin1(c.name), kinds[int(c.kind)], c.precision, c.scale,
+                   c.def ? QString::fromUtf8(c.def) : QString()};
+        // Flags without a stated default start as 0, as every other flag.
+        if (col.type == T::Flag && col.def.isEmpty())
+            col.def = QStringLiteral("0");
+        t.columns.push_back(col);
+    }
+    return t;
+}
 } // namespace
 
 void AddCoreAccountSetTables(std::vector<Table>& out)
 {
-    out.push_back({QStringLiteral("Sys_Setup"),
-                   {id(), text("Groupname"), text("faren"), text("Tel"), text("Groupadd"),
-                    text("lxman"), text("bankname"), text("banknum"), text("swnum"),
-                    datetime("CreateDate"), flag("IsSysStat"), date("StatDate"), date("NowDate"),
-                    flag("Issysover"), flag("IsFStock"), flag("IsFStockOver"), flag("IsFbank"),
-                    flag("IsMustSelZh", "1"), flag("IsMustSelEntmen"),
-                    flag("isczySeeOwnBill", "1"), flag("IsCzyContSeeCkj"),
-                    flag("IsCzyContSeeCb"), flag("IsCzyNofind", "1"), flag("IsEntmenisOne", "1"),
-                    flag("IsCzyContSeeWLYe"), flag("IsSaveAndSH"), text("MrMemberType"),
-                    text("MrMemberTypenum"), flag("Ishymastywy"), flag("IsHyMastZL"),
-                    flag("IsHyZKNoJF"), num("HyzkNojflu", 10, 2, "0")},
-                   {}});
+    out.push_back(optionTable<Opt>());
     out.push_back({QStringLiteral("Sys_Users"),
                    {id(), code("Username", true), text("UserPsd", ""), text("Usermodname"),
                     integer("Usermod", "1"), date("CreatDate"), flag("Isstop")},
@@ -62,7 +71,7 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
     // tables beside it.
     out.push_back({QStringLiteral("Z_Sort"),
                    {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
-                    integer("Cj", "1")},
+                    integer("Cj", "1"), flag("ismr")},
                    {{QStringLiteral("IX_Z_Sort_Mod_Num"),
                      {QStringLiteral("Modname"), QStringLiteral("Sortnum")}, false}}});
     out.push_back({QStringLiteral("Sys_Version"),
@@ -72,19 +81,7 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
 
 void AddCoreConfigTables(std::vector<Table>& out)
 {
-    out.push_back({QStringLiteral("Sys_SetupCF"),
-                   {id(), integer("SetOutPricenum", "0"), text("SetOutPrice", "'无'"),
-                    integer("SetInPricenum", "0"), text("SetInPrice", "'无'"),
-                    flag("IsSaveflashAdd"), flag("IsShowTX", "1"), flag("bit1"),
-                    text("MrBanknum", "''"), text("MrBankname", "''"), text("Mrcknum", "''"),
-                    text("Mrckname", "''"), flag("IsMustShowDian"), integer("SetQuandian", "2"),
-                    integer("SetPricedian", "2"), integer("SetSumdian", "2"),
-                    num("SetTaxrate", 10, 2, "13"), integer("SetBillLine", "40"),
-                    flag("IsAutoLxman", "1"), flag("IsGoodsMrTax"), flag("IsOutXYEDHint", "1"),
-                    flag("IsOutSysHint", "1"), flag("IsOutBackUpHint", "1"),
-                    flag("IsOutPriceMinHint", "1"), flag("IsZlAddAutonum"),
-                    integer("MrHstypenum", "0"), text("MrImes", "'英文'")},
-                   {}});
+    out.push_back(optionTable<WsOpt>());
     out.push_back({QStringLiteral("Sys_DevpTabCol"),
                    {id(), code("Modtype"), text("Modname"), code("Billtype"), text("Billname"),
                     integer("Tabtype", "0"), text("Tabname"), integer("Colnum", "0"),
@@ -94,10 +91,12 @@ void AddCoreConfigTables(std::vector<Table>& out)
                     flag("IsSeecolor"), text("Seecolor"), flag("IsMustVis"), flag("IsColNovis"),
                     text("RepColname"), integer("RepColwidth", "80"), flag("RepIsvis", "1"),
                     integer("RepColnum", "0")},
-                   {{QStringLiteral("IX_Sys_DevpTabCol_Layout"),
+                   // A column is stored once per layout (keys compare without
+                   // case), even when two clients load a new layout at once.
+                   {{QStringLiteral("UX_Sys_DevpTabCol_Col"),
                      {QStringLiteral("Modtype"), QStringLiteral("Billtype"),
-                      QStringLiteral("Tabtype")},
-                     false}}});
+                      QStringLiteral("Tabtype"), QStringLiteral("Colkey")},
+                     true}}});
     out.push_back({QStringLiteral("Sys_billPrint"),
                    {id(), code("Billtype"), text("Billname"), text("Prtname"), integer("Prtnum"),
                     text("PrtFile"), text("Rem")},

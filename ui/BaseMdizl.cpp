@@ -228,42 +228,42 @@ void TbaseMdizlfrm::resizeEvent(QResizeEvent* e)
 
 void TbaseMdizlfrm::BaddClick()
 {
-    CheckRight(ModKey, QStringLiteral("isadd"));
+    CheckRight(ModKey, Right::Isadd);
 }
 
 void TbaseMdizlfrm::BaddlbClick()
 {
-    CheckRight(ModKey, QStringLiteral("isadd"));
+    CheckRight(ModKey, Right::Isadd);
 }
 
 void TbaseMdizlfrm::BeditClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
 }
 
 void TbaseMdizlfrm::BdelClick()
 {
-    CheckRight(ModKey, QStringLiteral("isdel"));
+    CheckRight(ModKey, Right::Isdel);
 }
 
 void TbaseMdizlfrm::btinClick()
 {
-    CheckRight(ModKey, QStringLiteral("isin"));
+    CheckRight(ModKey, Right::IsIn);
 }
 
 void TbaseMdizlfrm::isstopClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
 }
 
 void TbaseMdizlfrm::FisstopClick()
 {
-    CheckRight(ModKey, QStringLiteral("isedit"));
+    CheckRight(ModKey, Right::IsEdit);
 }
 
 void TbaseMdizlfrm::BtalClick()
 {
-    CheckRight(ModKey, QStringLiteral("isTabRow"));
+    CheckRight(ModKey, Right::IsTabrow);
     if (ShowTableSet(QStringLiteral("zl"), ModKey, DBGridEh1, 0)) {
         ApplyGridCols(QStringLiteral("zl"), ModKey, DBGridEh1, 0);
         IsColChanged = 0;
@@ -272,7 +272,7 @@ void TbaseMdizlfrm::BtalClick()
 
 void TbaseMdizlfrm::BprintClick()
 {
-    CheckRight(ModKey, QStringLiteral("isprint"));
+    CheckRight(ModKey, Right::IsPrint);
     if (!ADOQuery1->IsOpen() || ADOQuery1->IsEmpty()) {
         ShowInfo(QStringLiteral("无数据，无法打印！"));
         return;
@@ -287,7 +287,7 @@ void TbaseMdizlfrm::BprintClick()
 
 void TbaseMdizlfrm::BoutClick()
 {
-    CheckRight(ModKey, QStringLiteral("isOut"));
+    CheckRight(ModKey, Right::IsOut);
     if (!ADOQuery1->IsOpen() || ADOQuery1->IsEmpty()) {
         ShowInfo(QStringLiteral("表格中无数据，无法导出！"));
         return;
@@ -321,7 +321,7 @@ QPair<QString, QString> TbaseMdizlfrm::SavedLayout() const
         return {QStringLiteral("qc"), key};
     if (keyIn(key, {"gys", "kh"})) {
         const bool started =
-            DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(QStringLiteral("IsSysStat"));
+            DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
         return {QStringLiteral("zl"), started ? key : key.toLower() + QStringLiteral("qc")};
     }
     return {};

@@ -77,9 +77,27 @@ public:
             connect(ds, &QAbstractItemModel::modelAboutToBeReset, this,
                     [this] { beginResetModel(); });
             connect(ds, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-            connect(ds, &QAbstractItemModel::layoutAboutToBeChanged, this,
-                    [this] { emit layoutAboutToBeChanged(); });
-            connect(ds, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
+            // A new order (a title sort) keeps the view's current record:
+            // each of our persistent indexes rides on one of the data set's,
+            // which the data set moves with its row.
+            connect(ds, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+                emit layoutAboutToBeChanged();
+                m_layoutFrom = persistentIndexList();
+                m_layoutRows.clear();
+                for (const QModelIndex& i : std::as_const(m_layoutFrom))
+                    m_layoutRows << QPersistentModelIndex(m_ds->index(i.row(), 0));
+            });
+            connect(ds, &QAbstractItemModel::layoutChanged, this, [this] {
+                QModelIndexList to;
+                for (qsizetype k = 0; k < m_layoutFrom.size(); ++k)
+                    to << (m_layoutRows[k].isValid()
+                               ? index(m_layoutRows[k].row(), m_layoutFrom[k].column())
+                               : QModelIndex());
+                changePersistentIndexList(m_layoutFrom, to);
+                m_layoutFrom.clear();
+                m_layoutRows.clear();
+                emit layoutChanged();
+            });
             connect(ds, &QAbstractItemModel::rowsAboutToBeInserted, this,
                     [this](const QModelIndex&, int a, int b) { beginInsertRows({}, a, b); });
             connect(ds, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
@@ -204,6 +222,8 @@ public:
 private:
     DbGrid* m_grid;
     QPointer<DataSet> m_ds;
+    QModelIndexList m_layoutFrom;
+    QList<QPersistentModelIndex> m_layoutRows;
 };
 
 // ---------------------------------------------------------------------------
@@ -288,13 +308,52 @@ void GridFooter::paintEvent(QPaintEvent*)
         const QString text = m_grid->FooterValue(col);
         if (text.isEmpty())
             continue;
-        p.setPen(palette().color(QPalette::ButtonText));
+    }
+    // The texts go on top of every cell border, so one that runs on over
+    // the next cells is not crossed by their lines.
+    p.setPen(palette().color(QPalette::ButtonText));
+    for (int col = 0; col < m_grid->ColumnCount(); ++col) {
+        const QString text = m_grid->FooterValue(col);
+        if (text.isEmpty() || CellRect(col).isNull())
+            continue;
+        QFont f;
+        const QRect r = TextRect(col, &f);
         const GridColumn& c = m_grid->Column(col);
         const Qt::Alignment al = c.FooterType == TFooterValueType::Sum
                                      ? Qt::AlignRight | Qt::AlignVCenter
                                      : Qt::AlignLeft | Qt::AlignVCenter;
-        p.drawText(r.adjusted(3, 0, -3, 0), int(al), text);
+        p.setFont(f);
+        p.drawText(r, int(al), text);
     }
+}
+
+QRect GridFooter::TextRect(int col, QFont* font) const
+{
+    QFont f = this->font();
+    QRect r = CellRect(col).adjusted(3, 0, -3, 0);
+    const QString text = m_grid->FooterValue(col);
+    if (font)
+        *font = f;
+    if (r.isNull() || m_grid->Column(col).FooterType != TFooterValueType::StaticText ||
+        QFontMetrics(f).horizontalAdvance(text) <= r.width())
+        return r;
+    const QHeaderView* h = m_grid->horizontalHeader();
+    for (int pos = h->visualIndex(col) + 1; pos < h->count(); ++pos) {
+        const int next = h->logicalIndex(pos);
+        if (h->isSectionHidden(next))
+            continue;
+        if (!m_grid->FooterValue(next).isEmpty())
+            break;
+        r.setRight(CellRect(next).right() - 3);
+        if (QFontMetrics(f).horizontalAdvance(text) <= r.width())
+            break;
+    }
+    int px = QFontInfo(f).pixelSize();
+    while (QFontMetrics(f).horizontalAdvance(text) > r.width() && px > 8)
+        f.setPixelSize(--px);
+    if (font)
+        *font = f;
+    return r;
 }
 
 // ---------------------------------------------------------------------------
@@ -370,7 +429,9 @@ void DbGrid::SetDataSet(DataSet* dataSet)
     m_model->attach(dataSet);
     if (dataSet) {
         connect(dataSet, &DataSet::Reopened, this, [this] {
-            if (m_defaultColumns)
+            // Rebuilt only for other fields: a rebuild resets the view and
+            // would lose the current record and the sort markers of a sort.
+            if (m_defaultColumns && !columnsMatchFields())
                 SetDefaultColumns();
             // The data set's sort decides the markers.
             const QString s = m_dataSet ? m_dataSet->Sort() : QString();
@@ -472,6 +533,17 @@ void DbGrid::ClearColumns()
     EndColumnUpdate();
     SetSumListActive(false);
     RecalcFooter();
+}
+
+bool DbGrid::columnsMatchFields() const
+{
+    const QStringList fields = m_dataSet ? m_dataSet->Fields() : QStringList();
+    if (fields.size() != qsizetype(m_columns.size()))
+        return false;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (m_columns[size_t(i)].FieldName != fields[i])
+            return false;
+    return true;
 }
 
 void DbGrid::SetDefaultColumns()
@@ -642,6 +714,8 @@ bool DbGrid::GridTitleSort(int col)
         m_sortMarkers[size_t(col)] = next;
         applyHeader();
     } catch (const SilentAbort&) {
+        throw;
+    } catch (const DbError&) {
         throw;
     } catch (const std::exception&) {
         if (m_sortErrorPlain)

@@ -167,6 +167,7 @@ private:
     QString m_sortError = QStringLiteral("数据库连接错误！请重新登录！");
     bool m_sortErrorPlain = false;
     friend class GridModel;
+    bool columnsMatchFields() const;
     friend class GridFooter;
 };
 
@@ -193,6 +194,10 @@ public:
     explicit GridFooter(DbGrid* grid);
     // Footer cell rectangle of a column in footer coordinates.
     QRect CellRect(int col) const;
+    // Where a column's footer text is drawn, and in which font: a fixed
+    // text ("合计:") wider than its cell runs on over the next cells whose
+    // footers are empty, and is drawn smaller only when that is not enough.
+    QRect TextRect(int col, QFont* font = nullptr) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -148,6 +149,21 @@ bool WriteGridDesignRows(const QSqlDatabase& configDb, const GridDesign& design,
         error);
 }
 
+bool WriteMissingGridDesignRows(const QSqlDatabase& configDb, const GridDesign& design,
+                                QString* error)
+{
+    return TryTransaction(
+        configDb,
+        [&] {
+            // Checked again under the write lock: another client may have
+            // written the layout since this one found it missing.
+            if (!HasGridLayout(configDb, design.Modtype, design.Billtype, design.Tabtype))
+                insertDesignRows(configDb, design);
+            return true;
+        },
+        error);
+}
+
 bool WriteAllGridDesignRows(const QSqlDatabase& configDb, QString* error)
 {
     return TryTransaction(
@@ -206,7 +222,7 @@ void ensureFactoryRows(const QString& modType, const QString& key, int tabType)
     if (!d || !configReady() || HasGridLayout(DmFrm->ADOConnConfig, modType, key, tabType))
         return;
     QString error;
-    if (!WriteGridDesignRows(DmFrm->ADOConnConfig, *d, &error))
+    if (!WriteMissingGridDesignRows(DmFrm->ADOConnConfig, *d, &error))
         qWarning().noquote() << "layout rows not written:" << modType << key << error;
 }
 } // namespace
@@ -294,6 +310,7 @@ void ApplyGridCols(const QString& modType, const QString& key, DbGrid* grid, int
                                 QStringLiteral(" ORDER BY Colnum, Autoid"),
                             layoutBinds(modType, key, tabType));
     grid->BeginColumnUpdate();
+    std::vector<int> order; // the grid's columns in the stored order
     while (q.next()) {
         const QSqlRecord r = q.record();
         const int col = grid->ColumnByField(field(r, "Colkey").toString());
@@ -303,6 +320,19 @@ void ApplyGridCols(const QString& modType, const QString& key, DbGrid* grid, int
         grid->SetColumnTitle(col, field(r, "Colname").toString().trimmed());
         grid->SetColumnVisible(col, field(r, "IsVis").toBool());
         grid->SetColumnTitleColor(col, AppliedTitleColor());
+        order.push_back(col);
+    }
+    // A new order from the column dialog shows at once; otherwise the list
+    // would write its old order back over it when it closes. The columns
+    // take the places these columns hold now, so a row-number column stays.
+    std::vector<int> places;
+    for (int col : order)
+        places.push_back(grid->ColumnPosition(col));
+    std::sort(places.begin(), places.end());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int from = grid->ColumnPosition(order[i]);
+        if (from != places[i])
+            grid->MoveColumn(from, places[i]);
     }
     grid->EndColumnUpdate();
 }

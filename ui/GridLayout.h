@@ -69,6 +69,10 @@ void ClearGridDesigns(); // tests
 // `error`) when any row could not be written; nothing is then left behind.
 bool WriteGridDesignRows(const QSqlDatabase& configDb, const GridDesign& design,
                          QString* error = nullptr);
+// The same when the database does not hold the layout yet, checked inside
+// the transaction, so that clients loading a new layout at once write it once.
+bool WriteMissingGridDesignRows(const QSqlDatabase& configDb, const GridDesign& design,
+                                QString* error = nullptr);
 // Writes every registered design that the database does not hold yet.
 bool WriteAllGridDesignRows(const QSqlDatabase& configDb, QString* error = nullptr);
 // Whether the configuration database holds rows of a layout.

@@ -28,6 +28,7 @@ QString LineBreaks(const QString& text)
 
 void QtOperatorUi::ShowInfo(const QString& text)
 {
+    closeWaits();
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), LineBreaks(text),
                     QMessageBox::NoButton,
                     activeParent());
@@ -38,6 +39,7 @@ void QtOperatorUi::ShowInfo(const QString& text)
 int QtOperatorUi::MsgBox(int kind, const QString& icon, const QString& text,
                          const QString& caption)
 {
+    closeWaits();
     if (kind < 1 || kind > 5)
         return 0;
     const QString letter = icon.toLower();
@@ -90,6 +92,7 @@ int QtOperatorUi::MsgBox(int kind, const QString& icon, const QString& text,
 int QtOperatorUi::ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
                              const QString& text2)
 {
+    closeWaits();
     QApplication::beep();
     TOth_showmsgfrm dlg(iconKind, buttonKind, text, text2, activeParent());
     dlg.exec();
@@ -99,15 +102,37 @@ int QtOperatorUi::ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
 void QtOperatorUi::ShowWait(const QString& text, int animKind)
 {
     auto* w = new TOth_waitfrm(text, animKind, activeParent());
+    // It must not become the active window, or the next box would be its child.
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
-    QApplication::processEvents();
-    // Destroyed when control next returns to the event loop, so it stays
-    // painted during the caller's synchronous work.
-    w->deleteLater();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const int depth = ActionDepth();
+    if (depth > 0)
+        m_waits.append({w, depth});
+    else
+        w->deleteLater(); // outside any action: goes when control returns to the loop
+}
+
+void QtOperatorUi::EndWait(int depth)
+{
+    for (qsizetype i = m_waits.size() - 1; i >= 0; --i) {
+        if (m_waits[i].depth < depth)
+            continue;
+        if (QWidget* w = m_waits[i].window)
+            w->close();
+        m_waits.removeAt(i);
+    }
+}
+
+void QtOperatorUi::closeWaits()
+{
+    EndWait(0);
 }
 
 void QtOperatorUi::ShowError(const QString& text)
 {
+    closeWaits();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), LineBreaks(text),
                     QMessageBox::NoButton,
                     activeParent());

@@ -2,9 +2,11 @@
 
 #include "Dialogs.h"
 
+#include <QList>
 #include <QPointer>
 
 class QProgressDialog;
+class QWidget;
 
 // A message text as shown on screen: carriage returns become line breaks.
 QString LineBreaks(const QString& text);
@@ -17,6 +19,7 @@ public:
     int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption) override;
     int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2) override;
     void ShowWait(const QString& text, int animKind) override;
+    void EndWait(int depth) override;
     void ShowError(const QString& text) override;
     void Progress(const QString& text, qint64 done, qint64 total) override;
     QString AskSaveFile(const QString& caption, const QString& suggested,
@@ -27,5 +30,14 @@ public:
     void OpenDocument(const QString& path) override;
 
 private:
+    // A box or a file dialog means the work has stopped to ask or tell the
+    // operator: the wait windows go first, so none stays on top of it.
+    void closeWaits();
     QPointer<QProgressDialog> m_progress;
+    struct Wait
+    {
+        QPointer<QWidget> window;
+        int depth = 0;
+    };
+    QList<Wait> m_waits;
 };

@@ -70,26 +70,110 @@ void OpenHelpTopic(const QString& topic)
 }
 
 namespace {
-void startFirst(const QStringList& programs)
+QString firstFound(const QStringList& programs)
 {
     for (const QString& p : programs) {
         const QString exe = QStandardPaths::findExecutable(p);
-        if (!exe.isEmpty() && QProcess::startDetached(exe, {}))
-            return;
+        if (!exe.isEmpty())
+            return exe;
     }
-    ShowInfo(QStringLiteral("文件损坏，请重新安装程序！"));
+    return {};
+}
+
+void startCommand(const QStringList& command)
+{
+    if (command.isEmpty() || !QProcess::startDetached(command.first(), command.mid(1)))
+        ShowInfo(QStringLiteral("文件损坏，请重新安装程序！"));
+}
+
+// The command of a desktop entry (a .desktop file), without its field codes;
+// empty for an entry run in a terminal or whose program is not there.
+QStringList desktopEntryCommand(const QString& id)
+{
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        QFile f(dir + QStringLiteral("/applications/") + id);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        QString exec;
+        bool terminal = false, inEntry = false;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('[')))
+                inEntry = line == QLatin1String("[Desktop Entry]");
+            else if (inEntry && line.startsWith(QLatin1String("Exec=")))
+                exec = line.mid(5);
+            else if (inEntry && line.startsWith(QLatin1String("Terminal=")))
+                terminal = line.mid(9).trimmed() == QLatin1String("true");
+        }
+        if (terminal || exec.isEmpty())
+            return {};
+        QStringList command;
+        for (const QString& arg : QProcess::splitCommand(exec)) {
+            if (arg.size() == 2 && arg.startsWith(QLatin1Char('%')) && arg != QLatin1String("%%"))
+                continue; // %f, %U, %i, ...: nothing to pass
+            command << QString(arg).replace(QLatin1String("%%"), QLatin1String("%"));
+        }
+        if (command.isEmpty())
+            return {};
+        const QString exe = QStandardPaths::findExecutable(command.first());
+        if (exe.isEmpty())
+            return {};
+        command[0] = exe;
+        return command;
+    }
+    return {};
+}
+
+// The desktop entries named as defaults for a MIME type in mimeapps.list.
+QStringList defaultEntries(const QString& mimeType)
+{
+    QStringList files;
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        files << dir + QStringLiteral("/mimeapps.list");
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        files << dir + QStringLiteral("/applications/mimeapps.list");
+    QStringList ids;
+    for (const QString& path : std::as_const(files)) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        bool inDefaults = false;
+        while (!f.atEnd()) {
+            const QString line = QString::fromUtf8(f.readLine()).trimmed();
+            if (line.startsWith(QLatin1Char('[')))
+                inDefaults = line == QLatin1String("[Default Applications]");
+            else if (inDefaults && line.startsWith(mimeType + QLatin1Char('=')))
+                ids += line.mid(mimeType.size() + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        }
+    }
+    return ids;
 }
 } // namespace
 
+QStringList TextEditorCommand()
+{
+    // The editor the desktop opens text files with comes first.
+    for (const QString& id : defaultEntries(QStringLiteral("text/plain")))
+        if (const QStringList c = desktopEntryCommand(id.trimmed()); !c.isEmpty())
+            return c;
+    // Then the editors of the common desktops (GNOME, KDE, Xfce, MATE,
+    // Cinnamon, LXQt, LXDE) and a few that run on any of them.
+    const QString exe = firstFound({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad",
+                                    "pluma", "xed", "featherpad", "leafpad", "l3afpad", "geany",
+                                    "gvim", "xedit"});
+    return exe.isEmpty() ? QStringList() : QStringList{exe};
+}
+
 void OpenCalculator()
 {
-    startFirst({"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"});
+    const QString exe = firstFound(
+        {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"});
+    startCommand(exe.isEmpty() ? QStringList() : QStringList{exe});
 }
 
 void OpenTextEditor()
 {
-    startFirst({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
-                "leafpad", "featherpad"});
+    startCommand(TextEditorCommand());
 }
 
 // ---------------------------------------------------------------- Excel export
@@ -254,7 +338,8 @@ bool LoadSortTree(QTreeWidget* tree, const QString& kind)
                 byCode.insert(code, node);
         }
         return true;
-    } catch (const SilentAbort&) {
+    } catch (const DbError& e) {
+        ReportDbError(e);
         return false;
     }
 }

@@ -3,6 +3,7 @@
 // Services of the common unit that need windows: number boxes, help, desktop
 // tools, Excel export of grids, category trees, grid editors, the PC's address.
 #include <QString>
+#include <QStringList>
 
 class QAbstractItemModel;
 class QAbstractItemView;
@@ -23,6 +24,10 @@ void OpenHelpTopic(const QString& topic);
 // Starts the desktop's calculator or text editor; says so when none is found.
 void OpenCalculator();
 void OpenTextEditor();
+// The program and arguments OpenTextEditor starts: the desktop's default for
+// text/plain (mimeapps.list), else the first known editor on PATH; empty when
+// there is none. Editors that run in a terminal are passed over.
+QStringList TextEditorCommand();
 
 // ---- Excel export ----
 

@@ -167,8 +167,7 @@ bool Query(QSqlQuery& q, const QString& sql, const Binds& binds, QString* error)
 {
     bool ok = q.prepare(sql);
     if (ok) {
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds.at(i));
+        BindAll(q, binds);
         ok = q.exec();
     }
     if (!ok && error)

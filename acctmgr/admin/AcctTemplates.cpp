@@ -52,6 +52,8 @@ QString Fingerprint(Backend b)
     for (const Schema::Table& t : Schema::Tables(Schema::Db::AccountSet))
         for (const QString& s : Schema::RenderTable(t, b))
             add(s);
+    for (const QString& s : Schema::Epilogue(Schema::Db::AccountSet, b))
+        add(s);
     for (const Schema::RightsTemplateRow& r : Schema::AdminRightsTemplate()) {
         add(r.Sortname + '|' + r.Sortname2 + '|' + r.Modtype + '|' + r.Modname);
         for (const QString& m : r.marks)

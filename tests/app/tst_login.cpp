@@ -27,6 +27,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 using namespace client;
@@ -424,6 +425,16 @@ private slots:
         QCOMPARE(f.focusWidget(), f.Username);
         f.btentClick();
         QCOMPARE(shown(), QStringList{QStringLiteral("请输入用户名称！")});
+    }
+
+    void captionsAndApplicationTitle()
+    {
+        QGuiApplication::setApplicationDisplayName(QString());
+        TLoginfrm f;
+        f.show();
+        QCOMPARE(f.windowTitle(), QStringLiteral("DorvaneTrq-用户登陆"));
+        QCOMPARE(f.Label1->text(), QStringLiteral("版本：2.1.1305"));
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("DorvaneTrq-用户登录"));
     }
 
     void settingsAreReadWithoutRegardToCase_data()

@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 using namespace client;
@@ -43,6 +44,22 @@ class StubbornChild : public QWidget
 {
 protected:
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+// A child window that asks its operator once per close event (a bill asking
+// whether to save).
+class AskingChild : public QWidget
+{
+public:
+    int* asked;
+    explicit AskingChild(int* counter) : asked(counter) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++*asked;
+        e->accept();
+    }
 };
 } // namespace
 
@@ -183,7 +200,7 @@ private slots:
         setAcct(true, QStringLiteral("2013-09-01"), false, true);
         TMainFrm w;
         QVERIFY(show(w));
-        DmFrm->ADOSys.Set(QStringLiteral("NowDate"), QStringLiteral("2013-10-01"));
+        DmFrm->ADOSys.Set(Opt::NowDate, QStringLiteral("2013-10-01"));
         RefreshZtStatus();
         QVERIFY(w.sbrZt->text().endsWith(QStringLiteral("  期间：2013-10")));
     }
@@ -551,6 +568,57 @@ private slots:
                  wait.isEmpty() ? QStringList() : QStringList{wait});
     }
 
+    // Another program holds the write lock of the embedded set while the
+    // client logs in; it lets go a moment later.
+    void loginLogWaitsForABusySet()
+    {
+        if (TestDb::UsingPg())
+            QSKIP("a server database has no whole-database write lock");
+        const int logins = LogRows(second, QStringLiteral("登录系统"));
+        QSqlQuery lock(second);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        bool released = false;
+        // Runs only if the window's event loop keeps running during the wait.
+        QTimer::singleShot(300, [&] {
+            QSqlQuery(second).exec(QStringLiteral("ROLLBACK"));
+            released = true;
+        });
+        TMainFrm w;
+        ui->clear();
+        QVERIFY(show(w));
+        QVERIFY(released);
+        QCOMPARE(ui->texts(QStringLiteral("wait")), QStringList{QStringLiteral("正在登陆，请稍后...")});
+        QCOMPARE(LogRows(second, QStringLiteral("登录系统")), logins + 1);
+    }
+
+    void recomputeDoneOnlyAfterTheWork_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("wired");
+        for (const char* item : {"N17", "N14", "N105"}) {
+            QTest::addRow("%s, no routine", item) << QString::fromLatin1(item) << false;
+            QTest::addRow("%s, routine stops", item) << QString::fromLatin1(item) << true;
+        }
+    }
+
+    void recomputeDoneOnlyAfterTheWork()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, wired);
+        setAcct(true, QStringLiteral("2013-09-01"), false, true);
+        ClearMenuTargets();
+        if (wired)
+            SetMenuTarget(item, [] { throw SilentAbort(); }); // stopped half-way
+        TMainFrm w;
+        QVERIFY(show(w));
+        ui->clear();
+        ui->answer(1);
+        w.MenuClick(item); // as code would, even while the item is disabled
+        QCOMPARE(infos(), QStringList());
+        if (!wired)
+            QVERIFY(ui->calls.isEmpty());
+    }
+
     // ---- closing
 
     void closing_data()
@@ -563,7 +631,8 @@ private slots:
         QTest::newRow("asked and confirmed") << true << 1 << false << true << true;
         QTest::newRow("asked and cancelled") << true << 0 << false << false << true;
         QTest::newRow("not asked") << false << 0 << false << true << false;
-        QTest::newRow("a child window refuses") << true << 1 << true << false << false;
+        QTest::newRow("a child window refuses") << true << 1 << true << false << true;
+        QTest::newRow("a child refuses, not asked") << false << 0 << true << false << false;
     }
 
     void closing()
@@ -590,11 +659,12 @@ private slots:
         QCOMPARE(LogRows(second, QStringLiteral("退出系统")), exits + (closed ? 1 : 0));
         QCOMPARE(db->dm->ADOConnMain.isOpen(), !closed);
         QCOMPARE(db->dm->ADOConnConfig.isOpen(), !closed);
-        if (!childRefuses && asked) {
-            // The child windows were closed before the question.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The question comes first: a cancelled exit keeps every window open.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (asked && answer != 1)
+            QVERIFY(plain && !plain->isHidden());
+        if (closed)
             QVERIFY(!plain);
-        }
     }
 
     void altF4DoesNotClose()
@@ -631,7 +701,7 @@ private slots:
         w.LoginRunner = [&](const QString& callFrom, bool relogin) {
             childrenOpenAtLogin = 0;
             for (const auto& c : children)
-                if (c && c->isVisible())
+                if (c && !c->isHidden())
                     ++childrenOpenAtLogin;
             return ShowLoginWith(callFrom, relogin, [](TLoginfrm& f) {
                 QVERIFY(f.ReloginMode);
@@ -644,7 +714,11 @@ private slots:
         };
         w.CxdlClick();
 
-        QCOMPARE(childrenOpenAtLogin, 0);
+        // The windows stay open through a cancelled re-login.
+        QCOMPARE(childrenOpenAtLogin, 3);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto& c : children)
+            QVERIFY(c && !c->isHidden());
         QCOMPARE(infos(), QStringList{QStringLiteral("用户名或密码错误！")});
         QVERIFY(endCodes.isEmpty());
         QCOMPARE(DmFrm, session);
@@ -667,6 +741,14 @@ private slots:
     {
         TMainFrm w;
         QVERIFY(show(w));
+        QList<QPointer<QWidget>> children;
+        for (int i = 0; i < 3; ++i) {
+            children << new QWidget;
+            AddMdiChild(children.last());
+        }
+        int asked = 0;
+        children << new AskingChild(&asked);
+        AddMdiChild(children.last());
         TDmFrm* const session = DmFrm;
         const int logins = LogRows(second, QStringLiteral("登录系统"));
         w.LoginRunner = [](const QString& callFrom, bool relogin) {
@@ -678,6 +760,11 @@ private slots:
             });
         };
         w.CxdlClick();
+        // Closed only now that the new login has succeeded.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const auto& c : children)
+            QVERIFY(!c);
+        QCOMPARE(asked, 1); // asked once, not again when it was closed
         QVERIFY(DmFrm != session);
         QCOMPARE(PubState.Username, QStringLiteral("op1"));
         QCOMPARE(PubState.UserMod, 1);
@@ -693,6 +780,8 @@ private slots:
     {
         TMainFrm w;
         QVERIFY(show(w));
+        QPointer<QWidget> plain = new QWidget;
+        AddMdiChild(plain);
         AddMdiChild(new StubbornChild);
         bool asked = false;
         w.LoginRunner = [&asked](const QString&, bool) {
@@ -701,6 +790,8 @@ private slots:
         };
         w.CxdlClick();
         QVERIFY(!asked);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(plain && !plain->isHidden()); // nothing was closed
     }
 
     void navigationPanelStaysAcrossRelogin()

@@ -1,3 +1,5 @@
+#include "ConfigDb.h"
+#include "Connection.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "Paths.h"
@@ -6,7 +8,9 @@
 #include "ScriptedUi.h"
 #include "TestDb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <QtTest>
 
 class TestDataModule : public QObject
@@ -18,9 +22,15 @@ private slots:
     void valuesAreBoundNotPasted();
     void transactionRollsBackWhole();
     void nestedGuardsCommitOnce();
+    void nestedFailureLeavesNothing();
     void retryAfterConflict();
     void optionRows();
+    void optionListsMatchTables();
     void missingConfigDb();
+    void damagedConfigDbIsSeededAnew_data();
+    void damagedConfigDbIsSeededAnew();
+    void damagedFactoryCopyIsRefused();
+    void doubledLayoutRowsAreRemovedOnOpen();
     void wrongAccountSet();
 };
 
@@ -117,6 +127,59 @@ void TestDataModule::nestedGuardsCommitOnce()
     QCOMPARE(countUsers(), before);
 }
 
+// A helper that promises "nothing stays on failure" keeps the promise when
+// it runs inside a caller's transaction that goes on and commits.
+void TestDataModule::nestedFailureLeavesNothing()
+{
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const QString insert = QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)");
+    auto has = [](const char* name) {
+        QSqlQuery q = OpenSql(QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username=?"),
+                              {QString::fromLatin1(name)});
+        return q.next() && q.value(0).toInt() == 1;
+    };
+    {
+        TxGuard outer(db);
+        MustExec(db, insert, {"outer1"});
+        // A step that returns false.
+        QVERIFY(!TryTransaction(db, [&] {
+            MustExec(db, insert, {"refused"});
+            return false;
+        }));
+        // A step that fails in the database (the unique user name).
+        QString error;
+        QVERIFY(!TryTransaction(db, [&] {
+            MustExec(db, insert, {"failed"});
+            MustExec(db, insert, {"OUTER1"});
+            return true;
+        }, &error));
+        QVERIFY(!error.isEmpty());
+        // A guard left without Commit.
+        {
+            TxGuard inner(db);
+            MustExec(db, insert, {"dropped"});
+        }
+        // RunInTransaction inside a transaction, failing.
+        QVERIFY_THROWS_EXCEPTION(DbError, RunInTransaction(db, [&] {
+            MustExec(db, insert, {"thrown"});
+            MustExec(db, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+        }));
+        // The outer transaction is still usable after the inner failures.
+        QVERIFY(TryTransaction(db, [&] {
+            MustExec(db, insert, {"kept"});
+            return true;
+        }));
+        MustExec(db, insert, {"outer2"});
+        outer.Commit();
+    }
+    QVERIFY(!InTransaction(db));
+    for (const char* gone : {"refused", "failed", "dropped", "thrown"})
+        QVERIFY2(!has(gone), gone);
+    for (const char* kept : {"outer1", "kept", "outer2"})
+        QVERIFY2(has(kept), kept);
+}
+
 void TestDataModule::retryAfterConflict()
 {
     TestDb t;
@@ -135,25 +198,44 @@ void TestDataModule::retryAfterConflict()
 void TestDataModule::optionRows()
 {
     TestDb t;
-    SysOptions& a = DmFrm->ADOSys;
-    SysOptions& w = DmFrm->ADOSysCF;
+    AcctOptions& a = DmFrm->ADOSys;
+    WsOptions& w = DmFrm->ADOSysCF;
     QVERIFY(a.IsOpen() && w.IsOpen());
-    // Factory values, read by any spelling of the column.
-    QCOMPARE(a.Bool("IsEntmenIsOne"), true);
-    QCOMPARE(a.Bool("isczyseeownbill"), true);
-    QCOMPARE(a.Bool("IsFStock"), false);
-    QCOMPARE(w.Int("SetQuanDian"), 2);
-    QCOMPARE(w.Num("setTaxrate"), 13.0);
-    QCOMPARE(w.Int("SetBillLine"), 40);
-    QCOMPARE(w.Text("SetOutPrice"), QStringLiteral("无"));
-    QVERIFY(!a.Date("NowDate").isValid());
-    a.Set("NowDate", QStringLiteral("2013-09-01"));
-    a.Set("Groupname", QStringLiteral("O'Brien & 子"));
+    // Factory values.
+    QCOMPARE(a.Bool(Opt::IsEntmenisOne), true);
+    QCOMPARE(a.Bool(Opt::isczySeeOwnBill), true);
+    QCOMPARE(a.Bool(Opt::IsFStock), false);
+    QCOMPARE(w.Int(WsOpt::SetQuandian), 2);
+    QCOMPARE(w.Num(WsOpt::SetTaxrate), 13.0);
+    QCOMPARE(w.Int(WsOpt::SetBillLine), 40);
+    QCOMPARE(w.Text(WsOpt::SetOutPrice), QStringLiteral("无"));
+    QVERIFY(!a.Date(Opt::NowDate).isValid());
+    a.Set(Opt::NowDate, QStringLiteral("2013-09-01"));
+    a.Set(Opt::Groupname, QStringLiteral("O'Brien & 子"));
     QVERIFY(a.Post());
-    SysOptions again;
-    QVERIFY(again.Load(DmFrm->ADOConnMain, QStringLiteral("Sys_Setup")));
-    QCOMPARE(again.Date("nowdate"), QDate(2013, 9, 1));
-    QCOMPARE(again.Text("GROUPNAME"), QStringLiteral("O'Brien & 子"));
+    AcctOptions again;
+    QVERIFY(again.Load(DmFrm->ADOConnMain));
+    QCOMPARE(again.Date(Opt::NowDate), QDate(2013, 9, 1));
+    QCOMPARE(again.Text(Opt::Groupname), QStringLiteral("O'Brien & 子"));
+}
+
+// Every column of the two lists exists in a new account set and a new
+// configuration database, on either back end: the lists and the tables are
+// one source.
+void TestDataModule::optionListsMatchTables()
+{
+    TestDb t;
+    auto check = [](const QSqlDatabase& db, const char* table,
+                    std::span<const OptionColumn> cols) {
+        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT * FROM %1 WHERE Autoid=1")
+                                       .arg(QLatin1String(table)));
+        QVERIFY(q.next());
+        const QSqlRecord rec = q.record();
+        for (const OptionColumn& c : cols)
+            QVERIFY2(rec.indexOf(QLatin1String(c.name)) >= 0, c.name);
+    };
+    check(DmFrm->ADOConnMain, OptionTable<Opt>::Name, OptionTable<Opt>::Columns);
+    check(DmFrm->ADOConnConfig, OptionTable<WsOpt>::Name, OptionTable<WsOpt>::Columns);
 }
 
 void TestDataModule::missingConfigDb()
@@ -167,6 +249,181 @@ void TestDataModule::missingConfigDb()
     qputenv("VELMORA_SHARE_DIR", share);
     QVERIFY(PubState.MainConnOk);
     QVERIFY(!PubState.ConfigConnOk);
+}
+
+namespace {
+// Points the program at a factory copy of its own for the life of the object.
+struct FactoryCopy
+{
+    QByteArray saved = qgetenv("VELMORA_SHARE_DIR");
+    explicit FactoryCopy(const QString& dir) { qputenv("VELMORA_SHARE_DIR", dir.toUtf8()); }
+    ~FactoryCopy() { qputenv("VELMORA_SHARE_DIR", saved); }
+};
+
+void removeConfigFiles()
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(Paths::ConfigDbPath() + QLatin1String(suffix));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QStringList damagedCopies()
+{
+    // The file itself; its -wal and -shm files go aside with it.
+    QStringList files;
+    for (const QString& f : QDir(Paths::ConfigDir())
+                                .entryList({QStringLiteral("Configs.qdb.damaged-*")}, QDir::Files))
+        if (!f.endsWith(QLatin1String("-wal")) && !f.endsWith(QLatin1String("-shm")))
+            files << f;
+    return files;
+}
+
+enum class Damage { Missing, ZeroBytes, NotADatabase, NoTables };
+} // namespace
+Q_DECLARE_METATYPE(Damage)
+
+void TestDataModule::damagedConfigDbIsSeededAnew_data()
+{
+    struct Case
+    {
+        const char* name;
+        Damage damage;
+    };
+    QTest::addColumn<Damage>("damage");
+    for (const Case& c : {Case{"missing", Damage::Missing}, Case{"zero bytes", Damage::ZeroBytes},
+                          Case{"not a database", Damage::NotADatabase},
+                          Case{"a database without the tables", Damage::NoTables}})
+        QTest::newRow(c.name) << c.damage;
+}
+
+void TestDataModule::damagedConfigDbIsSeededAnew()
+{
+    QFETCH(Damage, damage);
+    TestDb t;
+    const QString share = t.root + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(share));
+    QString error;
+    QVERIFY2(Schema::CreateConfigDb(share + QStringLiteral("/Configs.qdb"), &error),
+             qPrintable(error));
+    FactoryCopy factory(share);
+
+    t.dm->Close();
+    removeConfigFiles();
+    const QString path = Paths::ConfigDbPath();
+    QByteArray before;
+    switch (damage) {
+    case Damage::Missing: break;
+    case Damage::ZeroBytes: writeFile(path, QByteArray()); break;
+    case Damage::NotADatabase:
+        writeFile(path, QByteArray("[Server]\nDLtype=f\n").repeated(300));
+        break;
+    case Damage::NoTables: {
+        QVERIFY(Conn::OpenSqliteFile(path, QStringLiteral("notables"), &error, true));
+        QVERIFY(ExecSqlOn(QSqlDatabase::database(QStringLiteral("notables"), false),
+                          QStringLiteral("CREATE TABLE Other (x INTEGER)")));
+        Conn::Close(QStringLiteral("notables"));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        break;
+    }
+    }
+    if (damage != Damage::Missing) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+
+    TDmFrm dm;
+    QVERIFY2(dm.ConnectConfig(), qPrintable(dm.LastError()));
+    QVERIFY(PubState.ConfigConnOk);
+    QVERIFY(ConfigDb::HasTables(dm.ADOConnConfig));
+    QVERIFY(dm.ADOSysCF.Load(dm.ADOConnConfig));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+
+    // The damaged file is kept aside as it was.
+    const QStringList aside = damagedCopies();
+    QCOMPARE(aside.size(), damage == Damage::Missing ? 0 : 1);
+    if (!aside.isEmpty()) {
+        QFile f(QDir(Paths::ConfigDir()).filePath(aside.first()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+}
+
+void TestDataModule::damagedFactoryCopyIsRefused()
+{
+    TestDb t;
+    const QString share = t.root + QStringLiteral("/share");
+    QVERIFY(QDir().mkpath(share));
+    writeFile(share + QStringLiteral("/Configs.qdb"), QByteArray());
+    FactoryCopy factory(share);
+    t.dm->Close();
+    removeConfigFiles();
+    writeFile(Paths::ConfigDbPath(), QByteArray());
+
+    TDmFrm dm;
+    dm.DataModuleCreate();
+    QVERIFY(PubState.MainConnOk);
+    QVERIFY(!PubState.ConfigConnOk);
+    QVERIFY(!dm.ADOConnConfig.isValid());
+}
+
+void TestDataModule::doubledLayoutRowsAreRemovedOnOpen()
+{
+    TestDb t;
+    t.dm->Close();
+    // A file of an earlier version: no unique index, and a layout whose
+    // first load was written twice by two clients.
+    const QString conn = QStringLiteral("old-config");
+    QString error;
+    QVERIFY(Conn::OpenSqliteFile(Paths::ConfigDbPath(), conn, &error));
+    QList<int> kept;
+    {
+        const QSqlDatabase db = QSqlDatabase::database(conn, false);
+        MustExec(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(ConfigDb::LayoutColumnIndex)));
+        const QString insert = QStringLiteral(
+            "INSERT INTO Sys_DevpTabCol (Modtype, Billtype, Tabtype, Colnum, Colkey, Colname) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        struct Row
+        {
+            const char* modtype;
+            const char* billtype;
+            int tabtype;
+            const char* colkey;
+            bool first;
+        };
+        for (const Row& r : {Row{"zl", "goods", 0, "Code", true}, Row{"zl", "goods", 0, "Name", true},
+                             Row{"ZL", "Goods", 0, "code", false}, Row{"zl", "goods", 0, "NAME", false},
+                             Row{"zl", "goods", 1, "Code", true}, Row{"zl", "goods", 0, "Code", false}}) {
+            MustExec(db, insert,
+                     {QLatin1String(r.modtype), QLatin1String(r.billtype), r.tabtype, 0,
+                      QLatin1String(r.colkey), QStringLiteral("列")});
+            if (r.first)
+                kept << ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM Sys_DevpTabCol")).toInt();
+        }
+    }
+    Conn::Close(conn);
+
+    TDmFrm dm;
+    QVERIFY2(dm.ConnectConfig(), qPrintable(dm.LastError()));
+    QList<int> left;
+    QSqlQuery q(dm.ADOConnConfig);
+    QVERIFY(q.exec(QStringLiteral("SELECT Autoid FROM Sys_DevpTabCol WHERE Billtype = 'goods' "
+                                  "COLLATE NOCASE ORDER BY Autoid")));
+    while (q.next())
+        left << q.value(0).toInt();
+    QCOMPARE(left, kept);
+    // The index now refuses another copy, whatever the case of its keys.
+    QVERIFY(!ExecSqlOn(dm.ADOConnConfig,
+                       QStringLiteral("INSERT INTO Sys_DevpTabCol (Modtype, Billtype, Tabtype, "
+                                      "Colkey) VALUES (?, ?, ?, ?)"),
+                       {QStringLiteral("Zl"), QStringLiteral("GOODS"), 0, QStringLiteral("cOdE")}));
 }
 
 void TestDataModule::wrongAccountSet()

@@ -16,7 +16,6 @@ private slots:
     void logNeverFails();
     void checkRight_data();
     void checkRight();
-    void unknownRightColumn();
 };
 
 void TestLogRights::logRowKeepsQuotes()
@@ -53,37 +52,51 @@ void TestLogRights::logNeverFails()
     QVERIFY(ui.calls.isEmpty());
 }
 
+namespace {
+struct RightCase
+{
+    const char* name;
+    QString user;
+    QString storedKey; // empty: no row
+    QString mark;
+    QString askedKey;
+    Right right;
+    bool allowed;
+};
+
+QList<RightCase> rightCases()
+{
+    const QString no = QStringLiteral("ㄨ");
+    return {
+        {"Admin passes a denial", "Admin", "CGRK", no, "CGRK", Right::IsRun, true},
+        {"lower-case admin goes through the table", "admin", "CGRK", no, "CGRK", Right::IsRun, false},
+        {"missing row allows", "bob", "", "", "CGRK", Right::Isadd, true},
+        {"denied", "bob", "CGRK", no, "CGRK", Right::IsRun, false},
+        {"denied with blanks", "bob", "CGRK", QStringLiteral("  ㄨ "), "CGRK", Right::IsRun, false},
+        {"allowed mark", "bob", "CGRK", QStringLiteral("√"), "CGRK", Right::IsRun, true},
+        {"not applicable passes", "bob", "CGRK", QStringLiteral("○"), "CGRK", Right::IsRun, true},
+        {"key without regard to case", "bob", "zj_Hx", no, "zj_hx", Right::IsRun, false},
+        {"user name without regard to case", "BOB", "CGRK", no, "CGRK", Right::IsRun, false},
+        {"other right of the row", "bob", "CGRK", no, "CGRK", Right::Isdel, true},
+    };
+}
+} // namespace
+
 void TestLogRights::checkRight_data()
 {
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("storedKey"); // empty: no row
-    QTest::addColumn<QString>("mark");
-    QTest::addColumn<QString>("askedKey");
-    QTest::addColumn<QString>("right");
-    QTest::addColumn<bool>("allowed");
-    const QString no = QStringLiteral("ㄨ");
-    QTest::newRow("Admin passes a denial") << "Admin" << "CGRK" << no << "CGRK" << "IsRun" << true;
-    QTest::newRow("lower-case admin goes through the table")
-        << "admin" << "CGRK" << no << "CGRK" << "IsRun" << false;
-    QTest::newRow("missing row allows") << "bob" << "" << "" << "CGRK" << "isadd" << true;
-    QTest::newRow("denied") << "bob" << "CGRK" << no << "CGRK" << "IsRun" << false;
-    QTest::newRow("denied with blanks") << "bob" << "CGRK" << QStringLiteral("  ㄨ ") << "CGRK" << "IsRun" << false;
-    QTest::newRow("allowed mark") << "bob" << "CGRK" << QStringLiteral("√") << "CGRK" << "IsRun" << true;
-    QTest::newRow("not applicable passes") << "bob" << "CGRK" << QStringLiteral("○") << "CGRK" << "IsRun" << true;
-    QTest::newRow("key without regard to case") << "bob" << "zj_Hx" << no << "zj_hx" << "IsRun" << false;
-    QTest::newRow("right column without regard to case") << "bob" << "CGRK" << no << "CGRK" << "isrun" << false;
-    QTest::newRow("user name without regard to case") << "BOB" << "CGRK" << no << "CGRK" << "IsRun" << false;
-    QTest::newRow("other right of the row") << "bob" << "CGRK" << no << "CGRK" << "isdel" << true;
+    QTest::addColumn<int>("index");
+    const QList<RightCase> all = rightCases();
+    for (int i = 0; i < all.size(); ++i)
+        QTest::newRow(all[i].name) << i;
 }
 
 void TestLogRights::checkRight()
 {
-    QFETCH(QString, user);
-    QFETCH(QString, storedKey);
-    QFETCH(QString, mark);
-    QFETCH(QString, askedKey);
-    QFETCH(QString, right);
-    QFETCH(bool, allowed);
+    QFETCH(int, index);
+    const RightCase c = rightCases().at(index);
+    const QString &user = c.user, &storedKey = c.storedKey, &mark = c.mark, &askedKey = c.askedKey;
+    const Right right = c.right;
+    const bool allowed = c.allowed;
     TestDb t;
     ScriptedUi ui;
     QVERIFY(ExecSql(QStringLiteral("INSERT INTO Sys_Users (Username, Usermod) VALUES ('bob', 1)")));
@@ -107,16 +120,6 @@ void TestLogRights::checkRight()
     QCOMPARE(after, allowed);
     QCOMPARE(ui.texts(), allowed ? QStringList{} : QStringList{QStringLiteral("您无权操作该功能！")});
     QCOMPARE(HasRight(askedKey, right), allowed);
-}
-
-void TestLogRights::unknownRightColumn()
-{
-    TestDb t;
-    ScriptedUi ui;
-    PubState.Username = QStringLiteral("bob");
-    QVERIFY(!RunAction([] { CheckRight(QStringLiteral("CGRK"), QStringLiteral("IsFly")); }));
-    QCOMPARE(ui.calls.size(), 1);
-    QVERIFY(ui.lastInfo().contains(QStringLiteral("IsFly")));
 }
 
 QTEST_MAIN(TestLogRights)

@@ -24,6 +24,8 @@ private slots:
     void zlCode();
     void billnumSequence();
     void sharedDailySequence();
+    void billTypeCodeIsFourLetters_data();
+    void billTypeCodeIsFourLetters();
     void tenThousandthBillRefused();
     void twoOperatorsAtOnce();
     void serverClock();
@@ -108,6 +110,35 @@ void TestNumbering::sharedDailySequence()
     saveBill(QStringLiteral("SCLL"));
     QCOMPARE(NewBillnum(QStringLiteral("CPRK"), QStringLiteral("B_TestBill")),
              QStringLiteral("CPRK") + day + QStringLiteral("0002"));
+}
+
+void TestNumbering::billTypeCodeIsFourLetters_data()
+{
+    struct Case
+    {
+        const char* name;
+        const char* code;
+        bool accepted;
+    };
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("accepted");
+    for (const Case& c : {Case{"four capitals", "CGRK", true}, Case{"four small letters", "cgrk", true},
+                          Case{"three letters", "CGR", false}, Case{"five letters", "CGRKX", false},
+                          Case{"a digit", "CG1K", false}, Case{"empty", "", false},
+                          Case{"blank around", " CGRK", false}})
+        QTest::newRow(c.name) << QString::fromLatin1(c.code) << c.accepted;
+}
+
+void TestNumbering::billTypeCodeIsFourLetters()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, accepted);
+    if (accepted) {
+        QVERIFY(NewBillnum(code, QStringLiteral("B_TestBill")).startsWith(code));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 NewBillnum(code, QStringLiteral("B_TestBill")));
+    }
 }
 
 void TestNumbering::tenThousandthBillRefused()

@@ -253,7 +253,7 @@ void TestBaseForms::listSavesLayoutOnCloseUnderItsKey()
     QFETCH(bool, started);
     QFETCH(QString, savedType);
     QFETCH(QString, savedKey);
-    DmFrm->ADOSys.Set(QStringLiteral("IsSysStat"), started ? 1 : 0);
+    DmFrm->ADOSys.Set(Opt::IsSysStat, started ? 1 : 0);
     QVERIFY(DmFrm->ADOSys.Post());
     const QString type = savedType.isEmpty() ? QStringLiteral("zl") : savedType;
     const QString layoutKey = savedKey.isEmpty() ? key : savedKey;

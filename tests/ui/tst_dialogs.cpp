@@ -1,8 +1,12 @@
+#include "AppLook.h"
 #include "Dialogs.h"
 #include "Oth_ShowMsg.h"
+#include "QtOperatorUi.h"
 #include "ScriptedUi.h"
 
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,6 +22,9 @@ private slots:
     void closeBoxAnswersZero();
     void secondTextOnlyWhenGiven();
     void waitWindowAnimation();
+    void waitWindowClosesWhenItsActionEnds();
+    void childWindowsShowTheProgramIcon();
+    void qtDialogsSpeakChinese();
     void runActionBoundary();
 };
 
@@ -105,6 +112,74 @@ void TestDialogs::waitWindowAnimation()
     }
     qputenv("VELMORA_SHARE_DIR", old);
     QCOMPARE(ui.texts(), QStringList{QStringLiteral("文件缺失,请重新安装程序！")});
+}
+
+namespace {
+int visibleWaitWindows()
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TOth_waitfrm*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+} // namespace
+
+void TestDialogs::waitWindowClosesWhenItsActionEnds()
+{
+    QtOperatorUi real;
+    IOperatorUi* old = SetOperatorUi(&real);
+    int during = -1, afterInner = -1;
+    RunAction([&] {
+        ShowWait(QStringLiteral("正在连接服务器，请稍后......"), 2);
+        during = visibleWaitWindows();
+        // An inner action (a dialog's show handler, say) leaves the outer
+        // action's window alone and closes its own.
+        RunAction([] { ShowWait(QStringLiteral("正在分析数据库，请稍后...."), 2); });
+        afterInner = visibleWaitWindows();
+    });
+    // Closed at once, before any event loop runs again (a dialog's loop
+    // would never run the deferred deletion).
+    const int after = visibleWaitWindows();
+    // A refused action closes it too.
+    RunAction([] {
+        ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+        throw SilentAbort();
+    });
+    const int afterRefusal = visibleWaitWindows();
+    SetOperatorUi(old);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(during, 1);
+    QCOMPARE(afterInner, 1);
+    QCOMPARE(after, 0);
+    QCOMPARE(afterRefusal, 0);
+}
+
+void TestDialogs::childWindowsShowTheProgramIcon()
+{
+    InstallAppLook();
+    QMdiArea area;
+    QMdiSubWindow* sub = area.addSubWindow(new QWidget);
+    area.resize(400, 300);
+    area.show();
+    sub->show();
+    const QImage shown = sub->windowIcon().pixmap(32).toImage();
+    const QImage own = AppIcon().pixmap(32).toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+             own.convertToFormat(QImage::Format_ARGB32));
+    if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
+        area.grab().save(qEnvironmentVariable("VELMORA_SHOTS") + QStringLiteral("/child.png"));
+}
+
+void TestDialogs::qtDialogsSpeakChinese()
+{
+    QVERIFY(LoadQtTranslations());
+    // Labels of Qt's own file dialog.
+    for (const char* text : {"Look in:", "File &name:"}) {
+        const QString shown = QCoreApplication::translate("QFileDialog", text);
+        QVERIFY2(shown != QLatin1String(text), text);
+    }
 }
 
 void TestDialogs::runActionBoundary()

@@ -23,6 +23,8 @@ private slots:
     void sortCycle();
     void sortKeepsEditsAndRejectsUnknownField();
     void requeryKeepsSort();
+    void titleSortKeepsTheCurrentRecord_data();
+    void titleSortKeepsTheCurrentRecord();
     void sumsByDatabaseAndFromMemoryAgree();
     void memoryRowsAddRemoveAndChanged();
 
@@ -102,13 +104,8 @@ void TestGridDataSet::failedQueryShowsSqlAndEnds()
 {
     DataSet ds;
     const QString sql = QStringLiteral("SELECT * FROM NoSuchTable");
-    bool aborted = false;
-    try {
-        ds.Open(sql);
-    } catch (const SilentAbort&) {
-        aborted = true;
-    }
-    QVERIFY(aborted);
+    // The data layer raises; the action boundary shows the statement's text.
+    QVERIFY(!RunAction([&] { ds.Open(sql); }));
     QCOMPARE(ui->lastInfo(), sql);
     QVERIFY(!ds.IsOpen());
 }
@@ -155,6 +152,42 @@ void TestGridDataSet::sortKeepsEditsAndRejectsUnknownField()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ds.SetSort(QStringLiteral("Nope DESC")));
     ds.SetSort(QString());
     QCOMPARE(ds.Value(0, QStringLiteral("IsSel")).toInt(), 1);
+}
+
+void TestGridDataSet::titleSortKeepsTheCurrentRecord_data()
+{
+    struct Case
+    {
+        const char* name;
+        int current; // position before the clicks
+        int clicks;  // title clicks on "Code": descending, ascending, none
+    };
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("clicks");
+    for (const Case& c : {Case{"first row, descending", 0, 1}, Case{"middle row, descending", 2, 1},
+                          Case{"last row, ascending", 4, 2}, Case{"back to no sort", 1, 3}})
+        QTest::newRow(c.name) << c.current << c.clicks;
+}
+
+void TestGridDataSet::titleSortKeepsTheCurrentRecord()
+{
+    QFETCH(int, current);
+    QFETCH(int, clicks);
+    MakeDemoTable(DmFrm->ADOConnMain, 5);
+    DataSet ds;
+    ds.Open(QStringLiteral("SELECT * FROM T_Demo ORDER BY Name")); // not the code order
+    DbGrid grid;
+    grid.SetDataSet(&ds);
+    grid.SetTitleSort(true);
+    const int code = grid.ColumnByField(QStringLiteral("Code"));
+    QVERIFY(code >= 0);
+    grid.setCurrentIndex(grid.model()->index(current, code));
+    const QString record = ds.Value(current, QStringLiteral("Code")).toString();
+    for (int i = 0; i < clicks; ++i)
+        QVERIFY(grid.GridTitleSort(code));
+    QVERIFY(grid.CurrentRecord() >= 0);
+    QCOMPARE(ds.Value(grid.CurrentRecord(), QStringLiteral("Code")).toString(), record);
+    QCOMPARE(grid.currentIndex().column(), code);
 }
 
 void TestGridDataSet::requeryKeepsSort()

@@ -1,5 +1,7 @@
+#include "Connection.h"
 #include "DialogExec.h"
 #include "Oth_TableSet.h"
+#include "Paths.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "TestDb.h"
@@ -10,6 +12,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
+#include <latch>
+#include <thread>
 
 using namespace gridtest;
 
@@ -28,13 +32,17 @@ private slots:
     void footerSumsUseDecimalsOfTheirKind();
     void cellLooksFollowRows_data();
     void cellLooksFollowRows();
-    void applyChangesCaptionWidthVisibilityOnly();
+    void applyChangesCaptionWidthVisibilityAndOrder();
+    void newOrderSurvivesAResize();
     void saveWritesWidthAndOrder_data();
     void saveWritesWidthAndOrder();
     void saveKeepsFixedColumnAt99();
     void saveFailureIsReported();
     void factoryRowsSeedMissingLayoutOnce();
     void regGridColsRecordsDesign();
+    void clientsLoadingANewLayoutAtOnceWriteItOnce();
+    void layoutColumnIsStoredOnce_data();
+    void layoutColumnIsStoredOnce();
 
     void dialogMoves_data();
     void dialogMoves();
@@ -238,7 +246,7 @@ void TestGridLayout::cellLooksFollowRows()
     QVERIFY(!g.SumListActive());
 }
 
-void TestGridLayout::applyChangesCaptionWidthVisibilityOnly()
+void TestGridLayout::applyChangesCaptionWidthVisibilityAndOrder()
 {
     fourColumnLayout();
     DbGrid g;
@@ -252,13 +260,38 @@ void TestGridLayout::applyChangesCaptionWidthVisibilityOnly()
         QStringLiteral("INSERT INTO Sys_DevpTabCol (Modtype, Billtype, Tabtype, Colnum, Colkey,"
                        " Colname) VALUES ('zl', 'demo', 0, 6, 'Extra', '多余')"));
     ApplyGridCols(QStringLiteral("zl"), QStringLiteral("demo"), &g, 0);
-    QCOMPARE(FieldsInOrder(&g), before); // neither adds, removes nor reorders
+    // Neither adds nor removes; the stored order shows at once.
+    QCOMPARE(before, (QStringList{"Code", "Name", "Amount", "Qty"}));
+    QCOMPARE(FieldsInOrder(&g), (QStringList{"Code", "Amount", "Name", "Qty"}));
     const int name = g.ColumnByField(QStringLiteral("name"));
     QCOMPARE(g.Column(name).Title, QStringLiteral("新名"));
     QCOMPARE(g.Column(name).Width, 33);
     QVERIFY(!g.ColumnVisible(name));
     QCOMPARE(g.model()->headerData(name, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
              QColor(0xE0, 0xEA, 0xFC));
+}
+
+// The column dialog moves a column; the open list shows the new order at
+// once, and a width dragged afterwards (saved when the list closes) does not
+// put the old order back.
+void TestGridLayout::newOrderSurvivesAResize()
+{
+    fourColumnLayout();
+    DbGrid g;
+    LoadGridCols(&g, QStringLiteral("zl"), QStringLiteral("demo"), true, 0);
+    QCOMPARE(FieldsInOrder(&g), (QStringList{"#", "Code", "Name", "Amount", "Qty"}));
+    // "下移" on Code twice, as the dialog stores it (Qty stays at 99).
+    MustExec(DmFrm->ADOConnConfig,
+             QStringLiteral("UPDATE Sys_DevpTabCol SET Colnum = CASE Colkey WHEN 'Code' THEN 2 "
+                            "WHEN 'Name' THEN 0 WHEN 'Amount' THEN 1 ELSE Colnum END"));
+    ApplyGridCols(QStringLiteral("zl"), QStringLiteral("demo"), &g, 0);
+    QCOMPARE(FieldsInOrder(&g), (QStringList{"#", "Name", "Amount", "Code", "Qty"}));
+    g.SetColumnWidth(g.ColumnByField(QStringLiteral("Amount")), 140);
+    QVERIFY(SaveGridCols(QStringLiteral("zl"), QStringLiteral("demo"), &g, 0));
+    DbGrid again;
+    LoadGridCols(&again, QStringLiteral("zl"), QStringLiteral("demo"), true, 0);
+    QCOMPARE(FieldsInOrder(&again), (QStringList{"#", "Name", "Amount", "Code", "Qty"}));
+    QCOMPARE(again.ColumnWidth(again.ColumnByField(QStringLiteral("Amount"))), 140);
 }
 
 void TestGridLayout::saveWritesWidthAndOrder_data()
@@ -362,6 +395,93 @@ void TestGridLayout::factoryRowsSeedMissingLayoutOnce()
         QCOMPARE(ScalarOn(f, QStringLiteral("SELECT COUNT(*) FROM Sys_DevpTabCol")).toInt(), 3);
     }
     Conn::Close(QStringLiteral("factory"));
+}
+
+// Several clients (each its own connection, as separate programs have) open
+// a window whose layout this PC does not hold yet, all at the same moment.
+void TestGridLayout::clientsLoadingANewLayoutAtOnceWriteItOnce()
+{
+    constexpr int Clients = 4;
+    constexpr int Trials = 10;
+    const QString path = Paths::ConfigDbPath();
+    for (int trial = 0; trial < Trials; ++trial) {
+        const GridDesign d{QStringLiteral("zl"),
+                           QStringLiteral("资料"),
+                           QStringLiteral("race%1").arg(trial),
+                           QStringLiteral("并发"),
+                           0,
+                           QStringLiteral("主表"),
+                           true,
+                           {{QStringLiteral("Code"), QStringLiteral("编码"), 70},
+                            {QStringLiteral("Name"), QStringLiteral("名称"), 100},
+                            {QStringLiteral("Qty"), QStringLiteral("数量"), 60}}};
+        std::latch start(Clients);
+        QString errors[Clients];
+        std::vector<std::thread> clients;
+        for (int c = 0; c < Clients; ++c) {
+            clients.emplace_back([&, c] {
+                const QString conn = QStringLiteral("race-%1-%2").arg(trial).arg(c);
+                const bool open = Conn::OpenSqliteFile(path, conn, &errors[c]);
+                start.arrive_and_wait();
+                if (open && !WriteMissingGridDesignRows(QSqlDatabase::database(conn, false), d,
+                                                        &errors[c]) &&
+                    errors[c].isEmpty())
+                    errors[c] = QStringLiteral("not written");
+                Conn::Close(conn);
+            });
+        }
+        for (std::thread& t : clients)
+            t.join();
+        for (const QString& e : errors)
+            QVERIFY2(e.isEmpty(), qPrintable(e));
+        QSqlQuery q = OpenSqlCF(
+            QStringLiteral("SELECT COUNT(*) FROM Sys_DevpTabCol WHERE Billtype = ?"),
+            {d.Billtype});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 3);
+    }
+}
+
+void TestGridLayout::layoutColumnIsStoredOnce_data()
+{
+    struct Case
+    {
+        const char* name;
+        const char* modtype;
+        const char* billtype;
+        int tabtype;
+        const char* colkey;
+        bool stored;
+    };
+    QTest::addColumn<QString>("modtype");
+    QTest::addColumn<QString>("billtype");
+    QTest::addColumn<int>("tabtype");
+    QTest::addColumn<QString>("colkey");
+    QTest::addColumn<bool>("stored");
+    // The layout holds zl/demo/0/Code already.
+    for (const Case& c : {Case{"same keys", "zl", "demo", 0, "Code", false},
+                          Case{"keys in other case", "ZL", "Demo", 0, "CODE", false},
+                          Case{"another grid of the form", "zl", "demo", 1, "Code", true},
+                          Case{"another column", "zl", "demo", 0, "Name2", true},
+                          Case{"another layout key", "zl", "demo2", 0, "Code", true}})
+        QTest::newRow(c.name) << QString::fromLatin1(c.modtype) << QString::fromLatin1(c.billtype)
+                              << c.tabtype << QString::fromLatin1(c.colkey) << c.stored;
+}
+
+void TestGridLayout::layoutColumnIsStoredOnce()
+{
+    QFETCH(QString, modtype);
+    QFETCH(QString, billtype);
+    QFETCH(int, tabtype);
+    QFETCH(QString, colkey);
+    QFETCH(bool, stored);
+    AddRows(QStringLiteral("zl"), QStringLiteral("demo"), 0,
+            {{0, QStringLiteral("Code"), QStringLiteral("编码"), 70}});
+    const bool ok = ExecSqlCF(QStringLiteral("INSERT INTO Sys_DevpTabCol (Modtype, Billtype, "
+                                             "Tabtype, Colnum, Colkey, Colname) "
+                                             "VALUES (?, ?, ?, 1, ?, 'x')"),
+                              {modtype, billtype, tabtype, colkey});
+    QCOMPARE(ok, stored);
 }
 
 void TestGridLayout::regGridColsRecordsDesign()

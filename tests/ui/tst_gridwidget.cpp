@@ -27,6 +27,8 @@ private slots:
     void cleanup();
 
     void footerFollowsColumns();
+    void totalCaptionFitsANarrowColumn_data();
+    void totalCaptionFitsANarrowColumn();
     void lastRowStaysReachableAboveFooter();
     void titleClicksCycleSort_data();
     void titleClicksCycleSort();
@@ -137,6 +139,44 @@ void TestGridWidget::footerFollowsColumns()
     QCOMPARE(grid->FooterValue(0), QStringLiteral("合计:"));
     QCOMPARE(grid->FooterValue(2), QStringLiteral("1275.00"));
     QCOMPARE(grid->FooterValue(3), QStringLiteral("637.50"));
+}
+
+void TestGridWidget::totalCaptionFitsANarrowColumn_data()
+{
+    QTest::addColumn<bool>("nextIsSummed");
+    QTest::newRow("next footer empty: runs on") << false;
+    QTest::newRow("next footer summed: drawn smaller") << true;
+}
+
+// "合计:" sits under the 30-pixel row-number column.
+void TestGridWidget::totalCaptionFitsANarrowColumn()
+{
+    QFETCH(bool, nextIsSummed);
+    build(5, true);
+    GridColumn first = grid->Column(0);
+    first.FooterType = TFooterValueType::StaticText;
+    first.FooterText = QStringLiteral("合计:");
+    grid->SetColumn(0, first);
+    grid->resize(420, 200);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    QHeaderView* h = grid->horizontalHeader();
+    if (nextIsSummed)
+        h->moveSection(h->visualIndex(grid->ColumnByField(QStringLiteral("Qty"))), 1);
+    GridFooter* f = grid->Footer();
+    QFont font;
+    const QRect r = f->TextRect(0, &font);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("合计:")) <= r.width());
+    QCOMPARE(r.left(), f->CellRect(0).left() + 3);
+    if (nextIsSummed) {
+        QVERIFY(r.right() < f->CellRect(0).right()); // the sum beside it keeps its cell
+    } else {
+        QVERIFY(r.right() > f->CellRect(0).right());
+        QCOMPARE(QFontInfo(font).pixelSize(), QFontInfo(f->font()).pixelSize());
+    }
+    if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
+        grid->grab().save(qEnvironmentVariable("VELMORA_SHOTS") +
+                          QStringLiteral("/footer-%1.png").arg(nextIsSummed));
 }
 
 void TestGridWidget::lastRowStaysReachableAboveFooter()

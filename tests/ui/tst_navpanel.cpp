@@ -51,6 +51,11 @@ private slots:
     void helpLink();
     void linkHighlightFollowsMouse();
     void cannotBeClosed();
+    void partsFollowTheirMenuItems_data();
+    void partsFollowTheirMenuItems();
+    void disabledPartsIgnoreTheMouse();
+    void currentTabGlyphIsVisible_data();
+    void currentTabGlyphIsVisible();
 
 private:
     std::unique_ptr<TestDb> db;
@@ -69,7 +74,8 @@ void TestNavPanel::init()
     for (const char* n : {"N4",   "N18",  "N31",  "N167", "N168", "N48", "N42", "N43", "a2",
                           "N55",  "N44",  "N98",  "N118", "N38",  "N39", "N56", "N40", "N41",
                           "N103", "N163", "N164", "N166", "N23",  "N21", "N20", "N89", "N109",
-                          "N117", "N1",   "a1",   "j2",   "x15",  "N85", "N92", "J1"})
+                          "N117", "N1",   "a1",   "j2",   "x15",  "N85", "N92", "J1",
+                          "x2"})
         menu->add(QLatin1String(n));
     PubState.ScreenWidth = 1024;
     PubState.ScreenHeight = 768;
@@ -85,8 +91,8 @@ void TestNavPanel::cleanup()
 
 void TestNavPanel::setStarted(bool started, bool czyNoFind)
 {
-    DmFrm->ADOSys.Set(QStringLiteral("IsSysStat"), started ? 1 : 0);
-    DmFrm->ADOSys.Set(QStringLiteral("IsCzyNofind"), czyNoFind ? 1 : 0);
+    DmFrm->ADOSys.Set(Opt::IsSysStat, started ? 1 : 0);
+    DmFrm->ADOSys.Set(Opt::IsCzyNofind, czyNoFind ? 1 : 0);
     QVERIFY(DmFrm->ADOSys.Post());
 }
 
@@ -396,6 +402,150 @@ void TestNavPanel::cannotBeClosed()
     open();
     QVERIFY(!panel->close());
     QVERIFY(panel->isVisible());
+}
+
+namespace {
+enum class ItemState { Missing, Disabled, Enabled, HiddenEnabled };
+} // namespace
+Q_DECLARE_METATYPE(ItemState)
+
+void TestNavPanel::partsFollowTheirMenuItems_data()
+{
+    struct Case
+    {
+        const char* name;
+        const char* part;
+        const char* item;
+        ItemState state;
+        bool live;
+    };
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<ItemState>("state");
+    QTest::addColumn<bool>("live");
+    for (const Case& c : {
+             Case{"button, item wired", "BtXSDD", "N42", ItemState::Enabled, true},
+             Case{"button, item not wired", "BTXSCK", "N43", ItemState::Disabled, false},
+             Case{"button, no such item", "BtQtck", "N50", ItemState::Missing, false},
+             Case{"button, hidden item wired", "BtCgrk", "N39", ItemState::HiddenEnabled, true},
+             Case{"strip button, not wired", "khzl", "N163", ItemState::Disabled, false},
+             Case{"link, wired", "link:FindXsPan:0", "a1", ItemState::Enabled, true},
+             Case{"link, not wired", "link:FindXsPan:1", "a2", ItemState::Disabled, false},
+             Case{"link, no such item", "link:FindXsPan:2", "x1", ItemState::Missing, false},
+         })
+        QTest::newRow(c.name) << QString::fromLatin1(c.part) << QString::fromLatin1(c.item)
+                              << c.state << c.live;
+}
+
+void TestNavPanel::partsFollowTheirMenuItems()
+{
+    QFETCH(QString, part);
+    QFETCH(QString, item);
+    QFETCH(ItemState, state);
+    QFETCH(bool, live);
+    if (QAction* a = menu->find(item)) {
+        a->setEnabled(state == ItemState::Enabled || state == ItemState::HiddenEnabled);
+        a->setVisible(state != ItemState::HiddenEnabled);
+    }
+    QCOMPARE(menu->find(item) != nullptr, state != ItemState::Missing);
+    setStarted(true, false);
+    open();
+    QWidget* w = panel->Part(part);
+    QVERIFY(w);
+    QCOMPARE(w->isEnabled(), live);
+    QCOMPARE(w->cursor().shape(), live ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (QAction* a = menu->find(item); a && a->isVisible()) {
+        // Wiring the window later brings the part to life at once, and the
+        // other way round.
+        a->setEnabled(!a->isEnabled());
+        QCOMPARE(w->isEnabled(), !live);
+    }
+}
+
+void TestNavPanel::disabledPartsIgnoreTheMouse()
+{
+    menu->find(QStringLiteral("N43"))->setEnabled(false); // "销售单" not wired
+    menu->find(QStringLiteral("a2"))->setEnabled(false);  // "即时库存查询" not wired
+    for (const char* n : {"N103", "N166", "N163", "N164", "N23", "N20", "N21", "N89"})
+        menu->find(QLatin1String(n))->setEnabled(false);
+    setStarted(true, false);
+    open();
+    auto* bill = qobject_cast<NavButton*>(panel->Part(QStringLiteral("BTXSCK")));
+    QVERIFY(bill && !bill->isEnabled());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), bill->mapToGlobal(QPointF(1, 1)));
+    QCoreApplication::sendEvent(bill, &enter);
+    QVERIFY(!bill->Bold());
+    QTest::mouseClick(bill, Qt::LeftButton);
+
+    QWidget* link = panel->Part(QStringLiteral("link:FindXsPan:1"));
+    QCoreApplication::sendEvent(link, &enter);
+    QVERIFY(!link->font().bold());
+    QVERIFY(!panel->LinkBars[TDhfrm::Xs]->isVisible());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(link, &release);
+    QVERIFY(menu->clicked.isEmpty());
+
+    // A context-menu button with no live item is greyed too; one live item
+    // brings it back.
+    setStarted(false);
+    panel->FormShow();
+    QWidget* basics = panel->Part(QStringLiteral("btqczl"));
+    QVERIFY(!basics->isEnabled());
+    QVERIFY(!panel->PopupMenu1->actions().at(0)->isEnabled());
+    menu->find(QStringLiteral("N89"))->setEnabled(true);
+    QVERIFY(basics->isEnabled());
+    QVERIFY(panel->PopupMenu1->actions().at(7)->isEnabled());
+
+    // How it looks: the greyed caption against a live one.
+    const QImage dead = bill->grab().toImage();
+    const QImage alive = panel->Part(QStringLiteral("BtXSDD"))->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS")) {
+        dead.save(qEnvironmentVariable("VELMORA_SHOTS") + QStringLiteral("/nav-disabled.png"));
+        panel->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + QStringLiteral("/nav.png"));
+    }
+    auto darkest = [](const QImage& img) {
+        int d = 255;
+        for (int y = img.height() - 20; y < img.height() - 3; ++y)
+            for (int x = 3; x < img.width() - 3; ++x)
+                d = std::min(d, qGray(img.pixel(x, y)));
+        return d;
+    };
+    QVERIFY2(darkest(dead) > 120, "disabled caption is grey");
+    QVERIFY2(darkest(alive) < 100, "live caption is dark");
+}
+
+void TestNavPanel::currentTabGlyphIsVisible_data()
+{
+    QTest::addColumn<int>("tab");
+    static const char* names[] = {"期初数据", "销售管理", "采购管理", "仓库管理",
+                                  "资金管理", "会员管理", "经营分析", "系统管理"};
+    for (int t = 0; t < TDhfrm::TabCount; ++t)
+        QTest::newRow(names[t]) << t;
+}
+
+void TestNavPanel::currentTabGlyphIsVisible()
+{
+    QFETCH(int, tab);
+    setStarted(true, false);
+    open();
+    panel->ChooseTab(TDhfrm::Tab(tab));
+    NavTab* t = panel->Tabs[tab];
+    QVERIFY(t->Current);
+    const QImage img = t->grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
+        img.save(qEnvironmentVariable("VELMORA_SHOTS") + QStringLiteral("/tab%1.png").arg(tab));
+    // The glyph's middle (its picture sits in 8..44 x 5..38) holds both the
+    // light strokes and something darker under them: not one flat colour.
+    int lightest = 0, darkest = 255;
+    for (int y = 10; y < 34; ++y)
+        for (int x = 16; x < 36; ++x) {
+            const int g = qGray(img.pixel(x, y));
+            lightest = std::max(lightest, g);
+            darkest = std::min(darkest, g);
+        }
+    QVERIFY2(lightest - darkest > 80,
+             qPrintable(QStringLiteral("glyph contrast %1").arg(lightest - darkest)));
 }
 
 QTEST_MAIN(TestNavPanel)

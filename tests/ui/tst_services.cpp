@@ -14,6 +14,9 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QtTest>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QDir>
 #include <minizip/unzip.h>
 
 // One member of a zip package (an .xlsx workbook is one), read with the
@@ -39,6 +42,8 @@ class TestServices : public QObject
 {
     Q_OBJECT
 private slots:
+    void textEditorOfTheDesktop_data();
+    void textEditorOfTheDesktop();
     void sortTree();
     void exportEmptyGrid();
     void exportGrid();
@@ -47,6 +52,109 @@ private slots:
     void helpTopicMissing();
     void dropTempTable();
 };
+
+namespace {
+// A desktop of its own: XDG folders and a PATH holding only the programs a
+// case puts there.
+struct FakeDesktop
+{
+    QTemporaryDir dir;
+    QHash<QByteArray, QByteArray> saved;
+    FakeDesktop()
+    {
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+                              "XDG_DATA_DIRS", "PATH"}) {
+            saved.insert(v, qgetenv(v));
+        }
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (dir.path() + "/etcxdg").toUtf8());
+        qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+        qputenv("XDG_DATA_DIRS", (dir.path() + "/share").toUtf8());
+        qputenv("PATH", (dir.path() + "/bin").toUtf8());
+        for (const char* d : {"/config", "/data/applications", "/bin"})
+            QDir().mkpath(dir.path() + QLatin1String(d));
+    }
+    ~FakeDesktop()
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            qputenv(it.key().constData(), it.value());
+    }
+    QString program(const QString& name) const
+    {
+        const QString path = dir.path() + QStringLiteral("/bin/") + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    void write(const QString& rel, const QByteArray& text) const
+    {
+        QFile f(dir.path() + rel);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
+};
+} // namespace
+
+void TestServices::textEditorOfTheDesktop_data()
+{
+    struct Case
+    {
+        const char* name;
+        const char* mimeDefault;  // [Default Applications] text/plain=
+        const char* entryExec;    // Exec= of "mine.desktop"; null: no entry
+        bool entryInTerminal;
+        const char* programs;     // on PATH, comma-separated
+        const char* expected;     // program name and arguments, '|'-separated; "" none
+    };
+    QTest::addColumn<QString>("mimeDefault");
+    QTest::addColumn<QString>("entryExec");
+    QTest::addColumn<bool>("entryInTerminal");
+    QTest::addColumn<QString>("programs");
+    QTest::addColumn<QString>("expected");
+    for (const Case& c : {
+             Case{"desktop default, field codes dropped", "mine.desktop;", "myedit --new-window %U",
+                  false, "myedit,gedit", "myedit|--new-window"},
+             Case{"default runs in a terminal", "mine.desktop", "vim %F", true, "vim,mousepad",
+                  "mousepad"},
+             Case{"default's program is gone", "gone.desktop;mine.desktop", "myedit %f", false,
+                  "myedit", "myedit"},
+             Case{"no default: a known editor", "", nullptr, false, "kwrite,featherpad", "kwrite"},
+             Case{"no editor at all", "", nullptr, false, "vim", ""},
+         })
+        QTest::newRow(c.name) << QString::fromLatin1(c.mimeDefault)
+                              << (c.entryExec ? QString::fromLatin1(c.entryExec) : QString())
+                              << c.entryInTerminal << QString::fromLatin1(c.programs)
+                              << QString::fromLatin1(c.expected);
+}
+
+void TestServices::textEditorOfTheDesktop()
+{
+    QFETCH(QString, mimeDefault);
+    QFETCH(QString, entryExec);
+    QFETCH(bool, entryInTerminal);
+    QFETCH(QString, programs);
+    QFETCH(QString, expected);
+    FakeDesktop desk;
+    QHash<QString, QString> paths;
+    for (const QString& p : programs.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        paths.insert(p, desk.program(p));
+    if (!mimeDefault.isEmpty())
+        desk.write(QStringLiteral("/config/mimeapps.list"),
+                   "[Added Associations]\ntext/plain=other.desktop;\n"
+                   "[Default Applications]\ntext/plain=" + mimeDefault.toUtf8() + "\n");
+    if (!entryExec.isEmpty())
+        desk.write(QStringLiteral("/data/applications/mine.desktop"),
+                   "[Desktop Entry]\nType=Application\nName=Mine\nExec=" + entryExec.toUtf8() +
+                       "\nTerminal=" + (entryInTerminal ? "true" : "false") +
+                       "\n[Desktop Action new]\nExec=other\n");
+    QStringList want = expected.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    if (!want.isEmpty())
+        want[0] = paths.value(want[0]);
+    QCOMPARE(TextEditorCommand(), want);
+}
 
 void TestServices::sortTree()
 {

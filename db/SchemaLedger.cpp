@@ -1,0 +1,131 @@
+// Ledgers, stock, month tables, queues and work tables of the engine, the
+// account set's catalogue of its own objects, and the views over the
+// ledgers and the bills.
+#include "SchemaDsl.h"
+#include "SchemaParts.h"
+
+namespace Schema {
+
+namespace {
+void add(std::vector<Table>& out, const char* name, const char* cols, std::vector<Index> idx,
+         Clear clear)
+{
+    out.push_back({QString::fromLatin1(name), Cols(cols), std::move(idx), clear});
+}
+QString n(const char* s)
+{
+    return QString::fromLatin1(s);
+}
+} // namespace
+
+void AddLedgerTables(std::vector<Table>& out)
+{
+    add(out, "V_GoodsAllList",
+        "Autoid id, Billdate d, Billnum c!, Billtype s, billtypenum c!, Othbilltype s,"
+        "Othbilltypenum i, Gysnum c, Khnum c, cknum c!, goodsnum c!, bar s, Quantity n,"
+        "Price p, Unitsum n, fzsf n, units s, basicunits s, batchnum c!, Makedate d, inquan n,"
+        "inprice p, insum n, incbPrice p, incbsum n, Outquan n, OutPrice p, Outsum n,"
+        "OutcbPrice p, Outcbsum n, oldbillnum c, oldRownum i, zjbillnum c, ygnum c, bmnum c,"
+        "pjnum s, czy s, entmen s, Rownum i, rem s, zy s, indate t, shdate t, Colum1 s,"
+        "Colum2 s, Colum3 s, Colum4 s, Cardnum c, Issh f, IsSetAcc f",
+        {Plain(n("V_GoodsAllList"), "billtypenum,Billnum"),
+         Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc"),
+         Plain(n("V_GoodsAllList"), "Billdate")},
+        Clear::Business);
+    add(out, "V_BankAllList",
+        "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"
+        "Othbilltypenum i, Gysnum c, Khnum c, banknum c, Isgoods f, oldbillnum c, ygnum c,"
+        "bmnum c, pjnum s, czy s, entmen s, zy s, indate t, shdate t, YhSum n, PaySum n,"
+        "GetSum n, IsYu i, IsNoAccount f, Cardnum c, IsSetAcc f",
+        {Plain(n("V_BankAllList"), "billtypenum,Billnum"), Plain(n("V_BankAllList"), "Gysnum"),
+         Plain(n("V_BankAllList"), "Khnum"), Plain(n("V_BankAllList"), "banknum"),
+         Plain(n("V_BankAllList"), "Billdate")},
+        Clear::Business);
+    add(out, "V_Stock",
+        "Autoid id, Goodsnum c!, Cknum c!, batchnum c!, MakeDate d, Quantity n, Price p,"
+        "Allsum n",
+        {Unique(n("V_Stock"), "Goodsnum,Cknum,batchnum")}, Clear::Business);
+    add(out, "V_StockFz",
+        "Autoid id, Goodsnum c!, Cknum c!, Locknum s, LockRem s, IsOver f, InStockDate d,"
+        "FQuantity n, FSum n",
+        {Plain(n("V_StockFz"), "Goodsnum,Cknum")}, Clear::Business);
+    add(out, "V_MonOverGoods",
+        "Autoid id, Mons d, Goodsnum c!, Cknum c!, batchnum c!, Makedate d, Lastquan n,"
+        "Lastsum n, Lastprice p, overdate d",
+        {Unique(n("V_MonOverGoods"), "Mons,Goodsnum,Cknum,batchnum")}, Clear::Business);
+    add(out, "V_MonOverGoodsFz",
+        "Autoid id, Mons d, Goodsnum c!, Cknum c!, Locknum s, LockRem s, IsOver f,"
+        "InStockDate d, FQuantity n, FSum n",
+        {Plain(n("V_MonOverGoodsFz"), "Mons,Goodsnum,Cknum")}, Clear::Business);
+
+    // Month summaries written by the month-end close.
+    add(out, "V_MonAllSum",
+        "Autoid id, MonsQJ c!, QcStocksum n, NowStockInsum n, NowStockOutsum n, QmStocksum n,"
+        "QcBanksum n, QmBanksum n, bankNowin n, bankNowout n, QcNoGetsum n, QmNoGetsum n,"
+        "QcNoPaysum n, QmNoPaysum n, OverDate t",
+        {Plain(n("V_MonAllSum"), "MonsQJ")}, Clear::Business);
+    add(out, "V_MonWl",
+        "Autoid id, MonsQJ c!, khnum c, gysnum c, FirGet n, NowGet n, YesGet n, LastGet n,"
+        "FirPay n, NowPay n, YesPay n, LastPay n, OverDate d",
+        {Plain(n("V_MonWl"), "MonsQJ")}, Clear::Business);
+    add(out, "V_MonGoods",
+        "Autoid id, MonsQJ c!, Goodsnum c, FirQuan n, Firsum n, InQuan n, InSum n, OutQuan n,"
+        "OutSum n, LastQuan n, LastSum n, OverDate d",
+        {Plain(n("V_MonGoods"), "MonsQJ")}, Clear::Business);
+    add(out, "V_MonJyzk",
+        "Autoid id, MonsQJ c!, Xssr n, Xscb n, XSLr n, Qtrk n, QTck n, ckpy n, ckpk n, dbcj n,"
+        "sptj n, cprk n, scll n, qtsk n, qtfk n, fare n, cwzj n, cwjs n, zhzj n, zhjs n,"
+        "Allzc n, Allsr n, OverDate d",
+        {Plain(n("V_MonJyzk"), "MonsQJ")}, Clear::Business);
+    add(out, "V_MonYwSum",
+        "Autoid id, MonsQJ c!, Insum n, Instsum n, Inbacksum n, Outsum n, Outwtsum n,"
+        "Outbacksum n, Othinsum n, Othoutsum n, pysum n, pksum n, dbsum n, tjsum n, scllsum n,"
+        "cprksum n, getsum n, paysum n, Othgetsum n, Othpaysum n, faresum n, hxsum n,"
+        "yftzadd n, yftzdel n, ystzadd n, ystzdel n, banktzadd n, banktzdel n, OverDate d",
+        {Plain(n("V_MonYwSum"), "MonsQJ")}, Clear::Business);
+    add(out, "V_MonXsSum",
+        "Autoid id, MonsQJ c!, Xsquan n, Xssum n, Xscbsum n, backQuan n, backsum n,"
+        "backCbsum n, sjsum n, sjcbsum n, lrsum n, OverDate d",
+        {Plain(n("V_MonXsSum"), "MonsQJ")}, Clear::Business);
+
+    // Queues, price memory, opening data and work tables.
+    add(out, "Oth_GoodsEdit", "Autoid id, goodsnum c!, cknum c!, batchnum c!, Makedate d, indate t",
+        {Unique(n("Oth_GoodsEdit"), "goodsnum,cknum,batchnum,Makedate", true)}, Clear::Business);
+    add(out, "Oth_GoodsEdit2",
+        "Autoid id, Goodsnum c!, Cknum c!, batchnum c!, Makedate d, indate t",
+        {Unique(n("Oth_GoodsEdit2"), "Goodsnum,Cknum,batchnum,Makedate", true)}, Clear::Business);
+    add(out, "Oth_IOPrice",
+        "Autoid id, Gysnum c!, Khnum c!, Goodsnum c!, Units c!, LastInPrice p, LastInRebate n,"
+        "LastOutPrice p, LastOutRebate n, Lastdate d",
+        {Unique(n("Oth_IOPrice"), "Gysnum,Khnum,Goodsnum,Units")}, Clear::MasterOrOpening);
+    add(out, "Oth_FirStock",
+        "Autoid id, Goodsnum c!, Cknum c!, Batchnum c!, MakeDate d, FirQuantity n, FirPrice p,"
+        "FirSum n",
+        {Plain(n("Oth_FirStock"), "Goodsnum,Cknum")}, Clear::MasterOrOpening);
+    add(out, "Oth_FirStockFz",
+        "Autoid id, Goodsnum c!, Cknum c!, Locknum s, LockRem s, IsOver f, InStockDate d,"
+        "FirQuantity n, FirPrice p, FirSum n",
+        {Plain(n("Oth_FirStockFz"), "Goodsnum,Cknum")}, Clear::MasterOrOpening);
+    add(out, "Oth_GoodsMoncb", "Autoid id, Goodsnum c!, cbprice p, cbdate d",
+        {Unique(n("Oth_GoodsMoncb"), "Goodsnum,cbdate", true)}, Clear::Business);
+    add(out, "TempHsBill",
+        "Autoid id, billnum c, billtypenum c, Goodsnum c, Cknum c, batchnum c, Rownum i,"
+        "Outquan n, oldoutprice p, oldoutsum n, billdate d, colum1 s, colum2 s, cbprice p,"
+        "cbsum n, Ishs f",
+        {}, Clear::Business);
+    add(out, "TempMonHsbill",
+        "Autoid id, Billnum c, billdate d, Goodsnum c, Cknum c, batchnum c, Rownum i, Outquan n,"
+        "oldoutprice p, oldoutsum n, cbprice p, cbsum n, colum1 s, colum2 s",
+        {}, Clear::Business);
+
+    // The account set's catalogue of its own objects and of designed columns.
+    add(out, "Sys_Table",
+        "Autoid id, Tabname c!, Modtype s, Tabs s, Rem s, Creatdate t, IsStat f, Cj1 f, Cj2 f,"
+        "MonsJz f",
+        {Unique(n("Sys_Table"), "Tabname")}, Clear::Never);
+    add(out, "Sys_TabCol",
+        "Autoid id, Tabname c!, Colkey c!, Colname s, Coltype s, IsKey f, IsStat f, Creatdate t",
+        {Plain(n("Sys_TabCol"), "Tabname")}, Clear::Never);
+}
+
+} // namespace Schema

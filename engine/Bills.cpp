@@ -1,0 +1,783 @@
+// Save, approve, unapprove and delete of a bill of any type, each one
+// transaction. Questions to the operator are asked with no transaction
+// open: a run that meets a shortage the operator has not yet accepted
+// rolls back, asks, and runs again with the answer.
+#include "Dialogs.h"
+#include "EngineSql.h"
+#include "Posting.h"
+#include "Schema.h"
+#include "SysPub.h"
+
+#include <QDate>
+#include <map>
+
+namespace Engine {
+
+using namespace Sql;
+
+namespace {
+
+struct NeedsAnswer
+{
+    QString caption;
+    QStringList texts;
+};
+
+struct Accepted
+{
+    bool stock = false;
+    bool bank = false;
+};
+
+QString num(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+QString hdrTable(const BillType& t)
+{
+    return QLatin1String(t.header);
+}
+QString lineTable(const BillType& t)
+{
+    return QLatin1String(t.lines);
+}
+// Extra condition of the two types that share one header table.
+QString typeCond(const BillType& t)
+{
+    return t.makeIoType ? QStringLiteral(" AND Billtype = '%1'").arg(QLatin1String(t.makeIoType))
+                        : QString();
+}
+
+QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& billnum,
+                      bool lock = false)
+{
+    return One(db,
+               QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?").arg(hdrTable(t)) + typeCond(t) +
+                   (lock ? ForUpdate(db) : QString()),
+               {billnum});
+}
+
+std::vector<QSqlRecord> readLines(const QSqlDatabase& db, const BillType& t, const QString& billnum)
+{
+    if (!t.lines)
+        return {};
+    return All(db,
+               QStringLiteral("SELECT * FROM %1 WHERE Billnum = ? ORDER BY Rownum, Autoid")
+                   .arg(lineTable(t)),
+               {billnum});
+}
+
+int subtype(const BillType& t, const QSqlRecord& h)
+{
+    return t.subtypeNum ? h.value(QLatin1String(t.subtypeNum)).toInt() : 0;
+}
+
+int sideOf(const BillType& t, const QSqlRecord& h, const QSqlRecord& l)
+{
+    const QLatin1String c(t.code);
+    if (c == QLatin1String("STRK") || c == QLatin1String("WTDX"))
+        return subtype(t, h) != 0 ? 1 : 0;
+    if (c == QLatin1String("CKPD"))
+        return I(l, "Pdtype");
+    if (c == QLatin1String("ZZCX") || c == QLatin1String("SCLL"))
+        return subtype(t, h);
+    return 0;
+}
+
+// Whether this bill's lines move stock (the settlement sub-types do not).
+bool movesStock(const BillType& t, const QSqlRecord& h)
+{
+    if (!PostsGoods(t))
+        return false;
+    const QLatin1String c(t.code);
+    if (c == QLatin1String("CGRK") || c == QLatin1String("XSCK"))
+        return subtype(t, h) == 0;
+    return true;
+}
+
+// The source line a line was copied from, and the counter its approval
+// raises there.
+struct SourceLink
+{
+    const char* table;
+    const char* qty;
+    const char* sum;
+};
+bool sourceOf(const BillType& t, const QSqlRecord& h, SourceLink& out)
+{
+    const QLatin1String c(t.code);
+    const int sub = subtype(t, h);
+    if (c == QLatin1String("CGRK"))
+        out = sub == 0 ? SourceLink{"B_GoodsInDDList", "OverQuan", "OverSum"}
+                       : SourceLink{"B_GoodsInSTList", "OverQuan", "OverSum"};
+    else if (c == QLatin1String("CGTH"))
+        out = {"B_GoodsInList", "BackQuan", "BackSum"};
+    else if (c == QLatin1String("STRK") && sub != 0)
+        out = {"B_GoodsInSTList", "BackQuan", "BackSum"};
+    else if (c == QLatin1String("XSCK"))
+        out = sub == 0 ? SourceLink{"B_GoodsOutDDList", "OverQuan", "OverSum"}
+                       : SourceLink{"B_GoodsOutWTList", "OverQuan", "OverSum"};
+    else if (c == QLatin1String("XSTH"))
+        out = {"B_GoodsOutList", "BackQuan", "BackSum"};
+    else if (c == QLatin1String("WTDX") && sub != 0)
+        out = {"B_GoodsOutWTList", "BackQuan", "BackSum"};
+    else if (c == QLatin1String("SCLL") && sub == 1)
+        out = {"B_CkMakeIOList", "OverQuan", "OverSum"};
+    else if (c == QLatin1String("QTRK"))
+        out = {"B_CkOthOutList", "OverQuan", "OverSum"};
+    else if (c == QLatin1String("QTCK"))
+        out = {"B_CkOthInList", "OverQuan", "OverSum"};
+    else
+        return false;
+    return true;
+}
+
+void moveCounters(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                  const std::vector<QSqlRecord>& lines, double sign)
+{
+    SourceLink s{};
+    if (!sourceOf(t, h, s))
+        return;
+    for (const QSqlRecord& l : lines) {
+        if (S(l, "OldbillNum").isEmpty())
+            continue;
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET %2 = %2 + ? / (CASE WHEN Fzsf = 0 THEN 1 ELSE Fzsf "
+                                "END), %3 = %3 + ? WHERE Billnum = ? AND Goodsnum = ? AND "
+                                "Rownum = ?")
+                     .arg(QLatin1String(s.table), QLatin1String(s.qty), QLatin1String(s.sum)),
+                 {sign * D(l, "BasicQuan"), sign * D(l, "Unitsum"), S(l, "OldbillNum"),
+                  S(l, "Goodsnum"), V(l, "OldbillRow")});
+    }
+}
+
+struct Options
+{
+    bool negativeStock = false; // IsFStock
+    bool negativeBank = false;  // IsFbank
+    QDate nowDate;
+};
+
+Options readOptions(const QSqlDatabase& db)
+{
+    const QSqlRecord r = One(
+        db, QStringLiteral("SELECT IsFStock, IsFbank, NowDate FROM Sys_Setup WHERE Autoid = 1"));
+    Options o;
+    o.negativeStock = I(r, "IsFStock") != 0;
+    o.negativeBank = I(r, "IsFbank") != 0;
+    o.nowDate = DateOf(V(r, "NowDate")).toDate();
+    return o;
+}
+
+struct Key
+{
+    QString goods, ck, batch;
+    QVariant makeDate;
+    bool operator<(const Key& o) const
+    {
+        return std::tie(goods, ck, batch) < std::tie(o.goods, o.ck, o.batch);
+    }
+};
+
+// The stock keys the bill's ledger rows touch, with the net quantity they
+// bring in (negative: taken out).
+std::map<Key, double> ledgerKeys(const QSqlDatabase& db, const QString& code,
+                                 const QString& billnum)
+{
+    std::map<Key, double> keys;
+    for (const QSqlRecord& r :
+         All(db,
+             QStringLiteral("SELECT goodsnum, cknum, batchnum, MIN(Makedate) AS Makedate, "
+                            "SUM(inquan - Outquan) AS Net FROM V_GoodsAllList WHERE billtypenum = "
+                            "? AND Billnum = ? GROUP BY goodsnum, cknum, batchnum"),
+             {code, billnum})) {
+        keys[{S(r, "goodsnum"), S(r, "cknum"), V(r, "batchnum").toString(),
+              DateOf(V(r, "Makedate"))}] += D(r, "Net");
+    }
+    return keys;
+}
+
+// After the keys were recomputed: a key whose stock went below zero
+// because of this action is short. Batch and first-in-first-out goods are
+// refused; moving-average goods are refused or, with negative stock
+// allowed, asked about (before the transaction, on the next run).
+void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, const Options& o,
+                const Accepted& acc, const QString& tail)
+{
+    QStringList questions;
+    for (const auto& [k, out] : taken) {
+        if (out <= 0)
+            continue;
+        const std::vector<double> g =
+            Nums(db, QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"), {k.goods});
+        const int method = g.empty() ? 0 : int(g[0]);
+        const double after = GetStockQuan(db, k.goods, k.ck, k.batch, method == 1 ? 1 : 0);
+        if (after >= -0.000001)
+            continue;
+        const double before = RoundDian(after + out, 4);
+        const QSqlRecord names =
+            One(db,
+                QStringLiteral("SELECT (SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?) AS g, "
+                               "(SELECT ckname FROM Z_Ck WHERE cknum = ?) AS c"),
+                {k.goods, k.ck});
+        const QString head = QStringLiteral("商品:") + k.goods + QLatin1Char('/') + S(names, "g");
+        if (method == 1) {
+            throw Refused(head + QStringLiteral(",批号:") + k.batch + QStringLiteral(",仓库：") +
+                          S(names, "c") + QStringLiteral("; 库存数量：") + num(before) +
+                          QStringLiteral(",出库数量:") + num(out) +
+                          QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") + tail);
+        }
+        if (method == 2)
+            throw Refused(head + QStringLiteral(",库存数量不足！先进先出法商品禁止负库存！") +
+                          tail);
+        const QString facts = head + QStringLiteral("，仓库：") + S(names, "c") +
+                              QStringLiteral("; 库存数量：") + num(before) +
+                              QStringLiteral(", 出库数量:") + num(out) + QStringLiteral("\r\r");
+        if (!o.negativeStock)
+            throw Refused(facts + QStringLiteral("库存数量不足！系统禁止负库存出库！") + tail);
+        if (!acc.stock)
+            questions << facts +
+                             QStringLiteral("库存数量不足！是否继续出库，继续出库会造成负库存？！");
+    }
+    if (!questions.isEmpty())
+        throw NeedsAnswer{QStringLiteral("库存检查"), questions};
+}
+
+// Money that left an account through this action must have been there,
+// unless negative balances are allowed and the operator accepted.
+void checkBank(const QSqlDatabase& db, const QStringList& codes, const QStringList& numbers,
+               const Options& o, const Accepted& acc)
+{
+    QStringList questions;
+    for (int i = 0; i < codes.size(); ++i) {
+        for (const QSqlRecord& r :
+             All(db,
+                 QStringLiteral("SELECT banknum, SUM(PaySum - GetSum) AS Out FROM V_BankAllList "
+                                "WHERE billtypenum = ? AND Billnum = ? AND Isgoods = 0 AND "
+                                "banknum IS NOT NULL AND banknum <> '' GROUP BY banknum"),
+                 {codes[i], numbers[i]})) {
+            const double out = D(r, "Out");
+            if (out <= 0)
+                continue;
+            const QSqlRecord b =
+                One(db, QStringLiteral("SELECT Bankname, BankBal FROM Z_Bank WHERE Banknum = ?"),
+                    {S(r, "banknum")});
+            if (b.isEmpty() || D(b, "BankBal") >= -0.000001)
+                continue;
+            const double before = RoundDian(D(b, "BankBal") + out, 6);
+            if (!o.negativeBank)
+                throw Refused(
+                    QStringLiteral(
+                        "账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！\r\r账户：") +
+                    S(r, "banknum") + QStringLiteral(" / ") + S(b, "Bankname") +
+                    QStringLiteral("\r\r账户余额:") + num(RoundDian(before, 2)) +
+                    QStringLiteral("，本次支出：") + num(out));
+            if (!acc.bank)
+                questions << QStringLiteral("账户余额不足，是否继续支付？继续支付账户余额将为负值！"
+                                            "！\r\r账户余额:") +
+                                 num(before) + QStringLiteral("，本次支出：") + num(out);
+        }
+    }
+    if (!questions.isEmpty())
+        throw NeedsAnswer{QStringLiteral("余额不足"), questions};
+}
+
+// The balance routine's calls of a bill, after its accounts-ledger rows.
+void updateBalances(const QSqlDatabase& db, const QSqlRecord& h)
+{
+    C_UpDateBal(db, S(h, "GysNum"), S(h, "KhNum"), S(h, "Banknum"), 0);
+    C_UpDateBal(db, QString(), QString(), S(h, "inBanknum"), 0);
+}
+
+const char* moneyColumn(const BillType& t)
+{
+    const QLatin1String c(t.code);
+    if (c == QLatin1String("CGDD") || c == QLatin1String("CGRK") || c == QLatin1String("CGTH"))
+        return "PaySum";
+    if (c == QLatin1String("XSDD") || c == QLatin1String("XSCK") || c == QLatin1String("XSTH"))
+        return "GetSum";
+    return nullptr;
+}
+const char* moneyBillColumn(const BillType& t)
+{
+    const QLatin1String c(t.code);
+    if (c == QLatin1String("CGDD"))
+        return "BillPaynum";
+    if (c == QLatin1String("CGRK") || c == QLatin1String("CGTH"))
+        return "BillPayNum";
+    if (c == QLatin1String("XSDD"))
+        return "BillGetnum";
+    return "BillGetNum";
+}
+
+void saveLastPrices(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                    const std::vector<QSqlRecord>& lines, const QString& today)
+{
+    const QLatin1String c(t.code);
+    const bool in =
+        c == QLatin1String("CGDD") || (c == QLatin1String("CGRK") && subtype(t, h) == 0);
+    const bool out =
+        c == QLatin1String("XSDD") || (c == QLatin1String("XSCK") && subtype(t, h) == 0);
+    if (!in && !out)
+        return;
+    const QString partner = S(h, in ? "GysNum" : "KhNum");
+    for (const QSqlRecord& l : lines) {
+        const double price = D(l, "Price");
+        if (price == 0)
+            continue;
+        const double rebate = l.indexOf(QStringLiteral("Rebate")) >= 0 ? D(l, "Rebate") : 100;
+        MustExec(db,
+                 in ? QStringLiteral(
+                          "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice, "
+                          "LastInRebate, Lastdate) VALUES (?, '', ?, ?, ?, ?, ?) ON CONFLICT "
+                          "(Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET LastInPrice = "
+                          "excluded.LastInPrice, LastInRebate = excluded.LastInRebate, Lastdate "
+                          "= excluded.Lastdate")
+                    : QStringLiteral(
+                          "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastOutPrice, "
+                          "LastOutRebate, Lastdate) VALUES ('', ?, ?, ?, ?, ?, ?) ON CONFLICT "
+                          "(Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET LastOutPrice = "
+                          "excluded.LastOutPrice, LastOutRebate = excluded.LastOutRebate, "
+                          "Lastdate = excluded.Lastdate"),
+                 {partner, S(l, "Goodsnum"), S(l, "Units"), price, rebate, today});
+        MustExec(db,
+                 in ? QStringLiteral("UPDATE Z_GoodsUnits SET LastInPrice = ? WHERE Goodsnum = ? "
+                                     "AND Units = ?")
+                    : QStringLiteral("UPDATE Z_GoodsUnits SET LastOutPrice = ? WHERE Goodsnum = ? "
+                                     "AND Units = ?"),
+                 {price, S(l, "Goodsnum"), S(l, "Units")});
+    }
+}
+
+// Runs an action, asking the operator's questions between runs.
+Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QString(Accepted)>& body)
+{
+    Accepted acc;
+    for (int round = 0; round < 3; ++round) {
+        try {
+            QString number;
+            RunInTransaction(db, [&] { number = body(acc); });
+            return {true, number, {}, false};
+        } catch (const NeedsAnswer& q) {
+            for (const QString& text : q.texts) {
+                if (!who.ask || !who.ask(q.caption, text))
+                    return {false, {}, text, true};
+            }
+            (q.caption == QStringLiteral("库存检查") ? acc.stock : acc.bank) = true;
+        } catch (const Refused& r) {
+            return {false, {}, r.text, false};
+        } catch (const DbError& e) {
+            return {false,
+                    {},
+                    e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()),
+                    false};
+        } catch (const SilentAbort&) {
+            return {false, {}, QStringLiteral("操作已终止"), false};
+        }
+    }
+    return {false, {}, QStringLiteral("操作已终止"), true};
+}
+
+// Column names of a table that a bill's data may set.
+QString knownColumn(const QString& table, const QString& key)
+{
+    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
+    if (!t)
+        return {};
+    for (const Schema::Column& c : t->columns)
+        if (c.name.compare(key, Qt::CaseInsensitive) == 0 && c.type != Schema::ColType::Identity)
+            return c.name;
+    return {};
+}
+
+double valueOf(const QVariantMap& m, const char* key)
+{
+    for (auto it = m.begin(); it != m.end(); ++it)
+        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return it.value().toDouble();
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- save
+
+Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+{
+    const BillType* t = FindBillType(bill.code);
+    if (!t)
+        return {false, {}, QStringLiteral("单据类型错误：") + bill.code, false};
+    // Keys that are not columns of the bill's tables are refused, so no
+    // text of the input ever becomes part of a statement.
+    static const QStringList managed = {QStringLiteral("Billnum"),  QStringLiteral("Indate"),
+                                        QStringLiteral("Czy"),      QStringLiteral("IsSh"),
+                                        QStringLiteral("Entmen"),   QStringLiteral("ShDate"),
+                                        QStringLiteral("IsSetAcc"), QStringLiteral("Billtype")};
+    QStringList hdrCols;
+    Binds hdrVals;
+    for (auto it = bill.header.begin(); it != bill.header.end(); ++it) {
+        const QString col = knownColumn(hdrTable(*t), it.key());
+        if (col.isEmpty())
+            return {false, {}, QStringLiteral("单据表头无此列：") + it.key(), false};
+        if (managed.contains(col, Qt::CaseInsensitive))
+            continue;
+        hdrCols << col;
+        hdrVals << it.value();
+    }
+    if (t->lines) {
+        for (const QVariantMap& l : bill.lines)
+            for (auto it = l.begin(); it != l.end(); ++it)
+                if (knownColumn(lineTable(*t), it.key()).isEmpty())
+                    return {false, {}, QStringLiteral("单据明细无此列：") + it.key(), false};
+    }
+    const QDate billDate = DateOf(bill.header.value(QStringLiteral("Billdate"))).toDate();
+    const Options o = readOptions(db);
+    if (o.nowDate.isValid() && billDate.isValid() && billDate < o.nowDate)
+        return {false,
+                {},
+                QStringLiteral("当前业务期间：") + o.nowDate.toString(QStringLiteral("yyyy-MM")) +
+                    QStringLiteral("\r\r当前单据日期：") +
+                    billDate.toString(QStringLiteral("yyyy-MM-dd")) +
+                    QStringLiteral(" 早于当前业务期间，无法保存！"),
+                false};
+    if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX"))
+        return {false, {}, QStringLiteral("无明细数据，无法保存！"), false};
+    const bool goods = t->family != Family::Funds;
+    if (goods && QLatin1String(t->code) != QLatin1String("SPTJ") &&
+        QLatin1String(t->code) != QLatin1String("CKPD")) {
+        for (size_t i = 0; i < bill.lines.size(); ++i) {
+            if (valueOf(bill.lines[i], "Quantity") <= 0)
+                return {false,
+                        {},
+                        QStringLiteral("无法保存单据！\r\r第%1行商品\"%2\"数量必须大于 0 ！！")
+                            .arg(i + 1)
+                            .arg(bill.lines[i].value(QStringLiteral("Goodsnum")).toString()),
+                        false};
+        }
+    }
+    double quanSum = 0, totSum = 0;
+    for (const QVariantMap& l : bill.lines) {
+        quanSum += valueOf(l, "Quantity");
+        totSum += valueOf(l, "Unitsum");
+    }
+    const bool hasSums = knownColumn(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
+    const bool adding = bill.billnum.trimmed().isEmpty();
+    Outcome r = run(db, who, [&](Accepted) {
+        QString number = bill.billnum.trimmed();
+        const QString now = ServerTime(db);
+        QStringList cols = hdrCols;
+        Binds vals = hdrVals;
+        cols << QStringLiteral("Czy");
+        vals << who.user;
+        if (hasSums && !cols.contains(QStringLiteral("QuanSum"), Qt::CaseInsensitive)) {
+            cols << QStringLiteral("QuanSum") << QStringLiteral("TotSum");
+            vals << R(quanSum, 4) << R(totSum, 4);
+        }
+        if (adding) {
+            number = NewBillnumOn(db, QLatin1String(t->code), hdrTable(*t));
+            cols << QStringLiteral("Billnum") << QStringLiteral("Indate") << QStringLiteral("IsSh");
+            vals << number << now << 0;
+            if (t->makeIoType) {
+                cols << QStringLiteral("Billtype");
+                vals << QLatin1String(t->makeIoType);
+            }
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            MustExec(db,
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(hdrTable(*t), cols.join(QStringLiteral(", ")),
+                              marks.join(QStringLiteral(", "))),
+                     vals);
+        } else {
+            const QSqlRecord h = readHeader(db, *t, number, true);
+            if (h.isEmpty())
+                throw Refused(
+                    QStringLiteral("该单据已被其他用户删除，无法修改保存！请选择其他单据处理！"));
+            if (I(h, "IsSh") != 0)
+                throw Refused(QStringLiteral("该单据已被其他用户审核,无法修改保存！"));
+            if (t->lines)
+                MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(lineTable(*t)),
+                         {number});
+            QStringList sets;
+            for (const QString& c : cols)
+                sets << c + QStringLiteral(" = ?");
+            vals << number;
+            MustExec(db,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE Billnum = ?")
+                             .arg(hdrTable(*t), sets.join(QStringLiteral(", "))) +
+                         typeCond(*t),
+                     vals);
+        }
+        const QLatin1String code(t->code);
+        int row = 0;
+        for (const QVariantMap& l : bill.lines) {
+            QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
+            Binds lv{number, ++row};
+            for (auto it = l.begin(); it != l.end(); ++it) {
+                const QString col = knownColumn(lineTable(*t), it.key());
+                if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
+                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
+                    continue;
+                lc << col;
+                lv << it.value();
+            }
+            // Values the save itself sets.
+            if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
+                lc << QStringLiteral("Pdtype");
+                lv << (valueOf(l, "MoreQuan") > 0 ? 1 : 0);
+            }
+            if ((code == QLatin1String("CPRK") || code == QLatin1String("SCLL") ||
+                 code == QLatin1String("QTCK")) &&
+                !l.contains(QStringLiteral("CbPrice"))) {
+                lc << QStringLiteral("CbPrice") << QStringLiteral("CbSum");
+                lv << valueOf(l, "BasicPrice") << valueOf(l, "Unitsum");
+            }
+            QStringList marks;
+            for (int i = 0; i < lc.size(); ++i)
+                marks << QStringLiteral("?");
+            MustExec(db,
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(lineTable(*t), lc.join(QStringLiteral(", ")),
+                              marks.join(QStringLiteral(", "))),
+                     lv);
+        }
+        Log(db, who.user, t->logModule, QString::fromUtf8(t->name),
+            adding ? QStringLiteral("新增") : QStringLiteral("修改"),
+            QStringLiteral("单号：") + number);
+        return number;
+    });
+    if (r.ok)
+        bill.billnum = r.billnum;
+    return r;
+}
+
+// ---------------------------------------------------------------- approve
+
+Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                    const Actor& who)
+{
+    const BillType* t = FindBillType(code);
+    if (!t)
+        return {false, {}, QStringLiteral("单据类型错误：") + code, false};
+    const Options o = readOptions(db);
+    return run(db, who, [&](Accepted acc) {
+        const QString now = ServerTime(db);
+        // Only the operator who finds the bill unapproved approves it.
+        const int changed = MustExec(
+            db,
+            QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ? WHERE Billnum = ? AND "
+                           "IsSh = 0")
+                    .arg(hdrTable(*t)) +
+                typeCond(*t),
+            {who.user, now, billnum});
+        if (changed == 0) {
+            if (readHeader(db, *t, billnum).isEmpty())
+                throw Refused(
+                    QStringLiteral("该单据已被其他用户删除，无法审核！请选择其他单据处理！"));
+            throw Refused(QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
+        }
+        QSqlRecord h = readHeader(db, *t, billnum);
+        std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        QStringList moneyCodes{code}, moneyNumbers{billnum};
+        // Money paid or received on the bill becomes an approved funds bill.
+        if (const char* m = moneyColumn(*t); m && D(h, m) != 0) {
+            const bool order = code == QLatin1String("CGDD") || code == QLatin1String("XSDD");
+            const QString gen = Posting::MakeMoneyBill(db, *t, h, order ? 1 : 0, who.user, now);
+            MustExec(db,
+                     QStringLiteral("UPDATE %1 SET %2 = ? WHERE Billnum = ?")
+                         .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
+                     {gen, billnum});
+            moneyCodes << (code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
+                                                                : QStringLiteral("XSSK"));
+            moneyNumbers << gen;
+            h = readHeader(db, *t, billnum);
+        } else if (moneyColumn(*t)) {
+            MustExec(db,
+                     QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
+                         .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
+                     {billnum});
+        }
+        Posting::PostBankBill(db, *t, h, lines, subtype(*t, h));
+        updateBalances(db, h);
+        if (movesStock(*t, h)) {
+            const bool salesCost = code == QLatin1String("XSCK") ||
+                                   (code == QLatin1String("WTDX") && subtype(*t, h) == 0);
+            for (QSqlRecord& l : lines) {
+                const bool ownCost =
+                    salesCost || (code == QLatin1String("XSTH") && S(l, "OldbillNum").isEmpty());
+                if (ownCost) {
+                    const std::vector<double> g =
+                        Nums(db, QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"),
+                             {S(l, "Goodsnum")});
+                    const double cp =
+                        GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
+                                      V(l, "Batchnum").toString(), g.empty() ? 0 : int(g[0]));
+                    const double cs = R(D(l, "BasicQuan") * cp, 6);
+                    MustExec(db,
+                             QStringLiteral("UPDATE %1 SET CbPrice = ?, CbSum = ? WHERE Autoid = ?")
+                                 .arg(lineTable(*t)),
+                             {cp, cs, V(l, "Autoid")});
+                    l.setValue(QStringLiteral("CbPrice"), cp);
+                    l.setValue(QStringLiteral("CbSum"), cs);
+                }
+                Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l));
+            }
+            const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
+            std::map<Key, double> taken;
+            for (const auto& [k, net] : keys) {
+                QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
+                C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
+                taken[k] = -net;
+            }
+            checkStock(db, taken, o, acc, QString());
+        }
+        checkBank(db, moneyCodes, moneyNumbers, o, acc);
+        moveCounters(db, *t, h, lines, 1);
+        saveLastPrices(db, *t, h, lines, now.left(10));
+        Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
+            QStringLiteral("单号：") + billnum);
+        return billnum;
+    });
+}
+
+// ---------------------------------------------------------------- unapprove
+
+namespace {
+struct Blocker
+{
+    const char* code;
+    const char* sql; // one bound value: the bill number
+    const char* text;
+};
+const Blocker kBlockers[] = {
+    {"CGDD", "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND OverQuan <> 0",
+     "该订单已被采购入库调用执行，无法反审核！"},
+    {"XSDD", "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND OverQuan <> 0",
+     "该订单已被销售出库单调用执行，无法反审核！"},
+    {"CGRK", "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该采购单已执行付款操作，无法反审核！"},
+    {"CGRK", "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?", "该单已执行核销操作，无法反审核！"},
+    {"CGRK", "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND BackQuan <> 0",
+     "该采购单已执行退货操作，无法反审核！"},
+    {"CGTH", "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该采购退货单已执行付款操作，无法反审核！"},
+    {"STRK", "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND BackQuan <> 0",
+     "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
+    {"STRK", "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND OverQuan <> 0",
+     "该受托单已执行受托结算操作，无法反审核！必须删除调用单后才能处理！"},
+    {"XSCK", "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该单已执行收款操作，无法反审核！"},
+    {"XSCK", "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?", "该单已执行核销操作，无法反审核！"},
+    {"XSCK", "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND BackQuan <> 0",
+     "该销售单已执行退货操作，无法反审核！"},
+    {"XSTH", "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该销售退货单已执行收款操作，无法反审核！"},
+    {"WTDX", "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND BackQuan <> 0",
+     "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
+    {"WTDX", "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND OverQuan <> 0",
+     "该委托代销单已执行委托结算操作，无法反审核！必须删除调用单后才能处理！"},
+    {"SCLL", "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND OverQuan <> 0",
+     "该已被生产退料调用操作，无法反审核！"},
+    {"QTRK", "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND OverQuan <> 0",
+     "该“其他入库-借入单”已被其他出库单执行“借入还出”调用操作，无法反审核！"},
+    {"QTCK", "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND OverQuan <> 0",
+     "该“其他出库-借出单”已被其他入库单执行“借出还入”调用操作，无法反审核！"},
+};
+} // namespace
+
+Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                      const Actor& who)
+{
+    const BillType* t = FindBillType(code);
+    if (!t)
+        return {false, {}, QStringLiteral("单据类型错误：") + code, false};
+    const Options o = readOptions(db);
+    return run(db, who, [&](Accepted acc) {
+        const QSqlRecord h = readHeader(db, *t, billnum, true);
+        if (h.isEmpty())
+            throw Refused(
+                QStringLiteral("该单据已被其他用户删除，无法反审核！请选择其他单据处理！"));
+        if (I(h, "IsSetAcc") != 0)
+            throw Refused(QStringLiteral("该单据所在期间已结账，无法反审核!"));
+        if (I(h, "IsOldBill") != 0)
+            throw Refused(QStringLiteral("该单由其他单据自动生成无法反审核！"));
+        for (const Blocker& b : kBlockers)
+            if (code == QLatin1String(b.code) && Exists(db, QString::fromLatin1(b.sql), {billnum}))
+                throw Refused(QString::fromUtf8(b.text));
+        const QString gen = moneyColumn(*t) ? S(h, moneyBillColumn(*t)) : QString();
+        const int changed = MustExec(
+            db,
+            QStringLiteral("UPDATE %1 SET IsSh = 0, Entmen = '', ShDate = NULL WHERE Billnum = ? "
+                           "AND IsSh = 1")
+                    .arg(hdrTable(*t)) +
+                typeCond(*t),
+            {billnum});
+        if (changed == 0)
+            throw Refused(QStringLiteral("该单据已被其他用户反审核！无法再次反审核！"));
+        if (!gen.isEmpty()) {
+            const BillType& g =
+                *FindBillType(code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
+                                                                   : QStringLiteral("XSSK"));
+            MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(lineTable(g)),
+                     {gen});
+            MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(hdrTable(g)),
+                     {gen});
+            Posting::UnpostBankBill(db, QLatin1String(g.code), gen);
+        }
+        if (moneyColumn(*t))
+            MustExec(db,
+                     QStringLiteral("UPDATE %1 SET %2 = NULL WHERE Billnum = ?")
+                         .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
+                     {billnum});
+        const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
+        Posting::UnpostGoodsBill(db, code, billnum);
+        Posting::UnpostBankBill(db, code, billnum);
+        updateBalances(db, h);
+        std::map<Key, double> taken;
+        for (const auto& [k, net] : keys) {
+            C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
+            QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
+            taken[k] = net;
+        }
+        checkStock(db, taken, o, acc, QStringLiteral("无法反审核！"));
+        moveCounters(db, *t, h, readLines(db, *t, billnum), -1);
+        Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),
+            QStringLiteral("单号：") + billnum);
+        return billnum;
+    });
+}
+
+// ---------------------------------------------------------------- delete
+
+Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                   const Actor& who)
+{
+    const BillType* t = FindBillType(code);
+    if (!t)
+        return {false, {}, QStringLiteral("单据类型错误：") + code, false};
+    if (!who.ask || !who.ask(QStringLiteral("删除确认"), QStringLiteral("确认删除此单据吗？")))
+        return {false, {}, QString(), true};
+    return run(db, who, [&](Accepted) {
+        const QSqlRecord h = readHeader(db, *t, billnum, true);
+        if (h.isEmpty())
+            throw Refused(QStringLiteral("该单据已被其他用户删除！请重新选择单据！"));
+        if (I(h, "IsSetAcc") != 0)
+            throw Refused(QStringLiteral("该单据所在期间已结账，无法删除！"));
+        if (I(h, "IsSh") != 0)
+            throw Refused(QStringLiteral("该单据已审核，无法删除！"));
+        if (t->lines)
+            MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(lineTable(*t)),
+                     {billnum});
+        MustExec(db,
+                 QStringLiteral("DELETE FROM %1 WHERE Billnum = ? AND IsSh = 0").arg(hdrTable(*t)) +
+                     typeCond(*t),
+                 {billnum});
+        Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("删除"),
+            QStringLiteral("单号：") + billnum);
+        return billnum;
+    });
+}
+
+} // namespace Engine

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "BillTypes.h"
+
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+// The posting engine: everything that reads or changes the books when a
+// bill is saved, approved, unapproved or deleted. No widgets: the bill
+// windows, the fixture tool, the tests and the benchmarks call it alike.
+namespace Engine {
+
+// A check refused the action; the text is what the operator is shown.
+struct Refused : std::runtime_error
+{
+    explicit Refused(const QString& t) : std::runtime_error(t.toStdString()), text(t) {}
+    QString text;
+};
+
+// A question to the operator (caption, text) answered yes (true) or no.
+// Questions are asked before the action's transaction opens.
+using Ask = std::function<bool(const QString& caption, const QString& text)>;
+
+// A bill given as data: header columns and line columns by their column
+// names (case does not matter; names that are not columns of the bill's
+// tables are refused).
+struct Bill
+{
+    QString code;
+    QString billnum; // empty for a new bill
+    QVariantMap header;
+    std::vector<QVariantMap> lines;
+};
+
+struct Outcome
+{
+    bool ok = false;
+    QString billnum;
+    QString message; // the refusal or error text when !ok
+    bool cancelled = false;
+};
+
+// Who acts: the operator's name (maker, approver, log).
+struct Actor
+{
+    QString user;
+    Ask ask; // null answers every question with no
+};
+
+Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who);
+Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                    const Actor& who);
+Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                      const Actor& who);
+Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                   const Actor& who);
+
+// ---- line arithmetic ----
+
+struct LineNums
+{
+    double Quantity = 0, Price = 0, Rebate = 100, Rebatesum = 0, Tax = 0, Taxsum = 0;
+    double Unitsum = 0, UnitPrice = 0, BasicQuan = 0, BasicPrice = 0;
+};
+void CalcLineByQuan(LineNums& l, bool rebateOn, double quan, double price, double rebate,
+                    double tax, double fzsf, bool taxOn);
+void CalcLineByBasic(LineNums& l, bool rebateOn, double basicQuan, double basicPrice, double rebate,
+                     double tax, double fzsf, bool taxOn);
+void CalcLineBySum(LineNums& l, bool rebateOn, bool taxOn, double quan, double price, double rebate,
+                   double tax, double sum, double rebateSum, double taxSum, double fzsf);
+// Fills a line from the goods record (goods, unit, costing and shelf
+// fields); quantity 0 for serial-numbered goods, else 1.
+QVariantMap FillLineGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                          bool rebateOn, bool taxOn, bool goodsDefaultTax, double taxRate);
+
+// ---- prices ----
+
+// Process-wide: the rebate remembered with the last price taken from the
+// price memory (100 at start).
+extern double LastPriceRebate;
+double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const QString& partner,
+                       const QString& goods, const QString& units, int option);
+
+// ---- stock ----
+
+double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                    const QString& batch, int byBatch);
+double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                     const QString& batch, int byBatch);
+void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                    const QString& batch, const QVariant& makeDate, int byBatch);
+// Brings the stock row of the key in line with the open month's opening
+// row and the key's ledger rows; inside the caller's transaction.
+void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                   const QString& batch, const QVariant& makeDate);
+// Recomputes the stored balances of the named supplier, customer and
+// account from their openings and the accounts ledger. The side is kept
+// for the callers' sake; every balance column of a named row is recomputed.
+void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
+                 int side);
+void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                     const QString& batch, const QVariant& makeDate);
+
+// ---- helpers for the opening-stock entry ----
+int HasGoodsUnits(const QSqlDatabase& db, const QString& goods);
+void SumFirStock(const QSqlDatabase& db, const QString& goods, const QString& cknum);
+
+// ---- unit ladder texts (Fn_GetFzQuan, Fn_GetFzUnits) ----
+
+struct UnitStep
+{
+    QString units;
+    double fzsf = 1;
+    int typenum = 0;
+};
+QString FzQuanText(const std::vector<UnitStep>& units, double quan);
+QString FzUnitsText(const std::vector<UnitStep>& units);
+// Registers Fn_GetFzQuan and Fn_GetFzUnits on an SQLite connection (no-op
+// on PostgreSQL, where the account set carries them).
+void RegisterSqlFunctions(const QSqlDatabase& db);
+// Registers them on every connection opened from now on, through the data
+// layer's connection hook. Programs that link the engine call it once at
+// start, before any connection opens.
+void InstallSqlFunctions();
+
+} // namespace Engine

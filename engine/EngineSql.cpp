@@ -1,0 +1,176 @@
+#include "EngineSql.h"
+
+#include "Connection.h"
+#include "SysPub.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlError>
+#include <sqlite3.h>
+
+namespace Engine::Sql {
+
+namespace {
+
+struct Cache
+{
+    QHash<QString, sqlite3_stmt*> stmts;
+};
+
+QHash<sqlite3*, Cache>& caches()
+{
+    thread_local QHash<sqlite3*, Cache> c;
+    return c;
+}
+
+void bind(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    if (v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
+    case QMetaType::QDate: {
+        const QByteArray t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray t =
+            v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+QSqlError sqliteError(sqlite3* h)
+{
+    return QSqlError(QStringLiteral("Unable to execute statement"),
+                     QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
+                     QString::number(sqlite3_extended_errcode(h)));
+}
+
+} // namespace
+
+std::vector<QSqlRecord> All(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    QSqlQuery q = OpenSqlOn(db, sql, binds);
+    std::vector<QSqlRecord> rows;
+    while (q.next())
+        rows.push_back(q.record());
+    return rows;
+}
+
+QSqlRecord One(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    QSqlQuery q = OpenSqlOn(db, sql, binds);
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+bool Exists(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    return !Nums(db, sql, binds).empty();
+}
+
+std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    std::vector<double> out;
+    sqlite3* h = Conn::SqliteHandle(db);
+    if (!h) {
+        QSqlQuery q = OpenSqlOn(db, sql, binds);
+        if (q.next()) {
+            const int n = q.record().count();
+            for (int i = 0; i < n; ++i)
+                out.push_back(q.value(i).toDouble());
+        }
+        return out;
+    }
+    Cache& cache = caches()[h];
+    sqlite3_stmt* st = cache.stmts.value(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+            throw DbError(sql, sqliteError(h));
+        cache.stmts.insert(sql, st);
+    }
+    for (int i = 0; i < binds.size(); ++i)
+        bind(st, i + 1, binds.at(i));
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const int n = sqlite3_column_count(st);
+        for (int i = 0; i < n; ++i)
+            out.push_back(sqlite3_column_double(st, i));
+    }
+    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    const QSqlError err = failed ? sqliteError(h) : QSqlError();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (failed)
+        throw DbError(sql, err);
+    return out;
+}
+
+QVariant DateOf(const QVariant& v)
+{
+    if (v.isNull())
+        return QVariant();
+    if (v.typeId() == QMetaType::QDate)
+        return v;
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+double R(double v, int n)
+{
+    return RoundDian(v, n);
+}
+
+bool IsPg(const QSqlDatabase& db)
+{
+    return Dialect::Of(db) == Backend::PostgreSQL;
+}
+
+QString ForUpdate(const QSqlDatabase& db)
+{
+    return IsPg(db) ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+QString ServerTime(const QSqlDatabase& db)
+{
+    return GetServerTimeOn(db);
+}
+
+void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString& modname,
+         const QString& edittype, const QString& rem)
+{
+    ExecSqlOn(db, QStringLiteral("SAVEPOINT log_row"));
+    if (!ExecSqlOn(db,
+                   QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,Rem,"
+                                  "Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
+                   {user, edittype, modtype, modname, rem, ServerTime(db), GetPcName(), QString()}))
+        ExecSqlOn(db, QStringLiteral("ROLLBACK TO SAVEPOINT log_row"));
+    ExecSqlOn(db, QStringLiteral("RELEASE SAVEPOINT log_row"));
+}
+
+} // namespace Engine::Sql

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Engine.h"
+
+// Ledger postings of one approved bill, inside the approval's transaction.
+namespace Engine::Posting {
+
+// Writes the goods-ledger rows of one line (two for a transfer line).
+void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
+                   const QSqlRecord& line, int side);
+void UnpostGoodsBill(const QSqlDatabase& db, const QString& code, const QString& billnum);
+// Writes the accounts-ledger rows of a bill read with its lines.
+void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
+                  const std::vector<QSqlRecord>& lines, int type);
+void UnpostBankBill(const QSqlDatabase& db, const QString& code, const QString& billnum);
+// Makes and posts the approved payment (CGFK) or receipt (XSSK) bill of
+// money paid on a trade bill; returns its number.
+QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRecord& hdr, int type,
+                      const QString& user, const QString& now);
+
+} // namespace Engine::Posting

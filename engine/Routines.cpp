@@ -1,0 +1,568 @@
+// Line arithmetic, default prices, stock, balances, the cost queue and the
+// unit ladder functions.
+#include "Connection.h"
+#include "Engine.h"
+#include "EngineSql.h"
+
+#include <QDate>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace Engine {
+
+using namespace Sql;
+
+double LastPriceRebate = 100;
+
+// ---------------------------------------------------------------- lines
+
+namespace {
+// Rebate and tax on an amount; returns the amounts taken off and added.
+void rebateAndTax(double& s, bool rebateOn, double rebate, bool taxOn, double tax, double& rs,
+                  double& ts)
+{
+    rs = 0;
+    ts = 0;
+    if (rebateOn && rebate != 100) {
+        rs = R((1 - 0.01 * rebate) * s, 6);
+        s = R(s - rs, 6);
+    }
+    if (taxOn && tax != 0) {
+        ts = R(0.01 * tax * s, 6);
+        s = R(s + ts, 6);
+    }
+}
+} // namespace
+
+void CalcLineByQuan(LineNums& l, bool rebateOn, double quan, double price, double rebate,
+                    double tax, double fzsf, bool taxOn)
+{
+    const double qr = R(quan, 5), pr = R(price, 6);
+    double s = R(quan * price, 6), rs = 0, ts = 0;
+    rebateAndTax(s, rebateOn, rebate, taxOn, tax, rs, ts);
+    const double u = qr != 0 ? s / qr : pr;
+    l.Quantity = qr;
+    l.Price = pr;
+    l.Unitsum = s;
+    l.BasicQuan = R(quan * fzsf, 5);
+    l.UnitPrice = R(u, 6);
+    l.BasicPrice = fzsf != 0 ? R(u / fzsf, 6) : 0;
+    l.Rebate = rebate;
+    l.Tax = tax;
+    if (taxOn)
+        l.Taxsum = ts;
+    if (rebateOn)
+        l.Rebatesum = rs;
+}
+
+void CalcLineByBasic(LineNums& l, bool rebateOn, double basicQuan, double basicPrice, double rebate,
+                     double tax, double fzsf, bool taxOn)
+{
+    const double q = fzsf != 0 ? R(basicQuan / fzsf, 6) : 0;
+    const double p = R(basicPrice * fzsf, 6);
+    double s = R(basicQuan * basicPrice, 6), rs = 0, ts = 0;
+    rebateAndTax(s, rebateOn, rebate, taxOn, tax, rs, ts);
+    const double u = q != 0 ? s / q : p;
+    l.Quantity = q;
+    l.Price = p;
+    l.Unitsum = s;
+    l.BasicQuan = R(R(basicQuan, 6), 5);
+    l.UnitPrice = R(u, 6);
+    l.BasicPrice = R(basicPrice, 6);
+    l.Rebate = rebate;
+    l.Tax = tax;
+    if (taxOn)
+        l.Taxsum = ts;
+    if (rebateOn)
+        l.Rebatesum = rs;
+}
+
+void CalcLineBySum(LineNums& l, bool rebateOn, bool taxOn, double quan, double price, double rebate,
+                   double tax, double sum, double rebateSum, double taxSum, double fzsf)
+{
+    const double s = R(sum, 6);
+    if (quan != 0 && price == R((s - taxSum + rebateSum) / quan, 6))
+        return;
+    const double r = 0.01 * rebate, t = 0.01 * tax;
+    const double p = quan != 0 && r != 0 ? s / (quan * r * (1 + t)) : 0;
+    const double ra = quan * (1 - r) * p, ta = quan * p * r * t;
+    const double u = quan != 0 ? s / quan : p;
+    l.Price = R(p, 6);
+    l.UnitPrice = R(u, 6);
+    l.BasicPrice = fzsf != 0 ? R(p / fzsf, 6) : 0;
+    if (rebateOn)
+        l.Rebatesum = R(ra, 6);
+    if (taxOn)
+        l.Taxsum = R(ta, 6);
+}
+
+QVariantMap FillLineGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                          bool rebateOn, bool taxOn, bool goodsDefaultTax, double taxRate)
+{
+    const QSqlRecord g =
+        One(db, QStringLiteral("SELECT * FROM Z_Goods WHERE Goodsnum = ?"), {goods.trimmed()});
+    QVariantMap l;
+    for (const char* c : {"Goodsnum", "Goodsname", "spec", "Goodssortname", "Units", "Bar",
+                          "Hstype", "candi", "PinPai", "Hw"})
+        l.insert(QLatin1String(c), S(g, c));
+    l.insert(QStringLiteral("Basicunits"), S(g, "Units"));
+    l.insert(QStringLiteral("Fzsf"), 1.0);
+    l.insert(QStringLiteral("Hstypenum"), I(g, "Hstypenum"));
+    l.insert(QStringLiteral("bzq"), I(g, "Bzq"));
+    l.insert(QStringLiteral("bxq"), I(g, "Bxq"));
+    l.insert(QStringLiteral("IsBzqRun"), I(g, "IsBzqRun"));
+    l.insert(QStringLiteral("IsLocknumRun"), I(g, "IsLocknumRun"));
+    if (!cknum.trimmed().isEmpty())
+        l.insert(QStringLiteral("Cknum"), cknum.trimmed());
+    l.insert(QStringLiteral("Quantity"), I(g, "IsLocknumRun") ? 0.0 : 1.0);
+    if (rebateOn) {
+        l.insert(QStringLiteral("Rebate"), 100.0);
+        l.insert(QStringLiteral("Rebatesum"), 0.0);
+    }
+    if (taxOn)
+        l.insert(QStringLiteral("Tax"), goodsDefaultTax ? taxRate : 0.0);
+    return l;
+}
+
+// ---------------------------------------------------------------- prices
+
+double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const QString& partner,
+                       const QString& goods, const QString& units, int option)
+{
+    const bool in = direction == QLatin1String("IN");
+    const QSqlRecord u =
+        One(db, QStringLiteral("SELECT * FROM Z_GoodsUnits WHERE Goodsnum = ? AND Units = ?"),
+            {goods, units});
+    auto unitPrice = [&](const char* c) { return u.isEmpty() ? 0.0 : D(u, c); };
+    auto lastOr = [&](const char* last, const char* ref) {
+        const double p = unitPrice(last);
+        return p != 0 ? p : unitPrice(ref);
+    };
+    auto memory = [&](double& price) {
+        if (partner.isEmpty())
+            return false;
+        const std::vector<double> m =
+            Nums(db,
+                 in ? QStringLiteral("SELECT LastInPrice, LastInRebate FROM Oth_IOPrice WHERE "
+                                     "Gysnum = ? AND Khnum = '' AND Goodsnum = ? AND Units = ?")
+                    : QStringLiteral("SELECT LastOutPrice, LastOutRebate FROM Oth_IOPrice WHERE "
+                                     "Khnum = ? AND Gysnum = '' AND Goodsnum = ? AND Units = ?"),
+                 {partner, goods, units});
+        if (m.empty())
+            return false;
+        price = m[0];
+        LastPriceRebate = m[1];
+        return true;
+    };
+    double price = 0;
+    if (in) {
+        switch (option) {
+        case 1:
+            return memory(price) ? price : lastOr("LastInPrice", "JhPrice");
+        case 2:
+            return lastOr("LastInPrice", "JhPrice");
+        case 3:
+            return unitPrice("JhPrice");
+        default:
+            return 0;
+        }
+    }
+    switch (option) {
+    case 1:
+        return memory(price) ? price : lastOr("LastOutPrice", "xsPrice");
+    case 2:
+        return lastOr("LastOutPrice", "xsPrice");
+    case 3: {
+        if (partner.isEmpty())
+            return lastOr("LastOutPrice", "xsPrice");
+        const std::vector<double> g =
+            Nums(db, QStringLiteral("SELECT Gradenum FROM Z_Kh WHERE khnum = ?"), {partner});
+        static const char* const grades[] = {"xsPrice",  "PfPrice",  "VipPrice", "WtPrice",
+                                             "OnePrice", "TwoPrice", "TrePrice"};
+        const int grade = g.empty() ? 0 : int(g[0]);
+        return grade >= 0 && grade <= 6 ? unitPrice(grades[grade]) : 0;
+    }
+    case 4:
+        return unitPrice("xsPrice");
+    case 5:
+        return unitPrice("PfPrice");
+    default:
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- stock
+
+double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                    const QString& batch, int byBatch)
+{
+    std::vector<double> r;
+    if (byBatch == 0)
+        r = Nums(db,
+                 QStringLiteral("SELECT SUM(Quantity) FROM V_Stock WHERE Goodsnum = ? AND "
+                                "Cknum = ?"),
+                 {goods, cknum});
+    else if (byBatch == 1)
+        r = Nums(db,
+                 QStringLiteral("SELECT Quantity FROM V_Stock WHERE Goodsnum = ? AND "
+                                "Cknum = ? AND batchnum = ?"),
+                 {goods, cknum, batch});
+    return r.empty() ? 0 : r[0];
+}
+
+double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                     const QString& batch, int byBatch)
+{
+    if (byBatch != 0 && byBatch != 1)
+        return 0;
+    const std::vector<double> r =
+        byBatch == 0
+            ? Nums(db,
+                   QStringLiteral("SELECT SUM(Quantity), SUM(Allsum) FROM V_Stock WHERE "
+                                  "Goodsnum = ? AND Cknum = ?"),
+                   {goods, cknum})
+            : Nums(db,
+                   QStringLiteral("SELECT Quantity, Allsum FROM V_Stock WHERE Goodsnum = ? "
+                                  "AND Cknum = ? AND batchnum = ?"),
+                   {goods, cknum, batch});
+    if (r.empty())
+        return 0;
+    const double q = r[0], s = r[1];
+    const bool same = byBatch == 0 ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
+    return same ? R(s / q, 6) : 0;
+}
+
+namespace {
+QString keyText(const QString& s);
+}
+
+void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                    const QString& batch, const QVariant& makeDate, int byBatch)
+{
+    if (byBatch != 0 && byBatch != 1)
+        return;
+    // One row per key, whoever inserts first: the unique key decides.
+    MustExec(db,
+             QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, Quantity, "
+                            "Allsum) VALUES (?, ?, ?, ?, 0, 0) ON CONFLICT DO NOTHING"),
+             {goods, cknum, byBatch == 1 ? keyText(batch) : QStringLiteral(""),
+              byBatch == 1 ? DateOf(makeDate) : QVariant()});
+}
+
+namespace {
+// Key columns hold '' for a missing batch, never NULL.
+QString keyText(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+int hstypeOf(const QSqlDatabase& db, const QString& goods)
+{
+    const std::vector<double> r = Nums(
+        db, QStringLiteral("SELECT Hstypenum, IsBzqRun FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+    return r.empty() ? 0 : int(r[0]);
+}
+
+QString openMonth(const QSqlDatabase& db)
+{
+    const QSqlRecord r = One(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1"));
+    const QVariant d = DateOf(V(r, "NowDate"));
+    return d.isNull() ? QString() : d.toDate().toString(QStringLiteral("yyyy-MM-01"));
+}
+} // namespace
+
+void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                   const QString& batch, const QVariant& makeDate)
+{
+    const int method = hstypeOf(db, goods);
+    if (method != 0 && method != 1)
+        return;
+    const QString key = method == 1 ? keyText(batch) : QStringLiteral("");
+    EnsureStockRow(db, goods, cknum, key, makeDate, method);
+    // Hold the row while it is recomputed, so two approvals of one key do
+    // not each miss the other's ledger rows.
+    Nums(db,
+         QStringLiteral("SELECT Quantity FROM V_Stock WHERE Goodsnum = ? AND Cknum = ? AND "
+                        "batchnum = ?") +
+             ForUpdate(db),
+         {goods, cknum, key});
+    const QString month = openMonth(db);
+    std::vector<double> open;
+    if (!month.isEmpty())
+        open = Nums(db,
+                    QStringLiteral("SELECT Lastquan, Lastsum FROM V_MonOverGoods WHERE Mons = ? "
+                                   "AND Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
+                    {month, goods, cknum, key});
+    const std::vector<double> moved =
+        method == 1
+            ? Nums(db,
+                   QStringLiteral("SELECT SUM(inquan - Outquan), SUM(incbsum - Outcbsum) FROM "
+                                  "V_GoodsAllList WHERE goodsnum = ? AND cknum = ? AND "
+                                  "batchnum = ? AND IsSetAcc = 0"),
+                   {goods, cknum, key})
+            : Nums(db,
+                   QStringLiteral("SELECT SUM(inquan - Outquan), SUM(incbsum - Outcbsum) FROM "
+                                  "V_GoodsAllList WHERE goodsnum = ? AND cknum = ? AND "
+                                  "IsSetAcc = 0"),
+                   {goods, cknum});
+    const double q = (open.empty() ? 0 : open[0]) + (moved.empty() ? 0 : moved[0]);
+    const double s = (open.empty() ? 0 : open[1]) + (moved.empty() ? 0 : moved[1]);
+    MustExec(db,
+             QStringLiteral("UPDATE V_Stock SET Quantity = ?, Allsum = ? WHERE Goodsnum = ? AND "
+                            "Cknum = ? AND batchnum = ?"),
+             {R(q, 4), R(s, 6), goods, cknum, key});
+}
+
+// Balances, recomputed whole from the openings and the accounts ledger:
+//   supplier YfSum  = Qcyf + Σ(GetSum − PaySum − YhSum) [IsYu 0, IsNoAccount 0]
+//                          − Σ PaySum [IsYu 2]
+//            Yufsum = Qcyuf + Σ(PaySum − GetSum) [IsYu 1] − Σ GetSum [IsYu 2]
+//            GysBal = YfSum − Yufsum
+//   customer YsSum  = Qcys + Σ(PaySum − GetSum − YhSum) [IsYu 0, IsNoAccount 0]
+//                          − Σ GetSum [IsYu 2]
+//            Yussum = Qcyus + Σ(GetSum − PaySum) [IsYu 1] − Σ PaySum [IsYu 2]
+//            KhBal  = YsSum − Yussum
+//   account  BankBal = QcBankBal + Σ(GetSum − PaySum) [Isgoods 0]
+// A write-off row carries the same amount in PaySum and GetSum; it lowers
+// the due side and the advance side alike. Goods-bill rows name the account
+// but are partner debts, so they never move BankBal.
+void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
+                 int)
+{
+    if (!gys.isEmpty()) {
+        const std::vector<double> r = Nums(
+            db,
+            QStringLiteral(
+                "SELECT g.Qcyf, g.Qcyuf, "
+                "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN GetSum - PaySum - YhSum "
+                "WHEN IsYu = 2 THEN -PaySum ELSE 0 END) FROM V_BankAllList WHERE Gysnum = ?), "
+                "(SELECT SUM(CASE WHEN IsYu = 1 THEN PaySum - GetSum WHEN IsYu = 2 THEN -GetSum "
+                "ELSE 0 END) FROM V_BankAllList WHERE Gysnum = ?) "
+                "FROM Z_Gys g WHERE g.gysnum = ?") +
+                ForUpdate(db),
+            {gys, gys, gys});
+        if (!r.empty()) {
+            const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
+            MustExec(db,
+                     QStringLiteral("UPDATE Z_Gys SET YfSum = ?, YufSum = ?, gysbal = ? WHERE "
+                                    "gysnum = ?"),
+                     {due, adv, R(due - adv, 6), gys});
+        }
+    }
+    if (!kh.isEmpty()) {
+        const std::vector<double> r = Nums(
+            db,
+            QStringLiteral(
+                "SELECT k.Qcys, k.Qcyus, "
+                "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN PaySum - GetSum - YhSum "
+                "WHEN IsYu = 2 THEN -GetSum ELSE 0 END) FROM V_BankAllList WHERE Khnum = ?), "
+                "(SELECT SUM(CASE WHEN IsYu = 1 THEN GetSum - PaySum WHEN IsYu = 2 THEN -PaySum "
+                "ELSE 0 END) FROM V_BankAllList WHERE Khnum = ?) "
+                "FROM Z_Kh k WHERE k.khnum = ?") +
+                ForUpdate(db),
+            {kh, kh, kh});
+        if (!r.empty()) {
+            const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
+            MustExec(db,
+                     QStringLiteral("UPDATE Z_Kh SET YsSum = ?, YusSum = ?, khbal = ? WHERE "
+                                    "khnum = ?"),
+                     {due, adv, R(due - adv, 6), kh});
+        }
+    }
+    if (!bank.isEmpty()) {
+        const std::vector<double> r =
+            Nums(db,
+                 QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(GetSum - PaySum) FROM "
+                                "V_BankAllList WHERE banknum = ? AND Isgoods = 0) FROM Z_Bank b "
+                                "WHERE b.Banknum = ?") +
+                     ForUpdate(db),
+                 {bank, bank});
+        if (!r.empty())
+            MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal = ? WHERE Banknum = ?"),
+                     {R(r[0] + r[1], 6), bank});
+    }
+}
+
+void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                     const QString& batch, const QVariant& makeDate)
+{
+    const std::vector<double> g = Nums(
+        db, QStringLiteral("SELECT Hstypenum, IsBzqRun FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+    const int method = g.empty() ? 0 : int(g[0]);
+    if (method != 0 && method != 1)
+        return;
+    // Moving average is keyed by goods and warehouse, batch costing by the
+    // batch too, and by the make date when the goods tracks shelf life.
+    const bool shelf = method == 1 && !g.empty() && g[1] != 0;
+    MustExec(db,
+             QStringLiteral("INSERT INTO Oth_GoodsEdit (goodsnum, cknum, batchnum, Makedate, "
+                            "indate) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+             {goods, cknum, method == 1 ? keyText(batch) : QStringLiteral(""),
+              shelf ? DateOf(makeDate) : QVariant(),
+              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+}
+
+int HasGoodsUnits(const QSqlDatabase& db, const QString& goods)
+{
+    const std::vector<double> r =
+        Nums(db, QStringLiteral("SELECT COUNT(*) FROM Z_GoodsUnits WHERE Goodsnum = ?"),
+             {goods.trimmed()});
+    return r.empty() ? 0 : int(r[0]);
+}
+
+void SumFirStock(const QSqlDatabase& db, const QString& goods, const QString& cknum)
+{
+    const std::vector<double> r =
+        Nums(db,
+             QStringLiteral("SELECT SUM(FirQuantity), SUM(FirSum) FROM Oth_FirStockFz WHERE "
+                            "Goodsnum = ? AND Cknum = ?"),
+             {goods, cknum});
+    const double q = r.empty() ? 0 : r[0], s = r.empty() ? 0 : r[1];
+    MustExec(db,
+             QStringLiteral("UPDATE Oth_FirStock SET FirQuantity = ?, FirSum = ?, FirPrice = ? "
+                            "WHERE Goodsnum = ? AND Cknum = ?"),
+             {q, s, q != 0 ? R(s / q, 8) : 0.0, goods, cknum});
+}
+
+// ---------------------------------------------------------------- unit ladder
+
+namespace {
+QString trimmedNumber(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(v * scale) / scale; // half away from zero, as numeric round
+    QString t = QString::number(r, 'f', decimals);
+    if (t.contains(QLatin1Char('.'))) {
+        while (t.endsWith(QLatin1Char('0')))
+            t.chop(1);
+        if (t.endsWith(QLatin1Char('.')))
+            t.chop(1);
+    }
+    return t;
+}
+} // namespace
+
+QString FzQuanText(const std::vector<UnitStep>& units, double quan)
+{
+    QString base;
+    std::vector<UnitStep> aux;
+    for (const UnitStep& u : units) {
+        if (u.typenum == 0)
+            base = u.units;
+        else if (u.fzsf > 1)
+            aux.push_back(u);
+    }
+    std::stable_sort(aux.begin(), aux.end(),
+                     [](const UnitStep& a, const UnitStep& b) { return a.fzsf > b.fzsf; });
+    const double whole = std::round(std::fabs(quan) * 10000.0) / 10000.0;
+    double rest = whole;
+    QString res;
+    for (const UnitStep& u : aux) {
+        const double k = std::floor(rest / u.fzsf + 1e-9);
+        if (k > 0) {
+            res += QString::number(qint64(k)) + u.units;
+            rest = std::round((rest - k * u.fzsf) * 10000.0) / 10000.0;
+        }
+    }
+    if (rest > 0 || res.isEmpty())
+        res += trimmedNumber(rest, 4) + base;
+    if (quan < 0 && whole > 0)
+        res.prepend(QLatin1Char('-'));
+    return res;
+}
+
+QString FzUnitsText(const std::vector<UnitStep>& units)
+{
+    QString base;
+    for (const UnitStep& u : units)
+        if (u.typenum == 0)
+            base = u.units;
+    QStringList parts;
+    std::vector<UnitStep> aux;
+    for (const UnitStep& u : units)
+        if (u.typenum > 0)
+            aux.push_back(u);
+    std::stable_sort(aux.begin(), aux.end(),
+                     [](const UnitStep& a, const UnitStep& b) { return a.typenum < b.typenum; });
+    for (const UnitStep& u : aux)
+        parts << QStringLiteral("1") + u.units + QLatin1Char('=') + trimmedNumber(u.fzsf, 6) + base;
+    return parts.join(QLatin1Char(','));
+}
+
+namespace {
+std::vector<UnitStep> ladderOf(sqlite3* h, const char* goods)
+{
+    std::vector<UnitStep> out;
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT Units, Fzsf, Unitstypenum FROM Z_GoodsUnits WHERE Goodsnum = ?";
+    if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, goods, -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        UnitStep u;
+        u.units = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        u.fzsf = sqlite3_column_double(st, 1);
+        u.typenum = sqlite3_column_int(st, 2);
+        out.push_back(u);
+    }
+    sqlite3_finalize(st);
+    if (std::none_of(out.begin(), out.end(), [](const UnitStep& u) { return u.typenum == 0; })) {
+        if (sqlite3_prepare_v2(h, "SELECT Units FROM Z_Goods WHERE Goodsnum = ?", -1, &st,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, goods, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                out.push_back(
+                    {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                     1, 0});
+            sqlite3_finalize(st);
+        }
+    }
+    return out;
+}
+
+void returnText(sqlite3_context* ctx, const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void fzQuan(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (argc != 2 || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        returnText(ctx, QString());
+        return;
+    }
+    const char* goods = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    returnText(ctx, FzQuanText(ladderOf(sqlite3_context_db_handle(ctx), goods ? goods : ""),
+                               sqlite3_value_double(argv[1])));
+}
+
+void fzUnits(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const char* goods =
+        argc == 1 ? reinterpret_cast<const char*>(sqlite3_value_text(argv[0])) : nullptr;
+    returnText(ctx, FzUnitsText(ladderOf(sqlite3_context_db_handle(ctx), goods ? goods : "")));
+}
+} // namespace
+
+void RegisterSqlFunctions(const QSqlDatabase& db)
+{
+    sqlite3* h = Conn::SqliteHandle(db);
+    if (!h)
+        return;
+    sqlite3_create_function_v2(h, "Fn_GetFzQuan", 2, SQLITE_UTF8, nullptr, fzQuan, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(h, "Fn_GetFzUnits", 1, SQLITE_UTF8, nullptr, fzUnits, nullptr,
+                               nullptr, nullptr);
+}
+
+void InstallSqlFunctions()
+{
+    static const bool installed = [] {
+        Conn::AddConnectionHook([](const QSqlDatabase& db) { RegisterSqlFunctions(db); });
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace Engine

@@ -1,0 +1,293 @@
+#include "Engine.h"
+#include "TestDb.h"
+
+#include <QTest>
+
+using namespace Engine;
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void purchaseReceiptPostsAndUnposts();
+    void shortStockCountsLinesOfOneGoods();
+    void shortStockAskedWhenNegativeAllowed();
+    void transferMovesStock();
+    void fundsTransferMovesAccounts();
+    void secondApprovalRefused();
+    void failureMidwayLeavesNothing();
+    void unitLadderSameOnBothSides_data();
+    void unitLadderSameOnBothSides();
+
+private:
+    QSqlDatabase db() const { return DmFrm->ADOConnMain; }
+    double num(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toDouble();
+    }
+    QString receipt(double quan1, double quan2, double paid);
+    std::unique_ptr<TestDb> t;
+    Actor who{QStringLiteral("Admin"), {}};
+};
+
+void TestEngine::init()
+{
+    InstallSqlFunctions();
+    t = std::make_unique<TestDb>();
+    const char* setup[] = {
+        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01' "
+        "WHERE Autoid = 1",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('GS00001', '螺丝', "
+        "'个', 0)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('GS00001', 0, "
+        "'个', 1)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('GS00001', 1, "
+        "'箱', 12)",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum) VALUES ('CK00001', '一号库', 0)",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum) VALUES ('CK00002', '二号库', 0)",
+        "INSERT INTO Z_Gys (gysnum, gysname, Qcyf) VALUES ('SP00001', '甲供应商', 50)",
+        "INSERT INTO Z_Kh (khnum, khname) VALUES ('KH00001', '乙客户')",
+        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00001', '基本户', "
+        "1000, 1000)",
+        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00002', '现金', 0, "
+        "0)",
+    };
+    for (const char* s : setup)
+        QVERIFY2(ExecSqlOn(db(), QString::fromUtf8(s)), s);
+}
+
+void TestEngine::cleanup()
+{
+    t.reset();
+}
+
+static QVariantMap goodsLine(double quan, double price, const char* ck = "CK00001")
+{
+    return {{"Goodsnum", "GS00001"}, {"Cknum", ck},         {"Units", "个"},
+            {"BasicUnits", "个"},    {"Fzsf", 1},           {"Quantity", quan},
+            {"Price", price},        {"UnitPrice", price},  {"Unitsum", quan * price},
+            {"BasicQuan", quan},     {"BasicPrice", price}, {"Rem", "O'Brien's \"box\""}};
+}
+
+QString TestEngine::receipt(double quan1, double quan2, double paid)
+{
+    Bill b{QStringLiteral("CGRK"),
+           {},
+           {{"Billdate", "2024-01-05"},
+            {"InBilltype", "采购入库"},
+            {"InBilltypenum", 0},
+            {"GysNum", "SP00001"},
+            {"PaySum", paid},
+            {"Banknum", paid != 0 ? "BK00001" : ""},
+            {"Zy", "it's"}},
+           {goodsLine(quan1, 10), goodsLine(quan2, 10)}};
+    const Outcome o = SaveBill(db(), b, who);
+    if (!o.ok)
+        qWarning() << o.message;
+    return o.billnum;
+}
+
+void TestEngine::purchaseReceiptPostsAndUnposts()
+{
+    const QString n = receipt(3, 2, 30);
+    QVERIFY(!n.isEmpty());
+    const Outcome a = ApproveBill(db(), QStringLiteral("CGRK"), n, who);
+    QVERIFY2(a.ok, qPrintable(a.message));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {n}), 2.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001' AND Cknum = 'CK00001'"),
+             5.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00001'"), 50.0);
+    // Payable: opening 50 + total 50 − paid 30; the account pays 30.
+    QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE gysnum = 'SP00001'"), 70.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 970.0);
+    const QString pay =
+        ScalarOn(db(), "SELECT BillPayNum FROM B_GoodsIn WHERE Billnum = ?", {n}).toString();
+    QVERIFY(pay.startsWith("CGFK"));
+    QCOMPARE(num("SELECT ThisPay FROM B_PayList WHERE Billnum = ?", {pay}), 30.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 1.0);
+    QCOMPARE(num("SELECT LastInPrice FROM Oth_IOPrice WHERE Gysnum = 'SP00001'"), 10.0);
+    QCOMPARE(ScalarOn(db(), "SELECT rem FROM V_GoodsAllList WHERE Rownum = 1").toString(),
+             QStringLiteral("O'Brien's \"box\""));
+    QVERIFY(ScalarOn(db(), "SELECT Makedate FROM V_GoodsAllList WHERE Rownum = 1").isNull());
+
+    const Outcome u = UnapproveBill(db(), QStringLiteral("CGRK"), n, who);
+    QVERIFY2(u.ok, qPrintable(u.message));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList"), 0.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), 0.0);
+    QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE gysnum = 'SP00001'"), 50.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 1000.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_Pay"), 0.0);
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {n}), 0.0);
+    // Unapproving does not forget the price.
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_IOPrice"), 1.0);
+}
+
+static Bill delivery(double q1, double q2)
+{
+    return {QStringLiteral("XSCK"),
+            {},
+            {{"Billdate", "2024-01-06"},
+             {"OutBilltype", "销售出库"},
+             {"OutBilltypenum", 0},
+             {"KhNum", "KH00001"}},
+            {goodsLine(q1, 15), goodsLine(q2, 15)}};
+}
+
+void TestEngine::shortStockCountsLinesOfOneGoods()
+{
+    QVERIFY(ApproveBill(db(), "CGRK", receipt(3, 2, 0), who).ok); // stock 5
+    Bill b = delivery(3, 3);                                      // each line alone fits
+    QVERIFY(SaveBill(db(), b, who).ok);
+    const Outcome o = ApproveBill(db(), "XSCK", b.billnum, who);
+    QVERIFY(!o.ok);
+    QVERIFY2(o.message.contains(QStringLiteral("系统禁止负库存出库")), qPrintable(o.message));
+    QVERIFY(o.message.contains(QStringLiteral("库存数量：5")));
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsOut WHERE Billnum = ?", {b.billnum}), 0.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), 5.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 0.0);
+
+    Bill ok = delivery(3, 2);
+    QVERIFY(SaveBill(db(), ok, who).ok);
+    QVERIFY(ApproveBill(db(), "XSCK", ok.billnum, who).ok);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), 0.0);
+    // Cost taken from the stock price at approval; receivable raised.
+    QCOMPARE(num("SELECT SUM(Outcbsum) FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 50.0);
+    QCOMPARE(num("SELECT YsSum FROM Z_Kh WHERE khnum = 'KH00001'"), 75.0);
+}
+
+void TestEngine::shortStockAskedWhenNegativeAllowed()
+{
+    QVERIFY(ExecSqlOn(db(), "UPDATE Sys_Setup SET IsFStock = 1"));
+    Bill b = delivery(1, 1);
+    QVERIFY(SaveBill(db(), b, who).ok);
+    QStringList asked;
+    Actor no{QStringLiteral("Admin"), [&](const QString& c, const QString& text) {
+                 asked << c + "|" + text;
+                 return false;
+             }};
+    Outcome o = ApproveBill(db(), "XSCK", b.billnum, no);
+    QVERIFY(!o.ok && o.cancelled);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].startsWith(QStringLiteral("库存检查|")));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
+    Actor yes{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    o = ApproveBill(db(), "XSCK", b.billnum, yes);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), -2.0);
+}
+
+void TestEngine::transferMovesStock()
+{
+    QVERIFY(ApproveBill(db(), "CGRK", receipt(3, 2, 0), who).ok);
+    QVariantMap line = goodsLine(4, 10);
+    line.remove("Cknum");
+    line.insert("InPrice", 10);
+    line.insert("InBasicPrice", 10);
+    line.insert("InUnitsum", 40);
+    Bill b{QStringLiteral("CKDB"),
+           {},
+           {{"Billdate", "2024-01-07"},
+            {"Othbilltype", "同价调拨"},
+            {"Othbilltypenum", 0},
+            {"Cknum", "CK00001"},
+            {"Incknum", "CK00002"}},
+           {line}};
+    QVERIFY(SaveBill(db(), b, who).ok);
+    const Outcome o = ApproveBill(db(), "CKDB", b.billnum, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Cknum = 'CK00001'"), 1.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Cknum = 'CK00002'"), 4.0);
+    QCOMPARE(ScalarOn(db(), "SELECT Colum3 FROM V_GoodsAllList WHERE billtypenum = 'CKDB' "
+                            "ORDER BY Autoid")
+                 .toString(),
+             QStringLiteral("out"));
+    QVERIFY(UnapproveBill(db(), "CKDB", b.billnum, who).ok);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Cknum = 'CK00001'"), 5.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Cknum = 'CK00002'"), 0.0);
+}
+
+void TestEngine::fundsTransferMovesAccounts()
+{
+    Bill b{QStringLiteral("ZJDB"),
+           {},
+           {{"Billdate", "2024-01-08"},
+            {"DBSum", 300},
+            {"Banknum", "BK00001"},
+            {"inBanknum", "BK00002"}},
+           {}};
+    QVERIFY(SaveBill(db(), b, who).ok);
+    QVERIFY(ApproveBill(db(), "ZJDB", b.billnum, who).ok);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 700.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00002'"), 300.0);
+    QVERIFY(UnapproveBill(db(), "ZJDB", b.billnum, who).ok);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 1000.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00002'"), 0.0);
+    // Money that is not there does not leave.
+    Bill big = b;
+    big.billnum.clear();
+    big.header["DBSum"] = 1000.01;
+    QVERIFY(SaveBill(db(), big, who).ok);
+    const Outcome o = ApproveBill(db(), "ZJDB", big.billnum, who);
+    QVERIFY(!o.ok);
+    QVERIFY2(o.message.contains(QStringLiteral("系统禁止账户余额小于0")), qPrintable(o.message));
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 1000.0);
+}
+
+void TestEngine::secondApprovalRefused()
+{
+    const QString n = receipt(1, 1, 0);
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("other"));
+    QVERIFY(ApproveBill(db(), "CGRK", n, who).ok);
+    const Outcome o = ApproveBill(other, "CGRK", n, who);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 2.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock"), 2.0);
+}
+
+void TestEngine::failureMidwayLeavesNothing()
+{
+    const QString n = receipt(1, 1, 20);
+    // The cost queue is written after the ledgers and balances.
+    QVERIFY(ExecSqlOn(db(), "ALTER TABLE Oth_GoodsEdit RENAME TO Oth_GoodsEdit_gone"));
+    const Outcome o = ApproveBill(db(), "CGRK", n, who);
+    QVERIFY(!o.ok);
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {n}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_Pay"), 0.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 1000.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_Stock"), 0.0);
+}
+
+struct FzCase
+{
+    double quan;
+    QString text;
+};
+Q_DECLARE_METATYPE(FzCase)
+
+void TestEngine::unitLadderSameOnBothSides_data()
+{
+    QTest::addColumn<FzCase>("c");
+    QTest::newRow("boxes and pieces") << FzCase{30, QStringLiteral("2箱6个")};
+    QTest::newRow("whole boxes") << FzCase{24, QStringLiteral("2箱")};
+    QTest::newRow("pieces only") << FzCase{5, QStringLiteral("5个")};
+    QTest::newRow("zero") << FzCase{0, QStringLiteral("0个")};
+    QTest::newRow("negative") << FzCase{-13, QStringLiteral("-1箱1个")};
+    QTest::newRow("fraction") << FzCase{12.5, QStringLiteral("1箱0.5个")};
+}
+
+void TestEngine::unitLadderSameOnBothSides()
+{
+    QFETCH(FzCase, c);
+    QCOMPARE(ScalarOn(db(), "SELECT Fn_GetFzQuan('GS00001', ?)", {c.quan}).toString(), c.text);
+    QCOMPARE(ScalarOn(db(), "SELECT Fn_GetFzUnits('gs00001')").toString(),
+             QStringLiteral("1箱=12个"));
+}
+
+QTEST_MAIN(TestEngine)
+#include "tst_engine.moc"
