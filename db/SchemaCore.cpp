@@ -23,10 +23,6 @@ Column flag(const char* n, const char* def = "0")
 {
     return {QString::fromLatin1(n), T::Flag, 0, 0, QString::fromLatin1(def)};
 }
-Column num(const char* n, int p, int s, const char* def = nullptr)
-{
-    return {QString::fromLatin1(n), T::Num, p, s, def ? QString::fromLatin1(def) : QString()};
-}
 Column date(const char* n) { return {QString::fromLatin1(n), T::Date}; }
 Column datetime(const char* n) { return {QString::fromLatin1(n), T::DateTime}; }
 

@@ -1,0 +1,98 @@
+# Build options shared by the scripts and CI: warnings as errors, the
+# sanitizer build, light debug information and precompiled Qt headers.
+
+option(VELMORA_WERROR "Treat the project's warnings as errors" OFF)
+option(VELMORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VELMORA_PCH "Precompile the Qt headers of each kind of library" ON)
+set(VELMORA_DEBUG_INFO "" CACHE STRING
+  "Debug information: empty keeps the build type's, 0, 1 or 2 give -g0, -g1 or -g2")
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(VELMORA_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(VELMORA_DEBUG_INFO MATCHES "^[0-3]$")
+  # Comes after the build type's flags on the command line, so it wins over -g.
+  add_compile_options(-g${VELMORA_DEBUG_INFO})
+elseif(NOT VELMORA_DEBUG_INFO STREQUAL "")
+  message(FATAL_ERROR "VELMORA_DEBUG_INFO must be empty, 0, 1, 2 or 3")
+endif()
+if(VELMORA_SANITIZE)
+  # Undefined behaviour aborts like a memory error: a report that does not
+  # fail the test would go unread.
+  set(_velmora_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+  add_compile_options(${_velmora_sanitize})
+  add_link_options(${_velmora_sanitize})
+endif()
+
+# Precompiled headers. The header lists are given in angle brackets, so the
+# generated cmake_pch.hxx holds no absolute path and ccache hits across
+# clones (the scripts set CCACHE_BASEDIR to the source root).
+set(VELMORA_PCH_CORE
+  <QAbstractTableModel> <QByteArray> <QCoreApplication> <QDate> <QDateTime> <QDebug>
+  <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject> <QRegularExpression>
+  <QSet> <QSqlDatabase> <QSqlDriver> <QSqlError> <QSqlQuery> <QSqlRecord> <QString>
+  <QStringList> <QUuid> <QVariant> <functional> <memory> <vector>)
+set(VELMORA_PCH_UI ${VELMORA_PCH_CORE}
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFrame> <QGridLayout>
+  <QGroupBox> <QHBoxLayout> <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QMainWindow>
+  <QMenu> <QPainter> <QPointer> <QPushButton> <QTableView> <QToolButton> <QVBoxLayout>
+  <QWidget>)
+set(VELMORA_PCH_TEST <QSignalSpy> <QTemporaryDir> <QTest>)
+
+# velmora_pch(<target> <list variable>...): the target compiles its own
+# precompiled header from the named header lists.
+function(velmora_pch target)
+  if(NOT VELMORA_PCH)
+    return()
+  endif()
+  set(headers "")
+  foreach(v IN LISTS ARGN)
+    list(APPEND headers ${${v}})
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# velmora_reuse_pch(<target> <from>): the target uses the precompiled header
+# of <from>, which links the same Qt modules (so the same Qt_*_LIB macros).
+function(velmora_reuse_pch target from)
+  if(VELMORA_PCH)
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${from})
+  endif()
+endfunction()
+
+# velmora_sanitize_set(<target>): the target is part of what the sanitizer
+# build of scripts/test builds when it covers only the libraries without
+# windows (the target velmora_sanitize_set).
+function(velmora_sanitize_set target)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_SANITIZE_TARGETS ${target})
+endfunction()
+
+# velmora_classify_test(<test>): called at the end of the test's folder, once
+# its links are known. A test that reaches no window library gets the label
+# "nogui", joins the sanitizer set and reuses the core test header; the others
+# reuse the window test header.
+function(velmora_classify_test t)
+  _velmora_reaches_gui(${t} hit)
+  if(hit)
+    if(TARGET velmora_pch_test_ui)
+      velmora_reuse_pch(${t} velmora_pch_test_ui)
+    endif()
+  else()
+    set_property(TEST ${t} APPEND PROPERTY LABELS nogui)
+    velmora_sanitize_set(${t})
+    velmora_reuse_pch(${t} velmora_testsupport)
+  endif()
+endfunction()
+
+function(_velmora_finish_sanitize_set)
+  get_property(targets GLOBAL PROPERTY VELMORA_SANITIZE_TARGETS)
+  add_custom_target(velmora_sanitize_set)
+  add_dependencies(velmora_sanitize_set ${targets} velmora_share)
+  if(TARGET velmora_configs)
+    add_dependencies(velmora_sanitize_set velmora_configs)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _velmora_finish_sanitize_set)
