@@ -264,7 +264,7 @@ void BM_BareSqlite(benchmark::State& state)
                 sqlite3_bind_double(r, 11, q * p);
                 const double io[10] = {
                     in ? q : 0, in ? p : 0, in ? q * p : 0, in ? p : 0, in ? q * p : 0,
-                    in ? 0 : q, in ? 0 : p, in ? 0 : q * p, in ? 0 : 9, in ? 0 : q * 9};
+                    in ? 0 : q, in ? 0 : p, in ? 0 : q * p, in ? 0.0 : 9.0, in ? 0 : q * 9};
                 for (int k = 0; k < 10; ++k)
                     sqlite3_bind_double(r, 12 + k, io[k]);
                 sqlite3_bind_int(r, 22, j + 1);
