@@ -1,7 +1,6 @@
 // Every way into the database binds a value the same way: a condition finds
-// the same rows through OpenSql, ExecSql, a data set and the administration
-// library, on both back ends.
-#include "AcctAdminImpl.h"
+// the same rows through OpenSql, ExecSql, a data set and the quiet query of
+// checks, on both back ends.
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "Dm.h"
@@ -103,11 +102,13 @@ void TestBinding::sameRowsOnEveryPath()
     ds.Open(QStringLiteral("SELECT * FROM vm_bind WHERE ") + c.condition, {c.value});
     QCOMPARE(ds.RecordCount(), c.rows);
 
-    QSqlQuery admin(db);
-    QString error;
-    QVERIFY2(acctadmin::Query(admin, select, {c.value}, &error), qPrintable(error));
-    QVERIFY(admin.next());
-    QCOMPARE(admin.value(0).toInt(), c.rows);
+    // The query of a check whose failure is an answer (the administration
+    // library's way in).
+    QSqlError error;
+    std::optional<QSqlQuery> quiet = TryQuery(db, select, {c.value}, &error);
+    QVERIFY2(quiet, qPrintable(error.text()));
+    QVERIFY(quiet->next());
+    QCOMPARE(quiet->value(0).toInt(), c.rows);
     QVERIFY(ui.calls.isEmpty());
 }
 
