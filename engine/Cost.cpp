@@ -1,6 +1,7 @@
 #include "Cost.h"
 
 #include "Dialogs.h"
+#include "Engine.h"
 #include "EngineSql.h"
 
 #include <QDateTime>
@@ -878,6 +879,36 @@ void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QStrin
                                 "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                  {mons, goods, cknum, key, byBatch ? DateOf(makeDate) : QVariant(), R(qc, 4),
                   r6(sc), r6(pc), today});
+}
+
+} // namespace Engine
+
+namespace Engine {
+
+void RecomputeAllBalances(const QSqlDatabase& db)
+{
+    auto codes = [&](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = RunQuery(db, sql);
+        while (q.next())
+            out << q.value(0).toString().trimmed();
+        return out;
+    };
+    const QStringList kh = codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid"));
+    const QStringList gys = codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid"));
+    const QStringList bank = codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid"));
+    RunInTransaction(db, [&] {
+        for (const QString& c : kh) {
+            C_UpDateBal(db, QString(), c, QString(), 1);
+            C_UpDateBal(db, QString(), c, QString(), 0);
+        }
+        for (const QString& c : gys) {
+            C_UpDateBal(db, c, QString(), QString(), 1);
+            C_UpDateBal(db, c, QString(), QString(), 0);
+        }
+        for (const QString& c : bank)
+            C_UpDateBal(db, QString(), QString(), c, 0);
+    });
 }
 
 } // namespace Engine

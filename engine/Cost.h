@@ -71,3 +71,9 @@ void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QStrin
                       const QString& batch, const QVariant& makeDate, int year, int month);
 
 } // namespace Engine
+
+namespace Engine {
+// Recomputes the balances of every customer (advance side, then the due
+// side), every supplier and every settlement account, in one transaction.
+void RecomputeAllBalances(const QSqlDatabase& db);
+} // namespace Engine
