@@ -2,6 +2,7 @@
 
 #include "AcctDialogs.h"
 #include "Dialogs.h"
+#include "Icons.h"
 #include "MgrSysPub.h"
 
 #include <QAction>
@@ -142,46 +143,45 @@ TMainfrm::TMainfrm(QWidget* parent) : QMainWindow(parent)
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setMovable(false);
     bar->setIconSize(QSize(28, 28));
-    QStyle* st = style();
-    auto add = [&](const QString& caption, QStyle::StandardPixmap icon) {
-        return bar->addAction(st->standardIcon(icon), caption);
+    auto add = [&](const QString& caption, const char* icon) {
+        return bar->addAction(AppIcon(QLatin1String(icon)), caption);
     };
-    btCreate = add(QStringLiteral("创建帐套"), QStyle::SP_FileDialogNewFolder);
-    btProperty = add(QStringLiteral("帐套属性"), QStyle::SP_FileDialogDetailedView);
-    btStop = add(QStringLiteral("停用帐套"), QStyle::SP_MediaPause);
-    btDelete = add(QStringLiteral("删除帐套"), QStyle::SP_TrashIcon);
-    btBackup = add(QStringLiteral("数据备份"), QStyle::SP_DialogSaveButton);
-    btRestore = add(QStringLiteral("数据恢复"), QStyle::SP_BrowserReload);
-    btShrink = add(QStringLiteral("收缩数据"), QStyle::SP_ArrowDown);
-    btRegister = add(QStringLiteral("注册帐套"), QStyle::SP_DialogApplyButton);
-    btUpgrade = add(QStringLiteral("升级帐套"), QStyle::SP_ArrowUp);
-    btRebuild = add(QStringLiteral("帐套重建"), QStyle::SP_BrowserStop);
-    btPassword = add(QStringLiteral("密码修改"), QStyle::SP_DialogResetButton);
-    btAbout = add(QStringLiteral("关于"), QStyle::SP_MessageBoxInformation);
-    btExit = add(QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    btCreate = add(QStringLiteral("创建帐套"), "document-new");
+    btProperty = add(QStringLiteral("帐套属性"), "document-properties");
+    btStop = add(QStringLiteral("停用帐套"), "media-playback-pause");
+    btDelete = add(QStringLiteral("删除帐套"), "edit-delete");
+    btBackup = add(QStringLiteral("数据备份"), "document-save");
+    btRestore = add(QStringLiteral("数据恢复"), "edit-undo");
+    btShrink = add(QStringLiteral("收缩数据"), "package-x-generic");
+    btRegister = add(QStringLiteral("注册帐套"), "document-open");
+    btUpgrade = add(QStringLiteral("升级帐套"), "system-software-update");
+    btRebuild = add(QStringLiteral("帐套重建"), "view-refresh");
+    btPassword = add(QStringLiteral("密码修改"), "system-lock-screen");
+    btAbout = add(QStringLiteral("关于"), "dialog-information");
+    btExit = add(QStringLiteral("退出"), "system-log-out");
     top->addWidget(bar);
 
     ADOQuery1 = new AcctListModel(this);
-    DBGridEh1 = new QTableView(central);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(ADOQuery1);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
-    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
+    grid = new QTableView(central);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setModel(ADOQuery1);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->horizontalHeader()->setStretchLastSection(true);
     const int widths[ColCount] = {40, 160, 150, 60, 60, 90, 100, 70, 200};
     for (int c = 0; c < ColCount; ++c)
-        DBGridEh1->setColumnWidth(c, widths[c]);
-    MgrEnableTitleSort(DBGridEh1);
-    top->addWidget(DBGridEh1, 1);
+        grid->setColumnWidth(c, widths[c]);
+    MgrEnableTitleSort(grid);
+    top->addWidget(grid, 1);
     setCentralWidget(central);
 
     sbr1 = new QLabel(this);
     statusBar()->addWidget(sbr1, 1);
 
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { SetButtonStates(); });
     connect(ADOQuery1, &QAbstractItemModel::modelReset, this, [this] { SetButtonStates(); });
 
@@ -272,7 +272,7 @@ void TMainfrm::Reload(int keepAutoid)
     if (keepAutoid > 0)
         SelectAutoid(keepAutoid);
     else if (ADOQuery1->rowCount() > 0)
-        DBGridEh1->setCurrentIndex(ADOQuery1->index(0, 1));
+        grid->setCurrentIndex(ADOQuery1->index(0, 1));
     SetButtonStates();
 }
 
@@ -281,17 +281,17 @@ void TMainfrm::SelectAutoid(int autoid)
     const auto& rows = ADOQuery1->Rows();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].Autoid == autoid) {
-            DBGridEh1->setCurrentIndex(ADOQuery1->index(int(i), 1));
+            grid->setCurrentIndex(ADOQuery1->index(int(i), 1));
             return;
         }
     }
     if (!rows.empty())
-        DBGridEh1->setCurrentIndex(ADOQuery1->index(0, 1));
+        grid->setCurrentIndex(ADOQuery1->index(0, 1));
 }
 
 bool TMainfrm::CurrentRow(AcctInfo* row) const
 {
-    const int r = DBGridEh1->currentIndex().row();
+    const int r = grid->currentIndex().row();
     const auto& rows = ADOQuery1->Rows();
     if (r < 0 || r >= int(rows.size()))
         return false;
@@ -331,7 +331,7 @@ void TMainfrm::btStopClick()
         if (!CurrentRow(&r))
             return;
         const bool stop = !r.Isstop;
-        if (ShowMsgDlg(2, 2,
+        if (ShowMsgDlg(DlgIcon::Warning, DlgButtons::OkCancel,
                        stop ? QStringLiteral("确定要停用该帐套吗？")
                             : QStringLiteral("确定要重新启用该帐套吗？")) != 1)
             return;
@@ -348,7 +348,7 @@ void TMainfrm::btDeleteClick()
         AcctInfo r;
         if (!CurrentRow(&r))
             return;
-        if (ShowMsgDlg(1, 2,
+        if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
                        QStringLiteral("确定要删除帐套‘") + r.AcctName + QStringLiteral("’吗？’"),
                        QStringLiteral("警告：该帐套内的所有数据资料将被删除！")) != 1)
             return;
@@ -358,7 +358,7 @@ void TMainfrm::btDeleteClick()
             if (!admin().CanForceDisconnect())
                 Refuse(
                     UsersConnectedText(users, QStringLiteral("请全部用户退出后再执行删除操作！")));
-            if (MsgBox(3, QStringLiteral("w"),
+            if (MsgBox(MsgButtons::YesNo, MsgIcon::Question,
                        UsersConnectedText(users, QStringLiteral("是否继续强制执行？？")),
                        QStringLiteral("提示")) != 1)
                 return;

@@ -51,7 +51,7 @@ public:
     QAction* btPassword = nullptr;
     QAction* btAbout = nullptr;
     QAction* btExit = nullptr;
-    QTableView* DBGridEh1 = nullptr;
+    QTableView* grid = nullptr;
     AcctListModel* ADOQuery1 = nullptr;
     QLabel* sbr1 = nullptr;
 

@@ -64,9 +64,11 @@ bool MgrConnectMaster()
 {
     MgrState.AppDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     auto dm = std::make_unique<TDmFrm>();
-    MgrState.MgrConnOk = dm->Admin().Connect();
+    bool reached = false;
+    MgrState.MgrConnOk = dm->Admin().Connect(nullptr, &reached);
     if (!MgrState.MgrConnOk) {
-        ShowInfo(ConnFailedText);
+        // Connected, but the account-set table could not be made there.
+        ShowInfo(reached ? QStringLiteral("数据库连接错误！请检查网络连接设置！") : ConnFailedText);
         return false;
     }
     SetMgrDmFrm(std::move(dm));
@@ -122,7 +124,7 @@ void MgrSetPassword(const QString& password)
 
 void MgrShowWait(const QString& text)
 {
-    ShowWait(text, 2);
+    ShowWait(text, WaitAnim::Busy);
 }
 
 bool BrowseFolder(const QString& title, QString& path)

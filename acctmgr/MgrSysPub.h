@@ -23,6 +23,10 @@ inline const QString ConnFailedText = QStringLiteral(
     "无法连接数据库！请检查\r\r1、本机是否为服务器\r\r2、本机是安装Sql Server数据库\r\r3、"
     "数据库登录名称、密码是否正确");
 QString UsersConnectedText(int users, const QString& tail);
+inline const QString DamagedFileText =
+    QStringLiteral("帐套数据文件已损坏，无法打开！请用该帐套的备份恢复数据。");
+inline const QString DigitFirstText =
+    QStringLiteral("数据库名称不能以数字开头，请重新输入！");
 
 struct ManagerState
 {

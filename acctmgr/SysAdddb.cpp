@@ -131,6 +131,10 @@ void TSysAdddbFrm::btOkClick()
             dblj->setFocus();
             Refuse(QStringLiteral("数据存储目录不能为空！"));
         }
+        if (!name.isEmpty() && name.front().isDigit()) {
+            dbname->setFocus();
+            Refuse(DigitFirstText);
+        }
         if (m_admin.InCatalog(name)) {
             dbname->setFocus();
             Refuse(QStringLiteral("数据库名称重复，请重新输入！"));
@@ -256,6 +260,8 @@ void TSyszcFrm::btOkClick()
         const OpResult r =
             m_admin.Register(dbname->text(), Acctname->text(),
                              {groupname->text(), grouptel->text(), groupAdd->text()}, &id);
+        if (r.status == Status::Damaged)
+            Refuse(DamagedFileText);
         if (!r.ok())
             Refuse(ConnFailedText);
         m_created = id;

@@ -57,6 +57,7 @@ TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QStrin
     auto* box = new QGroupBox(QStringLiteral("备份路径"), this);
     auto* g = new QGridLayout(box);
     lbAcct = new QLabel(box);
+    lbAcct->setTextFormat(Qt::PlainText); // names are data
     g->addWidget(lbAcct, 0, 0, 1, 3);
     backlj = DlgLayout::Field(g, QStringLiteral("备份路径："), "backlj", true);
     btFolder = new QToolButton(box);
@@ -95,17 +96,17 @@ void TSysBackupfrm::btOkClick()
     RunAction([this] {
         const QString file = BackupFileName(backlj->text(), backname->text());
         if (QFileInfo::exists(file) &&
-            ShowMsgDlg(1, 2, QStringLiteral("备份的数据库文件已存在，是否替换？")) != 1)
+            ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, QStringLiteral("备份的数据库文件已存在，是否替换？")) != 1)
             return;
         MgrShowWait(QStringLiteral("正在备份，请稍后...."));
         // The old file is replaced only by a complete new one.
         const OpResult r = m_admin.Backup(m_row, file);
         if (!r.ok()) {
-            MsgBox(1, QStringLiteral("c"), QStringLiteral("文件写入错误！"),
+            MsgBox(MsgButtons::Ok, MsgIcon::Error, QStringLiteral("文件写入错误！"),
                    QStringLiteral("错误"));
             return;
         }
-        MsgBox(1, QStringLiteral("t"), QStringLiteral("数据库备份成功!"), QStringLiteral("提示"));
+        MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"), QStringLiteral("提示"));
         LogStp().WriteString(kBackuppath, kPath, backlj->text().trimmed());
         IsOk = 1;
         accept();
@@ -133,6 +134,7 @@ TSysDbRestorefrm::TSysDbRestorefrm(AcctAdmin& admin, const AcctInfo& row, QWidge
     auto* box = new QGroupBox(QStringLiteral("选择备份文件"), this);
     auto* g = new QGridLayout(box);
     lbAcct = new QLabel(box);
+    lbAcct->setTextFormat(Qt::PlainText); // names are data
     g->addWidget(lbAcct, 0, 0, 1, 3);
     backlj = DlgLayout::Field(g, QStringLiteral("备份文件选择："), "backlj", true);
     btFile = new QToolButton(box);
@@ -183,7 +185,12 @@ void TSysDbRestorefrm::btOkClick()
             Refuse(UsersConnectedText(users, busyTail));
         ShowInfo(QStringLiteral("数据即将恢复，恢复过程请勿进行任何操作！！！"));
         MgrShowWait(QStringLiteral("正在恢复数据库，请稍后...."));
-        const OpResult r = m_admin.Restore(m_row, file);
+        const OpResult r = m_admin.Restore(m_row, file, [] {
+            return ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？")) ==
+                   1;
+        });
+        if (r.status == Status::Declined)
+            return;
         if (r.status == Status::InUse)
             Refuse(UsersConnectedText(r.users, busyTail));
         if (!r.ok())
@@ -212,8 +219,9 @@ TSysDBRepairfrm::TSysDBRepairfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
                                              "成数据库备份文件体积增加，占用大量磁盘空间。为了\r\r"
                                              "节省磁盘空间，可使本功能来收缩数据库。\r\r\r"
                                              "请点击“收缩数据库”按钮！")));
-    lbAcct = new QLabel(QStringLiteral("当前账套：") + row.Dbname + QLatin1Char('/') + row.AcctName,
-                        this);
+    lbAcct = new QLabel(this);
+    lbAcct->setTextFormat(Qt::PlainText); // names are data
+    lbAcct->setText(QStringLiteral("当前账套：") + row.Dbname + QLatin1Char('/') + row.AcctName);
     top->addWidget(lbAcct);
     btOk = new QPushButton(QStringLiteral("收缩数据库"), this);
     btClose = new QPushButton(QStringLiteral("退出"), this);

@@ -58,6 +58,8 @@ void TSysPropertyfrm::btOkClick()
             m_admin.SaveProperties(m_row.Autoid, Acctname->text(),
                                    {groupname->text(), grouptel->text(), groupAdd->text()});
         // The account set could not be reached; the dialog stays open.
+        if (r.status == Status::Damaged)
+            Refuse(DamagedFileText);
         if (!r.ok())
             Refuse(ConnFailedText);
         ShowInfo(QStringLiteral("数据保存成功！"));
@@ -85,8 +87,9 @@ TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
                             this);
     warn->setStyleSheet(QStringLiteral("color:red; font-weight:bold;"));
     top->addWidget(warn);
-    lbAcct = new QLabel(
-        QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") + row.AcctName, this);
+    lbAcct = new QLabel(this);
+    lbAcct->setTextFormat(Qt::PlainText); // names are data
+    lbAcct->setText(QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") + row.AcctName);
     top->addWidget(lbAcct);
     RbQc = new QRadioButton(QStringLiteral("清除业务数据 （保留基础资料和期初数据，返回启用前）"),
                             this);
@@ -128,11 +131,17 @@ void TSys_rebuildfrm::btOkClick()
             QStringLiteral("确定要执行“清除所有数据”的操作吗？\r\r帐套内所有数据将被清除！！")};
         const QString caption =
             level == ClearAll ? QStringLiteral("警告提示") : QStringLiteral("警告");
-        if (MsgBox(2, QStringLiteral("J"), questions[level - 1], caption) != 1)
+        const QString busyTail = QStringLiteral("请全部用户退出后再执行重建操作！");
+        const int users = m_admin.ConnectedUsers(m_row);
+        if (users > 0)
+            Refuse(UsersConnectedText(users, busyTail));
+        if (MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, questions[level - 1], caption) != 1)
             return;
         MgrShowWait(QStringLiteral("正在执行重建，请稍候......"));
         double seconds = 0;
         const OpResult r = m_admin.Rebuild(m_row, level, &seconds);
+        if (r.status == Status::InUse)
+            Refuse(UsersConnectedText(r.users, busyTail));
         if (!r.ok()) {
             qWarning().noquote() << "rebuild:" << r.detail;
             Refuse(QStringLiteral("帐套重建失败，请重新登录后再试！"));

@@ -118,10 +118,10 @@ TLoginfrm::TLoginfrm(QWidget* parent) : TBaseModfrm(parent)
     setTextColor(bthelp, kHelpGrey);
     bthelp->installEventFilter(this);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(20, 314, 200, 26);
-    setTextColor(Label1, kHelpGrey);
+    versionLabel = new QLabel(this);
+    versionLabel->setObjectName(QStringLiteral("Label1"));
+    versionLabel->setGeometry(20, 314, 200, 26);
+    setTextColor(versionLabel, kHelpGrey);
 
     Username->installEventFilter(this);
     pass->installEventFilter(this);
@@ -211,7 +211,7 @@ bool TLoginfrm::eventFilter(QObject* o, QEvent* e)
 void TLoginfrm::FormShow()
 {
     setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
-    Label1->setText(AppInfo::VersionLabel);
+    versionLabel->setText(AppInfo::VersionLabel);
     QGuiApplication::setApplicationDisplayName(AppInfo::ProductTitle + QStringLiteral("-用户登录"));
     // The program formats every date itself, so the desktop's date format
     // needs no check here.
@@ -312,7 +312,7 @@ void TLoginfrm::attempt()
         return;
     }
 
-    ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+    ShowWait(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
     const QString connError =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
     QString folder;

@@ -34,7 +34,7 @@ public:
     QToolButton* btseldb = nullptr;
     QToolButton* btLinksetup = nullptr;
     QToolButton* bthelp = nullptr;
-    QLabel* Label1 = nullptr;
+    QLabel* versionLabel = nullptr;
 
     bool ReloginMode = false;
 

@@ -60,22 +60,22 @@ TLoginSeldbfrm::TLoginSeldbfrm(QWidget* parent) : TBaseModfrm(parent)
     for (int c = 0; c < 5; ++c)
         m_model->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignCenter);
 
-    DBGridEh1 = new QTableView(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setModel(m_model);
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->verticalHeader()->hide();
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(20);
-    DBGridEh1->setColumnWidth(ColNo, 32);
-    DBGridEh1->setColumnWidth(ColAcctname, 129);
-    DBGridEh1->setColumnWidth(ColDbname, 114);
-    DBGridEh1->setColumnWidth(ColState, 62);
-    DBGridEh1->setColumnWidth(ColCreate, 80);
-    DBGridEh1->horizontalHeader()->setStretchLastSection(true);
-    DBGridEh1->installEventFilter(this);
-    top->addWidget(DBGridEh1, 1);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setModel(m_model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->setColumnWidth(ColNo, 32);
+    grid->setColumnWidth(ColAcctname, 129);
+    grid->setColumnWidth(ColDbname, 114);
+    grid->setColumnWidth(ColState, 62);
+    grid->setColumnWidth(ColCreate, 80);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->installEventFilter(this);
+    top->addWidget(grid, 1);
 
     auto* buttons = new QHBoxLayout;
     bthelp = new QPushButton(QStringLiteral("帮助"), this);
@@ -96,7 +96,7 @@ TLoginSeldbfrm::TLoginSeldbfrm(QWidget* parent) : TBaseModfrm(parent)
     connect(Btent, &QPushButton::clicked, this, &TLoginSeldbfrm::BtentClick);
     connect(Btclose, &QPushButton::clicked, this, &TLoginSeldbfrm::BtcloseClick);
     connect(bthelp, &QPushButton::clicked, this, &TLoginSeldbfrm::bthelpClick);
-    connect(DBGridEh1, &QTableView::doubleClicked, this, &TLoginSeldbfrm::BtentClick);
+    connect(grid, &QTableView::doubleClicked, this, &TLoginSeldbfrm::BtentClick);
 }
 
 TLoginSeldbfrm::~TLoginSeldbfrm() = default;
@@ -112,7 +112,7 @@ void TLoginSeldbfrm::showEvent(QShowEvent* e)
 
 bool TLoginSeldbfrm::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == DBGridEh1 && e->type() == QEvent::KeyPress) {
+    if (o == grid && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             BtentClick();
@@ -125,12 +125,13 @@ bool TLoginSeldbfrm::eventFilter(QObject* o, QEvent* e)
 void TLoginSeldbfrm::FormShow()
 {
     // The list comes from the catalog the settings file points at, not from
-    // the values of the running session.
-    const ConnParams s = ReadServerSettings();
+    // the values of the running session. The password is read only for a
+    // login that uses one, so a stale value of another mode stays unread.
+    const ConnParams s = ReadSessionServer();
     serverip->setText(s.Server);
     m_model->removeRows(0, m_model->rowCount());
 
-    ShowWait(QStringLiteral("正在连接服务器，请稍后......"), 2);
+    ShowWait(QStringLiteral("正在连接服务器，请稍后......"), WaitAnim::Busy);
     ScopedConnection conn(UniqueConnName(QStringLiteral("seldb")));
     if (!Conn::OpenCatalog(s, conn.name(), nullptr, 5))
         Refuse(QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！"));
@@ -155,8 +156,8 @@ void TLoginSeldbfrm::FormShow()
         m_model->appendRow(items);
     }
     if (m_model->rowCount() > 0)
-        DBGridEh1->selectRow(0);
-    DBGridEh1->setFocus();
+        grid->selectRow(0);
+    grid->setFocus();
 }
 
 int TLoginSeldbfrm::RowCount() const
@@ -177,7 +178,7 @@ QString TLoginSeldbfrm::RowAcctname(int row) const
 void TLoginSeldbfrm::BtentClick()
 {
     RunAction([this] {
-        const QModelIndex cur = DBGridEh1->currentIndex();
+        const QModelIndex cur = grid->currentIndex();
         if (m_model->rowCount() > 0) {
             const int row = cur.isValid() ? cur.row() : 0;
             const QString dbname = m_model->item(row, ColDbname)->text();

@@ -20,7 +20,7 @@ public:
     ~TLoginSeldbfrm() override;
 
     QLineEdit* serverip = nullptr; // read-only
-    QTableView* DBGridEh1 = nullptr;
+    QTableView* grid = nullptr;
     QPushButton* Btent = nullptr;
     QPushButton* Btclose = nullptr;
     QPushButton* bthelp = nullptr;

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "Icons.h"
 #include "Login.h"
 #include "MainMenu.h"
 #include "Oth_About.h"
@@ -153,6 +154,7 @@ void TMainFrm::buildMenu()
             connect(act, &QAction::triggered, this, [this, name] { MenuClick(name); });
         }
         act->setObjectName(name);
+        SetIcon(act, MenuIconName(name));
         act->setVisible(!d.hidden);
         m_actions.insert(name, act);
     }
@@ -253,23 +255,23 @@ void TMainFrm::runMenuItem(const QString& name)
     if (!target)
         return;
     if (name == QLatin1String("N17")) {
-        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("是否重新核算商品成本？"),
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("是否重新核算商品成本？"),
                    QStringLiteral("确认提示")) != 1)
             return;
         target();
         ShowInfo(QStringLiteral("商品成本核算完成！"));
     } else if (name == QLatin1String("N14")) {
-        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定要重算往来余额?"),
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("确定要重算往来余额?"),
                    QStringLiteral("确认提示")) != 1)
             return;
-        ShowWait(QStringLiteral("正在重算往来余额......"), 1);
+        ShowWait(QStringLiteral("正在重算往来余额......"), WaitAnim::Book);
         target();
         ShowInfo(QStringLiteral("重算完成！"));
     } else {
-        if (MsgBox(3, QStringLiteral("w"), QStringLiteral("确定重算会员余额吗！？"),
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("确定重算会员余额吗！？"),
                    QStringLiteral("提示")) != 1)
             return;
-        ShowWait(QStringLiteral("正在重算会员余额......"), 1);
+        ShowWait(QStringLiteral("正在重算会员余额......"), WaitAnim::Book);
         target();
         ShowInfo(QStringLiteral("重算完成"));
     }
@@ -455,7 +457,8 @@ void TMainFrm::closeEvent(QCloseEvent* e)
         // operator has confirmed, and any of them may still refuse.
         if (DmFrm && DmFrm->ADOSysCF.IsOpen() &&
             DmFrm->ADOSysCF.Bool(WsOpt::IsOutBackUpHint) &&
-            ShowMsgDlg(1, 2, QStringLiteral("      确认退出系统吗？"), QString()) != 1)
+            ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
+                       QStringLiteral("      确认退出系统吗？"), QString()) != 1)
             throw SilentAbort();
         if (!CloseChildWindows())
             throw SilentAbort();
@@ -509,7 +512,7 @@ void WriteLoginLog(const QString& rem)
         return;
     if (!writeLocked(DmFrm->ADOConnMain))
         return; // failed for another reason: the log never fails the login
-    ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+    ShowWait(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
     QEventLoop loop;
     QTimer poll;
     QElapsedTimer waited;

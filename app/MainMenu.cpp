@@ -190,6 +190,39 @@ const std::vector<MenuItemDef> kItems = {
 };
 // clang-format on
 
+// Pictures of single items; the others take their menu's picture.
+// clang-format off
+const QHash<QString, const char*> kItemIcons = {
+    {"Cxdl", "system-lock-screen"}, {"N1", "lock"}, {"N2", "system-users"},
+    {"N4", "preferences-system"}, {"N5", "text-x-generic"}, {"N25", "view-refresh"},
+    {"N8", "document-save"}, {"N9", "edit-undo"}, {"N10", "package-x-generic"},
+    {"N12", "x-office-calendar"}, {"N32", "go-next"}, {"N16", "system-log-out"},
+    {"N6", "package-x-generic"}, {"N103", "package-x-generic"},
+    {"N111", "x-office-spreadsheet"}, {"N118", "x-office-spreadsheet"},
+    {"N166", "go-home"}, {"N163", "x-office-address-book"}, {"N164", "x-office-address-book"},
+    {"N23", "accessories-calculator"}, {"N20", "system-users"}, {"N21", "contact-new"},
+    {"N89", "text-x-generic"}, {"N27", "text-x-generic"}, {"N28", "text-x-generic"},
+    {"N18", "x-office-spreadsheet"}, {"N31", "x-office-spreadsheet"},
+    {"N167", "x-office-spreadsheet"}, {"N168", "x-office-spreadsheet"},
+    {"N48", "media-playback-start"},
+    {"N17", "view-refresh"}, {"N14", "view-refresh"}, {"N105", "view-refresh"},
+    {"N54", "accessories-calculator"}, {"N82", "contact-new"},
+    {"a1", "system-search"},
+    {"N13", "go-home"}, {"N93", "x-office-spreadsheet"}, {"N94", "dialog-warning"},
+    {"N100", "mail-message-new"}, {"N156", "accessories-calculator"},
+    {"N165", "accessories-text-editor"}, {"N125", "x-office-spreadsheet-template"},
+    {"N158", "help-browser"}, {"N95", "internet-web-browser"}, {"N96", "mail-message-new"},
+    {"N162", "dialog-information"},
+};
+// Pictures of the menu bar's entries' items.
+const QHash<QString, const char*> kMenuIcons = {
+    {"Nsys", "preferences-system"}, {"Nzl", "x-office-address-book"},
+    {"N33", "x-office-document"}, {"N34", "accessories-calculator"},
+    {"N36", "system-users"}, {"N35", "x-office-spreadsheet"},
+    {"N26", "applications-accessories"}, {"N37", "help-browser"},
+};
+// clang-format on
+
 QHash<QString, MenuTarget>& targets()
 {
     static QHash<QString, MenuTarget> t;
@@ -209,6 +242,23 @@ const MenuItemDef* FindMenuItem(const QString& name)
         if (name == QLatin1String(d.name))
             return &d;
     return nullptr;
+}
+
+QString MenuIconName(const QString& name)
+{
+    QString menu;
+    for (const MenuItemDef& d : kItems) {
+        if (d.level == 0)
+            menu = QLatin1String(d.name);
+        if (name != QLatin1String(d.name))
+            continue;
+        if (d.level == 0)
+            return {};
+        if (const char* own = kItemIcons.value(name))
+            return QLatin1String(own);
+        return QLatin1String(kMenuIcons.value(menu, ""));
+    }
+    return {};
 }
 
 void SetMenuTarget(const QString& item, MenuTarget target)

@@ -22,6 +22,10 @@ struct MenuItemDef
 
 const std::vector<MenuItemDef>& MainMenuItems();
 const MenuItemDef* FindMenuItem(const QString& name);
+// The picture of an item in the shipped icon set: its own where it has one,
+// else the one of its menu (bills, reports, ...); empty for the menu bar's
+// entries.
+QString MenuIconName(const QString& name);
 
 // What a menu item opens. The module that owns a window wires it here (for
 // example "N39" opens the purchase receipt); until then the item is shown

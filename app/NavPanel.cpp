@@ -406,13 +406,13 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     PanTop->setMouseTracking(true);
 
     // Tab column
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAutoFillBackground(true);
-    QPalette tp = Panel1->palette();
+    tabColumn = new QWidget(this);
+    tabColumn->setObjectName(QStringLiteral("Panel1"));
+    tabColumn->setAutoFillBackground(true);
+    QPalette tp = tabColumn->palette();
     tp.setColor(QPalette::Window, QColor(0xE8, 0xF0, 0xFA));
-    Panel1->setPalette(tp);
-    TabPicture = new QLabel(QStringLiteral("  功能导航"), Panel1);
+    tabColumn->setPalette(tp);
+    TabPicture = new QLabel(QStringLiteral("  功能导航"), tabColumn);
     TabPicture->setGeometry(6, 6, 180, 30);
     TabPicture->installEventFilter(this);
     TabPicture->setMouseTracking(true);
@@ -431,7 +431,7 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     static const char* pageNames[TabCount] = {"PanQc", "PanXs", "PanCg", "PanCk",
                                               "PanZj", "PanHy", "Panfx", "PanSys"};
     for (int t = 0; t < TabCount; ++t) {
-        NavTab* tab = new NavTab(QString::fromUtf8(tabs[t].caption), tabs[t].glyph, Panel1);
+        NavTab* tab = new NavTab(QString::fromUtf8(tabs[t].caption), tabs[t].glyph, tabColumn);
         tab->setObjectName(QLatin1String(tabs[t].name));
         tab->move(6, tabs[t].top);
         Tabs[t] = tab;
@@ -868,7 +868,7 @@ void TDhfrm::FormResize()
     const int W = width(), H = height();
     PanTop->setGeometry(0, 0, W, BannerHeight);
     othhelp->move(PanTop->width() - 65, othhelp->y());
-    Panel1->setGeometry(0, BannerHeight, TabColumnWidth, H - BannerHeight);
+    tabColumn->setGeometry(0, BannerHeight, TabColumnWidth, H - BannerHeight);
     const int right = PanRight->isVisibleTo(this) ? LinkColumnWidth : 0;
     const int pageW = std::max(0, W - TabColumnWidth - right);
     const int strip = PanZl->isVisibleTo(this) ? StripHeight : 0;

@@ -94,7 +94,7 @@ public:
     QLabel* VersionLabel = nullptr;
     QLabel* VersionShadow = nullptr;
     QLabel* othhelp = nullptr;     // "帮助中心"
-    QWidget* Panel1 = nullptr;     // tab column
+    QWidget* tabColumn = nullptr;     // tab column
     QWidget* TabPicture = nullptr; // the picture above the tabs
     NavTab* Tabs[TabCount] = {};
     QWidget* Pages[TabCount] = {};

@@ -20,18 +20,18 @@ TOth_aboutfrm::TOth_aboutfrm(QWidget* parent) : TBaseModfrm(parent)
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(30, 30, 16, 12);
-    Label1 = new QLabel(AppInfo::ProductTitle, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont f = Label1->font();
+    titleLabel = new QLabel(AppInfo::ProductTitle, this);
+    titleLabel->setObjectName(QStringLiteral("Label1"));
+    QFont f = titleLabel->font();
     f.setPixelSize(28);
     f.setBold(true);
-    Label1->setFont(f);
-    Label1->setStyleSheet(QStringLiteral("color: white;"));
-    Label2 = new QLabel(AppInfo::VersionLabel, this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setStyleSheet(QStringLiteral("color: white;"));
-    top->addWidget(Label1);
-    top->addWidget(Label2);
+    titleLabel->setFont(f);
+    titleLabel->setStyleSheet(QStringLiteral("color: white;"));
+    versionLabel = new QLabel(AppInfo::VersionLabel, this);
+    versionLabel->setObjectName(QStringLiteral("Label2"));
+    versionLabel->setStyleSheet(QStringLiteral("color: white;"));
+    top->addWidget(titleLabel);
+    top->addWidget(versionLabel);
     top->addStretch(1);
 
     auto* bottom = new QHBoxLayout;

@@ -14,8 +14,8 @@ class TOth_aboutfrm : public TBaseModfrm
 public:
     explicit TOth_aboutfrm(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr; // title
-    QLabel* Label2 = nullptr; // version
+    QLabel* titleLabel = nullptr; // title
+    QLabel* versionLabel = nullptr; // version
     QPushButton* Btclose = nullptr;
 
     void BtcloseClick();

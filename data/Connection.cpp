@@ -151,8 +151,12 @@ bool OpenSqliteFile(const QString& path, const QString& connName, QString* error
             *error = QStringLiteral("数据文件不存在：%1").arg(path);
         return false;
     }
-    if (create)
-        QDir().mkpath(QFileInfo(path).absolutePath());
+    // A new file is the owner's only before SQLite writes a page into it;
+    // its -wal, -shm and -journal files take the same mode.
+    if (create && !QFileInfo::exists(path)) {
+        Paths::EnsureDir(QFileInfo(path).absolutePath());
+        Paths::CreatePrivateFile(path);
+    }
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName);

@@ -13,17 +13,17 @@ class LogOnlyUi final : public IOperatorUi
 {
 public:
     void ShowInfo(const QString& text) override { qWarning().noquote() << "提示信息:" << text; }
-    int MsgBox(int, const QString&, const QString& text, const QString& caption) override
+    int MsgBox(MsgButtons, MsgIcon, const QString& text, const QString& caption) override
     {
         qWarning().noquote() << caption << text;
         return 0;
     }
-    int ShowMsgDlg(int, int, const QString& text, const QString& text2) override
+    int ShowMsgDlg(DlgIcon, DlgButtons, const QString& text, const QString& text2) override
     {
         qWarning().noquote() << text << text2;
         return 0;
     }
-    void ShowWait(const QString&, int) override {}
+    void ShowWait(const QString&, WaitAnim) override {}
     void ShowError(const QString& text) override { qWarning().noquote() << text; }
     void Progress(const QString&, qint64, qint64) override {}
 };
@@ -89,19 +89,19 @@ void ShowInfo(const QString& text)
     ui().ShowInfo(text);
 }
 
-int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption)
+int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text, const QString& caption)
 {
-    return ui().MsgBox(kind, icon, text, caption);
+    return ui().MsgBox(buttons, icon, text, caption);
 }
 
-int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2)
+int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text, const QString& text2)
 {
-    return ui().ShowMsgDlg(iconKind, buttonKind, text, text2);
+    return ui().ShowMsgDlg(icon, buttons, text, text2);
 }
 
-void ShowWait(const QString& text, int animKind)
+void ShowWait(const QString& text, WaitAnim anim)
 {
-    ui().ShowWait(text, animKind);
+    ui().ShowWait(text, anim);
 }
 
 void ShowError(const QString& text)

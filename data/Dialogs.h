@@ -12,6 +12,20 @@ struct SilentAbort : std::exception
     const char* what() const noexcept override { return "SilentAbort"; }
 };
 
+// Buttons of a system message box (MsgBox). The answer is 1 for OK, Yes or
+// Abort, 2 for No or Retry, 0 for Cancel, Ignore or a closed box.
+enum class MsgButtons { Ok = 1, OkCancel = 2, YesNo = 3, YesNoCancel = 4, AbortRetryIgnore = 5 };
+// Icon of a system message box; a question beeps once more.
+enum class MsgIcon { None, Question, Information, Warning, Error };
+// Icon and buttons of the program's own question dialog (ShowMsgDlg). The
+// answer is 1 for OK or Yes, 2 for No, 0 for Cancel or a closed dialog.
+enum class DlgIcon { None = 0, Question = 1, Warning = 2, Error = 3 };
+// YesNoDefaultNo: a question whose safe answer is No; 1 for Yes, else 0.
+enum class DlgButtons { Ok = 1, OkCancel = 2, YesNoCancel = 3, YesNoDefaultNo = 4 };
+// Animation of the wait window: the book for some queries, the busy one for
+// most long operations.
+enum class WaitAnim { None = 0, Book = 1, Busy = 2 };
+
 // How the operator is asked and told. The program installs one that shows
 // real dialogs; tests install one that records the calls and answers from a
 // script, so that no test ever waits on a modal dialog.
@@ -21,15 +35,15 @@ public:
     virtual ~IOperatorUi() = default;
     // Information box titled "提示信息", one OK button.
     virtual void ShowInfo(const QString& text) = 0;
-    // System message box; kind 1..5, icon letter w/t/j/c (case-insensitive).
-    virtual int MsgBox(int kind, const QString& icon, const QString& text,
+    // System message box titled `caption`.
+    virtual int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
                        const QString& caption) = 0;
-    // The program's own question dialog; icon kind 1..3, button kind 1..3.
-    virtual int ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
+    // The program's own question dialog "提示信息".
+    virtual int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
                            const QString& text2) = 0;
     // Wait window shown while a long synchronous operation runs; it goes away
     // when the user action that showed it ends (see EndWait).
-    virtual void ShowWait(const QString& text, int animKind) = 0;
+    virtual void ShowWait(const QString& text, WaitAnim anim) = 0;
     // Closes the wait windows shown at action depth `depth` or deeper
     // (ActionDepth()). RunAction calls it as each action ends.
     virtual void EndWait(int depth);
@@ -54,9 +68,9 @@ IOperatorUi* SetOperatorUi(IOperatorUi* ui);
 IOperatorUi* OperatorUi();
 
 void ShowInfo(const QString& text);
-int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption);
-int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2 = {});
-void ShowWait(const QString& text, int animKind = 2);
+int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text, const QString& caption);
+int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text, const QString& text2 = {});
+void ShowWait(const QString& text, WaitAnim anim = WaitAnim::Busy);
 void ShowError(const QString& text);
 void ShowProgress(const QString& text, qint64 done, qint64 total);
 QString AskSaveFile(const QString& caption, const QString& suggested, const QString& filter);

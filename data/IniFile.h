@@ -5,8 +5,11 @@
 // The settings file LogStp.ini: sections of "key=value" lines. Section and
 // key names match without regard to case, values are stored exactly as given
 // (no quoting or escaping), a missing file or key reads as empty, and writing
-// creates the file and section when missing. The file is readable by its
-// owner only. Nobody keeps a handle: each call reads or writes the file.
+// creates the file and section when missing. The one exception: a value with
+// a line break is stored encoded ("@Text(...)") and decoded on reading, so
+// that no value can add a line, a key or a section to the file. Lines that
+// are not changed are written back byte for byte. The file is readable by
+// its owner only. Nobody keeps a handle: each call reads or writes the file.
 class IniFile
 {
 public:

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -66,7 +68,41 @@ QString FactoryConfigDbPath()
 
 bool EnsureDir(const QString& dir)
 {
-    return QDir().mkpath(dir);
+    if (dir.isEmpty())
+        return false;
+    QStringList missing;
+    QString at = QDir::cleanPath(QDir(dir).absolutePath());
+    while (!QFileInfo(at).isDir()) {
+        if (QFileInfo::exists(at))
+            return false; // a file where a folder belongs
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            return false;
+        at = up;
+    }
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const QString& d : missing) {
+        // Another process may make the same folder meanwhile.
+        if (!QDir().mkdir(d, ownerOnly) && !QFileInfo(d).isDir())
+            return false;
+        QFile::setPermissions(d, ownerOnly); // whatever the umask left
+    }
+    return true;
+}
+
+bool CreatePrivateFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    f.close();
+    return MakePrivate(path);
+}
+
+bool MakePrivate(const QString& path)
+{
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace Paths

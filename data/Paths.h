@@ -17,6 +17,13 @@ QString BackupDir(); // "Backup" beside the data folder
 QString LogStpPath();
 QString ConfigDbPath();        // the PC's Configs.qdb
 QString FactoryConfigDbPath(); // the factory copy shipped with the program
-// Makes sure a folder exists; returns false when it cannot be created.
+// Makes sure a folder exists; returns false when it cannot be created. The
+// folders it makes are the owner's only (0700): they hold the books.
 bool EnsureDir(const QString& dir);
+// Creates an empty file that only its owner may read and write (0600), so
+// that whatever is written into it later is never readable by others. False
+// when the file exists already or cannot be made.
+bool CreatePrivateFile(const QString& path);
+// Gives an existing file owner-only read and write (0600).
+bool MakePrivate(const QString& path);
 } // namespace Paths

@@ -8,11 +8,14 @@
 class QMdiArea;
 class QMdiSubWindow;
 
+// Whether an edit dialog adds a new record or edits the caller's current one.
+enum class EditKind { None, Add, Edit };
+
 // The fields through which every window talks to its caller.
 struct TBasefrm
 {
     QString CallFrom;
-    QString EditMode; // "Add" or "Edit"
+    EditKind EditMode = EditKind::None;
     QString ParaText;
     QString SqlText;
     QString ResultText;

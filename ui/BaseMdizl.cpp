@@ -7,6 +7,7 @@
 #include "FormEvents.h"
 #include "GridLayout.h"
 #include "GridPrint.h"
+#include "Icons.h"
 #include "Oth_TableSet.h"
 #include "PubState.h"
 #include "SysPub.h"
@@ -23,75 +24,77 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-bool keyIn(const QString& key, std::initializer_list<const char*> keys)
+TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWidget* parent)
+    : TBaseMdifrm(parent)
 {
-    for (const char* k : keys)
-        if (key.trimmed().compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-} // namespace
-
-TbaseMdizlfrm::TbaseMdizlfrm(QWidget* parent) : TBaseMdifrm(parent)
-{
+    ModKey = modKey;
+    ModName = modName;
     resize(760, 480);
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    auto* tools = new QHBoxLayout(Panel1);
+    toolBar = new QFrame(this);
+    toolBar->setObjectName(QStringLiteral("Panel1"));
+    toolBar->setFrameShape(QFrame::StyledPanel);
+    auto* tools = new QHBoxLayout(toolBar);
     tools->setContentsMargins(4, 2, 4, 2);
     tools->setSpacing(2);
-    auto button = [&](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
+    // Picture above the caption, as desktop accounting programs draw their
+    // toolbars.
+    auto button = [&](const char* name, const char* text, const char* icon) {
+        auto* b = new QToolButton(toolBar);
+        b->setText(QString::fromUtf8(text));
         b->setObjectName(QLatin1String(name));
-        b->setFlat(true);
+        SetIcon(b, QLatin1String(icon));
+        b->setIconSize(QSize(22, 22));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         // A narrow window squeezes the bar instead of growing past its size.
         b->setMinimumWidth(8);
         tools->addWidget(b);
         return b;
     };
-    Baddlb = button("Baddlb", "新增类别");
-    Badd = button("Badd", "新增");
-    Bedit = button("Bedit", "修改");
-    Bdel = button("Bdel", "删除");
-    btEditlb = button("btEditlb", "修改类别");
-    btdellb = button("btdellb", "删除类别");
-    Btal = button("Btal", "表格列");
-    Bsee = button("Bsee", "预览");
+    Baddlb = button("Baddlb", "新增类别", "folder-new");
+    Badd = button("Badd", "新增", "list-add");
+    Bedit = button("Bedit", "修改", "document-properties");
+    Bdel = button("Bdel", "删除", "edit-delete");
+    btEditlb = button("btEditlb", "修改类别", "folder-open");
+    btdellb = button("btdellb", "删除类别", "user-trash");
+    Btal = button("Btal", "表格列", "x-office-spreadsheet-template");
+    Bsee = button("Bsee", "预览", "document-print-preview");
     Bsee->hide();
-    Bprint = button("Bprint", "打印");
-    Bout = button("Bout", "导出");
-    btin = button("btin", "导入");
-    isstop = button("isstop", "禁用");
-    Fisstop = button("Fisstop", "反禁用");
-    Bflash = button("Bflash", "刷新");
-    Bfind = button("Bfind", "高级查询");
-    bthelp = button("bthelp", "帮助");
-    Bclose = button("Bclose", "关闭");
+    Bprint = button("Bprint", "打印", "document-print");
+    Bout = button("Bout", "导出", "x-office-spreadsheet");
+    btin = button("btin", "导入", "document-open");
+    isstop = button("isstop", "禁用", "process-stop");
+    Fisstop = button("Fisstop", "反禁用", "media-playback-start");
+    Bflash = button("Bflash", "刷新", "view-refresh");
+    Bfind = button("Bfind", "高级查询", "system-search");
+    bthelp = button("bthelp", "帮助", "help-browser");
+    Bclose = button("Bclose", "关闭", "system-log-out");
     tools->addStretch();
 
-    Topname = new QFrame(this);
-    Topname->setObjectName(QStringLiteral("Topname"));
-    Topname->setFixedHeight(40);
-    Label1 = new QLabel(Topname);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont big = Label1->font();
+    titlePanel = new QFrame(this);
+    titlePanel->setObjectName(QStringLiteral("Topname"));
+    titlePanel->setFixedHeight(40);
+    titleLabel = new QLabel(titlePanel);
+    titleLabel->setObjectName(QStringLiteral("Label1"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    QFont big = titleLabel->font();
     big.setPointSize(big.pointSize() + 5);
     big.setBold(true);
-    Label1->setFont(big);
-    auto* qlabel = new QLabel(QStringLiteral("编码\\名称快速查询："), Topname);
-    Qfind = new QLineEdit(Topname);
+    titleLabel->setFont(big);
+    auto* qlabel = new QLabel(QStringLiteral("编码\\名称快速查询："), titlePanel);
+    Qfind = new QLineEdit(titlePanel);
     Qfind->setObjectName(QStringLiteral("Qfind"));
     Qfind->resize(150, 22);
-    btfindgo = new QPushButton(QStringLiteral("查询"), Topname);
+    btfindgo = new QPushButton(QStringLiteral("查询"), titlePanel);
     btfindgo->setObjectName(QStringLiteral("btfindgo"));
+    SetIcon(btfindgo, QStringLiteral("edit-find"));
     btfindgo->resize(50, 25);
-    zdnum = new QCheckBox(QStringLiteral("新增时自动编码"), Topname);
+    zdnum = new QCheckBox(QStringLiteral("新增时自动编码"), titlePanel);
     zdnum->setObjectName(QStringLiteral("zdnum"));
     zdnum->adjustSize();
     zdnum->hide();
@@ -99,92 +102,98 @@ TbaseMdizlfrm::TbaseMdizlfrm(QWidget* parent) : TBaseMdifrm(parent)
     qlabel->setObjectName(QStringLiteral("QfindLabel"));
     qlabel->adjustSize();
 
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    DBGridEh1 = new DbGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    categoryTree = new QTreeWidget(this);
+    categoryTree->setObjectName(QStringLiteral("TreeView1"));
+    categoryTree->setHeaderHidden(true);
+    categoryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    categoryTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid = new DbGrid(this);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
     ADOQuery1 = new DataSet(this);
     ADOTree = new DataSet(this);
-    DBGridEh1->SetDataSet(ADOQuery1);
+    grid->SetDataSet(ADOQuery1);
     auto* split = new QSplitter(this);
-    split->addWidget(TreeView1);
-    split->addWidget(DBGridEh1);
+    split->addWidget(categoryTree);
+    split->addWidget(grid);
     split->setStretchFactor(1, 1);
     split->setSizes({170, 590});
 
-    Panelbar = new QFrame(this);
-    Panelbar->setObjectName(QStringLiteral("Panelbar"));
-    Panelbar->setFixedHeight(22);
-    Panelbar->setFrameShape(QFrame::StyledPanel);
-    bar1 = new QLabel(QStringLiteral("F1:新增,F2:修改"), Panelbar);
-    bar1->setObjectName(QStringLiteral("bar1"));
-    bar1->adjustSize();
-    bar3 = new QLabel(Panelbar);
-    bar3->setObjectName(QStringLiteral("bar3"));
-    bar3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bar3->resize(260, 18);
+    statusBar = new QFrame(this);
+    statusBar->setObjectName(QStringLiteral("Panelbar"));
+    statusBar->setFixedHeight(22);
+    statusBar->setFrameShape(QFrame::StyledPanel);
+    keyHint = new QLabel(QStringLiteral("F1:新增,F2:修改"), statusBar);
+    keyHint->setObjectName(QStringLiteral("bar1"));
+    keyHint->adjustSize();
+    statusText = new QLabel(statusBar);
+    statusText->setObjectName(QStringLiteral("bar3"));
+    statusText->setTextFormat(Qt::PlainText);
+    statusText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusText->resize(260, 18);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(Panel1);
-    v->addWidget(Topname);
+    v->addWidget(toolBar);
+    v->addWidget(titlePanel);
     v->addWidget(split, 1);
-    v->addWidget(Panelbar);
+    v->addWidget(statusBar);
 
     TreeMenu = new QMenu(this);
     GridMenu = new QMenu(this);
-    // Menu items run the toolbar button, whatever handler it is bound to.
-    TreeMenu->addAction(QStringLiteral("新增类别"), Badd, &QPushButton::click);
-    TreeMenu->addAction(QStringLiteral("修改类别"), Bedit, &QPushButton::click);
-    TreeMenu->addAction(QStringLiteral("删除类别"), Bdel, &QPushButton::click);
-    GridMenu->addAction(QStringLiteral("新增"), Badd, &QPushButton::click);
-    GridMenu->addAction(QStringLiteral("修改"), Bedit, &QPushButton::click);
-    GridMenu->addAction(QStringLiteral("删除"), Bdel, &QPushButton::click);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { TreeMenu->popup(TreeView1->viewport()->mapToGlobal(p)); });
-    connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { GridMenu->popup(DBGridEh1->viewport()->mapToGlobal(p)); });
+    // Menu items run their toolbar button, so they pass the same check.
+    auto item = [](QMenu* menu, const char* text, QToolButton* b) {
+        QAction* a = menu->addAction(b->icon(), QString::fromUtf8(text));
+        QObject::connect(a, &QAction::triggered, b, &QToolButton::click);
+    };
+    item(TreeMenu, "新增类别", Baddlb);
+    item(TreeMenu, "修改类别", btEditlb);
+    item(TreeMenu, "删除类别", btdellb);
+    item(GridMenu, "新增", Badd);
+    item(GridMenu, "修改", Bedit);
+    item(GridMenu, "删除", Bdel);
+    connect(categoryTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { TreeMenu->popup(categoryTree->viewport()->mapToGlobal(p)); });
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { GridMenu->popup(grid->viewport()->mapToGlobal(p)); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, Badd, &QPushButton::click);
+    connect(f1, &QShortcut::activated, Badd, &QToolButton::click);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     f2->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f2, &QShortcut::activated, Bedit, &QPushButton::click);
+    connect(f2, &QShortcut::activated, Bedit, &QToolButton::click);
 
-    BindClick(Badd, this, [this] { BaddClick(); });
-    BindClick(Baddlb, this, [this] { BaddlbClick(); });
-    BindClick(Bedit, this, [this] { BeditClick(); });
-    BindClick(btEditlb, this, [this] { BeditClick(); });
-    BindClick(Bdel, this, [this] { BdelClick(); });
-    BindClick(btdellb, this, [this] { BdelClick(); });
-    BindClick(btin, this, [this] { btinClick(); });
-    BindClick(isstop, this, [this] { isstopClick(); });
-    BindClick(Fisstop, this, [this] { FisstopClick(); });
-    BindClick(Btal, this, [this] { BtalClick(); });
-    BindClick(Bprint, this, [this] { BprintClick(); });
-    BindClick(Bout, this, [this] { BoutClick(); });
-    BindClick(bthelp, this, [this] { bthelpClick(); });
-    BindClick(Bclose, this, [this] { BcloseClick(); });
-    WatchGridLayout(DBGridEh1);
+    OnClick(Badd, this, [this] { BaddClick(); });
+    OnClick(Baddlb, this, [this] { BaddlbClick(); });
+    OnClick(Bedit, this, [this] { BeditClick(); });
+    OnClick(btEditlb, this, [this] { btEditlbClick(); });
+    OnClick(Bdel, this, [this] { BdelClick(); });
+    OnClick(btdellb, this, [this] { btdellbClick(); });
+    OnClick(btin, this, [this] { btinClick(); });
+    OnClick(isstop, this, [this] { isstopClick(); });
+    OnClick(Fisstop, this, [this] { FisstopClick(); });
+    OnClick(Btal, this, [this] { BtalClick(); });
+    OnClick(Bprint, this, [this] { BprintClick(); });
+    OnClick(Bout, this, [this] { BoutClick(); });
+    OnClick(Bflash, this, [this] { BflashClick(); });
+    OnClick(Bfind, this, [this] { BfindClick(); });
+    OnClick(btfindgo, this, [this] { btfindgoClick(); });
+    OnClick(bthelp, this, [this] { bthelpClick(); });
+    OnClick(Bclose, this, [this] { BcloseClick(); });
+    WatchGridLayout(grid);
 }
 
-void TbaseMdizlfrm::WatchGridLayout(DbGrid* grid)
+void TbaseMdizlfrm::WatchGridLayout(DbGrid* watched)
 {
-    connect(grid, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
-    connect(grid, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
+    connect(watched, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
+    connect(watched, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
 }
 
 void TbaseMdizlfrm::FormShow()
 {
-    if (keyIn(ModKey,
-              {"goods", "yg", "goodsprice", "gys", "kh", "member", "qcgoods", "goodspricexy"}) &&
-        PubState.ChildWidth > 0 && PubState.ChildHeight > 0) {
+    if (TakesChildSize() && PubState.ChildWidth > 0 && PubState.ChildHeight > 0) {
         QWidget* frame =
             parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
         if (frame == this)
@@ -207,14 +216,15 @@ void TbaseMdizlfrm::showEvent(QShowEvent* e)
 
 void TbaseMdizlfrm::FormResize()
 {
-    zdnum->move(Topname->width() - 120, (Topname->height() - zdnum->height()) / 2);
-    bar3->move(Panelbar->width() - 15 - bar3->width(), (Panelbar->height() - bar3->height()) / 2);
-    bar1->move(15, (Panelbar->height() - bar1->height()) / 2);
-    Label1->move(15, 6);
-    Label1->adjustSize();
-    Qfind->move(Topname->width() / 2, 10);
+    zdnum->move(titlePanel->width() - 120, (titlePanel->height() - zdnum->height()) / 2);
+    statusText->move(statusBar->width() - 15 - statusText->width(),
+                     (statusBar->height() - statusText->height()) / 2);
+    keyHint->move(15, (statusBar->height() - keyHint->height()) / 2);
+    titleLabel->move(15, 6);
+    titleLabel->adjustSize();
+    Qfind->move(titlePanel->width() / 2, 10);
     btfindgo->move(Qfind->x() + Qfind->width() + 3, Qfind->y() - 2);
-    if (QWidget* l = Topname->findChild<QWidget*>(QStringLiteral("QfindLabel")))
+    if (QWidget* l = titlePanel->findChild<QWidget*>(QStringLiteral("QfindLabel")))
         l->move(Qfind->x() - l->width() - 2, Qfind->y() + (Qfind->height() - l->height()) / 2);
 }
 
@@ -229,43 +239,77 @@ void TbaseMdizlfrm::resizeEvent(QResizeEvent* e)
 void TbaseMdizlfrm::BaddClick()
 {
     CheckRight(ModKey, Right::Isadd);
+    onAdd();
 }
 
 void TbaseMdizlfrm::BaddlbClick()
 {
     CheckRight(ModKey, Right::Isadd);
+    onAddCategory();
 }
 
 void TbaseMdizlfrm::BeditClick()
 {
     CheckRight(ModKey, Right::IsEdit);
+    onEdit();
+}
+
+void TbaseMdizlfrm::btEditlbClick()
+{
+    CheckRight(ModKey, Right::IsEdit);
+    onEditCategory();
 }
 
 void TbaseMdizlfrm::BdelClick()
 {
     CheckRight(ModKey, Right::Isdel);
+    onDelete();
+}
+
+void TbaseMdizlfrm::btdellbClick()
+{
+    CheckRight(ModKey, Right::Isdel);
+    onDeleteCategory();
 }
 
 void TbaseMdizlfrm::btinClick()
 {
     CheckRight(ModKey, Right::IsIn);
+    onImport();
 }
 
 void TbaseMdizlfrm::isstopClick()
 {
     CheckRight(ModKey, Right::IsEdit);
+    onDeactivate();
 }
 
 void TbaseMdizlfrm::FisstopClick()
 {
     CheckRight(ModKey, Right::IsEdit);
+    onReactivate();
+}
+
+void TbaseMdizlfrm::BflashClick()
+{
+    onRefresh();
+}
+
+void TbaseMdizlfrm::BfindClick()
+{
+    onFind();
+}
+
+void TbaseMdizlfrm::btfindgoClick()
+{
+    onQuickFind();
 }
 
 void TbaseMdizlfrm::BtalClick()
 {
     CheckRight(ModKey, Right::IsTabrow);
-    if (ShowTableSet(QStringLiteral("zl"), ModKey, DBGridEh1, 0)) {
-        ApplyGridCols(QStringLiteral("zl"), ModKey, DBGridEh1, 0);
+    if (ShowTableSet(QStringLiteral("zl"), ModKey, grid, 0)) {
+        ApplyGridCols(QStringLiteral("zl"), ModKey, grid, 0);
         IsColChanged = 0;
     }
 }
@@ -273,12 +317,17 @@ void TbaseMdizlfrm::BtalClick()
 void TbaseMdizlfrm::BprintClick()
 {
     CheckRight(ModKey, Right::IsPrint);
+    onPrint();
+}
+
+void TbaseMdizlfrm::onPrint()
+{
     if (!ADOQuery1->IsOpen() || ADOQuery1->IsEmpty()) {
         ShowInfo(QStringLiteral("无数据，无法打印！"));
         return;
     }
     GridPrinter& p = Printdbgrid();
-    p.Grid = DBGridEh1;
+    p.Grid = grid;
     p.PageHeaderCenter = ModName;
     // A report's date range must not follow onto a list's printout.
     p.BeforeGridText.clear();
@@ -288,12 +337,17 @@ void TbaseMdizlfrm::BprintClick()
 void TbaseMdizlfrm::BoutClick()
 {
     CheckRight(ModKey, Right::IsOut);
+    onExport();
+}
+
+void TbaseMdizlfrm::onExport()
+{
     if (!ADOQuery1->IsOpen() || ADOQuery1->IsEmpty()) {
         ShowInfo(QStringLiteral("表格中无数据，无法导出！"));
         return;
     }
     const QString file = GridToExcel(
-        DBGridEh1, windowTitle(),
+        grid, windowTitle(),
         QStringLiteral("日期:") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     if (!file.isEmpty())
         WriteLog(1, ModName, QStringLiteral("导出"), QString());
@@ -312,19 +366,11 @@ void TbaseMdizlfrm::BcloseClick()
         close();
 }
 
-QPair<QString, QString> TbaseMdizlfrm::SavedLayout() const
+ListLayoutRef TbaseMdizlfrm::LayoutUntilStarted(const QString& key)
 {
-    const QString key = ModKey.trimmed();
-    if (keyIn(key, {"goods", "yg", "bank", "ck", "goodsprice", "goodspricexy"}))
-        return {QStringLiteral("zl"), key};
-    if (keyIn(key, {"qcgoods", "qcbank", "qckh", "qcgys"}))
-        return {QStringLiteral("qc"), key};
-    if (keyIn(key, {"gys", "kh"})) {
-        const bool started =
-            DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
-        return {QStringLiteral("zl"), started ? key : key.toLower() + QStringLiteral("qc")};
-    }
-    return {};
+    const bool started =
+        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
+    return {QStringLiteral("zl"), started ? key : key.toLower() + QStringLiteral("qc")};
 }
 
 void TbaseMdizlfrm::closeEvent(QCloseEvent* e)
@@ -332,7 +378,7 @@ void TbaseMdizlfrm::closeEvent(QCloseEvent* e)
     TBaseMdifrm::closeEvent(e);
     if (!e->isAccepted() || IsColChanged != 1)
         return;
-    const auto [type, key] = SavedLayout();
-    if (!type.isEmpty())
-        SaveGridCols(type, key, DBGridEh1, 0);
+    const ListLayoutRef saved = SavedLayout();
+    if (!saved.type.isEmpty())
+        SaveGridCols(saved.type, saved.key, grid, 0);
 }

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "Icons.h"
 #include "SqlDialect.h"
 
 #include <QComboBox>
@@ -32,46 +33,47 @@ QLineEdit* dateBox(QWidget* parent, const char* name)
 TBaseModFindGjfrm::TBaseModFindGjfrm(QWidget* parent) : TBaseModfrm(parent)
 {
     resize(476, 392);
-    PageControl1 = new QTabWidget(this);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("PageControl1"));
     auto* page = new QWidget;
-    PageControl1->addTab(page, QStringLiteral("查询条件"));
+    tabs->addTab(page, QStringLiteral("查询条件"));
     auto panel = [page](const char* name) {
         auto* f = new QFrame(page);
         f->setObjectName(QLatin1String(name));
         return f;
     };
-    p1 = panel("p1");
-    p2 = panel("p2");
-    p3 = panel("p3");
-    p4 = panel("p4");
+    dateRangePanel = panel("p1");
+    fieldsPanel = panel("p2");
+    moreFieldsPanel = panel("p3");
+    entryPanel = panel("p4");
 
-    sdate = dateBox(p1, "sdate");
-    edate = dateBox(p1, "edate");
-    auto* g1 = new QGridLayout(p1);
-    g1->addWidget(new QLabel(QStringLiteral("日期范围："), p1), 0, 0);
+    sdate = dateBox(dateRangePanel, "sdate");
+    edate = dateBox(dateRangePanel, "edate");
+    auto* g1 = new QGridLayout(dateRangePanel);
+    g1->addWidget(new QLabel(QStringLiteral("日期范围："), dateRangePanel), 0, 0);
     g1->addWidget(sdate, 0, 1);
-    g1->addWidget(new QLabel(QStringLiteral("至"), p1), 0, 2);
+    g1->addWidget(new QLabel(QStringLiteral("至"), dateRangePanel), 0, 2);
     g1->addWidget(edate, 0, 3);
     g1->setColumnStretch(4, 1);
 
-    sindate = dateBox(p4, "sindate");
-    eindate = dateBox(p4, "eindate");
-    czy = new QComboBox(p4);
+    sindate = dateBox(entryPanel, "sindate");
+    eindate = dateBox(entryPanel, "eindate");
+    czy = new QComboBox(entryPanel);
     czy->setObjectName(QStringLiteral("czy"));
-    entmen = new QLineEdit(p4);
+    entmen = new QLineEdit(entryPanel);
     entmen->setObjectName(QStringLiteral("entmen"));
-    Selentmen = new QPushButton(QStringLiteral("…"), p4);
+    Selentmen = new QPushButton(QStringLiteral("…"), entryPanel);
     Selentmen->setObjectName(QStringLiteral("Selentmen"));
     Selentmen->setAutoDefault(false);
     Selentmen->setFixedWidth(24);
-    auto* g4 = new QGridLayout(p4);
-    g4->addWidget(new QLabel(QStringLiteral("录入日期："), p4), 0, 0);
+    auto* g4 = new QGridLayout(entryPanel);
+    g4->addWidget(new QLabel(QStringLiteral("录入日期："), entryPanel), 0, 0);
     g4->addWidget(sindate, 0, 1);
-    g4->addWidget(new QLabel(QStringLiteral("至"), p4), 0, 2);
+    g4->addWidget(new QLabel(QStringLiteral("至"), entryPanel), 0, 2);
     g4->addWidget(eindate, 0, 3);
-    g4->addWidget(new QLabel(QStringLiteral("操 作 员："), p4), 1, 0);
+    g4->addWidget(new QLabel(QStringLiteral("操 作 员："), entryPanel), 1, 0);
     g4->addWidget(czy, 1, 1);
-    g4->addWidget(new QLabel(QStringLiteral("批准人："), p4), 1, 2);
+    g4->addWidget(new QLabel(QStringLiteral("批准人："), entryPanel), 1, 2);
     auto* ent = new QHBoxLayout;
     ent->addWidget(entmen);
     ent->addWidget(Selentmen);
@@ -79,37 +81,40 @@ TBaseModFindGjfrm::TBaseModFindGjfrm(QWidget* parent) : TBaseModfrm(parent)
     g4->setColumnStretch(4, 1);
 
     auto* pv = new QVBoxLayout(page);
-    pv->addWidget(p1);
-    pv->addWidget(p2);
-    pv->addWidget(p3, 1);
-    pv->addWidget(p4);
+    pv->addWidget(dateRangePanel);
+    pv->addWidget(fieldsPanel);
+    pv->addWidget(moreFieldsPanel, 1);
+    pv->addWidget(entryPanel);
 
-    Panel2 = new QFrame(this);
-    Panel2->setFixedHeight(40);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), Panel2);
+    buttonBar = new QFrame(this);
+    buttonBar->setObjectName(QStringLiteral("Panel2"));
+    buttonBar->setFixedHeight(40);
+    buttonBar->setFrameShape(QFrame::StyledPanel);
+    auto button = [this](const char* name, const char* text, const char* icon) {
+        auto* b = new QPushButton(QString::fromUtf8(text), buttonBar);
         b->setObjectName(QLatin1String(name));
+        SetIcon(b, QLatin1String(icon));
         b->setAutoDefault(false);
         b->resize(75, 25);
         b->move(b->x(), 8);
         return b;
     };
-    Btent = button("Btent", "查询");
-    Btclose = button("Btclose", "取消");
-    btclear = button("btclear", "清空条件");
+    Btent = button("Btent", "查询", "system-search");
+    Btclose = button("Btclose", "取消", "process-stop");
+    btclear = button("btclear", "清空条件", "edit-clear");
     btclear->move(10, 8);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 0);
-    v->addWidget(PageControl1, 1);
-    v->addWidget(Panel2);
+    v->addWidget(tabs, 1);
+    v->addWidget(buttonBar);
     ADOFind = new DataSet(this);
 
     for (QLineEdit* e : {sdate, edate, sindate, eindate})
         e->installEventFilter(this);
-    BindClick(Btclose, this, [this] { BtcloseClick(); });
-    BindClick(btclear, this, [this] { btclearClick(); });
-    BindClick(Selentmen, this, [this] { SelentmenClick(); });
+    OnClick(Btent, this, [this] { BtentClick(); });
+    OnClick(Btclose, this, [this] { BtcloseClick(); });
+    OnClick(btclear, this, [this] { btclearClick(); });
+    OnClick(Selentmen, this, [this] { SelentmenClick(); });
     sindate->setText(QString());
     eindate->setText(QString());
 }
@@ -143,7 +148,7 @@ void TBaseModFindGjfrm::showEvent(QShowEvent* e)
 
 void TBaseModFindGjfrm::FormResize()
 {
-    const int w = Panel2->width();
+    const int w = buttonBar->width();
     Btclose->move(w - 90, Btclose->y());
     Btent->move(w - 170, Btent->y());
 }
@@ -175,6 +180,11 @@ bool TBaseModFindGjfrm::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return TBaseModfrm::eventFilter(watched, e);
+}
+
+void TBaseModFindGjfrm::BtentClick()
+{
+    onSearch();
 }
 
 void TBaseModFindGjfrm::btclearClick()

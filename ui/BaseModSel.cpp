@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "FormEvents.h"
+#include "Icons.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,63 +21,73 @@
 TBaseModSelfrm::TBaseModSelfrm(QWidget* parent) : TBaseModfrm(parent)
 {
     resize(635, 404);
-    GroupBox1 = new QGroupBox(QStringLiteral("快速查找"), this);
-    Findtj = new QLineEdit(GroupBox1);
+    findGroup = new QGroupBox(QStringLiteral("快速查找"), this);
+    findGroup->setObjectName(QStringLiteral("GroupBox1"));
+    Findtj = new QLineEdit(findGroup);
     Findtj->setObjectName(QStringLiteral("Findtj"));
-    Findtype = new QComboBox(GroupBox1);
+    Findtype = new QComboBox(findGroup);
     Findtype->setObjectName(QStringLiteral("Findtype"));
-    auto* g = new QHBoxLayout(GroupBox1);
-    g->addWidget(new QLabel(QStringLiteral("查询条件："), GroupBox1));
+    auto* g = new QHBoxLayout(findGroup);
+    g->addWidget(new QLabel(QStringLiteral("查询条件："), findGroup));
     g->addWidget(Findtj, 1);
-    g->addWidget(new QLabel(QStringLiteral("查询类型 ："), GroupBox1));
+    g->addWidget(new QLabel(QStringLiteral("查询类型 ："), findGroup));
     g->addWidget(Findtype);
 
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1 = new DbGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridEh1->setToolTip(QStringLiteral("双击即可选择条目"));
+    categoryTree = new QTreeWidget(this);
+    categoryTree->setObjectName(QStringLiteral("TreeView1"));
+    categoryTree->setHeaderHidden(true);
+    categoryTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid = new DbGrid(this);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setToolTip(QStringLiteral("双击即可选择条目"));
     ADOQuery1 = new DataSet(this);
     ADOtree = new DataSet(this);
-    DBGridEh1->SetDataSet(ADOQuery1);
+    grid->SetDataSet(ADOQuery1);
     auto* split = new QSplitter(this);
-    split->addWidget(TreeView1);
-    split->addWidget(DBGridEh1);
+    split->addWidget(categoryTree);
+    split->addWidget(grid);
     split->setStretchFactor(1, 1);
     split->setSizes({150, 485});
 
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(36);
-    Panel3->setFrameShape(QFrame::StyledPanel);
-    auto button = [this](const char* name, const char* text) {
-        auto* b = new QPushButton(QString::fromUtf8(text), Panel3);
+    buttonBar = new QFrame(this);
+    buttonBar->setObjectName(QStringLiteral("Panel3"));
+    buttonBar->setFixedHeight(36);
+    buttonBar->setFrameShape(QFrame::StyledPanel);
+    auto button = [this](const char* name, const char* text, const char* icon) {
+        auto* b = new QPushButton(QString::fromUtf8(text), buttonBar);
         b->setObjectName(QLatin1String(name));
+        SetIcon(b, QLatin1String(icon));
         b->setAutoDefault(false);
         b->resize(75, 25);
         return b;
     };
-    Btsel = button("Btsel", "选择(&Z)");
-    Btadd = button("Btadd", "新增(&A)");
-    Btclose = button("Btclose", "取消(&C)");
-    Btaddlb = button("Btaddlb", "新增类别");
-    BtMore = button("BtMore", "多选加入");
+    Btsel = button("Btsel", "选择(&Z)", "go-jump");
+    Btadd = button("Btadd", "新增(&A)", "list-add");
+    Btclose = button("Btclose", "取消(&C)", "process-stop");
+    Btaddlb = button("Btaddlb", "新增类别", "folder-new");
+    BtMore = button("BtMore", "多选加入", "edit-select-all");
     BtMore->hide();
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(4, 4, 4, 0);
-    v->addWidget(GroupBox1);
+    v->addWidget(findGroup);
     v->addWidget(split, 1);
-    v->addWidget(Panel3);
+    v->addWidget(buttonBar);
 
     Findtype->installEventFilter(this);
     Findtj->installEventFilter(this);
-    DBGridEh1->installEventFilter(this);
+    grid->installEventFilter(this);
     connect(Findtype, &QComboBox::currentIndexChanged, this, [this] { findfsChange(); });
-    BindClick(Btclose, this, [this] { BtcloseClick(); });
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (!grid->IsEditing())
+            Btsel->click();
+    });
+    OnClick(Btsel, this, [this] { BtselClick(); });
+    OnClick(Btadd, this, [this] { BtaddClick(); });
+    OnClick(Btaddlb, this, [this] { BtaddlbClick(); });
+    OnClick(BtMore, this, [this] { BtMoreClick(); });
+    OnClick(Btclose, this, [this] { BtcloseClick(); });
     FormCreate();
 }
 
@@ -111,7 +122,7 @@ void TBaseModSelfrm::FormResize()
 {
     for (QPushButton* b : {Btsel, Btadd, Btclose, Btaddlb, BtMore})
         b->move(b->x(), 5);
-    const int w = Panel3->width();
+    const int w = buttonBar->width();
     if (Btaddlb->isVisibleTo(this)) {
         Btaddlb->move(10, 5);
         Btadd->move(Btaddlb->x() + Btaddlb->width() + 6, 5);
@@ -141,16 +152,36 @@ bool TBaseModSelfrm::eventFilter(QObject* watched, QEvent* e)
                 return true;
             }
             if (watched == Findtj) {
-                DBGridEh1->setFocus();
+                grid->setFocus();
                 return true;
             }
-            if (watched == DBGridEh1 && !DBGridEh1->IsEditing()) {
+            if (watched == grid && !grid->IsEditing()) {
                 Btsel->click();
                 return true;
             }
         }
     }
     return TBaseModfrm::eventFilter(watched, e);
+}
+
+void TBaseModSelfrm::BtselClick()
+{
+    onSelect();
+}
+
+void TBaseModSelfrm::BtaddClick()
+{
+    onAdd();
+}
+
+void TBaseModSelfrm::BtaddlbClick()
+{
+    onAddCategory();
+}
+
+void TBaseModSelfrm::BtMoreClick()
+{
+    onMultiSelect();
 }
 
 void TBaseModSelfrm::BtcloseClick()

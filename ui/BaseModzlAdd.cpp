@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "FormEvents.h"
+#include "Icons.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -11,17 +12,19 @@
 
 TBaseModZlAddfrm::TBaseModZlAddfrm(QWidget* parent) : TBaseModfrm(parent)
 {
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(41);
-    Panel2->setFrameShape(QFrame::StyledPanel);
-    Btadd = new QPushButton(QStringLiteral("保存"), Panel2);
+    fieldsPanel = new QFrame(this);
+    fieldsPanel->setObjectName(QStringLiteral("Panel1"));
+    buttonBar = new QFrame(this);
+    buttonBar->setObjectName(QStringLiteral("Panel2"));
+    buttonBar->setFixedHeight(41);
+    buttonBar->setFrameShape(QFrame::StyledPanel);
+    Btadd = new QPushButton(QStringLiteral("保存"), buttonBar);
     Btadd->setObjectName(QStringLiteral("Btadd"));
-    Btclose = new QPushButton(QStringLiteral("取消"), Panel2);
+    Btclose = new QPushButton(QStringLiteral("取消"), buttonBar);
     Btclose->setObjectName(QStringLiteral("Btclose"));
-    cb1 = new QCheckBox(QStringLiteral("连续新增"), Panel2);
+    SetIcon(Btadd, QStringLiteral("document-save"));
+    SetIcon(Btclose, QStringLiteral("process-stop"));
+    cb1 = new QCheckBox(QStringLiteral("连续新增"), buttonBar);
     cb1->setObjectName(QStringLiteral("cb1"));
     for (QPushButton* b : {Btadd, Btclose}) {
         b->setAutoDefault(false);
@@ -32,11 +35,12 @@ TBaseModZlAddfrm::TBaseModZlAddfrm(QWidget* parent) : TBaseModfrm(parent)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(Panel1, 1);
-    v->addWidget(Panel2);
+    v->addWidget(fieldsPanel, 1);
+    v->addWidget(buttonBar);
     ADOQuery1 = new DataSet(this);
     ADOSave = new DataSet(this);
-    BindClick(Btclose, this, [this] { BtcloseClick(); });
+    OnClick(Btadd, this, [this] { BtaddClick(); });
+    OnClick(Btclose, this, [this] { BtcloseClick(); });
 }
 
 void TBaseModZlAddfrm::FormKeyDown(QKeyEvent* e)
@@ -61,7 +65,7 @@ void TBaseModZlAddfrm::keyPressEvent(QKeyEvent* e)
 
 void TBaseModZlAddfrm::FormResize()
 {
-    const int w = Panel2->width();
+    const int w = buttonBar->width();
     Btclose->move(w - 10 - Btclose->width(), Btclose->y());
     Btadd->move(Btclose->x() - 5 - Btadd->width(), Btadd->y());
 }
@@ -72,6 +76,11 @@ void TBaseModZlAddfrm::resizeEvent(QResizeEvent* e)
     if (layout())
         layout()->activate();
     FormResize();
+}
+
+void TBaseModZlAddfrm::BtaddClick()
+{
+    onSave();
 }
 
 void TBaseModZlAddfrm::BtcloseClick()

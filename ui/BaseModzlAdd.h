@@ -9,16 +9,16 @@ class DataSet;
 
 // Base of the master-data edit dialogs: a client panel for the fields, a
 // bottom panel with "保存", "取消" and "连续新增". Enter moves to the next
-// control, Escape closes.
+// control, Escape closes. "保存" calls the hook onSave of the derived dialog.
 class TBaseModZlAddfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
     explicit TBaseModZlAddfrm(QWidget* parent = nullptr);
 
-    QFrame* Panel1 = nullptr; // the fields
-    QFrame* Panel2 = nullptr;
-    QPushButton* Btadd = nullptr;   // "保存": bound by each derived dialog
+    QFrame* fieldsPanel = nullptr;  // "Panel1": the fields
+    QFrame* buttonBar = nullptr;    // "Panel2"
+    QPushButton* Btadd = nullptr;   // "保存"
     QPushButton* Btclose = nullptr; // "取消"
     QCheckBox* cb1 = nullptr;       // "连续新增"
     DataSet* ADOQuery1 = nullptr;
@@ -26,9 +26,12 @@ public:
 
     void FormKeyDown(QKeyEvent* e);
     void FormResize();
+    void BtaddClick();
     void BtcloseClick();
 
 protected:
+    virtual void onSave() {} // "保存": each derived dialog saves its record
+
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 };

@@ -719,7 +719,7 @@ bool DbGrid::GridTitleSort(int col)
         throw;
     } catch (const std::exception&) {
         if (m_sortErrorPlain)
-            MsgBox(1, QString(), m_sortError, QString());
+            MsgBox(MsgButtons::Ok, MsgIcon::None, m_sortError, QString());
         else
             ShowInfo(m_sortError);
         return false;

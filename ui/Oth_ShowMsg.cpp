@@ -14,7 +14,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TOth_showmsgfrm::TOth_showmsgfrm(int iconKind, int buttonKind, const QString& text,
+TOth_showmsgfrm::TOth_showmsgfrm(DlgIcon iconKind, DlgButtons buttons, const QString& text,
                                  const QString& text2, QWidget* parent)
     : TBaseModfrm(parent)
 {
@@ -24,10 +24,10 @@ TOth_showmsgfrm::TOth_showmsgfrm(int iconKind, int buttonKind, const QString& te
     auto* body = new QHBoxLayout;
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (iconKind) {
-    case 1: icon = QStyle::SP_MessageBoxQuestion; break;
-    case 2: icon = QStyle::SP_MessageBoxWarning; break;
-    case 3: icon = QStyle::SP_MessageBoxCritical; break;
-    default: break;
+    case DlgIcon::Question: icon = QStyle::SP_MessageBoxQuestion; break;
+    case DlgIcon::Warning: icon = QStyle::SP_MessageBoxWarning; break;
+    case DlgIcon::Error: icon = QStyle::SP_MessageBoxCritical; break;
+    case DlgIcon::None: break;
     }
     if (icon != QStyle::SP_CustomBase) {
         auto* pic = new QLabel(this);
@@ -38,32 +38,42 @@ TOth_showmsgfrm::TOth_showmsgfrm(int iconKind, int buttonKind, const QString& te
     auto* texts = new QVBoxLayout;
     QFont f = font();
     f.setPixelSize(15);
-    Label1 = new QLabel(LineBreaks(text), this);
-    Label1->setFont(f);
-    Label1->setWordWrap(true);
-    texts->addWidget(Label1);
-    Label2 = new QLabel(LineBreaks(text2), this);
-    Label2->setFont(f);
-    Label2->setWordWrap(true);
-    Label2->setVisible(!text2.isEmpty());
-    texts->addWidget(Label2);
+    // Messages carry names and other data: shown as written, never as markup.
+    messageText = new QLabel(this);
+    messageText->setObjectName(QStringLiteral("Label1"));
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setText(LineBreaks(text));
+    messageText->setFont(f);
+    messageText->setWordWrap(true);
+    texts->addWidget(messageText);
+    detailText = new QLabel(this);
+    detailText->setObjectName(QStringLiteral("Label2"));
+    detailText->setTextFormat(Qt::PlainText);
+    detailText->setText(LineBreaks(text2));
+    detailText->setFont(f);
+    detailText->setWordWrap(true);
+    detailText->setVisible(!text2.isEmpty());
+    texts->addWidget(detailText);
     texts->addStretch();
     body->addLayout(texts, 1);
     root->addLayout(body, 1);
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch();
-    switch (buttonKind) {
-    case 1: addButton(QStringLiteral("确定(&A)"), 0, true); break;
-    case 2:
+    switch (buttons) {
+    case DlgButtons::Ok: addButton(QStringLiteral("确定(&A)"), 0, true); break;
+    case DlgButtons::OkCancel:
         addButton(QStringLiteral("确定(&A)"), 1, true);
         addButton(QStringLiteral("取消(&C)"), 0, false);
         break;
-    case 3:
+    case DlgButtons::YesNoCancel:
         addButton(QStringLiteral("是(&A)"), 1, true);
         addButton(QStringLiteral("否(&A)"), 2, false);
         addButton(QStringLiteral("取消(&C)"), 0, false);
         break;
-    default: break;
+    case DlgButtons::YesNoDefaultNo: // a question whose safe answer, No, is the default
+        addButton(QStringLiteral("是(&Y)"), 1, false);
+        addButton(QStringLiteral("否(&N)"), 0, true);
+        break;
     }
     root->addLayout(m_buttons);
 }
@@ -79,7 +89,7 @@ void TOth_showmsgfrm::addButton(const QString& caption, int answer, bool isDefau
     m_buttons->addWidget(b);
 }
 
-TOth_waitfrm::TOth_waitfrm(const QString& text, int animKind, QWidget* parent)
+TOth_waitfrm::TOth_waitfrm(const QString& text, WaitAnim anim, QWidget* parent)
     : TBaseModfrm(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -91,21 +101,25 @@ TOth_waitfrm::TOth_waitfrm(const QString& text, int animKind, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     auto* row = new QHBoxLayout(frame);
-    Animate1 = new QLabel(frame);
-    Animate1->setFixedSize(48, 48);
-    row->addWidget(Animate1);
-    Label1 = new QLabel(text.isEmpty() ? QStringLiteral("正在查询,请稍候...") : text, frame);
+    animation = new QLabel(frame);
+    animation->setObjectName(QStringLiteral("Animate1"));
+    animation->setFixedSize(48, 48);
+    row->addWidget(animation);
+    messageText = new QLabel(frame);
+    messageText->setObjectName(QStringLiteral("Label1"));
+    messageText->setTextFormat(Qt::PlainText);
+    messageText->setText(text.isEmpty() ? QStringLiteral("正在查询,请稍候...") : text);
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);
-    Label1->setFont(f);
-    Label1->setStyleSheet(QStringLiteral("color: blue;"));
-    row->addWidget(Label1, 1);
+    messageText->setFont(f);
+    messageText->setStyleSheet(QStringLiteral("color: blue;"));
+    row->addWidget(messageText, 1);
 
     QString file;
-    if (animKind == 1)
+    if (anim == WaitAnim::Book)
         file = Paths::ShareDir() + QStringLiteral("/other/Book.gif");
-    else if (animKind == 2)
+    else if (anim == WaitAnim::Busy)
         file = Paths::ShareDir() + QStringLiteral("/other/Wait.gif");
     if (!file.isEmpty()) {
         auto* movie = new QMovie(file, QByteArray(), this);
@@ -114,7 +128,7 @@ TOth_waitfrm::TOth_waitfrm(const QString& text, int animKind, QWidget* parent)
             ShowInfo(QStringLiteral("文件缺失,请重新安装程序！"));
         } else {
             movie->setScaledSize(QSize(48, 48));
-            Animate1->setMovie(movie);
+            animation->setMovie(movie);
             movie->stop();
             movie->start();
             m_loaded = true;

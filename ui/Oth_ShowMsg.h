@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base.h"
+#include "Dialogs.h"
 
 class QLabel;
 
@@ -9,11 +10,11 @@ class TOth_showmsgfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TOth_showmsgfrm(int iconKind, int buttonKind, const QString& text, const QString& text2,
+    TOth_showmsgfrm(DlgIcon icon, DlgButtons buttons, const QString& text, const QString& text2,
                     QWidget* parent = nullptr);
     int answer() const { return m_answer; }
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
+    QLabel* messageText = nullptr;
+    QLabel* detailText = nullptr;
 
 private:
     void addButton(const QString& caption, int answer, bool isDefault);
@@ -27,9 +28,9 @@ class TOth_waitfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    TOth_waitfrm(const QString& text, int animKind, QWidget* parent = nullptr);
-    QLabel* Label1 = nullptr;
-    QLabel* Animate1 = nullptr;
+    TOth_waitfrm(const QString& text, WaitAnim anim, QWidget* parent = nullptr);
+    QLabel* messageText = nullptr;
+    QLabel* animation = nullptr;
     bool animationLoaded() const { return m_loaded; }
 
 private:

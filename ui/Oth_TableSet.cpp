@@ -25,12 +25,14 @@ TOth_TableSetFrm::TOth_TableSetFrm(const QString& modType, const QString& key, i
     resize(460, 420);
     ADOTableSep = new DataSet(this);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("表格列属性"), this);
-    DBGridEh1 = new DbGrid(GroupBox1);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->SetDataSet(ADOTableSep);
-    auto* g = new QVBoxLayout(GroupBox1);
-    g->addWidget(DBGridEh1);
+    columnsGroup = new QGroupBox(QStringLiteral("表格列属性"), this);
+
+    columnsGroup->setObjectName(QStringLiteral("GroupBox1"));
+    grid = new DbGrid(columnsGroup);
+    grid->setObjectName(QStringLiteral("DBGridEh1"));
+    grid->SetDataSet(ADOTableSep);
+    auto* g = new QVBoxLayout(columnsGroup);
+    g->addWidget(grid);
 
     colup = new QPushButton(QStringLiteral("上移"), this);
     coldown = new QPushButton(QStringLiteral("下移"), this);
@@ -47,7 +49,7 @@ TOth_TableSetFrm::TOth_TableSetFrm(const QString& modType, const QString& key, i
     bar->addWidget(Btsave);
     bar->addWidget(Btclose);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(GroupBox1, 1);
+    v->addWidget(columnsGroup, 1);
     v->addLayout(bar);
 
     connect(colup, &QPushButton::clicked, this, [this] { RunAction([this] { colupClick(); }); });
@@ -85,8 +87,8 @@ void TOth_TableSetFrm::reopen(int autoid)
                                      "AND COALESCE(IsColNovis, 0) = 0 ORDER BY Colnum, Autoid"),
                       {m_modType, m_key, m_tabType});
     ADOTableSep->FetchAll();
-    if (DBGridEh1->HasDefaultColumns() || DBGridEh1->ColumnCount() != 5) {
-        DBGridEh1->ClearColumns();
+    if (grid->HasDefaultColumns() || grid->ColumnCount() != 5) {
+        grid->ClearColumns();
         auto col = [&](const char* f, const char* t, int w, bool ro, bool grey, bool check) {
             GridColumn c;
             c.FieldName = QLatin1String(f);
@@ -95,7 +97,7 @@ void TOth_TableSetFrm::reopen(int autoid)
             c.ReadOnly = ro;
             c.Checkboxes = check;
             c.Color = grey ? ReadOnlyGrey : QColor(Qt::white);
-            DBGridEh1->AddColumn(c);
+            grid->AddColumn(c);
         };
         col("Colnum", "序号", 40, true, true, false);
         col("RepColname", "默认列名", 110, true, true, false);
@@ -107,7 +109,7 @@ void TOth_TableSetFrm::reopen(int autoid)
     for (int r = 0; r < ADOTableSep->RecordCount(); ++r)
         if (autoidAt(r) == autoid)
             row = r;
-    DBGridEh1->SetCurrentRecord(row);
+    grid->SetCurrentRecord(row);
 }
 
 int TOth_TableSetFrm::autoidAt(int row) const
@@ -117,7 +119,7 @@ int TOth_TableSetFrm::autoidAt(int row) const
 
 bool TOth_TableSetFrm::saveBatch()
 {
-    DBGridEh1->PostEdit();
+    grid->PostEdit();
     try {
         TxGuard tx(DmFrm->ADOConnConfig);
         for (int r : ADOTableSep->ChangedRows()) {
@@ -139,7 +141,7 @@ bool TOth_TableSetFrm::saveBatch()
 
 void TOth_TableSetFrm::colupClick()
 {
-    const int r = DBGridEh1->CurrentRecord();
+    const int r = grid->CurrentRecord();
     if (r <= 0)
         return;
     const int colnum = ADOTableSep->Value(r, QStringLiteral("Colnum")).toInt();
@@ -157,7 +159,7 @@ void TOth_TableSetFrm::colupClick()
 
 void TOth_TableSetFrm::coldownClick()
 {
-    const int r = DBGridEh1->CurrentRecord();
+    const int r = grid->CurrentRecord();
     if (r < 0 || r >= ADOTableSep->RecordCount() - 1)
         return;
     const int colnum = ADOTableSep->Value(r, QStringLiteral("Colnum")).toInt();
@@ -202,7 +204,7 @@ void TOth_TableSetFrm::coldownClick()
 
 void TOth_TableSetFrm::FlatSpeedButton2Click()
 {
-    if (ShowMsgDlg(1, 2, QStringLiteral("确定要恢复默认列配置吗？")) != 1)
+    if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, QStringLiteral("确定要恢复默认列配置吗？")) != 1)
         return;
     for (int r = 0; r < ADOTableSep->RecordCount(); ++r) {
         ADOTableSep->SetValue(r, QStringLiteral("Colname"),
@@ -217,7 +219,7 @@ void TOth_TableSetFrm::FlatSpeedButton2Click()
     if (!saveBatch())
         return;
     reopen(-1);
-    DBGridEh1->SetCurrentRecord(0);
+    grid->SetCurrentRecord(0);
     IsOk = 1;
 }
 

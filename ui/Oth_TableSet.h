@@ -18,8 +18,8 @@ public:
     TOth_TableSetFrm(const QString& modType, const QString& key, int tabType,
                      QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1 = nullptr; // "表格列属性"
-    DbGrid* DBGridEh1 = nullptr;
+    QGroupBox* columnsGroup = nullptr; // "表格列属性"
+    DbGrid* grid = nullptr;
     QPushButton* colup = nullptr;            // "上移"
     QPushButton* coldown = nullptr;          // "下移"
     QPushButton* FlatSpeedButton2 = nullptr; // "默认值"

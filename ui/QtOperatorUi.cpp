@@ -26,57 +26,74 @@ QString LineBreaks(const QString& text)
     return t;
 }
 
+std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const QString& caption,
+                                           const QString& text, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), QMessageBox::NoButton,
+                                             parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(LineBreaks(text));
+    return box;
+}
+
 void QtOperatorUi::ShowInfo(const QString& text)
 {
     closeWaits();
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示信息"), LineBreaks(text),
-                    QMessageBox::NoButton,
-                    activeParent());
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    const auto box =
+        NewMessageBox(QMessageBox::Information, QStringLiteral("提示信息"), text, activeParent());
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->exec();
 }
 
-int QtOperatorUi::MsgBox(int kind, const QString& icon, const QString& text,
+int QtOperatorUi::MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
                          const QString& caption)
 {
     closeWaits();
-    if (kind < 1 || kind > 5)
-        return 0;
-    const QString letter = icon.toLower();
     QMessageBox::Icon ic = QMessageBox::NoIcon;
-    if (letter == QLatin1String("w")) {
+    switch (icon) {
+    case MsgIcon::None:
+        break;
+    case MsgIcon::Question:
         ic = QMessageBox::Question;
         QApplication::beep();
-    } else if (letter == QLatin1String("t")) {
+        break;
+    case MsgIcon::Information:
         ic = QMessageBox::Information;
-    } else if (letter == QLatin1String("j")) {
+        break;
+    case MsgIcon::Warning:
         ic = QMessageBox::Warning;
-    } else if (letter == QLatin1String("c")) {
+        break;
+    case MsgIcon::Error:
         ic = QMessageBox::Critical;
+        break;
     }
-    if (kind >= 2 && kind <= 4)
+    if (buttons == MsgButtons::OkCancel || buttons == MsgButtons::YesNo ||
+        buttons == MsgButtons::YesNoCancel)
         QApplication::beep();
-    QMessageBox box(ic, caption, LineBreaks(text), QMessageBox::NoButton, activeParent());
+    const auto boxPtr = NewMessageBox(ic, caption, text, activeParent());
+    QMessageBox& box = *boxPtr;
     QList<QPair<QAbstractButton*, int>> answers;
     auto add = [&](const QString& t, QMessageBox::ButtonRole role, int answer) {
         answers.append({box.addButton(t, role), answer});
     };
-    switch (kind) {
-    case 1: add(QStringLiteral("确定"), QMessageBox::AcceptRole, 0); break;
-    case 2:
+    switch (buttons) {
+    case MsgButtons::Ok:
+        add(QStringLiteral("确定"), QMessageBox::AcceptRole, 0);
+        break;
+    case MsgButtons::OkCancel:
         add(QStringLiteral("确定"), QMessageBox::AcceptRole, 1);
         add(QStringLiteral("取消"), QMessageBox::RejectRole, 0);
         break;
-    case 3:
+    case MsgButtons::YesNo:
         add(QStringLiteral("是(&Y)"), QMessageBox::YesRole, 1);
         add(QStringLiteral("否(&N)"), QMessageBox::NoRole, 0);
         break;
-    case 4:
+    case MsgButtons::YesNoCancel:
         add(QStringLiteral("是(&Y)"), QMessageBox::YesRole, 1);
         add(QStringLiteral("否(&N)"), QMessageBox::NoRole, 2);
         add(QStringLiteral("取消"), QMessageBox::RejectRole, 0);
         break;
-    case 5:
+    case MsgButtons::AbortRetryIgnore:
         add(QStringLiteral("中止(&A)"), QMessageBox::RejectRole, 1);
         add(QStringLiteral("重试(&R)"), QMessageBox::AcceptRole, 2);
         add(QStringLiteral("忽略(&I)"), QMessageBox::DestructiveRole, 0);
@@ -89,19 +106,19 @@ int QtOperatorUi::MsgBox(int kind, const QString& icon, const QString& text,
     return 0;
 }
 
-int QtOperatorUi::ShowMsgDlg(int iconKind, int buttonKind, const QString& text,
+int QtOperatorUi::ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
                              const QString& text2)
 {
     closeWaits();
     QApplication::beep();
-    TOth_showmsgfrm dlg(iconKind, buttonKind, text, text2, activeParent());
+    TOth_showmsgfrm dlg(icon, buttons, text, text2, activeParent());
     dlg.exec();
     return dlg.answer();
 }
 
-void QtOperatorUi::ShowWait(const QString& text, int animKind)
+void QtOperatorUi::ShowWait(const QString& text, WaitAnim anim)
 {
-    auto* w = new TOth_waitfrm(text, animKind, activeParent());
+    auto* w = new TOth_waitfrm(text, anim, activeParent());
     // It must not become the active window, or the next box would be its child.
     w->setAttribute(Qt::WA_ShowWithoutActivating);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -133,11 +150,10 @@ void QtOperatorUi::closeWaits()
 void QtOperatorUi::ShowError(const QString& text)
 {
     closeWaits();
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), LineBreaks(text),
-                    QMessageBox::NoButton,
-                    activeParent());
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
+    const auto box = NewMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text,
+                                   activeParent());
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box->exec();
 }
 
 void QtOperatorUi::Progress(const QString& text, qint64 done, qint64 total)

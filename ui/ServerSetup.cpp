@@ -243,7 +243,7 @@ void TLoginSetupfrm::BtCsClick()
             p.User = dbuser->text().trimmed();
             p.Password = dbuserpsd->text();
         }
-        ShowWait(QStringLiteral("正在测试连接，请稍后......"), 2);
+        ShowWait(QStringLiteral("正在测试连接，请稍后......"), WaitAnim::Busy);
         if (Conn::TestConnection(p, QLatin1String(Conn::CatalogName)))
             ShowInfo(QStringLiteral("测试连接成功！"));
         else

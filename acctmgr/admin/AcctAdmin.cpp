@@ -11,11 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <algorithm>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace acctadmin {
 
@@ -175,6 +181,48 @@ bool Query(QSqlQuery& q, const QString& sql, const Binds& binds, QString* error)
     return ok;
 }
 
+QString WorkTag()
+{
+    return QStringLiteral("%1-%2").arg(qint64(::getpid())).arg(
+        QUuid::createUuid().toString(QUuid::Id128).left(8));
+}
+
+void RemoveDeadWorkFiles(const QString& folder)
+{
+    // ".<file>.<tag>.part" (backup), ".<file>.restore-<tag>",
+    // ".<file>.creating-<tag>" (restore, create), ".build-<tag>.db"
+    // (template), each perhaps with a sidecar of SQLite.
+    static const QRegularExpression re(QStringLiteral(
+        "^\\.(?:.+\\.(?:restore-|creating-)?|build-)(\\d+)-[0-9a-f]{8}(?:\\.part|\\.db)?"
+        "(?:-wal|-shm|-journal)?$"));
+    if (folder.trimmed().isEmpty())
+        return;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = re.match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 pid = m.captured(1).toLongLong();
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        // kill(pid, 0) fails with ESRCH only when no such process exists.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QFile::remove(dir.filePath(name));
+    }
+}
+
+std::function<void()> ChildDiesWithManager()
+{
+    const pid_t manager = ::getpid();
+    return [manager] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The manager may have ended before the request was made.
+        if (::getppid() != manager)
+            ::_exit(127);
+    };
+}
+
 QString DateText(const QVariant& v)
 {
     if (v.isNull() || !v.isValid())
@@ -284,8 +332,10 @@ QString AcctAdmin::NewConnName()
     return QStringLiteral("acctadmin-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
-bool AcctAdmin::Connect(QString* error)
+bool AcctAdmin::Connect(QString* error, bool* serverReached)
 {
+    if (serverReached)
+        *serverReached = false;
     Disconnect();
     // The default data folder of a fresh installation is made here; a folder
     // the administrator named must exist already.
@@ -306,8 +356,12 @@ bool AcctAdmin::Connect(QString* error)
     if (ok) {
         m_catalogConn = name;
         ok = Schema::EnsureCatalog(Catalog(), &err);
-        if (!ok)
+        if (ok)
+            RemoveLeftovers();
+        else
             Disconnect();
+        if (!ok && serverReached)
+            *serverReached = true;
     }
     if (!ok && error)
         *error = err;
@@ -418,11 +472,15 @@ OpResult AcctAdmin::Stamp(const QString& dbname, const QString& folder, const Co
 {
     AcctConn conn;
     QString err;
-    if (!conn.Open(*this, dbname, folder, &err))
-        return OpResult::Fail(Status::Failed, err);
+    const bool opened = conn.Open(*this, dbname, folder, &err);
+    if (!opened || !HasSystemMark(conn.db(), version)) {
+        conn.Close();
+        if (IsDamaged(dbname, folder))
+            return OpResult::Fail(Status::Damaged, dbname);
+        return opened ? OpResult::Fail(Status::NotFound, QStringLiteral("Sys_Version"))
+                      : OpResult::Fail(Status::Failed, err);
+    }
     const QSqlDatabase db = conn.db();
-    if (!HasSystemMark(db, version))
-        return OpResult::Fail(Status::NotFound, QStringLiteral("Sys_Version"));
     try {
         TxGuard tx(db);
         const QString where = QStringLiteral(" WHERE Autoid = (SELECT MIN(Autoid) FROM Sys_Setup)");
@@ -595,10 +653,12 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
     // Written beside the target under another name and renamed only when
     // complete, so a failed backup never leaves a partial file or spoils an
     // older one of the same name.
+    RemoveDeadWorkFiles(target.absolutePath());
     const QString tmp = target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.part")
-            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8)));
-    OpResult r = DoBackup(row, tmp);
+        QStringLiteral(".%1.%2.part").arg(target.fileName(), WorkTag()));
+    // Made owner-only first: the tools write into the file as it is.
+    OpResult r = Paths::CreatePrivateFile(tmp) ? DoBackup(row, tmp)
+                                               : OpResult::Fail(Status::Failed, tmp);
     if (r.ok())
         r = CheckBackup(tmp);
     if (r.ok() && std::rename(QFile::encodeName(tmp).constData(),
@@ -618,8 +678,36 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
     return {};
 }
 
-OpResult AcctAdmin::Restore(const Schema::AcctRow& row, const QString& file)
+bool AcctAdmin::acceptOrigin(const Schema::AcctRow& row, const QString& groupname,
+                             const QString& dbname)
 {
+    // The database name, where the file tells it, says whose backup it is:
+    // it never changes, while the company may have been renamed since.
+    if (!dbname.trimmed().isEmpty()) {
+        if (dbname.trimmed().compare(row.Dbname, Qt::CaseInsensitive) == 0)
+            return true;
+        return m_confirmForeign && m_confirmForeign();
+    }
+    QString own = row.Groupname;
+    {
+        AcctConn conn;
+        if (conn.Open(*this, row.Dbname, row.DBPath)) {
+            QSqlQuery q(conn.db());
+            if (Query(q, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid")) &&
+                q.next())
+                own = q.value(0).toString();
+        }
+    }
+    if (own.trimmed() == groupname.trimmed())
+        return true;
+    return m_confirmForeign && m_confirmForeign();
+}
+
+OpResult AcctAdmin::Restore(const Schema::AcctRow& row, const QString& file,
+                            const ConfirmForeign& confirmForeign)
+{
+    m_confirmForeign = confirmForeign;
+    const auto forget = qScopeGuard([this] { m_confirmForeign = {}; });
     if (!QFileInfo(file).isFile())
         return OpResult::Fail(Status::BadBackup, file);
     OpResult r = CheckBackup(file);
@@ -644,6 +732,18 @@ OpResult AcctAdmin::Rebuild(const Schema::AcctRow& row, int level, double* secon
 {
     if (level < KeepMasterAndOpening || level > ClearAll)
         return OpResult::Fail(Status::Failed, QStringLiteral("level"));
+    // Clients must not work in the books while they are cleared under them:
+    // kept out as for a delete or restore, counted before our own connection.
+    OpResult r = BeginExclusive(row, false);
+    if (!r.ok())
+        return r;
+    r = clearLevel(row, level, seconds);
+    EndExclusive();
+    return r;
+}
+
+OpResult AcctAdmin::clearLevel(const Schema::AcctRow& row, int level, double* seconds)
+{
     AcctConn conn;
     QString err;
     if (!conn.Open(*this, row.Dbname, row.DBPath, &err))

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,8 @@ enum class Status {
     InUse,           // other users are connected (`users` says how many)
     BadBackup,       // not a complete backup of an account set of this system
     NotFound,        // no such catalog row or database
+    Damaged,         // embedded: the account-set file is not a sound database
+    Declined,        // the operator kept the account set as it was
     Failed,          // anything else; `detail` says why
 };
 
@@ -85,7 +88,9 @@ public:
     AcctAdmin& operator=(const AcctAdmin&) = delete;
 
     // Opens the catalog and creates the account-set table when missing.
-    bool Connect(QString* error = nullptr);
+    // `serverReached`: the server (or data folder) answered, only the
+    // account-set table could not be made.
+    bool Connect(QString* error = nullptr, bool* serverReached = nullptr);
     void Disconnect();
     bool IsConnected() const;
     const ConnParams& Params() const { return m_params; }
@@ -105,6 +110,9 @@ public:
 
     // ---- Databases ----
     virtual bool DatabaseExists(const QString& dbname, const QString& folder = {}) const = 0;
+    // Embedded: whether the file of an account set is there but is not a
+    // sound database.
+    virtual bool IsDamaged(const QString& dbname, const QString& folder) const = 0;
     // Whether the template of the current schema is there already.
     virtual bool TemplateReady(Template k) const = 0;
     // Builds the template when it is missing or out of date.
@@ -128,12 +136,21 @@ public:
     OpResult Backup(const Schema::AcctRow& row, const QString& file);
     // Whether `file` is a complete backup of an account set of this system.
     virtual OpResult CheckBackup(const QString& file) = 0;
+    // Asked when the backup comes from another account set (another company
+    // or database name) before it replaces this one; false keeps it.
+    using ConfirmForeign = std::function<bool()>;
     // Replaces the account set with the backup; a bad file changes nothing.
-    OpResult Restore(const Schema::AcctRow& row, const QString& file);
+    OpResult Restore(const Schema::AcctRow& row, const QString& file,
+                     const ConfirmForeign& confirmForeign = {});
     OpResult Shrink(const Schema::AcctRow& row);
-    // Clears data at one level in one transaction. `seconds`: the time spent
-    // clearing the listed tables.
+    // Clears data at one level in one transaction; refused with InUse while
+    // others are connected. `seconds`: the time spent clearing the listed
+    // tables.
     OpResult Rebuild(const Schema::AcctRow& row, int level, double* seconds = nullptr);
+
+    // Removes what killed operations left behind (partial copies and work
+    // databases) where no live manager works on it any more.
+    virtual void RemoveLeftovers() = 0;
 
     // A short-lived connection to an account set; closed by CloseAcct.
     bool OpenAcct(const QString& dbname, const QString& folder, QString* connName,
@@ -157,10 +174,17 @@ protected:
 
     // Sys_Version and Sys_Setup of an account set: reads the version and
     // writes the company data (and the creation date, today).
+    // The rebuild's work, done while others are kept out.
+    OpResult clearLevel(const Schema::AcctRow& row, int level, double* seconds);
     OpResult Stamp(const QString& dbname, const QString& folder, const Company& c,
                    bool setCreateDate, QString* version);
+    // Whether a backup of database `dbname` (empty when the file does not
+    // tell) and company `groupname` may replace the account set: yes when it
+    // is its own, otherwise the operator decides.
+    bool acceptOrigin(const Schema::AcctRow& row, const QString& groupname, const QString& dbname);
     ConnParams m_params;
     QString m_catalogConn;
+    ConfirmForeign m_confirmForeign;
 };
 
 // What `file` holds when it is an account set of this system: true when
@@ -174,6 +198,11 @@ bool HasSystemMark(const QSqlDatabase& db, QString* version = nullptr);
 std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
                                                 const QString& folder = {},
                                                 QString* error = nullptr);
+
+// Run in a child process of the manager (a PostgreSQL tool) before it
+// starts: the child is killed when the manager ends, so that no tool goes
+// on writing files or databases nobody will finish.
+std::function<void()> ChildDiesWithManager();
 
 // Backup file name "<name>-yyyymmdd[重建前].bak" in `folder`.
 QString BackupFileName(const QString& folder, const QString& backupName);

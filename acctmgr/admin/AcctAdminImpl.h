@@ -15,6 +15,13 @@ namespace acctadmin {
 // Runs a query with bound values; false (and `error`) on failure, no message.
 bool Query(QSqlQuery& q, const QString& sql, const Binds& binds = {}, QString* error = nullptr);
 
+// Tag of a temporary file: "<process id>-<8 hex>", so that a file whose
+// process is gone can be told from one that is being written.
+QString WorkTag();
+// Removes from `folder` the temporary files of this system whose process
+// has ended (with their -wal, -shm and -journal files).
+void RemoveDeadWorkFiles(const QString& folder);
+
 // Date text "yyyy-MM-dd" of a date, timestamp or ISO text value; empty for NULL.
 QString DateText(const QVariant& v);
 
@@ -45,6 +52,7 @@ public:
     ~SqliteAcctAdmin() override;
 
     bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
+    bool IsDamaged(const QString& dbname, const QString& folder) const override;
     bool TemplateReady(Template k) const override;
     OpResult EnsureTemplate(Template k) override;
     QStringList RegisterCandidates() override;
@@ -55,6 +63,7 @@ public:
     // The folder that holds the templates.
     QString TemplateFolder() const;
     QString TemplateFile(Template k) const;
+    void RemoveLeftovers() override;
 
 protected:
     OpResult CopyTemplate(Template k, const QString& dbname, const QString& folder) override;
@@ -77,6 +86,7 @@ public:
     explicit PgAcctAdmin(const ConnParams& p);
 
     bool DatabaseExists(const QString& dbname, const QString& folder = {}) const override;
+    bool IsDamaged(const QString&, const QString&) const override { return false; }
     bool TemplateReady(Template k) const override;
     OpResult EnsureTemplate(Template k) override;
     QStringList RegisterCandidates() override;
@@ -85,6 +95,11 @@ public:
     OpResult CheckBackup(const QString& file) override;
 
     QString TemplateDbName(Template k) const;
+    // A name of the databases a restore ('r', 'o') or a template build ('b')
+    // works with.
+    static QString WorkName(char kind, const QString& dbname);
+    // Drops such databases that no live manager works on.
+    void RemoveLeftovers() override;
 
 protected:
     OpResult CopyTemplate(Template k, const QString& dbname, const QString& folder) override;
@@ -96,6 +111,19 @@ protected:
     OpResult DoShrink(const Schema::AcctRow& row) override;
 
 private:
+    // Held while working on the databases of one name's hash.
+    class WorkLock
+    {
+    public:
+        WorkLock(PgAcctAdmin& admin, const QString& hash16);
+        ~WorkLock();
+        WorkLock(const WorkLock&) = delete;
+        WorkLock& operator=(const WorkLock&) = delete;
+
+    private:
+        PgAcctAdmin& m_admin;
+        qint64 m_key;
+    };
     int usersOf(const QString& dbname);
     bool exec(const QString& sql, QString* error = nullptr);
     bool dropNamed(const QString& dbname, bool force, QString* error = nullptr);

@@ -5,12 +5,14 @@
 #include "AcctAdminImpl.h"
 #include "AcctTemplates.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QUuid>
 
 namespace acctadmin {
@@ -27,6 +29,36 @@ QString tag()
     return QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
 }
 
+// The databases a restore (r, o) or a template build (b) works with:
+// "v<kind>_<16 hex of the name's hash>_<8 hex>". Short enough for the
+// server's 63 bytes whatever the name, never an account-set name (those
+// have no underscore), and the hash says whose they are.
+QString nameHash(const QString& dbname)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(dbname.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+QString workName(char kind, const QString& dbname)
+{
+    return QStringLiteral("v%1_%2_%3").arg(QString(QLatin1Char(kind)), nameHash(dbname), tag());
+}
+
+const QRegularExpression& workNamePattern()
+{
+    static const QRegularExpression re(QStringLiteral("^v[rob]_([0-9a-f]{16})_[0-9a-f]{8}$"));
+    return re;
+}
+
+// The advisory lock that a manager holds on its catalog session while it
+// works on the databases of one hash; a leftover whose lock is free has
+// nobody working on it any more. The lock goes with the session, so a
+// manager that was killed frees it.
+qint64 lockKey(const QString& hash16)
+{
+    return qint64(hash16.toULongLong(nullptr, 16));
+}
+
 QString findTool(const QString& program)
 {
     QString path = QStandardPaths::findExecutable(program);
@@ -39,6 +71,49 @@ QString findTool(const QString& program)
 } // namespace
 
 PgAcctAdmin::PgAcctAdmin(const ConnParams& p) : AcctAdmin(p) {}
+
+PgAcctAdmin::WorkLock::WorkLock(PgAcctAdmin& admin, const QString& hash16)
+    : m_admin(admin), m_key(lockKey(hash16))
+{
+    QSqlQuery query(m_admin.Catalog());
+    Query(query, QStringLiteral("SELECT pg_advisory_lock(?)"), {m_key});
+}
+
+PgAcctAdmin::WorkLock::~WorkLock()
+{
+    QSqlQuery query(m_admin.Catalog());
+    Query(query, QStringLiteral("SELECT pg_advisory_unlock(?)"), {m_key});
+}
+
+QString PgAcctAdmin::WorkName(char kind, const QString& dbname)
+{
+    return workName(kind, dbname);
+}
+
+void PgAcctAdmin::RemoveLeftovers()
+{
+    QSqlQuery list(Catalog());
+    QStringList names;
+    if (!Query(list, QStringLiteral("SELECT datname FROM pg_database")))
+        return;
+    while (list.next())
+        names << list.value(0).toString();
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = workNamePattern().match(name);
+        if (!m.hasMatch())
+            continue;
+        const qint64 key = lockKey(m.captured(1));
+        QSqlQuery lock(Catalog());
+        if (!Query(lock, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {key}) ||
+            !lock.next() || !lock.value(0).toBool())
+            continue; // a live manager works on it
+        // Nobody works on it: whatever still uses it (a restore tool left
+        // running by a killed manager) goes with it.
+        exec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(q(name)));
+        dropNamed(name, true);
+        Query(lock, QStringLiteral("SELECT pg_advisory_unlock(?)"), {key});
+    }
+}
 
 QString PgAcctAdmin::TemplateDbName(Template k) const
 {
@@ -83,7 +158,8 @@ OpResult PgAcctAdmin::EnsureTemplate(Template k)
     if (TemplateReady(k))
         return {};
     const QString final = TemplateDbName(k);
-    const QString build = final + QStringLiteral("_b") + tag();
+    const QString build = workName('b', final);
+    WorkLock lock(*this, nameHash(final));
     QString err;
     if (!exec(QStringLiteral("CREATE DATABASE %1").arg(q(build)), &err))
         return OpResult::Fail(Status::TemplateMissing, err);
@@ -125,7 +201,10 @@ OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QStr
     if (!query.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                         .arg(q(dbname), q(TemplateDbName(k))))) {
         const QSqlError e = query.lastError();
-        if (e.nativeErrorCode() == QLatin1String("42P04"))
+        // 42P04: the name exists; 23505: another manager created the same
+        // name at the same moment and won.
+        if (e.nativeErrorCode() == QLatin1String("42P04") ||
+            e.nativeErrorCode() == QLatin1String("23505"))
             return OpResult::Fail(Status::NameOnServer);
         return OpResult::Fail(Status::Failed, e.text());
     }
@@ -219,6 +298,7 @@ bool PgAcctAdmin::runTool(const QString& program, const QStringList& args, QStri
         env.insert(QStringLiteral("PGPASSWORD"), m_params.Password);
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     p.setProcessEnvironment(env);
+    p.setChildProcessModifier(ChildDiesWithManager());
     p.start(exe, all);
     if (!p.waitForStarted() || !p.waitForFinished(-1)) {
         if (error)
@@ -265,8 +345,10 @@ OpResult PgAcctAdmin::CheckBackup(const QString& file)
 
 OpResult PgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
 {
-    const QString fresh = row.Dbname + QStringLiteral("_r") + tag();
-    const QString old = row.Dbname + QStringLiteral("_o") + tag();
+    RemoveLeftovers();
+    const QString fresh = workName('r', row.Dbname);
+    const QString old = workName('o', row.Dbname);
+    WorkLock lock(*this, nameHash(row.Dbname));
     QString err;
     if (!exec(QStringLiteral("CREATE DATABASE %1").arg(q(fresh)), &err))
         return OpResult::Fail(Status::Failed, err);
@@ -285,6 +367,22 @@ OpResult PgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
             return fail(Status::Failed, err);
         if (!HasSystemMark(conn.db()))
             return fail(Status::BadBackup, QStringLiteral("sysname"));
+        QSqlQuery company(conn.db());
+        const QString groupname =
+            Query(company, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid")) &&
+                    company.next()
+                ? company.value(0).toString()
+                : QString();
+        // The archive's header names the database it was made from.
+        QString list, origin;
+        if (runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &list, nullptr)) {
+            static const QRegularExpression re(QStringLiteral("^;\\s+dbname:\\s*(\\S+)\\s*$"),
+                                               QRegularExpression::MultilineOption);
+            origin = re.match(list).captured(1);
+        }
+        conn.Close();
+        if (!acceptOrigin(row, groupname, origin))
+            return fail(Status::Declined, {});
     }
     // Swap the two in one transaction: either the restored database carries
     // the name afterwards, or the old one still does.

@@ -30,6 +30,10 @@ public:
     bool open(const QString& path, int flags, QString* error)
     {
         close();
+        // Files this program makes are the owner's only (SQLite would make
+        // them as the umask allows).
+        if ((flags & SQLITE_OPEN_CREATE) && !QFileInfo::exists(path))
+            Paths::CreatePrivateFile(path);
         const QByteArray p = QFile::encodeName(path);
         if (sqlite3_open_v2(p.constData(), &m_h, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
@@ -86,7 +90,7 @@ private:
 
 QString uniqueTag()
 {
-    return QUuid::createUuid().toString(QUuid::Id128).left(10);
+    return WorkTag();
 }
 
 void removeWithSidecars(const QString& path)
@@ -200,6 +204,17 @@ bool SqliteAcctAdmin::DatabaseExists(const QString& dbname, const QString& folde
     return QFileInfo::exists(Conn::AccountSetFile(m_params, dbname.trimmed(), folder));
 }
 
+bool SqliteAcctAdmin::IsDamaged(const QString& dbname, const QString& folder) const
+{
+    const QString file = Conn::AccountSetFile(m_params, dbname.trimmed(), folder);
+    if (!QFileInfo(file).isFile())
+        return false;
+    TRawDb db;
+    QStringList out;
+    return !db.open(file, SQLITE_OPEN_READONLY, nullptr) ||
+           !db.rows("PRAGMA quick_check", {}, &out, nullptr) || out != QStringList{"ok"};
+}
+
 bool SqliteAcctAdmin::TemplateReady(Template k) const
 {
     return QFileInfo(TemplateFile(k)).isFile();
@@ -210,7 +225,7 @@ OpResult SqliteAcctAdmin::EnsureTemplate(Template k)
     if (TemplateReady(k))
         return {};
     const QString folder = TemplateFolder();
-    if (!QDir().mkpath(folder))
+    if (!Paths::EnsureDir(folder))
         return OpResult::Fail(Status::TemplateMissing, folder);
     const QString final = TemplateFile(k);
     const QString tmp = QDir(folder).filePath(QStringLiteral(".build-%1.db").arg(uniqueTag()));
@@ -336,19 +351,54 @@ OpResult SqliteAcctAdmin::DoBackup(const Schema::AcctRow& row, const QString& tm
         removeWithSidecars(tmpFile);
         return OpResult::Fail(Status::Failed, err);
     }
+    // The file says whose backup it is; a restore reads it and drops it.
+    TRawDb db;
+    if (!db.open(tmpFile, SQLITE_OPEN_READWRITE, &err) ||
+        !db.rows("CREATE TABLE Sys_BackupOrigin (Dbname TEXT)", {}, nullptr, &err) ||
+        !db.rows("INSERT INTO Sys_BackupOrigin (Dbname) VALUES (?)", {row.Dbname}, nullptr, &err)) {
+        db.close();
+        removeWithSidecars(tmpFile);
+        return OpResult::Fail(Status::Failed, err);
+    }
     return {};
+}
+
+void SqliteAcctAdmin::RemoveLeftovers()
+{
+    RemoveDeadWorkFiles(dataFolder());
+    RemoveDeadWorkFiles(TemplateFolder());
+    RemoveDeadWorkFiles(Paths::BackupDir());
 }
 
 OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
 {
     const QString target = fileOf(row);
     const QFileInfo ti(target);
+    RemoveDeadWorkFiles(ti.absolutePath());
     const QString tmp =
         ti.absoluteDir().filePath(QStringLiteral(".%1.restore-%2").arg(ti.fileName(), uniqueTag()));
     QString err;
     if (!copyDatabase(file, tmp, true, &err) || !checkFile(tmp, SQLITE_OPEN_READWRITE, &err)) {
         removeWithSidecars(tmp);
         return OpResult::Fail(Status::BadBackup, err);
+    }
+    {
+        TRawDb copy;
+        QStringList company, origin;
+        const bool read =
+            copy.open(tmp, SQLITE_OPEN_READWRITE, &err) &&
+            copy.rows("SELECT Groupname FROM Sys_Setup ORDER BY Autoid LIMIT 1", {}, &company,
+                      &err);
+        if (read)
+            copy.rows("SELECT Dbname FROM Sys_BackupOrigin", {}, &origin, nullptr);
+        const bool accepted = read && acceptOrigin(row, company.value(0), origin.value(0));
+        if (accepted)
+            copy.rows("DROP TABLE IF EXISTS Sys_BackupOrigin", {}, nullptr, nullptr);
+        copy.close();
+        if (!accepted) {
+            removeWithSidecars(tmp);
+            return read ? OpResult::Fail(Status::Declined) : OpResult::Fail(Status::BadBackup, err);
+        }
     }
     if (ti.exists()) {
         // Everything of the old file into the file itself, so that no log
@@ -363,8 +413,7 @@ OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& f
         }
         old.close();
     }
-    if (ti.exists())
-        QFile::setPermissions(tmp, QFile::permissions(target));
+    Paths::MakePrivate(tmp);
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
         0) {
         err = QString::fromLocal8Bit(strerror(errno));

@@ -19,6 +19,14 @@ int fail(const QString& why)
     std::fprintf(stderr, "velmora_initdata: %s\n", qPrintable(why));
     return 1;
 }
+
+// A catalog that cannot be opened or read is left as it is, and the client
+// starts all the same: it tells the operator what is wrong in its own words.
+int leaveToClient(const QString& why)
+{
+    std::fprintf(stderr, "velmora_initdata: %s (nothing prepared)\n", qPrintable(why));
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,11 +52,11 @@ int main(int argc, char** argv)
 
     const std::unique_ptr<acctadmin::AcctAdmin> admin = acctadmin::AcctAdmin::Make(p);
     if (!admin->Connect(&error))
-        return fail(error);
+        return leaveToClient(error);
     bool listed = false;
     const bool empty = admin->List(&listed).empty();
     if (!listed)
-        return fail(QStringLiteral("the catalog cannot be read"));
+        return leaveToClient(QStringLiteral("the catalog cannot be read"));
     if (!empty)
         return 0;
 

@@ -11,8 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace acctadmin;
 
@@ -44,6 +50,48 @@ bool pgDump(const ConnParams& p, const QString& dbname, const QString& file)
                 dbname});
     return proc.waitForFinished(60000) && proc.exitCode() == 0;
 }
+// The mode bits of a file or folder.
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// The id of a process that has ended.
+qint64 deadPid()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), {});
+    p.waitForStarted();
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
+// Whether a process has ended (a zombie nobody reaps has ended too).
+bool processGone(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0)
+        return true;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray s = f.readAll();
+    const int close = s.lastIndexOf(')');
+    return close > 0 && s.mid(close + 2, 1) == "Z";
+}
+
+QStringList databasesLike(const AcctWorld& w, const QString& pattern)
+{
+    QStringList out;
+    QSqlQuery q(w.admin->Catalog());
+    q.exec(QStringLiteral("SELECT datname FROM pg_database"));
+    const QRegularExpression re(pattern);
+    while (q.next())
+        if (re.match(q.value(0).toString()).hasMatch())
+            out << q.value(0).toString();
+    return out;
+}
 } // namespace
 
 class TstAcctAdmin : public QObject
@@ -72,6 +120,12 @@ private slots:
     void deleteRemovesDatabaseThenRow();
     void failedDeleteKeepsRow();
     void sessionLocks();
+    void filesAreOwnerOnly();
+    void leftoversOfKilledOperationsRemoved();
+    void toolsDieWithTheManager();
+    void longestNameBacksUpAndRestores();
+    void restoreOfAnotherSetsBackup_data();
+    void restoreOfAnotherSetsBackup();
 };
 
 void TstAcctAdmin::createFromTemplate_data()
@@ -464,6 +518,14 @@ void TstAcctAdmin::restoreAndDeleteRefusedWhileConnected()
     r = w.admin->Delete(row, false);
     QCOMPARE(r.status, Status::InUse);
     QCOMPARE(r.users, 1);
+    // A rebuild would clear the books under the client: refused the same way.
+    QVERIFY(w.Exec(row.Dbname, "INSERT INTO Sys_Users (Username, Usermod, Isstop) VALUES (?, 1, 0)",
+                   {QStringLiteral("Clerk")}));
+    r = w.admin->Rebuild(row, ClearAll);
+    QCOMPARE(r.status, Status::InUse);
+    QCOMPARE(r.users, 1);
+    QCOMPARE(
+        w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(), 1);
     QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
              QStringLiteral("999"));
     QVERIFY(w.admin->FindRow(row.Autoid, nullptr));
@@ -481,6 +543,8 @@ void TstAcctAdmin::restoreAndDeleteRefusedWhileConnected()
         Conn::Close("client-1");
         session.reset();
         QCOMPARE(w.admin->ConnectedUsers(row), 0);
+        // While a rebuild runs no client comes in.
+        QVERIFY(w.admin->Rebuild(row, ClearAll).ok());
         QVERIFY(w.admin->Restore(row, file).ok());
         QCOMPARE(w.Scalar(row.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
                  QStringLiteral("010-1234"));
@@ -681,6 +745,268 @@ void TstAcctAdmin::sessionLocks()
     QVERIFY(c);
     SessionFiles::Exclusive ex2;
     QVERIFY(!ex2.Take(file));
+}
+
+void TstAcctAdmin::filesAreOwnerOnly()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("the server keeps its own files");
+    // A permissive umask, as many desktops have: the modes must not depend on it.
+    const mode_t oldMask = ::umask(022);
+    struct Restore
+    {
+        mode_t mask;
+        QByteArray dataDir = qgetenv("VELMORA_DATA_DIR");
+        ~Restore()
+        {
+            ::umask(mask);
+            qputenv("VELMORA_DATA_DIR", dataDir);
+        }
+    } restore{oldMask};
+
+    // A fresh installation: the data folder and the catalog are made here.
+    const QString fresh = w.db.root + "/fresh/share/data";
+    qputenv("VELMORA_DATA_DIR", fresh.toUtf8());
+    ConnParams p = w.db.params;
+    p.Server.clear();
+    {
+        auto admin = AcctAdmin::Make(p);
+        QVERIFY(admin->Connect());
+    }
+    QCOMPARE(modeOf(fresh), 0700);
+    QCOMPARE(modeOf(w.db.root + "/fresh"), 0700);
+    QCOMPARE(modeOf(fresh + "/master.db"), 0600);
+    QVERIFY(Paths::EnsureDir(w.db.root + "/fresh/Backup"));
+    QCOMPARE(modeOf(w.db.root + "/fresh/Backup"), 0700);
+    qputenv("VELMORA_DATA_DIR", restore.dataDir);
+
+    const AcctInfo row = w.Create(Template::Sample);
+    QVERIFY(w.admin->EnsureTemplate(Template::Empty).ok());
+    const QString file = Conn::AccountSetFile(w.db.params, row.Dbname);
+    const auto* sqlite = static_cast<SqliteAcctAdmin*>(w.admin.get());
+    struct Case
+    {
+        const char* what;
+        QString path;
+    };
+    const QString backup = w.db.root + "/owner.bak";
+    QVERIFY(w.admin->Backup(row, backup).ok());
+    QVERIFY(w.admin->Restore(row, backup).ok());
+    const Case cases[] = {
+        {"account set", file},
+        {"empty template", sqlite->TemplateFile(Template::Empty)},
+        {"sample template", sqlite->TemplateFile(Template::Sample)},
+        {"backup", backup},
+        {"restored account set", file},
+    };
+    for (const Case& c : cases)
+        QVERIFY2(modeOf(c.path) == 0600, c.what);
+    for (const QString& sidecar : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(file + sidecar))
+            QCOMPARE(modeOf(file + sidecar), 0600);
+}
+
+void TstAcctAdmin::leftoversOfKilledOperationsRemoved()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    if (pg(w)) {
+        // A restore's work database whose manager was killed, with the
+        // restore tool still connected to it; and one a live manager holds.
+        const QString dead = PgAcctAdmin::WorkName('r', row.Dbname);
+        const QString held = PgAcctAdmin::WorkName('o', QStringLiteral("Other") + row.Dbname);
+        for (const QString& name : {dead, held}) {
+            QSqlQuery q(w.admin->Catalog());
+            QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name)),
+                     qPrintable(q.lastError().text()));
+            w.made << name;
+        }
+        QVERIFY(w.OpenClient(dead, "left-tool"));
+        ConnParams p = w.db.params;
+        const QString other = QStringLiteral("other-manager");
+        QVERIFY(Conn::OpenCatalog(p, other));
+        const qint64 key = qint64(held.mid(3, 16).toULongLong(nullptr, 16));
+        QSqlQuery lock(QSqlDatabase::database(other, false));
+        QVERIFY(lock.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(key)));
+
+        auto next = AcctAdmin::Make(w.db.params);
+        QVERIFY(next->Connect());
+        QCOMPARE(databasesLike(w, QStringLiteral("^") + dead + "$").size(), 0);
+        QCOMPARE(databasesLike(w, QStringLiteral("^") + held + "$").size(), 1);
+        // Once that manager has ended, the next operation takes it away.
+        Conn::Close(other);
+        const QString file = w.db.root + "/l.bak";
+        QVERIFY(next->Backup(row, file).ok());
+        QVERIFY(next->Restore(row, file).ok());
+        const QString ours = QStringLiteral("^v[ro]_") + dead.mid(3, 16);
+        QCOMPARE(databasesLike(w, ours).size(), 0);
+        Conn::Close("left-tool");
+        return;
+    }
+    const qint64 gone = deadPid();
+    const QString data = QFileInfo(Conn::AccountSetFile(w.db.params, row.Dbname)).absolutePath();
+    const QString templates = static_cast<SqliteAcctAdmin*>(w.admin.get())->TemplateFolder();
+    QVERIFY(Paths::EnsureDir(Paths::BackupDir()));
+    struct Case
+    {
+        QString path;
+        bool removed;
+    };
+    const QString deadTag = QStringLiteral("%1-0123abcd").arg(gone);
+    const QString liveTag = QStringLiteral("1-0123abcd"); // init never ends
+    const Case cases[] = {
+        {data + "/." + row.Dbname + ".db.restore-" + deadTag, true},
+        {data + "/." + row.Dbname + ".db.restore-" + deadTag + "-journal", true},
+        {data + "/." + row.Dbname + ".db.creating-" + deadTag + "-wal", true},
+        {templates + "/.build-" + deadTag + ".db", true},
+        {Paths::BackupDir() + "/.测试公司-20240506.bak." + deadTag + ".part", true},
+        {data + "/." + row.Dbname + ".db.restore-" + liveTag, false},
+        {Paths::BackupDir() + "/.b.bak." + liveTag + ".part", false},
+        {data + "/.notes", false},
+        {data + "/keep.db.restore-" + deadTag, false},
+    };
+    for (const Case& c : cases) {
+        QFile f(c.path);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(c.path));
+        f.write("partial");
+    }
+    auto next = AcctAdmin::Make(w.db.params);
+    QVERIFY(next->Connect());
+    for (const Case& c : cases)
+        QVERIFY2(QFileInfo::exists(c.path) != c.removed, qPrintable(c.path));
+
+    // A backup into another folder clears what a killed backup left there.
+    const QString elsewhere = w.db.root + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString part = elsewhere + "/.x.bak." + deadTag + ".part";
+    QFile f(part);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(next->Backup(row, elsewhere + "/x.bak").ok());
+    QVERIFY(!QFileInfo::exists(part));
+}
+
+void TstAcctAdmin::toolsDieWithTheManager()
+{
+    // A stand-in manager starts a tool the way the manager does and is
+    // killed; the tool must not outlive it.
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    const pid_t manager = ::fork();
+    QVERIFY(manager >= 0);
+    if (manager == 0) {
+        const std::function<void()> setup = ChildDiesWithManager();
+        const pid_t tool = ::fork();
+        if (tool == 0) {
+            setup();
+            ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const qint64 pid = tool;
+        (void)!::write(fds[1], &pid, sizeof pid);
+        ::sleep(60); // killed below
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    qint64 tool = 0;
+    QCOMPARE(::read(fds[0], &tool, sizeof tool), ssize_t(sizeof tool));
+    ::close(fds[0]);
+    QVERIFY(tool > 0);
+    QVERIFY(!processGone(tool));
+    ::kill(manager, SIGKILL);
+    ::waitpid(manager, nullptr, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(tool), 10000);
+}
+
+void TstAcctAdmin::longestNameBacksUpAndRestores()
+{
+    AcctWorld w;
+    // The longest name create accepts.
+    QString name = UniqueDbName(QStringLiteral("long"));
+    name += QString(63 - name.size(), QLatin1Char('x'));
+    QCOMPARE(name.toUtf8().size(), 63);
+    w.made << name;
+    NewAccountSet req;
+    req.Dbname = name;
+    req.AcctName = QStringLiteral("长名帐套");
+    req.CreateDate = QDate(2024, 3, 1);
+    req.company = {QStringLiteral("甲公司"), {}, {}};
+    int id = 0;
+    const OpResult c = w.admin->Create(req, &id);
+    QVERIFY2(c.ok(), qPrintable(c.detail));
+    QString tooLong = name + QLatin1Char('y');
+    req.Dbname = tooLong;
+    QCOMPARE(w.admin->Create(req).status, Status::InvalidName);
+
+    const AcctInfo row = w.Row(id);
+    const QString file = w.db.root + "/long.bak";
+    QVERIFY(w.admin->Backup(row, file).ok());
+    QVERIFY(w.Exec(name, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1", {QStringLiteral("5")}));
+    const OpResult r = w.admin->Restore(row, file);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    QCOMPARE(w.Scalar(name, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(), QString());
+    if (pg(w)) {
+        const QString hash = PgAcctAdmin::WorkName('r', name).mid(3, 16);
+        QCOMPARE(databasesLike(w, QStringLiteral("^v[ro]_") + hash).size(), 0);
+    }
+}
+
+void TstAcctAdmin::restoreOfAnotherSetsBackup_data()
+{
+    QTest::addColumn<QString>("from");    // "own", "other" (same company), "company" (other one)
+    QTest::addColumn<bool>("answer");     // the operator's answer when asked
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<Status>("status");
+    QTest::newRow("own backup") << "own" << false << false << Status::Ok;
+    QTest::newRow("another set, kept") << "other" << false << true << Status::Declined;
+    QTest::newRow("another company, kept") << "company" << false << true << Status::Declined;
+    QTest::newRow("another set, replaced") << "other" << true << true << Status::Ok;
+    QTest::newRow("own backup, company renamed since") << "renamed" << false << false << Status::Ok;
+}
+
+void TstAcctAdmin::restoreOfAnotherSetsBackup()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(Status, status);
+    AcctWorld w;
+    const AcctInfo target = w.Create(Template::Empty, QStringLiteral("甲"));
+    AcctInfo source = target;
+    if (from == QLatin1String("renamed")) {
+        // Renamed after the backup below; the name of the database decides.
+    } else if (from != QLatin1String("own")) {
+        source = w.Create(Template::Empty, QStringLiteral("乙"));
+        if (from == QLatin1String("company"))
+            QVERIFY(w.admin->SaveProperties(source.Autoid, source.AcctName,
+                                            {QStringLiteral("乙公司"), {}, {}})
+                        .ok());
+    }
+    QVERIFY(w.Exec(source.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
+                   {QStringLiteral("source")}));
+    const QString file = w.db.root + "/other.bak";
+    QVERIFY(w.admin->Backup(source, file).ok());
+    if (from == QLatin1String("renamed"))
+        QVERIFY(w.admin->SaveProperties(target.Autoid, target.AcctName,
+                                        {QStringLiteral("改名公司"), {}, {}})
+                    .ok());
+    QVERIFY(w.Exec(target.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
+                   {QStringLiteral("target")}));
+    int questions = 0;
+    const OpResult r = w.admin->Restore(target, file, [&] {
+        ++questions;
+        return answer;
+    });
+    QCOMPARE(r.status, status);
+    QCOMPARE(questions, asked ? 1 : 0);
+    QCOMPARE(w.Scalar(target.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
+             status == Status::Ok ? QStringLiteral("source") : QStringLiteral("target"));
+    // Whose backup it was is not carried into the account set.
+    if (!pg(w))
+        QVERIFY(!w.Scalar(target.Dbname,
+                          "SELECT count(*) FROM sqlite_master WHERE name = 'Sys_BackupOrigin'")
+                     .toBool());
 }
 
 QTEST_MAIN(TstAcctAdmin)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -86,14 +87,18 @@ private slots:
     void restoreDialog();
     void shrinkDialog();
     void rebuildDialog();
+    void rebuildDialogWhileConnected();
     void propertiesDialog();
+    void propertiesOfADamagedFile_data();
+    void propertiesOfADamagedFile();
+    void catalogTableCannotBeMade();
+    void namesShownAsPlainText();
     void passwordDialog_data();
     void passwordDialog();
     void loginDialog_data();
     void loginDialog();
     void connectionDialogChecks_data();
     void connectionDialogChecks();
-    void screenshot();
 };
 
 // ---------------------------------------------------------------- create
@@ -188,7 +193,8 @@ void TstAcctMgrWin::createChecks_data()
         << "A" << QString() << "=data" << false << "帐套创建失败！请重新安装程序！" << false;
     QTest::newRow("digit first") << "A"
                                  << "9abc"
-                                 << "=data" << false << "帐套创建失败！请重新安装程序！" << false;
+                                 << "=data" << false << "数据库名称不能以数字开头，请重新输入！"
+                                 << false;
     QTest::newRow("empty set") << "A"
                                << "=new"
                                << "=data" << false << "帐套创建成功！" << true;
@@ -330,8 +336,10 @@ void TstAcctMgrWin::mainButtonStates()
         m.btCreate,   m.btProperty, m.btStop,    m.btDelete,   m.btBackup, m.btRestore, m.btShrink,
         m.btRegister, m.btUpgrade,  m.btRebuild, m.btPassword, m.btAbout,  m.btExit};
     QString got;
-    for (QAction* a : order)
+    for (QAction* a : order) {
         got += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        QVERIFY2(!a->icon().isNull(), qPrintable(a->text())); // a picture from the shipped set
+    }
     QCOMPARE(got, enabled);
     QCOMPARE(m.btStop->text(), stopCaption);
 }
@@ -582,7 +590,7 @@ void TstAcctMgrWin::rebuildDialog()
     QCOMPARE(ui.calls.first().text,
              QStringLiteral("确定要执行“清除所有数据”的操作吗？\r\r帐套内所有数据将被清除！！"));
     QCOMPARE(ui.calls.first().text2, QStringLiteral("警告提示"));
-    QCOMPARE(ui.calls.first().a, 2);
+    QCOMPARE(ui.calls.first().a, int(MsgButtons::OkCancel));
     QCOMPARE(
         w.Scalar(made.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
         1);
@@ -610,6 +618,29 @@ void TstAcctMgrWin::rebuildDialog()
     QCOMPARE(ui.calls.first().text2, QStringLiteral("警告"));
     QCOMPARE(ui.lastInfo(),
              QStringLiteral("帐套:乙   “清除业务数据，保留资料和期初数据，返回期初” 重建完成！"));
+}
+
+void TstAcctMgrWin::rebuildDialogWhileConnected()
+{
+    AcctWorld w;
+    const AcctInfo made = w.Create(Template::Empty, QStringLiteral("丙"));
+    QVERIFY(w.Exec(made.Dbname,
+                   "INSERT INTO Sys_Users (Username, Usermod, Isstop) VALUES (?, 1, 0)",
+                   {QStringLiteral("Clerk")}));
+    auto session = TakeClientSession(w.db.params, made.Dbname);
+    QVERIFY(w.OpenClient(made.Dbname, "client-rebuild"));
+    ScriptedUi ui;
+    TSys_rebuildfrm f(*w.admin, made);
+    f.rbAll->setChecked(true);
+    ui.answer(1);
+    f.btOkClick();
+    QCOMPARE(ui.lastInfo(),
+             QStringLiteral("当前数据库有1个用户正在连接使用，请全部用户退出后再执行重建操作！"));
+    QVERIFY(f.IsOk != 1);
+    QCOMPARE(
+        w.Scalar(made.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(),
+        1);
+    Conn::Close("client-rebuild");
 }
 
 void TstAcctMgrWin::propertiesDialog()
@@ -714,6 +745,84 @@ void TstAcctMgrWin::passwordDialog()
         QVERIFY(!QString::fromUtf8(file.readAll()).contains("=" + new1 + "\n"));
 }
 
+void TstAcctMgrWin::propertiesOfADamagedFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("not a database") << QByteArray(8192, 'x');
+    QTest::newRow("torn header") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\xff');
+}
+
+void TstAcctMgrWin::propertiesOfADamagedFile()
+{
+    QFETCH(QByteArray, content);
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("an account-set file exists only on the embedded back end");
+    const AcctInfo made = w.Create();
+    const QString file = Conn::AccountSetFile(w.db.params, made.Dbname);
+    for (const char* sidecar : {"-wal", "-shm"})
+        QFile::remove(file + sidecar);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    ScriptedUi ui;
+    TSysPropertyfrm dlg(*w.admin, made);
+    dlg.btOkClick();
+    // Said as it is, not as a network fault.
+    QCOMPARE(ui.lastInfo(), Mgr::DamagedFileText);
+    QCOMPARE(w.Row(made.Autoid).AcctName, made.AcctName);
+}
+
+void TstAcctMgrWin::catalogTableCannotBeMade()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("made here on the embedded back end: a catalog file whose index has that name");
+    const QString folder = w.db.root + "/odd";
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QVERIFY(Conn::OpenSqliteFile(folder + "/master.db", "odd-catalog", nullptr, true));
+        QSqlQuery q(QSqlDatabase::database("odd-catalog", false));
+        QVERIFY(q.exec("CREATE TABLE other (x)"));
+        QVERIFY(q.exec("CREATE INDEX DorvaneTrqLumAcct ON other (x)"));
+        q.finish();
+        Conn::Close("odd-catalog");
+    }
+    struct Case
+    {
+        const char* server;
+        QString message;
+    };
+    const Case cases[] = {
+        {"/odd", QStringLiteral("数据库连接错误！请检查网络连接设置！")},
+        {"/missing", Mgr::ConnFailedText},
+    };
+    for (const Case& c : cases) {
+        ScriptedUi ui;
+        Mgr::MgrState.Reset();
+        Mgr::MgrState.DLtype = QStringLiteral("f");
+        Mgr::MgrState.ServerName = w.db.root + QLatin1String(c.server);
+        QVERIFY(!Mgr::MgrConnectMaster());
+        QCOMPARE(ui.lastInfo(), c.message);
+    }
+}
+
+void TstAcctMgrWin::namesShownAsPlainText()
+{
+    AcctWorld w;
+    const AcctInfo made = w.Create(Template::Empty, QStringLiteral("<b>X</b>"));
+    ScriptedUi ui;
+    TSysBackupfrm backup(*w.admin, made, QStringLiteral("main"));
+    TSysDbRestorefrm restore(*w.admin, made);
+    TSysDBRepairfrm repair(*w.admin, made);
+    TSys_rebuildfrm rebuild(*w.admin, made);
+    for (QLabel* l : {backup.lbAcct, restore.lbAcct, repair.lbAcct, rebuild.lbAcct}) {
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QVERIFY(l->text().contains(QStringLiteral("<b>X</b>")));
+    }
+}
+
 void TstAcctMgrWin::loginDialog_data()
 {
     QTest::addColumn<QString>("user");
@@ -803,58 +912,6 @@ void TstAcctMgrWin::connectionDialogChecks()
         QCOMPARE(ini.ReadString("Server", "User"), user);
         QCOMPARE(UnscrambleText(ini.ReadString("Server", "Pass")), QStringLiteral(" s3cret "));
         QCOMPARE(Mgr::MgrState.DbPass, QStringLiteral(" s3cret "));
-    }
-}
-
-// A picture of the main window with a few account sets, for the docs.
-void TstAcctMgrWin::screenshot()
-{
-    const QString target = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-    if (target.isEmpty())
-        QSKIP("set VELMORA_SCREENSHOT_DIR to write the picture");
-    AcctWorld w;
-    if (pg(w))
-        QSKIP("embedded only");
-    auto make = [&](const QString& db, const QString& name, Template kind) {
-        NewAccountSet req;
-        req.Dbname = db;
-        req.AcctName = name;
-        req.Folder = Paths::DataDir();
-        req.CreateDate = QDate(2024, 1, 1);
-        req.kind = kind;
-        w.made << db;
-        int id = 0;
-        const OpResult r = w.admin->Create(req, &id);
-        return r.ok() ? w.Row(id) : AcctInfo();
-    };
-    make("DorvaneTrqLum001", QStringLiteral("DorvaneTrq001(示例帐套)"), Template::Sample);
-    const AcctInfo b = make("DorvaneTrqLum002", QStringLiteral("华东贸易总公司"), Template::Empty);
-    const AcctInfo c = make("DorvaneTrqLum003", QStringLiteral("北京分公司"), Template::Empty);
-    QVERIFY(b.Autoid > 0 && c.Autoid > 0);
-    QVERIFY(w.admin->Backup(b, w.db.root + "/b.bak").ok());
-    QVERIFY(w.admin->SetStopped(c.Autoid, true).ok());
-    useWorld(w);
-    ScriptedUi ui;
-    TMainfrm m;
-    m.resize(1100, 420);
-    m.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m));
-    m.Reload(b.Autoid);
-    QTest::qWait(50);
-    QVERIFY(m.grab().save(target + "/acctmgr-main.png"));
-    if (qEnvironmentVariableIsSet("VELMORA_SCREENSHOT_DIALOGS")) {
-        TSysAdddbFrm add(*w.admin);
-        add.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&add));
-        QVERIFY(add.grab().save(target + "/acctmgr-create.png"));
-        TSys_rebuildfrm rb(*w.admin, b);
-        rb.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&rb));
-        QVERIFY(rb.grab().save(target + "/acctmgr-rebuild.png"));
-        TSysBackupfrm bk(*w.admin, b, "main");
-        bk.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&bk));
-        QVERIFY(bk.grab().save(target + "/acctmgr-backup.png"));
     }
 }
 

@@ -63,6 +63,7 @@ private slots:
         QTest::newRow("a choice made before stays") << "choice" << true << "mine";
         QTest::newRow("a server is configured") << "server" << false << "";
         QTest::newRow("a file of the sample's name is left alone") << "file" << false << "";
+        QTest::newRow("a damaged catalog is left to the client") << "damaged" << false << "";
     }
 
     void prepares()
@@ -93,8 +94,23 @@ private slots:
             Paths::EnsureDir(Paths::DataDir());
             QVERIFY(Conn::CreateDatabase(embedded(), sampleName));
         }
+        const QByteArray damaged(4096, 'x');
+        if (before == QLatin1String("damaged")) {
+            Paths::EnsureDir(Paths::DataDir());
+            QFile f(Paths::DataDir() + QStringLiteral("/master.db"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
 
         QCOMPARE(runTool(), 0);
+        if (before == QLatin1String("damaged")) {
+            // Started all the same, and the file is kept for whoever mends it.
+            QFile f(Paths::DataDir() + QStringLiteral("/master.db"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), damaged);
+            QVERIFY(QFile::exists(Paths::ConfigDbPath()));
+            return;
+        }
         QVERIFY(QFile::exists(Paths::ConfigDbPath()));
         if (before == QLatin1String("server")) {
             QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("DLtype")), QStringLiteral("s"));

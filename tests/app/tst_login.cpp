@@ -34,6 +34,40 @@ using namespace client;
 
 using namespace AppFixture;
 
+namespace {
+// The account set that the settings file names before a login attempt.
+enum class Acct {
+    Main,      // the test's own set
+    None,      // no set chosen
+    Deleted,   // a number the catalog does not have
+    Stopped,   // stopped by the administrator
+    Carried,   // carried over into a new set
+    Ghost,     // registered, but its database is gone
+    Bare,      // a database without the system's tables
+    Restoring, // held by a restore or delete of the manager
+};
+// The server settings written before the attempt.
+enum class Server { Ok, NoUser, Unreachable, NoCatalog };
+// Which further dialog the failed attempt opens.
+enum class Opened { Nothing, Setup, Seldb };
+// Where the focus goes afterwards (Any: not checked).
+enum class Focus { Any, User, Pass };
+
+struct LoginCase
+{
+    QString user = QStringLiteral("Admin");
+    QString pass;
+    Acct acct = Acct::Main;
+    Server server = Server::Ok;
+    QString message; // the one message shown; empty: none
+    bool ok = false; // the login succeeds
+    Opened opened = Opened::Nothing;
+    Focus focus = Focus::Any;
+    bool forgetsSet = false; // the chosen set is cleared from the dialog and the state
+};
+} // namespace
+Q_DECLARE_METATYPE(LoginCase)
+
 class TestLogin : public QObject
 {
     Q_OBJECT
@@ -148,204 +182,136 @@ private slots:
 
     void loginChecks_data()
     {
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("pass");
-        QTest::addColumn<QString>("acct"); // main, none, deleted, stopped, carried, ghost, bare,
-                                           // restoring
-        QTest::addColumn<QString>("server"); // ok, nouser, unreachable, nocatalog
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<QString>("opened"); // setup, seldb or empty
-        QTest::addColumn<QString>("focus");  // user, pass or empty
-        QTest::addColumn<bool>("forgetsSet");
-
+        QTest::addColumn<LoginCase>("c");
         const QString unknown = QStringLiteral("用户名称不存在！请重新输入！");
         const QString wrong = QStringLiteral("用户名或密码错误！");
-        QTest::newRow("empty name") << "  "
-                                    << ""
-                                    << "main"
-                                    << "ok"
-                                    << "请输入用户名称！" << false << ""
-                                    << "" << false;
-        QTest::newRow("no account set chosen")
-            << "Admin"
-            << ""
-            << "none"
-            << "ok"
-            << "未选择帐套，请到“账套选择”中进行选择登陆帐套！" << false << ""
-            << "" << false;
-        QTest::newRow("server login name missing")
-            << "Admin"
-            << ""
-            << "main"
-            << "nouser"
-            << "服务器连接信息错误！请重新配置服务器连接信息！" << false << "setup"
-            << "" << false;
-        QTest::newRow("server unreachable")
-            << "Admin"
-            << ""
-            << "main"
-            << "unreachable"
-            << "连接信息错误，无法连接服务器数据库，请重新配置连接参数！" << false << "setup"
-            << "" << false;
-        QTest::newRow("catalog without account-set table")
-            << "Admin"
-            << ""
-            << "main"
-            << "nocatalog"
-            << "服务器未安装本软件数据库，请重新选择！" << false << ""
-            << "" << true;
-        QTest::newRow("deleted account set")
-            << "Admin"
-            << ""
-            << "deleted"
-            << "ok"
-            << "所选帐套无效，被删除或修改，请重新选择！" << false << "seldb"
-            << "" << true;
-        QTest::newRow("stopped account set")
-            << "Admin"
-            << ""
-            << "stopped"
-            << "ok"
-            << "所选帐套已被管理员停用，请重新选择登录帐套！" << false << "seldb"
-            << "" << true;
-        QTest::newRow("account set being restored or deleted")
-            << "Admin"
-            << ""
-            << "restoring"
-            << "ok"
-            << "所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！" << false << ""
-            << "" << false;
-        QTest::newRow("database of the set is missing")
-            << "Admin"
-            << ""
-            << "ghost"
-            << "ok"
-            << "无法连接数据库，请重新设置服务器连接信息!" << false << "setup"
-            << "" << false;
-        QTest::newRow("database error while checking the user")
-            << "Admin"
-            << ""
-            << "bare"
-            << "ok"
-            << "数据库连接错误！请检查网络！" << false << ""
-            << "" << false;
-        QTest::newRow("unknown user") << "nobody"
-                                      << ""
-                                      << "main"
-                                      << "ok" << unknown << false << ""
-                                      << "user" << false;
-        QTest::newRow("quote trick is just an unknown user") << "x') or ('1'='1"
-                                                             << ""
-                                                             << "main"
-                                                             << "ok" << unknown << false << ""
-                                                             << "user" << false;
-        QTest::newRow("disabled user") << "gone"
-                                       << "x"
-                                       << "main"
-                                       << "ok"
-                                       << "您无权登陆系统！" << false << ""
-                                       << "" << false;
-        QTest::newRow("wrong password") << "op1"
-                                        << "pw2"
-                                        << "main"
-                                        << "ok" << wrong << false << ""
-                                        << "pass" << false;
-        QTest::newRow("password with a trailing blank") << "op1"
-                                                        << "pw1 "
-                                                        << "main"
-                                                        << "ok" << wrong << false << ""
-                                                        << "pass" << false;
-        QTest::newRow("password letter case counts") << "op1"
-                                                     << "PW1"
-                                                     << "main"
-                                                     << "ok" << wrong << false << ""
-                                                     << "pass" << false;
-        QTest::newRow("success") << "op1"
-                                 << "pw1"
-                                 << "main"
-                                 << "ok"
-                                 << "" << true << ""
-                                 << "" << false;
-        QTest::newRow("user name without regard to case") << " admin "
-                                                          << ""
-                                                          << "main"
-                                                          << "ok"
-                                                          << "" << true << ""
-                                                          << "" << false;
-        QTest::newRow("carried-over set may be opened") << "Admin"
-                                                        << ""
-                                                        << "carried"
-                                                        << "ok"
-                                                        << "" << true << ""
-                                                        << "" << false;
+        const auto row = [](const char* name, const LoginCase& c) { QTest::newRow(name) << c; };
+        row("empty name", {.user = "  ", .message = "请输入用户名称！"});
+        row("no account set chosen",
+            {.acct = Acct::None, .message = "未选择帐套，请到“账套选择”中进行选择登陆帐套！"});
+        row("server login name missing",
+            {.server = Server::NoUser,
+             .message = "服务器连接信息错误！请重新配置服务器连接信息！",
+             .opened = Opened::Setup});
+        row("server unreachable",
+            {.server = Server::Unreachable,
+             .message = "连接信息错误，无法连接服务器数据库，请重新配置连接参数！",
+             .opened = Opened::Setup});
+        row("catalog without account-set table",
+            {.server = Server::NoCatalog,
+             .message = "服务器未安装本软件数据库，请重新选择！",
+             .forgetsSet = true});
+        row("deleted account set", {.acct = Acct::Deleted,
+                                    .message = "所选帐套无效，被删除或修改，请重新选择！",
+                                    .opened = Opened::Seldb,
+                                    .forgetsSet = true});
+        row("stopped account set", {.acct = Acct::Stopped,
+                                    .message = "所选帐套已被管理员停用，请重新选择登录帐套！",
+                                    .opened = Opened::Seldb,
+                                    .forgetsSet = true});
+        row("account set being restored or deleted",
+            {.acct = Acct::Restoring,
+             .message = "所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！"});
+        row("database of the set is missing",
+            {.acct = Acct::Ghost,
+             .message = "无法连接数据库，请重新设置服务器连接信息!",
+             .opened = Opened::Setup});
+        row("database error while checking the user",
+            {.acct = Acct::Bare, .message = "数据库连接错误！请检查网络！"});
+        row("unknown user", {.user = "nobody", .message = unknown, .focus = Focus::User});
+        row("quote trick is just an unknown user",
+            {.user = "x') or ('1'='1", .message = unknown, .focus = Focus::User});
+        row("disabled user", {.user = "gone", .pass = "x", .message = "您无权登陆系统！"});
+        row("wrong password",
+            {.user = "op1", .pass = "pw2", .message = wrong, .focus = Focus::Pass});
+        row("password with a trailing blank",
+            {.user = "op1", .pass = "pw1 ", .message = wrong, .focus = Focus::Pass});
+        row("password letter case counts",
+            {.user = "op1", .pass = "PW1", .message = wrong, .focus = Focus::Pass});
+        row("success", {.user = "op1", .pass = "pw1", .ok = true});
+        row("user name without regard to case", {.user = " admin ", .ok = true});
+        row("carried-over set may be opened", {.acct = Acct::Carried, .ok = true});
     }
 
     void loginChecks()
     {
-        QFETCH(QString, user);
-        QFETCH(QString, pass);
-        QFETCH(QString, acct);
-        QFETCH(QString, server);
-        QFETCH(QString, message);
-        QFETCH(bool, ok);
-        QFETCH(QString, opened);
-        QFETCH(QString, focus);
-        QFETCH(bool, forgetsSet);
-        if (server == QLatin1String("nocatalog") && TestDb::UsingPg())
+        QFETCH(LoginCase, c);
+        const QString user = c.user, pass = c.pass, message = c.message;
+        const bool ok = c.ok;
+        if (c.server == Server::NoCatalog && TestDb::UsingPg())
             QSKIP("a catalog without its table exists only as an embedded data folder");
-        if (acct == QLatin1String("restoring") && TestDb::UsingPg())
+        if (c.acct == Acct::Restoring && TestDb::UsingPg())
             QSKIP("the server itself keeps clients out of a database being replaced");
 
+        // The account set the settings file names.
         QString num = QString::number(db->acctnum), dbn = db->dbname, disp = db->acctName;
-        if (acct == QLatin1String("none"))
+        switch (c.acct) {
+        case Acct::Main:
+        case Acct::Restoring:
+            break;
+        case Acct::None:
             num = dbn = disp = QString();
-        else if (acct == QLatin1String("deleted"))
+            break;
+        case Acct::Deleted:
             num = QStringLiteral("999999");
-        else if (acct == QLatin1String("stopped"))
+            break;
+        case Acct::Stopped:
             num = QString::number(stoppedId), dbn = stoppedName, disp = QStringLiteral("停用帐套");
-        else if (acct == QLatin1String("carried"))
+            break;
+        case Acct::Carried:
             num = QString::number(carriedId), dbn = carriedName, disp = QStringLiteral("结转帐套");
-        else if (acct == QLatin1String("ghost"))
+            break;
+        case Acct::Ghost:
             num = QString::number(ghostId), dbn = ghostName, disp = QStringLiteral("丢失帐套");
-        else if (acct == QLatin1String("bare"))
+            break;
+        case Acct::Bare:
             num = QString::number(bareId), dbn = bareName, disp = QStringLiteral("空帐套");
+            break;
+        }
         WriteSettings(*db, num, dbn, disp);
         // What a restore or delete of the manager holds while it works.
         SessionFiles::Exclusive restoring;
-        if (acct == QLatin1String("restoring"))
+        if (c.acct == Acct::Restoring)
             QVERIFY(restoring.Take(Conn::AccountSetFile(db->params, dbn)));
         IniFile settings = LogStp();
         const QString sec = QStringLiteral("Server");
-        if (server == QLatin1String("nouser")) {
+        switch (c.server) {
+        case Server::Ok:
+            break;
+        case Server::NoUser:
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
             settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("localhost"));
             settings.WriteString(sec, QStringLiteral("User"), QString());
-        } else if (server == QLatin1String("unreachable")) {
+            break;
+        case Server::Unreachable:
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
             settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("127.0.0.1:1"));
             settings.WriteString(sec, QStringLiteral("User"), QStringLiteral("x"));
-        } else if (server == QLatin1String("nocatalog")) {
+            break;
+        case Server::NoCatalog:
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("f"));
             settings.WriteString(sec, QStringLiteral("IP"), emptyFolder.path());
+            break;
         }
 
         TDmFrm* const before = DmFrm;
-        QString openedNow, focusNow, ztAfter;
+        Opened openedNow = Opened::Nothing;
+        Focus focusNow = Focus::Any;
+        QString ztAfter;
         int sessions = -1;
         const bool result = ShowLoginWith(QStringLiteral("aaa"), false, [&](TLoginfrm& f) {
-            f.OpenSetup = [&] { openedNow = QStringLiteral("setup"); };
+            f.OpenSetup = [&] { openedNow = Opened::Setup; };
             f.OpenSeldb = [&] {
-                openedNow = QStringLiteral("seldb");
+                openedNow = Opened::Seldb;
                 return false;
             };
             f.show();
             f.Username->setText(user);
             f.pass->setText(pass);
             f.btentClick();
-            focusNow = f.focusWidget() == f.Username ? QStringLiteral("user")
-                       : f.focusWidget() == f.pass   ? QStringLiteral("pass")
-                                                     : QString();
+            focusNow = f.focusWidget() == f.Username ? Focus::User
+                       : f.focusWidget() == f.pass   ? Focus::Pass
+                                                     : Focus::Any;
             ztAfter = f.zt->text();
             if (!TestDb::UsingPg() && !dbn.isEmpty())
                 sessions = SessionFiles::CountSessions(Conn::AccountSetFile(db->params, dbn));
@@ -355,10 +321,10 @@ private slots:
 
         QCOMPARE(shown(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(result, ok);
-        QCOMPARE(openedNow, opened);
-        if (!focus.isEmpty())
-            QCOMPARE(focusNow, focus);
-        if (forgetsSet) {
+        QCOMPARE(openedNow, c.opened);
+        if (c.focus != Focus::Any)
+            QCOMPARE(focusNow, c.focus);
+        if (c.forgetsSet) {
             QVERIFY(ztAfter.isEmpty());
             QVERIFY(PubState.ZtDbname.isEmpty());
             QVERIFY(PubState.ZtAcctnum.isEmpty());
@@ -433,7 +399,7 @@ private slots:
         TLoginfrm f;
         f.show();
         QCOMPARE(f.windowTitle(), QStringLiteral("DorvaneTrq-用户登陆"));
-        QCOMPARE(f.Label1->text(), QStringLiteral("版本：2.1.1305"));
+        QCOMPARE(f.versionLabel->text(), QStringLiteral("版本：2.1.1305"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("DorvaneTrq-用户登录"));
     }
 
@@ -770,8 +736,8 @@ private slots:
                                                           << "serverip"
                                                           << "btLinksetup";
         QTest::newRow("a dialog without it keeps the focus") << false << "s"
-                                                              << "dbuser"
-                                                              << "dbuser";
+                                                             << "dbuser"
+                                                             << "dbuser";
     }
 
     void setupEnterMovesOn()
@@ -863,14 +829,14 @@ private slots:
         QStringList names;
         for (int r = 0; r < f.RowCount(); ++r) {
             names << f.RowDbname(r);
-            QCOMPARE(f.DBGridEh1->model()->index(r, 0).data().toString(), QString::number(r + 1));
+            QCOMPARE(f.grid->model()->index(r, 0).data().toString(), QString::number(r + 1));
         }
         QVERIFY(names.contains(db->dbname));
         QVERIFY(names.contains(carriedName));
         QVERIFY(!names.contains(stoppedName));
 
         const int row = names.indexOf(carriedName);
-        f.DBGridEh1->setCurrentIndex(f.DBGridEh1->model()->index(row, 1));
+        f.grid->setCurrentIndex(f.grid->model()->index(row, 1));
         f.BtentClick();
         QCOMPARE(f.IsOk, 1);
         QCOMPARE(ini(QStringLiteral("Stat"), QStringLiteral("ZtDbname")), carriedName);
@@ -892,6 +858,20 @@ private slots:
         TLoginSeldbfrm f;
         f.show();
         QVERIFY(shown().isEmpty());
+        QVERIFY(f.RowCount() > 0);
+    }
+
+    void choiceInEmbeddedModeIgnoresAStalePass()
+    {
+        // No password is used in embedded mode: a value that cannot be
+        // unscrambled is left alone.
+        if (TestDb::UsingPg())
+            QSKIP("the embedded mode only");
+        WriteSettings(*db, QString(), QString(), QString());
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("Pass"), QStringLiteral("ZZ"));
+        TLoginSeldbfrm f;
+        f.show();
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().join('|')));
         QVERIFY(f.RowCount() > 0);
     }
 

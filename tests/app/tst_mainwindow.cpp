@@ -152,6 +152,18 @@ private slots:
 
     // ---- start-up
 
+    // Every item of the menus has a picture from the shipped icon set; the
+    // menu bar's own entries have none.
+    void menuItemsHavePictures()
+    {
+        TMainFrm w;
+        for (const MenuItemDef& d : MainMenuItems()) {
+            QAction* a = w.MenuAction(QString::fromLatin1(d.name));
+            QVERIFY(a);
+            QCOMPARE(a->icon().isNull(), d.level == 0);
+        }
+    }
+
     void showsTheAccountSetState_data()
     {
         QTest::addColumn<bool>("started");
@@ -563,7 +575,7 @@ private slots:
         const QStringList asked = ui->texts(QStringLiteral("msgbox"));
         QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
         if (!question.isEmpty())
-            QCOMPARE(ui->calls.first().a, 3);
+            QCOMPARE(ui->calls.first().a, int(MsgButtons::YesNo));
         QCOMPARE(ui->texts(QStringLiteral("wait")),
                  wait.isEmpty() ? QStringList() : QStringList{wait});
     }
@@ -832,59 +844,6 @@ private slots:
             QCOMPARE(made, 1);
         }
         TMainFrm::SetNavPanelFactory({});
-    }
-
-    // ---- pictures for the documentation (when asked for)
-
-    void screenshots()
-    {
-        const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            QSKIP("set VELMORA_SCREENSHOT_DIR to save the pictures");
-        const auto save = [&dir](const QPixmap& pic, const char* name) {
-            QVERIFY(pic.save(QDir(dir).filePath(QString::fromLatin1(name))));
-        };
-        WriteSettings(*db, QString::number(db->acctnum), db->dbname, QStringLiteral("示例帐套"),
-                      QStringLiteral("Admin"));
-        PubState.ZtAcctname = QStringLiteral("示例帐套");
-        {
-            TMainFrm w;
-            w.resize(1100, 700);
-            w.show();
-            QVERIFY(show(w));
-            // The open menu is a window of its own: paint it over the picture.
-            QMenu* menu = w.findChild<QMenu*>(QStringLiteral("Nsys"));
-            w.menuBar()->setActiveAction(menu->menuAction());
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
-            QPixmap pic = w.grab();
-            if (menu->isVisible()) {
-                QPainter p(&pic);
-                p.drawPixmap(w.mapFromGlobal(menu->pos()), menu->grab());
-            }
-            menu->hide();
-            save(pic, "main-window.png");
-        }
-        {
-            TLoginfrm login;
-            login.show();
-            save(login.grab(), "login.png");
-        }
-        {
-            TLoginSetupfrm setup(ClientSetupProfile());
-            setup.show();
-            save(setup.grab(), "login-setup.png");
-        }
-        {
-            TLoginSeldbfrm choice;
-            choice.show();
-            save(choice.grab(), "login-seldb.png");
-        }
-        {
-            TOth_aboutfrm about;
-            about.show();
-            save(about.grab(), "about.png");
-        }
     }
 };
 

@@ -22,24 +22,23 @@ void ScriptedUi::ShowInfo(const QString& text)
     calls.append({QStringLiteral("info"), text});
 }
 
-int ScriptedUi::MsgBox(int kind, const QString& icon, const QString& text, const QString& caption)
+int ScriptedUi::MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
+                       const QString& caption)
 {
-    Call c{QStringLiteral("msgbox"), text, caption, kind, 0, icon};
-    calls.append(c);
-    if (kind < 1 || kind > 5)
-        return 0;
+    calls.append({QStringLiteral("msgbox"), text, caption, int(buttons), 0, int(icon)});
     return next();
 }
 
-int ScriptedUi::ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2)
+int ScriptedUi::ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
+                           const QString& text2)
 {
-    calls.append({QStringLiteral("msgdlg"), text, text2, iconKind, buttonKind});
+    calls.append({QStringLiteral("msgdlg"), text, text2, int(icon), int(buttons)});
     return next();
 }
 
-void ScriptedUi::ShowWait(const QString& text, int animKind)
+void ScriptedUi::ShowWait(const QString& text, WaitAnim anim)
 {
-    calls.append({QStringLiteral("wait"), text, QString(), animKind});
+    calls.append({QStringLiteral("wait"), text, QString(), int(anim)});
 }
 
 void ScriptedUi::ShowError(const QString& text)

@@ -17,17 +17,20 @@ public:
         QString kind; // "info", "msgbox", "msgdlg", "wait", "error", "savefile", "openfile", "folder", "open"
         QString text;
         QString text2;   // caption (msgbox) or second text (msgdlg)
-        int a = 0, b = 0; // msgbox kind / msgdlg icon kind, button kind
-        QString icon;
+        // Enumerators' values: msgbox buttons; msgdlg icon and buttons; wait animation.
+        int a = 0, b = 0;
+        int icon = 0;     // msgbox icon (MsgIcon's value)
     };
 
     ScriptedUi();
     ~ScriptedUi() override;
 
     void ShowInfo(const QString& text) override;
-    int MsgBox(int kind, const QString& icon, const QString& text, const QString& caption) override;
-    int ShowMsgDlg(int iconKind, int buttonKind, const QString& text, const QString& text2) override;
-    void ShowWait(const QString& text, int animKind) override;
+    int MsgBox(MsgButtons buttons, MsgIcon icon, const QString& text,
+               const QString& caption) override;
+    int ShowMsgDlg(DlgIcon icon, DlgButtons buttons, const QString& text,
+                   const QString& text2) override;
+    void ShowWait(const QString& text, WaitAnim anim) override;
     void ShowError(const QString& text) override;
     void Progress(const QString& text, qint64 done, qint64 total) override;
     QString AskSaveFile(const QString& caption, const QString& suggested,

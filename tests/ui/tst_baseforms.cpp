@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -26,6 +27,7 @@ private slots:
 
     void listToolbarRights_data();
     void listToolbarRights();
+    void listWithoutRightsCodeStillRefuses();
     void listKeysRunButtons();
     void listColumnDialogReappliesLayout();
     void listPrintAndExport_data();
@@ -40,6 +42,7 @@ private slots:
     void pickerButtonPlaces_data();
     void pickerButtonPlaces();
     void searchDatesOperatorsAndClear();
+    void everyButtonHasAPicture();
 
 private:
     std::unique_ptr<TestDb> db;
@@ -88,38 +91,42 @@ void TestBaseForms::operatorWith(const QString& column, const QString& mark)
 
 void TestBaseForms::listToolbarRights_data()
 {
+    struct Row
+    {
+        const char* name;
+        const char* button;
+        const char* right;
+        const char* hook; // the derived list's hook behind the button; empty: the base's own work
+    };
+    const Row rows[] = {
+        {"新增", "Badd", "Isadd", "add"},
+        {"新增类别", "Baddlb", "Isadd", "addCategory"},
+        {"修改", "Bedit", "IsEdit", "edit"},
+        {"修改类别", "btEditlb", "IsEdit", "editCategory"},
+        {"删除", "Bdel", "Isdel", "delete"},
+        {"删除类别", "btdellb", "Isdel", "deleteCategory"},
+        {"导入", "btin", "IsIn", "import"},
+        {"禁用", "isstop", "IsEdit", "deactivate"},
+        {"反禁用", "Fisstop", "IsEdit", "reactivate"},
+        {"表格列", "Btal", "IsTabrow", ""},
+        {"打印", "Bprint", "IsPrint", ""},
+        {"导出", "Bout", "IsOut", ""},
+    };
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("right");
-    QTest::newRow("新增") << "Badd"
-                          << "Isadd";
-    QTest::newRow("新增类别") << "Baddlb"
-                              << "Isadd";
-    QTest::newRow("修改") << "Bedit"
-                          << "IsEdit";
-    QTest::newRow("修改类别") << "btEditlb"
-                              << "IsEdit";
-    QTest::newRow("删除") << "Bdel"
-                          << "Isdel";
-    QTest::newRow("删除类别") << "btdellb"
-                              << "Isdel";
-    QTest::newRow("导入") << "btin"
-                          << "IsIn";
-    QTest::newRow("禁用") << "isstop"
-                          << "IsEdit";
-    QTest::newRow("反禁用") << "Fisstop"
-                            << "IsEdit";
-    QTest::newRow("表格列") << "Btal"
-                            << "IsTabrow";
-    QTest::newRow("打印") << "Bprint"
-                          << "IsPrint";
-    QTest::newRow("导出") << "Bout"
-                          << "IsOut";
+    QTest::addColumn<QString>("hook");
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.button) << QString::fromLatin1(r.right)
+                              << QString::fromLatin1(r.hook);
 }
 
+// The demonstration list has no rights code of its own: the base checks the
+// right of every button before the list's hook runs.
 void TestBaseForms::listToolbarRights()
 {
     QFETCH(QString, button);
     QFETCH(QString, right);
+    QFETCH(QString, hook);
     operatorWith(right, QStringLiteral("ㄨ"));
     int dialogs = 0;
     SetDialogRunner([&](QDialog&) {
@@ -128,19 +135,61 @@ void TestBaseForms::listToolbarRights()
     });
     ui->saveFileAnswer = QDir(db->root).filePath(QStringLiteral("x.xlsx"));
     DemoListfrm list;
-    auto* b = list.findChild<QPushButton*>(button);
+    auto* b = list.findChild<QAbstractButton*>(button);
     QVERIFY(b);
     b->click();
     QCOMPARE(ui->texts(), QStringList{QStringLiteral("您无权操作该功能！")});
     QCOMPARE(dialogs, 0);
-    QCOMPARE(list.added + list.edited, 0);
+    QCOMPARE(list.hooks, QStringList());
     QVERIFY(!QFileInfo::exists(ui->saveFileAnswer));
     // Another right of the same row lets its button through.
     ui->clear();
     list.Bflash->click();
     (right == QLatin1String("Isadd") ? list.Bedit : list.Badd)->click();
     QCOMPARE(ui->texts(), QStringList());
-    QCOMPARE(list.added + list.edited, 1);
+    QCOMPARE(list.hooks.size(), 2);
+    // With the right granted, the button's own hook runs after the check.
+    if (!hook.isEmpty()) {
+        ExecSql(QStringLiteral("UPDATE Sys_UserMod SET ") + right + QStringLiteral(" = ?"),
+                {QStringLiteral("√")});
+        list.hooks.clear();
+        b->click();
+        QCOMPARE(ui->texts(), QStringList());
+        QCOMPARE(list.hooks, QStringList{hook});
+    }
+}
+
+// A list whose author wrote no rights code at all, only a hook, still refuses
+// an operator whose rights row holds "ㄨ", by the button, its key and its
+// context-menu item alike.
+void TestBaseForms::listWithoutRightsCodeStillRefuses()
+{
+    class BareList : public TbaseMdizlfrm
+    {
+    public:
+        BareList() : TbaseMdizlfrm(QStringLiteral("demo"), QStringLiteral("演示资料")) {}
+        int ran = 0;
+
+    protected:
+        void onAdd() override { ++ran; }
+    };
+    operatorWith(QStringLiteral("Isadd"), QStringLiteral("ㄨ"));
+    BareList list;
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.Badd->click();
+    list.grid->setFocus();
+    QTest::keyClick(list.grid, Qt::Key_F1);
+    list.GridMenu->actions().at(0)->trigger();
+    QCOMPARE(list.ran, 0);
+    QCOMPARE(ui->texts(), QStringList(3, QStringLiteral("您无权操作该功能！")));
+    // An operator with the right gets through to the hook.
+    PubState.Username = QStringLiteral("Admin");
+    PubState.UserMod = 0;
+    ui->clear();
+    list.Badd->click();
+    QCOMPARE(list.ran, 1);
+    QCOMPARE(ui->texts(), QStringList());
 }
 
 void TestBaseForms::listKeysRunButtons()
@@ -148,17 +197,24 @@ void TestBaseForms::listKeysRunButtons()
     DemoListfrm list;
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    list.DBGridEh1->setFocus();
-    QTest::keyClick(list.DBGridEh1, Qt::Key_F1);
-    QTest::keyClick(list.DBGridEh1, Qt::Key_F2);
-    QCOMPARE(list.added, 1);
-    QCOMPARE(list.edited, 1);
-    QCOMPARE(list.bar1->text(), QStringLiteral("F1:新增,F2:修改"));
-    // The context menus run the same buttons.
-    list.GridMenu->actions().at(0)->trigger();
-    list.TreeMenu->actions().at(1)->trigger();
-    QCOMPARE(list.added, 2);
-    QCOMPARE(list.edited, 2);
+    list.grid->setFocus();
+    QTest::keyClick(list.grid, Qt::Key_F1);
+    QTest::keyClick(list.grid, Qt::Key_F2);
+    QCOMPARE(list.hooks, (QStringList{"add", "edit"}));
+    QCOMPARE(list.keyHint->text(), QStringLiteral("F1:新增,F2:修改"));
+    // The grid's menu runs the record buttons, the tree's menu the category
+    // buttons.
+    list.hooks.clear();
+    for (QMenu* menu : {list.GridMenu, list.TreeMenu})
+        for (QAction* a : menu->actions())
+            a->trigger();
+    QCOMPARE(list.hooks, (QStringList{"add", "edit", "delete", "addCategory", "editCategory",
+                                      "deleteCategory"}));
+    // The buttons without a right run their hooks at once.
+    list.hooks.clear();
+    for (QAbstractButton* b : QList<QAbstractButton*>{list.Bflash, list.Bfind, list.btfindgo})
+        b->click();
+    QCOMPARE(list.hooks, (QStringList{"refresh", "find", "quickFind"}));
 }
 
 void TestBaseForms::listColumnDialogReappliesLayout()
@@ -167,14 +223,14 @@ void TestBaseForms::listColumnDialogReappliesLayout()
     list.IsColChanged = 1;
     SetDialogRunner([](QDialog& d) {
         auto& dlg = static_cast<TOth_TableSetFrm&>(d);
-        QAbstractItemModel* m = dlg.DBGridEh1->model();
-        const int caption = dlg.DBGridEh1->ColumnByField(QStringLiteral("Colname"));
+        QAbstractItemModel* m = dlg.grid->model();
+        const int caption = dlg.grid->ColumnByField(QStringLiteral("Colname"));
         m->setData(m->index(1, caption), QStringLiteral("品名"), Qt::EditRole);
         dlg.Btsave->click();
         return 0;
     });
     list.Btal->click();
-    QCOMPARE(list.DBGridEh1->Column(list.DBGridEh1->ColumnByField(QStringLiteral("Name"))).Title,
+    QCOMPARE(list.grid->Column(list.grid->ColumnByField(QStringLiteral("Name"))).Title,
              QStringLiteral("品名"));
     QCOMPARE(list.IsColChanged, 0);
 }
@@ -212,7 +268,7 @@ void TestBaseForms::listPrintAndExport()
     if (chooseFile)
         ui->saveFileAnswer = QDir(db->root).filePath(QStringLiteral("list.xlsx"));
     DemoListfrm list;
-    list.findChild<QPushButton*>(button)->click();
+    list.findChild<QAbstractButton*>(button)->click();
     QCOMPARE(ui->lastInfo(), message);
     if (button == QLatin1String("Bprint") && !empty) {
         QCOMPARE(previewTitle, QStringLiteral("演示资料"));
@@ -229,27 +285,38 @@ void TestBaseForms::listPrintAndExport()
 
 void TestBaseForms::listSavesLayoutOnCloseUnderItsKey_data()
 {
+    struct Row
+    {
+        const char* name;
+        const char* key;
+        DemoLayoutSave save;
+        bool started;
+        const char* savedType; // empty: nothing is saved
+        const char* savedKey;
+    };
+    const Row rows[] = {
+        {"customers before start", "kh", DemoLayoutSave::UntilStarted, false, "zl", "khqc"},
+        {"customers after start", "kh", DemoLayoutSave::UntilStarted, true, "zl", "kh"},
+        {"suppliers before start", "gys", DemoLayoutSave::UntilStarted, false, "zl", "gysqc"},
+        {"goods", "goods", DemoLayoutSave::Zl, false, "zl", "goods"},
+        {"opening stock", "qcgoods", DemoLayoutSave::Qc, true, "qc", "qcgoods"},
+        {"other lists save nothing", "demo", DemoLayoutSave::Nothing, true, "", ""},
+    };
     QTest::addColumn<QString>("key");
+    QTest::addColumn<DemoLayoutSave>("save");
     QTest::addColumn<bool>("started");
     QTest::addColumn<QString>("savedType");
     QTest::addColumn<QString>("savedKey");
-    QTest::newRow("customers before start") << "kh" << false << "zl"
-                                            << "khqc";
-    QTest::newRow("customers after start") << "kh" << true << "zl"
-                                           << "kh";
-    QTest::newRow("suppliers before start") << "gys" << false << "zl"
-                                            << "gysqc";
-    QTest::newRow("goods") << "goods" << false << "zl"
-                           << "goods";
-    QTest::newRow("opening stock") << "qcgoods" << true << "qc"
-                                   << "qcgoods";
-    QTest::newRow("other lists save nothing") << "demo" << true << ""
-                                              << "";
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.key) << r.save << r.started
+                              << QString::fromLatin1(r.savedType)
+                              << QString::fromLatin1(r.savedKey);
 }
 
 void TestBaseForms::listSavesLayoutOnCloseUnderItsKey()
 {
     QFETCH(QString, key);
+    QFETCH(DemoLayoutSave, save);
     QFETCH(bool, started);
     QFETCH(QString, savedType);
     QFETCH(QString, savedKey);
@@ -257,10 +324,9 @@ void TestBaseForms::listSavesLayoutOnCloseUnderItsKey()
     QVERIFY(DmFrm->ADOSys.Post());
     const QString type = savedType.isEmpty() ? QStringLiteral("zl") : savedType;
     const QString layoutKey = savedKey.isEmpty() ? key : savedKey;
-    auto* list = new DemoListfrm(layoutKey, type);
-    list->ModKey = key;
+    auto* list = new DemoListfrm(key, type, save);
     QCOMPARE(list->IsColChanged, 0); // building the columns is no change
-    list->DBGridEh1->horizontalHeader()->resizeSection(1, 222);
+    list->grid->horizontalHeader()->resizeSection(1, 222);
     QCOMPARE(list->IsColChanged, 1);
     list->close();
     QCOMPARE(Stored(type, layoutKey, 0, "Name", "Colwidth").toInt(),
@@ -271,17 +337,18 @@ void TestBaseForms::listShowSizeAndTitleSort()
 {
     PubState.ChildWidth = 901;
     PubState.ChildHeight = 576;
-    for (const char* key : {"goods", "demo"}) {
-        auto* list = new DemoListfrm(QLatin1String(key));
+    for (bool childSize : {true, false}) {
+        auto* list = new DemoListfrm(QStringLiteral("demo"), QStringLiteral("zl"),
+                                     DemoLayoutSave::Nothing, childSize);
         list->resize(500, 300);
         list->show();
         QVERIFY(QTest::qWaitForWindowExposed(list));
-        QCOMPARE(list->size(), key == QLatin1String("goods") ? QSize(901, 576) : QSize(500, 300));
-        QVERIFY(list->DBGridEh1->TitleSort());
+        QCOMPARE(list->size(), childSize ? QSize(901, 576) : QSize(500, 300));
+        QVERIFY(list->grid->TitleSort());
         list->close();
     }
     DemoSelfrm sel;
-    QVERIFY(sel.DBGridEh1->TitleSort());
+    QVERIFY(sel.grid->TitleSort());
 }
 
 void TestBaseForms::listResizePlacesTitleParts()
@@ -291,13 +358,13 @@ void TestBaseForms::listResizePlacesTitleParts()
     list.resize(800, 400);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    const int w = list.Topname->width();
+    const int w = list.titlePanel->width();
     QCOMPARE(list.zdnum->x(), w - 120);
     QCOMPARE(list.Qfind->pos(), QPoint(w / 2, 10));
     QCOMPARE(list.btfindgo->pos(), QPoint(list.Qfind->x() + list.Qfind->width() + 3, 8));
-    QCOMPARE(list.Label1->pos(), QPoint(15, 6));
-    QCOMPARE(list.bar1->x(), 15);
-    QCOMPARE(list.bar3->x() + list.bar3->width(), list.Panelbar->width() - 15);
+    QCOMPARE(list.titleLabel->pos(), QPoint(15, 6));
+    QCOMPARE(list.keyHint->x(), 15);
+    QCOMPARE(list.statusText->x() + list.statusText->width(), list.statusBar->width() - 15);
     QVERIFY(list.Bsee->isHidden());
 }
 
@@ -309,7 +376,7 @@ void TestBaseForms::editDialogKeysAndButtons()
     dlg.code->setFocus();
     QTest::keyClick(dlg.code, Qt::Key_Return);
     QVERIFY(dlg.name->hasFocus());
-    QCOMPARE(dlg.Btclose->x() + dlg.Btclose->width(), dlg.Panel2->width() - 10);
+    QCOMPARE(dlg.Btclose->x() + dlg.Btclose->width(), dlg.buttonBar->width() - 10);
     QCOMPARE(dlg.Btadd->x() + dlg.Btadd->width(), dlg.Btclose->x() - 5);
     QCOMPARE(dlg.cb1->text(), QStringLiteral("连续新增"));
     QTest::keyClick(dlg.name, Qt::Key_Escape);
@@ -317,6 +384,9 @@ void TestBaseForms::editDialogKeysAndButtons()
     QCOMPARE(dlg.IsOk, 0);
     DemoAddfrm other;
     other.show();
+    other.Btadd->click();
+    QCOMPARE(other.saved, 1);
+    QVERIFY(other.isVisible());
     other.Btclose->click();
     QVERIFY(!other.isVisible());
 }
@@ -336,11 +406,22 @@ void TestBaseForms::pickerKeyPathAndCancel()
         QTest::keyClick(sel.Findtype, Qt::Key_Return);
         QVERIFY(sel.Findtj->hasFocus());
         QTest::keyClick(sel.Findtj, Qt::Key_Return);
-        QVERIFY(sel.DBGridEh1->hasFocus());
-        sel.DBGridEh1->SetCurrentRecord(1);
-        QTest::keyClick(sel.DBGridEh1, Qt::Key_Return);
+        QVERIFY(sel.grid->hasFocus());
+        sel.grid->SetCurrentRecord(1);
+        QTest::keyClick(sel.grid, Qt::Key_Return);
         QCOMPARE(sel.IsOk, 1);
         QCOMPARE(sel.ResultText, QStringLiteral("C00002"));
+    }
+    {
+        // A double click on a row chooses it too.
+        DemoSelfrm sel;
+        sel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sel));
+        const QRect cell = sel.grid->visualRect(sel.grid->model()->index(2, 1));
+        QTest::mouseClick(sel.grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(sel.grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(sel.IsOk, 1);
+        QCOMPARE(sel.ResultText, QStringLiteral("C00003"));
     }
     for (bool escape : {false, true}) {
         DemoSelfrm sel;
@@ -371,7 +452,7 @@ void TestBaseForms::pickerButtonPlaces()
     sel.BtMore->show();
     sel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sel));
-    const int w = sel.Panel3->width();
+    const int w = sel.buttonBar->width();
     for (QPushButton* b : {sel.Btsel, sel.Btadd, sel.Btclose, sel.Btaddlb, sel.BtMore})
         QCOMPARE(b->y(), 5);
     QCOMPARE(sel.Btclose->x() + sel.Btclose->width(), w - 10);
@@ -400,8 +481,8 @@ void TestBaseForms::searchDatesOperatorsAndClear()
     QCOMPARE(f.czy->itemText(0), QString());
     QCOMPARE(f.czy->itemText(1), QStringLiteral("Admin"));
     QCOMPARE(f.czy->itemText(2), QStringLiteral("czy1"));
-    QCOMPARE(f.Btclose->x(), f.Panel2->width() - 90);
-    QCOMPARE(f.Btent->x(), f.Panel2->width() - 170);
+    QCOMPARE(f.Btclose->x(), f.buttonBar->width() - 90);
+    QCOMPARE(f.Btent->x(), f.buttonBar->width() - 170);
     QCOMPARE(f.sindate->displayText(), DemoFindfrm::EmptyDate());
 
     // Entry dates: digits only, Backspace empties the whole date.
@@ -434,6 +515,27 @@ void TestBaseForms::searchDatesOperatorsAndClear()
     g.show();
     g.Btclose->click();
     QCOMPARE(g.IsOk, 0);
+}
+
+// The buttons of the base forms carry pictures of the shipped icon set (a
+// missing file would leave them bare).
+void TestBaseForms::everyButtonHasAPicture()
+{
+    DemoListfrm list;
+    DemoSelfrm sel;
+    DemoFindfrm find;
+    DemoAddfrm add;
+    const QList<QWidget*> bars{list.toolBar, list.titlePanel, sel.buttonBar, find.buttonBar,
+                               add.buttonBar};
+    int buttons = 0;
+    for (QWidget* bar : bars)
+        for (QAbstractButton* b : bar->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QCheckBox*>(b))
+                continue;
+            QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+            ++buttons;
+        }
+    QCOMPARE(buttons, 18 + 5 + 3 + 2);
 }
 
 QTEST_MAIN(TestBaseForms)

@@ -10,7 +10,6 @@
 #include "BaseModzlAdd.h"
 #include "DataSet.h"
 #include "DbGrid.h"
-#include "FormEvents.h"
 #include "GridLayout.h"
 
 #include <QCheckBox>
@@ -42,36 +41,69 @@ inline GridDesign ListDesign(const QString& type, const QString& key)
     return d;
 }
 
-// A master-data list of T_Demo. Its own handlers run after the base's
-// rights checks; `added` and `edited` count how often they got through.
+// How a demonstration list keeps the layout of its main grid on close.
+enum class DemoLayoutSave { Nothing, Zl, Qc, UntilStarted };
+
+// A master-data list of T_Demo. It has no rights code of its own: its hooks
+// only record that they ran, after the base's rights checks.
 class DemoListfrm : public TbaseMdizlfrm
 {
 public:
     explicit DemoListfrm(const QString& key = QStringLiteral("demo"),
-                          const QString& layoutType = QStringLiteral("zl"))
+                         const QString& layoutType = QStringLiteral("zl"),
+                         DemoLayoutSave save = DemoLayoutSave::Nothing, bool childSize = false)
+        : TbaseMdizlfrm(key, QStringLiteral("演示资料")), m_save(save), m_childSize(childSize)
     {
-        ModKey = key;
-        ModName = QStringLiteral("演示资料");
         setWindowTitle(QStringLiteral("演示资料"));
-        Label1->setText(QStringLiteral("演示资料管理"));
-        RegisterGridDesign(ListDesign(layoutType, key));
-        LoadGridCols(DBGridEh1, layoutType, key, false, 0);
+        titleLabel->setText(QStringLiteral("演示资料管理"));
+        const QString layoutKey =
+            save == DemoLayoutSave::UntilStarted ? LayoutUntilStarted(key).key : key;
+        RegisterGridDesign(ListDesign(layoutType, layoutKey));
+        LoadGridCols(grid, layoutType, layoutKey, false, 0);
         ADOQuery1->Open(QStringLiteral("SELECT * FROM T_Demo ORDER BY Code"));
-        bar3->setText(QStringLiteral("全部 ：共 %1 条演示资料").arg(ADOQuery1->RecordCount()));
-        BindClick(Badd, this, [this] {
-            TbaseMdizlfrm::BaddClick();
-            ++added;
-        });
-        BindClick(Bedit, this, [this] {
-            TbaseMdizlfrm::BeditClick();
-            ++edited;
-        });
+        statusText->setText(
+            QStringLiteral("全部 ：共 %1 条演示资料").arg(ADOQuery1->RecordCount()));
     }
-    int added = 0;
-    int edited = 0;
+    // The hooks that ran, in order.
+    QStringList hooks;
+    int count(const char* hook) const { return int(hooks.count(QLatin1String(hook))); }
+
+    ListLayoutRef SavedLayout() const override
+    {
+        switch (m_save) {
+        case DemoLayoutSave::Nothing:
+            return {};
+        case DemoLayoutSave::Zl:
+            return {QStringLiteral("zl"), ModKey};
+        case DemoLayoutSave::Qc:
+            return {QStringLiteral("qc"), ModKey};
+        case DemoLayoutSave::UntilStarted:
+            return LayoutUntilStarted(ModKey);
+        }
+        return {};
+    }
+    bool TakesChildSize() const override { return m_childSize; }
+
+protected:
+    void onAdd() override { hooks << QStringLiteral("add"); }
+    void onAddCategory() override { hooks << QStringLiteral("addCategory"); }
+    void onEdit() override { hooks << QStringLiteral("edit"); }
+    void onEditCategory() override { hooks << QStringLiteral("editCategory"); }
+    void onDelete() override { hooks << QStringLiteral("delete"); }
+    void onDeleteCategory() override { hooks << QStringLiteral("deleteCategory"); }
+    void onImport() override { hooks << QStringLiteral("import"); }
+    void onDeactivate() override { hooks << QStringLiteral("deactivate"); }
+    void onReactivate() override { hooks << QStringLiteral("reactivate"); }
+    void onRefresh() override { hooks << QStringLiteral("refresh"); }
+    void onFind() override { hooks << QStringLiteral("find"); }
+    void onQuickFind() override { hooks << QStringLiteral("quickFind"); }
+
+private:
+    DemoLayoutSave m_save;
+    bool m_childSize;
 };
 
-// An edit dialog with two fields.
+// An edit dialog with two fields; "保存" counts.
 class DemoAddfrm : public TBaseModZlAddfrm
 {
 public:
@@ -79,14 +111,18 @@ public:
     {
         setWindowTitle(QStringLiteral("演示资料"));
         resize(360, 180);
-        code = new QLineEdit(Panel1);
-        name = new QLineEdit(Panel1);
-        auto* v = new QVBoxLayout(Panel1);
+        code = new QLineEdit(fieldsPanel);
+        name = new QLineEdit(fieldsPanel);
+        auto* v = new QVBoxLayout(fieldsPanel);
         v->addWidget(code);
         v->addWidget(name);
     }
     QLineEdit* code;
     QLineEdit* name;
+    int saved = 0;
+
+protected:
+    void onSave() override { ++saved; }
 };
 
 // A picker of T_Demo: "选择" hands back the current code.
@@ -98,13 +134,15 @@ public:
         setWindowTitle(QStringLiteral("演示选择"));
         Findtype->addItems({QStringLiteral("按编码/名称"), QStringLiteral("按数量")});
         ADOQuery1->Open(QStringLiteral("SELECT Code, Name FROM T_Demo ORDER BY Code"));
-        BindClick(Btsel, this, [this] {
-            const int r = DBGridEh1->CurrentRecord();
-            ResultText =
-                r >= 0 ? ADOQuery1->Value(r, QStringLiteral("Code")).toString() : QString();
-            IsOk = 1;
-            close();
-        });
+    }
+
+protected:
+    void onSelect() override
+    {
+        const int r = grid->CurrentRecord();
+        ResultText = r >= 0 ? ADOQuery1->Value(r, QStringLiteral("Code")).toString() : QString();
+        IsOk = 1;
+        close();
     }
 };
 
@@ -112,15 +150,17 @@ public:
 class DemoFindfrm : public TBaseModFindGjfrm
 {
 public:
-    DemoFindfrm()
+    DemoFindfrm() { setWindowTitle(QStringLiteral("演示高级查询")); }
+
+protected:
+    void onSearch() override
     {
-        setWindowTitle(QStringLiteral("演示高级查询"));
-        BindClick(Btent, this, [this] {
-            ResultText = czy->currentText().isEmpty() ? QString() : QStringLiteral("Czy = ?");
-            IsOk = 1;
-            close();
-        });
+        ResultText = czy->currentText().isEmpty() ? QString() : QStringLiteral("Czy = ?");
+        IsOk = 1;
+        close();
     }
 };
 
 } // namespace demo
+
+Q_DECLARE_METATYPE(demo::DemoLayoutSave)

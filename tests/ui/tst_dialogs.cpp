@@ -26,6 +26,8 @@ private slots:
     void childWindowsShowTheProgramIcon();
     void qtDialogsSpeakChinese();
     void runActionBoundary();
+    void dataShownAsPlainText();
+    void questionWithNoAsDefault();
 };
 
 // Clicks the button with the caption once the dialog runs its own loop.
@@ -50,12 +52,15 @@ void TestDialogs::questionButtons_data()
     QTest::addColumn<int>("answer");
     const QStringList ok{"确定(&A)"}, okCancel{"确定(&A)", "取消(&C)"},
         yesNoCancel{"是(&A)", "否(&A)", "取消(&C)"};
-    QTest::newRow("kind 1 ok") << 1 << ok << "确定(&A)" << 0;
-    QTest::newRow("kind 2 ok") << 2 << okCancel << "确定(&A)" << 1;
-    QTest::newRow("kind 2 cancel") << 2 << okCancel << "取消(&C)" << 0;
-    QTest::newRow("kind 3 yes") << 3 << yesNoCancel << "是(&A)" << 1;
-    QTest::newRow("kind 3 no") << 3 << yesNoCancel << "否(&A)" << 2;
-    QTest::newRow("kind 3 cancel") << 3 << yesNoCancel << "取消(&C)" << 0;
+    const int okKind = int(DlgButtons::Ok), okCancelKind = int(DlgButtons::OkCancel),
+              yesNoCancelKind = int(DlgButtons::YesNoCancel);
+    QTest::newRow("kind 1 ok") << okKind << ok << "确定(&A)" << 0;
+    QTest::newRow("kind 2 ok") << okCancelKind << okCancel << "确定(&A)" << 1;
+    QTest::newRow("kind 2 cancel") << okCancelKind << okCancel << "取消(&C)" << 0;
+    QTest::newRow("kind 3 yes") << yesNoCancelKind << yesNoCancel << "是(&A)" << 1;
+    QTest::newRow("kind 3 no") << yesNoCancelKind << yesNoCancel << "否(&A)" << 2;
+    QTest::newRow("kind 3 cancel") << yesNoCancelKind << yesNoCancel << "取消(&C)" << 0;
+    // A value outside the enumeration shows no buttons.
     QTest::newRow("kind 9 none") << 9 << QStringList{} << "" << 0;
 }
 
@@ -65,7 +70,8 @@ void TestDialogs::questionButtons()
     QFETCH(QStringList, captions);
     QFETCH(QString, click);
     QFETCH(int, answer);
-    TOth_showmsgfrm dlg(1, buttonKind, QStringLiteral("确认删除吗？"), QString());
+    TOth_showmsgfrm dlg(DlgIcon::Question, static_cast<DlgButtons>(buttonKind),
+                        QStringLiteral("确认删除吗？"), QString());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("提示信息"));
     QStringList shown;
     for (QPushButton* b : dlg.findChildren<QPushButton*>())
@@ -76,7 +82,8 @@ void TestDialogs::questionButtons()
 
 void TestDialogs::closeBoxAnswersZero()
 {
-    TOth_showmsgfrm dlg(2, 3, QStringLiteral("保存吗？"), QString());
+    TOth_showmsgfrm dlg(DlgIcon::Warning, DlgButtons::YesNoCancel, QStringLiteral("保存吗？"),
+                        QString());
     QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
     dlg.exec();
     QCOMPARE(dlg.answer(), 0);
@@ -84,30 +91,32 @@ void TestDialogs::closeBoxAnswersZero()
 
 void TestDialogs::secondTextOnlyWhenGiven()
 {
-    TOth_showmsgfrm one(1, 1, QStringLiteral("第一行"), QString());
-    QVERIFY(one.Label2->isHidden());
-    TOth_showmsgfrm two(1, 1, QStringLiteral("第一行"), QStringLiteral("第二行"));
-    QVERIFY(!two.Label2->isHidden());
-    QCOMPARE(two.Label2->text(), QStringLiteral("第二行"));
+    TOth_showmsgfrm one(DlgIcon::Question, DlgButtons::Ok, QStringLiteral("第一行"), QString());
+    QVERIFY(one.detailText->isHidden());
+    TOth_showmsgfrm two(DlgIcon::Question, DlgButtons::Ok, QStringLiteral("第一行"),
+                        QStringLiteral("第二行"));
+    QVERIFY(!two.detailText->isHidden());
+    QCOMPARE(two.detailText->text(), QStringLiteral("第二行"));
     // A carriage return in a message is a line break on screen.
-    TOth_showmsgfrm breaks(2, 1, QStringLiteral("帐套：A\r\r期间：B"), QString());
-    QCOMPARE(breaks.Label1->text(), QStringLiteral("帐套：A\n\n期间：B"));
+    TOth_showmsgfrm breaks(DlgIcon::Warning, DlgButtons::Ok, QStringLiteral("帐套：A\r\r期间：B"),
+                           QString());
+    QCOMPARE(breaks.messageText->text(), QStringLiteral("帐套：A\n\n期间：B"));
 }
 
 void TestDialogs::waitWindowAnimation()
 {
     ScriptedUi ui;
     {
-        TOth_waitfrm w(QStringLiteral("正在登陆，请稍后..."), 2);
+        TOth_waitfrm w(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
         QVERIFY(w.animationLoaded());
-        QCOMPARE(w.Label1->text(), QStringLiteral("正在登陆，请稍后..."));
+        QCOMPARE(w.messageText->text(), QStringLiteral("正在登陆，请稍后..."));
         QVERIFY(ui.calls.isEmpty());
     }
     QTemporaryDir empty;
     const QByteArray old = qgetenv("VELMORA_SHARE_DIR");
     qputenv("VELMORA_SHARE_DIR", empty.path().toUtf8());
     {
-        TOth_waitfrm w(QStringLiteral("x"), 1);
+        TOth_waitfrm w(QStringLiteral("x"), WaitAnim::Book);
         QVERIFY(!w.animationLoaded());
     }
     qputenv("VELMORA_SHARE_DIR", old);
@@ -131,11 +140,11 @@ void TestDialogs::waitWindowClosesWhenItsActionEnds()
     IOperatorUi* old = SetOperatorUi(&real);
     int during = -1, afterInner = -1;
     RunAction([&] {
-        ShowWait(QStringLiteral("正在连接服务器，请稍后......"), 2);
+        ShowWait(QStringLiteral("正在连接服务器，请稍后......"), WaitAnim::Busy);
         during = visibleWaitWindows();
         // An inner action (a dialog's show handler, say) leaves the outer
         // action's window alone and closes its own.
-        RunAction([] { ShowWait(QStringLiteral("正在分析数据库，请稍后...."), 2); });
+        RunAction([] { ShowWait(QStringLiteral("正在分析数据库，请稍后...."), WaitAnim::Busy); });
         afterInner = visibleWaitWindows();
     });
     // Closed at once, before any event loop runs again (a dialog's loop
@@ -143,7 +152,7 @@ void TestDialogs::waitWindowClosesWhenItsActionEnds()
     const int after = visibleWaitWindows();
     // A refused action closes it too.
     RunAction([] {
-        ShowWait(QStringLiteral("正在登陆，请稍后..."), 2);
+        ShowWait(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
         throw SilentAbort();
     });
     const int afterRefusal = visibleWaitWindows();
@@ -196,6 +205,35 @@ void TestDialogs::runActionBoundary()
     QVERIFY(!RunAction([] { throw std::runtime_error("disk full"); }));
     QCOMPARE(ui.texts(QStringLiteral("error")), QStringList{QStringLiteral("disk full")});
     QVERIFY(RunAction([] {}));
+}
+
+void TestDialogs::questionWithNoAsDefault()
+{
+    TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？"), {});
+    const QList<QPushButton*> buttons = dlg.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 2);
+    for (QPushButton* b : buttons)
+        QCOMPARE(b->isDefault(), b->text() == QStringLiteral("否(&N)"));
+    // Enter answers with the default button.
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QCOMPARE(dlg.answer(), 0);
+}
+
+void TestDialogs::dataShownAsPlainText()
+{
+    // A crafted name must read as itself, not as a bold "X".
+    const QString name = QStringLiteral("<b>X</b>");
+    const auto box = NewMessageBox(QMessageBox::Question, QStringLiteral("提示"),
+                                   QStringLiteral("确定要删除帐套‘") + name + QStringLiteral("’吗？"),
+                                   nullptr);
+    QCOMPARE(box->textFormat(), Qt::PlainText);
+    QVERIFY(box->text().contains(name));
+    TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::OkCancel, name, name);
+    for (QLabel* l : {dlg.messageText, dlg.detailText}) {
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->text(), name);
+    }
 }
 
 QTEST_MAIN(TestDialogs)

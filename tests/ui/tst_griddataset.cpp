@@ -2,6 +2,7 @@
 #include "TestDb.h"
 #include "tst_gridfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -27,6 +28,7 @@ private slots:
     void titleSortKeepsTheCurrentRecord();
     void sumsByDatabaseAndFromMemoryAgree();
     void memoryRowsAddRemoveAndChanged();
+    void passesTheModelTester();
 
 private:
     std::unique_ptr<TestDb> db;
@@ -241,6 +243,45 @@ void TestGridDataSet::memoryRowsAddRemoveAndChanged()
     QCOMPARE(ds.Value(0, QStringLiteral("Code")).toString(), QStringLiteral("B"));
     QCOMPARE(ds.ChangedRows(), (QList<int>{0, 1}));
     QVERIFY(!ds.RemoveRow(7));
+}
+
+// Qt's model tester watches every signal of the data set while it opens,
+// reads on demand, sorts, edits, grows, shrinks, requeries and closes, and
+// fails the test at the first inconsistent answer.
+void TestGridDataSet::passesTheModelTester()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 600);
+    for (bool memory : {false, true}) {
+        DataSet ds;
+        QAbstractItemModelTester tester(&ds,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (memory) {
+            ds.OpenMemory({QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Qty")});
+            for (int i = 0; i < 20; ++i)
+                ds.AppendRow({QStringLiteral("M%1").arg(i), QStringLiteral("n"), i});
+        } else {
+            ds.Open(QStringLiteral("SELECT * FROM T_Demo WHERE Qty > ? ORDER BY Autoid"), {0});
+        }
+        QVERIFY(ds.IsOpen());
+        const int rows = ds.RecordCount();
+        QVERIFY(rows > 0);
+        QVERIFY(ds.data(ds.index(rows / 2, 1)).isValid()); // read past the first rows
+        ds.SetSort(QStringLiteral("Qty DESC"));
+        ds.SetSort(QStringLiteral("Code ASC"));
+        QVERIFY(ds.setData(ds.index(3, ds.FieldIndex(QStringLiteral("Name"))),
+                           QStringLiteral("changed")));
+        QCOMPARE(ds.AppendRow({QStringLiteral("ZZ")}), rows);
+        QVERIFY(ds.RemoveRow(0));
+        QVERIFY(ds.RemoveRow(ds.RecordCount() - 1));
+        ds.SetSort(QString());
+        if (!memory) {
+            ds.Requery();
+            QCOMPARE(ds.RecordCount(), rows);
+            QTRY_COMPARE(ds.FetchedCount(), rows); // the idle read goes on under the tester
+        }
+        ds.Close();
+        QCOMPARE(ds.rowCount(), 0);
+    }
 }
 
 QTEST_MAIN(TestGridDataSet)

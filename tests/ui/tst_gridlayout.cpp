@@ -550,7 +550,7 @@ void TestGridLayout::dialogMoves()
     fourColumnLayout();
     TOth_TableSetFrm dlg(QStringLiteral("zl"), QStringLiteral("demo"), 0);
     QCOMPARE(dlg.windowTitle(), QStringLiteral("表格列配置"));
-    dlg.DBGridEh1->SetCurrentRecord(row);
+    dlg.grid->SetCurrentRecord(row);
     (action == QLatin1String("up") ? dlg.colup : dlg.coldown)->click();
     QCOMPARE(dlg.IsOk, changed ? 1 : 0);
     QSqlQuery q = OpenSqlCF(QStringLiteral("SELECT Colkey FROM Sys_DevpTabCol ORDER BY Colnum"));
@@ -559,7 +559,7 @@ void TestGridLayout::dialogMoves()
         got << q.value(0).toString();
     QCOMPARE(got, order);
     if (changed) // the moved row stays the current one
-        QCOMPARE(dlg.ADOTableSep->Value(dlg.DBGridEh1->CurrentRecord(), QStringLiteral("Colnum"))
+        QCOMPARE(dlg.ADOTableSep->Value(dlg.grid->CurrentRecord(), QStringLiteral("Colnum"))
                      .toInt(),
                  action == QLatin1String("up") ? row - 1 : row + 1);
 }
@@ -571,8 +571,8 @@ void TestGridLayout::dialogMustVisibleCannotBeHidden()
     AddRows(QStringLiteral("zl"), QStringLiteral("demo"), 0,
             {must, {1, QStringLiteral("Name"), QStringLiteral("名称")}});
     TOth_TableSetFrm dlg(QStringLiteral("zl"), QStringLiteral("demo"), 0);
-    QAbstractItemModel* m = dlg.DBGridEh1->model();
-    const int vis = dlg.DBGridEh1->ColumnByField(QStringLiteral("IsVis"));
+    QAbstractItemModel* m = dlg.grid->model();
+    const int vis = dlg.grid->ColumnByField(QStringLiteral("IsVis"));
     QVERIFY(m->setData(m->index(0, vis), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(m->setData(m->index(1, vis), Qt::Unchecked, Qt::CheckStateRole));
     QCOMPARE(m->index(0, vis).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -594,7 +594,7 @@ void TestGridLayout::dialogHidesNotOfferedRows()
     QCOMPARE(dlg.ADOTableSep->RecordCount(), 2);
     // "下移" of the first row looks through the whole layout: it changes
     // places with the row one further, offered or not.
-    dlg.DBGridEh1->SetCurrentRecord(0);
+    dlg.grid->SetCurrentRecord(0);
     dlg.coldown->click();
     QCOMPARE(Stored("zl", "demo", 0, "Code", "Colnum").toInt(), 1);
     QCOMPARE(Stored("zl", "demo", 0, "Name", "Colnum").toInt(), 0);
@@ -644,8 +644,8 @@ void TestGridLayout::dialogExitDropsUnsavedEdits()
 {
     fourColumnLayout();
     auto* dlg = new TOth_TableSetFrm(QStringLiteral("zl"), QStringLiteral("demo"), 0);
-    QAbstractItemModel* m = dlg->DBGridEh1->model();
-    const int name = dlg->DBGridEh1->ColumnByField(QStringLiteral("Colname"));
+    QAbstractItemModel* m = dlg->grid->model();
+    const int name = dlg->grid->ColumnByField(QStringLiteral("Colname"));
     QVERIFY(m->setData(m->index(0, name), QStringLiteral("没保存"), Qt::EditRole));
     dlg->Btclose->click();
     QCOMPARE(dlg->IsOk, 0);
@@ -658,7 +658,7 @@ void TestGridLayout::dialogSaveFailureMessage()
     fourColumnLayout();
     TOth_TableSetFrm dlg(QStringLiteral("zl"), QStringLiteral("demo"), 0);
     dlg.show();
-    QAbstractItemModel* m = dlg.DBGridEh1->model();
+    QAbstractItemModel* m = dlg.grid->model();
     QVERIFY(m->setData(m->index(0, 2), QStringLiteral("x"), Qt::EditRole));
     MustExec(DmFrm->ADOConnConfig, QStringLiteral("DROP TABLE Sys_DevpTabCol"));
     dlg.Btsave->click();

@@ -1,0 +1,40 @@
+#include "Icons.h"
+
+#include "Paths.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileInfo>
+#include <QHash>
+
+QIcon AppIcon(const QString& name)
+{
+    static QHash<QString, QIcon> cache;
+    const QString dir = Paths::ShareDir() + QStringLiteral("/icons/");
+    const QString cacheKey = dir + name;
+    auto it = cache.constFind(cacheKey);
+    if (it != cache.constEnd())
+        return *it;
+    QIcon icon;
+    // One picture per size; Qt picks the one that fits the button.
+    for (const char* size : {"16x16", "22x22", "32x32"}) {
+        const QString path =
+            dir + QLatin1String(size) + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (!name.isEmpty() && QFileInfo::exists(path))
+            icon.addFile(path);
+    }
+    cache.insert(cacheKey, icon);
+    return icon;
+}
+
+void SetIcon(QAbstractButton* button, const QString& name)
+{
+    if (button && !name.isEmpty())
+        button->setIcon(AppIcon(name));
+}
+
+void SetIcon(QAction* action, const QString& name)
+{
+    if (action && !name.isEmpty())
+        action->setIcon(AppIcon(name));
+}
