@@ -768,7 +768,7 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
         if (keys.empty())
             return;
         if (!progress)
-            ShowWait(waitText, 1);
+            ShowWait(waitText, WaitAnim::Book);
         qint64 done = 0;
         const qint64 total = qint64(keys.size());
         for (const Key& k : keys) {
