@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "GridDesignsAll.h"
 #include "Login.h"
+#include "CostCommands.h"
 #include "MainFrm.h"
 #include "NavPanel.h"
 #include "QtOperatorUi.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     QtOperatorUi ui;
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();
+    InstallCostCommands();
 
     SingleInstance guard;
     if (!EnsureSingleInstance(guard))

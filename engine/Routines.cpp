@@ -407,9 +407,15 @@ void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString
     // Moving average is keyed by goods and warehouse, batch costing by the
     // batch too, and by the make date when the goods tracks shelf life.
     const bool shelf = method == 1 && !g.empty() && g[1] != 0;
+    // An existing entry is updated, not skipped: the update locks it, so a
+    // drain that is walking the key either sees this approval or the key
+    // stays queued for the next drain.
     MustExec(db,
              QStringLiteral("INSERT INTO Oth_GoodsEdit (goodsnum, cknum, batchnum, Makedate, "
-                            "indate) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+                            "indate) VALUES (?, ?, ?, ?, ?) ON CONFLICT ") +
+                 (IsPg(db) ? QStringLiteral("(goodsnum, cknum, batchnum, Makedate)")
+                           : QStringLiteral("(goodsnum, cknum, batchnum, COALESCE(Makedate, ''))")) +
+                 QStringLiteral(" DO UPDATE SET indate = excluded.indate"),
              {goods, cknum, method == 1 ? keyText(batch) : QStringLiteral(""),
               shelf ? DateOf(makeDate) : QVariant(),
               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});

@@ -1,0 +1,914 @@
+#include "Cost.h"
+
+#include "Dialogs.h"
+#include "Engine.h"
+#include "EngineSql.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QSet>
+#include <cmath>
+#include <memory>
+
+namespace Engine {
+
+using namespace Sql;
+
+namespace {
+
+// Running quantities are kept to 8 places; anything closer to zero than
+// half a unit of the last place is zero, so a remainder left by rounding
+// never becomes a divisor or a sign.
+constexpr double kQuanEps = 5e-9;
+// Stored prices and amounts have 6 places; a stored value within half a
+// unit of the recomputed one is unchanged.
+constexpr double kCostEps = 5e-7;
+
+double r8(double v)
+{
+    return R(v, 8);
+}
+double r6(double v)
+{
+    return R(v, 6);
+}
+bool isZero(double q)
+{
+    return std::fabs(q) < kQuanEps;
+}
+double quan(double q)
+{
+    const double v = r8(q);
+    return isZero(v) ? 0.0 : v;
+}
+bool differs(double a, double b)
+{
+    return std::fabs(a - b) > kCostEps;
+}
+
+enum class Dir { In, Out, Return, Adjust, None };
+
+struct LRow
+{
+    qint64 id = 0;
+    QString billnum, type, colum3, oldbill, goods, ck, batch;
+    bool othNull = true;
+    int oth = 0, rownum = 0, oldRownum = 0;
+    double inquan = 0, incbprice = 0, incbsum = 0, outquan = 0, outcbprice = 0, outcbsum = 0;
+    double fzsf = 1, quantity = 0;
+    QDate billdate;
+    Dir dir = Dir::None;
+};
+
+Dir classify(const QString& t, bool othNull, int oth, const QString& c3)
+{
+    static const QSet<QString> in{QStringLiteral("CGRK"), QStringLiteral("CGTH"),
+                                  QStringLiteral("QTRK"), QStringLiteral("STRK"),
+                                  QStringLiteral("CPRK")};
+    static const QSet<QString> out{QStringLiteral("XSCK"), QStringLiteral("QTCK"),
+                                   QStringLiteral("JFDH"), QStringLiteral("WTDX"),
+                                   QStringLiteral("SCLL")};
+    if (in.contains(t))
+        return Dir::In;
+    if (out.contains(t))
+        return Dir::Out;
+    if (t == QLatin1String("XSTH"))
+        return Dir::Return;
+    if (t == QLatin1String("SPTJ"))
+        return Dir::Adjust;
+    if (t == QLatin1String("ZZCX")) {
+        const bool assembly = othNull || oth == 0;
+        if (c3 == QLatin1String("1"))
+            return assembly ? Dir::In : Dir::Out;
+        if (c3 == QLatin1String("2"))
+            return assembly ? Dir::Out : Dir::In;
+        return Dir::None;
+    }
+    if (t == QLatin1String("CKPD"))
+        return c3 == QLatin1String("1") ? Dir::In : c3 == QLatin1String("0") ? Dir::Out : Dir::None;
+    if (t == QLatin1String("CKDB"))
+        return c3 == QLatin1String("in")    ? Dir::In
+               : c3 == QLatin1String("out") ? Dir::Out
+                                            : Dir::None;
+    return Dir::None;
+}
+
+// Out rows whose sale price is their cost: the walk rewrites their price
+// and amount along with the cost.
+bool priceIsCost(const QString& t)
+{
+    return t == QLatin1String("QTCK") || t == QLatin1String("SCLL") || t == QLatin1String("ZZCX") ||
+           t == QLatin1String("CKPD") || t == QLatin1String("CKDB");
+}
+
+const QString kLedgerCols = QStringLiteral(
+    "SELECT Autoid, Billnum, billtypenum, Othbilltypenum, Colum3, inquan, incbPrice, incbsum,"
+    " Outquan, OutcbPrice, Outcbsum, oldbillnum, oldRownum, Rownum, fzsf, Quantity, batchnum,"
+    " Billdate, cknum, goodsnum FROM V_GoodsAllList ");
+
+std::vector<LRow> readLedger(const QSqlDatabase& db, const QString& where, const Binds& binds)
+{
+    std::vector<LRow> rows;
+    QSqlQuery q = RunQuery(
+        db, kLedgerCols + where + QStringLiteral(" ORDER BY Billdate, indate, Rownum, Autoid"),
+        binds);
+    while (q.next()) {
+        LRow r;
+        r.id = q.value(0).toLongLong();
+        r.billnum = q.value(1).toString().trimmed();
+        r.type = q.value(2).toString().trimmed();
+        r.othNull = q.value(3).isNull();
+        r.oth = q.value(3).toInt();
+        r.colum3 = q.value(4).toString().trimmed();
+        r.inquan = q.value(5).toDouble();
+        r.incbprice = q.value(6).toDouble();
+        r.incbsum = q.value(7).toDouble();
+        r.outquan = q.value(8).toDouble();
+        r.outcbprice = q.value(9).toDouble();
+        r.outcbsum = q.value(10).toDouble();
+        r.oldbill = q.value(11).toString().trimmed();
+        r.oldRownum = q.value(12).toInt();
+        r.rownum = q.value(13).toInt();
+        r.fzsf = q.value(14).isNull() ? 1.0 : q.value(14).toDouble();
+        r.quantity = q.value(15).toDouble();
+        r.batch = q.value(16).toString();
+        r.billdate = DateOf(q.value(17)).toDate();
+        r.ck = q.value(18).toString().trimmed();
+        r.goods = q.value(19).toString().trimmed();
+        r.dir = classify(r.type, r.othNull, r.oth, r.colum3);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+QDate businessMonth(const QSqlDatabase& db)
+{
+    const QDate d =
+        DateOf(ScalarOn(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1")))
+            .toDate();
+    return d.isValid() ? QDate(d.year(), d.month(), 1) : QDate();
+}
+
+struct Opening
+{
+    double quan = 0, sum = 0, price = 0;
+};
+
+Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& goods,
+                    const QString& cknum, const QString* batch)
+{
+    Opening o;
+    if (!month.isValid())
+        return o;
+    QString sql = QStringLiteral("SELECT Lastquan, Lastsum, Lastprice FROM V_MonOverGoods WHERE "
+                                 "Mons = ? AND Goodsnum = ? AND Cknum = ?");
+    Binds b{month, goods, cknum};
+    if (batch) {
+        sql += QStringLiteral(" AND batchnum = ?");
+        b << *batch;
+    }
+    const std::vector<double> v =
+        Nums(db, sql + QStringLiteral(" ORDER BY Mons DESC, Autoid DESC LIMIT 1"), b);
+    if (!v.empty())
+        o = {v[0], v[1], v[2]};
+    return o;
+}
+
+int methodOf(const QSqlDatabase& db, const QString& goods)
+{
+    const std::vector<double> v =
+        Nums(db, QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+    return v.empty() ? 0 : int(v[0]);
+}
+
+// ---------------------------------------------------------------- write-back
+
+// Bills whose header totals or assembled goods follow the lines written in
+// one walk; they are brought in line once, when the walk's rows are done.
+struct WriteBack
+{
+    QSet<QString> othOut, makeIO, pd, transfer, disassembly, assembly;
+};
+
+void queueCascade(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                  const QString& batch)
+{
+    // Batch goods are walked per batch, so the batch goes with the entry.
+    const QString key = methodOf(db, goods) == 1 ? batch : QString(QLatin1String(""));
+    MustExec(db,
+             QStringLiteral("INSERT INTO Oth_GoodsEdit2 (Goodsnum, Cknum, batchnum, indate) "
+                            "VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+             {goods, cknum, key,
+              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+}
+
+// Writes the new cost P of an outgoing ledger row into its bill line. Line
+// amounts are written with the quantity's absolute value: a return of
+// material or of consignment goods keeps positive amounts on its line, as
+// it was entered, so approving it again posts the right sign.
+void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& wb)
+{
+    const double Q = std::fabs(r.outquan), F = r.fzsf, N = std::fabs(r.quantity);
+    const Binds key{r.billnum, r.goods, r.ck, r.rownum};
+    auto line = [&](const QString& sql, Binds vals, const Binds& where) {
+        MustExec(db, sql, vals << where);
+    };
+    const QString t = r.type;
+    const QString lineKey =
+        QStringLiteral(" WHERE Billnum = ? AND Goodsnum = ? AND Cknum = ? AND Rownum = ?");
+    if (t == QLatin1String("XSCK") || t == QLatin1String("WTDX") || t == QLatin1String("XSTH")) {
+        const QString table = t == QLatin1String("XSCK")   ? QStringLiteral("B_GoodsOutList")
+                              : t == QLatin1String("WTDX") ? QStringLiteral("B_GoodsOutWTList")
+                                                           : QStringLiteral("B_GoodsOutBackList");
+        line(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET CbPrice = ?, CbSum = ?") +
+                 lineKey,
+             {r6(P), r6(P * Q)}, key);
+    } else if (t == QLatin1String("QTCK") || t == QLatin1String("SCLL")) {
+        const bool oth = t == QLatin1String("QTCK");
+        line(QStringLiteral("UPDATE ") +
+                 (oth ? QStringLiteral("B_CkOthOutList") : QStringLiteral("B_CkMakeIOList")) +
+                 QStringLiteral(" SET CbPrice = ?, CbSum = ?, BasicPrice = ?, Unitsum = ?, "
+                                "Price = ?, UnitPrice = ?") +
+                 lineKey,
+             {r6(P), r6(P * Q), r6(P), r6(P * Q), r6(P * F), r6(P * F)}, key);
+        (oth ? wb.othOut : wb.makeIO).insert(r.billnum);
+    } else if (t == QLatin1String("ZZCX")) {
+        const bool assembly = r.othNull || r.oth == 0;
+        line(QStringLiteral("UPDATE B_CKZZCXList SET BasicPrice = ?, Unitsum = ?, Price = ?, "
+                            "UnitPrice = ?") +
+                 lineKey + QStringLiteral(" AND Tabtype = ?"),
+             {r6(P), r6(P * Q), r6(P * F), r6(P * F)}, key + Binds{assembly ? 2 : 1});
+        (assembly ? wb.assembly : wb.disassembly).insert(r.billnum);
+    } else if (t == QLatin1String("CKPD")) {
+        line(QStringLiteral("UPDATE B_CkPDList SET BasicPrice = ?, Price = ?, PdBasicPrice = ?, "
+                            "PdPrice = ?, UnitPrice = ?, Unitsum = ?, MoreUnitsum = ?") +
+                 lineKey,
+             {r6(P), r6(P * F), r6(P), r6(P * F), r6(P * F), r6(P * F * N), -r6(P * Q)}, key);
+        wb.pd.insert(r.billnum);
+    } else if (t == QLatin1String("CKDB")) {
+        const bool samePrice = r.othNull || r.oth == 0;
+        const Binds where{r.billnum, r.goods, r.rownum};
+        const QString w = QStringLiteral(" WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?");
+        if (samePrice) {
+            line(QStringLiteral("UPDATE B_CKDBList SET BasicPrice = ?, Price = ?, UnitPrice = ?, "
+                                "Unitsum = ?, InPrice = ?, InBasicPrice = ?, InUnitsum = ?") +
+                     w,
+                 {r6(P), r6(P * F), r6(P * F), r6(P * F * N), r6(F * P), r6(P), r6(P * F * N)},
+                 where);
+            // The receiving side of a same-price transfer takes the cost of
+            // the sending side, and its warehouse is walked again.
+            MustExec(
+                db,
+                QStringLiteral("UPDATE V_GoodsAllList SET incbPrice = ?, incbsum = ?, "
+                               "inprice = ?, insum = ? WHERE Billnum = ? AND goodsnum = ? "
+                               "AND Rownum = ? AND billtypenum = 'CKDB' AND Colum3 = 'in'"),
+                {r6(P), r6(P * r.outquan), r6(P), r6(P * r.outquan), r.billnum, r.goods, r.rownum});
+            const QSqlRecord in = One(
+                db,
+                QStringLiteral("SELECT cknum, batchnum FROM V_GoodsAllList WHERE Billnum = ? AND "
+                               "goodsnum = ? AND Rownum = ? AND billtypenum = 'CKDB' AND "
+                               "Colum3 = 'in'"),
+                {r.billnum, r.goods, r.rownum});
+            if (!in.isEmpty())
+                queueCascade(db, r.goods, S(in, "cknum"), V(in, "batchnum").toString());
+        } else {
+            line(QStringLiteral("UPDATE B_CKDBList SET BasicPrice = ?, Price = ?, UnitPrice = ?, "
+                                "Unitsum = ?") +
+                     w,
+                 {r6(P), r6(P * F), r6(P * F), r6(P * F * N)}, where);
+        }
+        wb.transfer.insert(r.billnum);
+    }
+}
+
+void sumInto(const QSqlDatabase& db, const QString& header, const QString& setCol,
+             const QString& lines, const QString& lineCol, const QString& billnum,
+             const QString& cond = {})
+{
+    const std::vector<double> s =
+        Nums(db,
+             QStringLiteral("SELECT COALESCE(SUM(") + lineCol + QStringLiteral("), 0) FROM ") +
+                 lines + QStringLiteral(" WHERE Billnum = ?") + cond,
+             {billnum});
+    MustExec(db,
+             QStringLiteral("UPDATE ") + header + QStringLiteral(" SET ") + setCol +
+                 QStringLiteral(" = ? WHERE Billnum = ?"),
+             {s.empty() ? 0.0 : r6(s[0]), billnum});
+}
+
+// Assembled goods are worth what their parts cost: the finished line and
+// its ledger row follow the parts, and its warehouse is walked again.
+void finishAssembly(const QSqlDatabase& db, const QString& billnum)
+{
+    const std::vector<double> g =
+        Nums(db,
+             QStringLiteral("SELECT COALESCE(SUM(Unitsum), 0) FROM B_CKZZCXList WHERE "
+                            "Billnum = ? AND Tabtype = 2"),
+             {billnum});
+    const double G = g.empty() ? 0 : g[0];
+    const QSqlRecord m = One(
+        db,
+        QStringLiteral("SELECT Goodsnum, Cknum, Batchnum, BasicQuan, Fzsf, Rownum FROM "
+                       "B_CKZZCXList WHERE Billnum = ? AND Tabtype = 1 ORDER BY Rownum LIMIT 1"),
+        {billnum});
+    if (!m.isEmpty()) {
+        const double B = D(m, "BasicQuan"), F1 = V(m, "Fzsf").isNull() ? 1.0 : D(m, "Fzsf");
+        const double unit = isZero(B) ? 0.0 : G / B;
+        MustExec(db,
+                 QStringLiteral("UPDATE B_CKZZCXList SET Unitsum = ?, BasicPrice = ?, Price = ?, "
+                                "UnitPrice = ? WHERE Billnum = ? AND Tabtype = 1 AND Goodsnum = ? "
+                                "AND Cknum = ?"),
+                 {r6(G), r6(unit), r6(unit * F1), r6(unit * F1), billnum, S(m, "Goodsnum"),
+                  S(m, "Cknum")});
+        MustExec(db,
+                 QStringLiteral("UPDATE V_GoodsAllList SET incbPrice = ?, incbsum = ?, inprice = "
+                                "?, insum = ? WHERE Billnum = ? AND billtypenum = 'ZZCX' AND "
+                                "goodsnum = ? AND Colum3 = '1'"),
+                 {r6(unit), r6(G), r6(unit), r6(G), billnum, S(m, "Goodsnum")});
+        queueCascade(db, S(m, "Goodsnum"), S(m, "Cknum"), V(m, "Batchnum").toString());
+    }
+    MustExec(db,
+             QStringLiteral("UPDATE B_CkZZCX SET OutTotSum = ?, InTotSum = ? WHERE Billnum = ?"),
+             {r6(G), r6(G), billnum});
+}
+
+void flush(const QSqlDatabase& db, const WriteBack& wb)
+{
+    for (const QString& b : wb.othOut)
+        sumInto(db, QStringLiteral("B_CkOthOut"), QStringLiteral("TotSum"),
+                QStringLiteral("B_CkOthOutList"), QStringLiteral("Unitsum"), b);
+    for (const QString& b : wb.makeIO)
+        sumInto(db, QStringLiteral("B_CkMakeIO"), QStringLiteral("TotSum"),
+                QStringLiteral("B_CkMakeIOList"), QStringLiteral("Unitsum"), b);
+    for (const QString& b : wb.pd) {
+        sumInto(db, QStringLiteral("B_CkPD"), QStringLiteral("TotSum"),
+                QStringLiteral("B_CkPDList"), QStringLiteral("Unitsum"), b);
+        sumInto(db, QStringLiteral("B_CkPD"), QStringLiteral("MoreTotSum"),
+                QStringLiteral("B_CkPDList"), QStringLiteral("MoreUnitsum"), b);
+    }
+    for (const QString& b : wb.transfer) {
+        sumInto(db, QStringLiteral("B_CKDB"), QStringLiteral("TotSum"),
+                QStringLiteral("B_CKDBList"), QStringLiteral("Unitsum"), b);
+        sumInto(db, QStringLiteral("B_CKDB"), QStringLiteral("InTotsum"),
+                QStringLiteral("B_CKDBList"), QStringLiteral("InUnitsum"), b);
+    }
+    for (const QString& b : wb.disassembly)
+        sumInto(db, QStringLiteral("B_CkZZCX"), QStringLiteral("InTotSum"),
+                QStringLiteral("B_CKZZCXList"), QStringLiteral("Unitsum"), b,
+                QStringLiteral(" AND Tabtype = 1"));
+    for (const QString& b : wb.assembly)
+        finishAssembly(db, b);
+}
+
+// Sets the out cost of a ledger row (and its price where price is cost)
+// when it differs from what is stored, and has its bill line follow.
+void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, double lineP,
+                WriteBack& wb, bool lineAlways = false)
+{
+    const bool changed = differs(price, r.outcbprice) || differs(sum, r.outcbsum);
+    if (changed) {
+        if (priceIsCost(r.type))
+            MustExec(db,
+                     QStringLiteral("UPDATE V_GoodsAllList SET OutcbPrice = ?, Outcbsum = ?, "
+                                    "OutPrice = ?, Outsum = ? WHERE Autoid = ?"),
+                     {price, sum, price, sum, r.id});
+        else
+            MustExec(db,
+                     QStringLiteral("UPDATE V_GoodsAllList SET OutcbPrice = ?, Outcbsum = ? "
+                                    "WHERE Autoid = ?"),
+                     {price, sum, r.id});
+        r.outcbprice = price;
+        r.outcbsum = sum;
+    }
+    if (changed || lineAlways)
+        WriteBackCost(db, r, lineP, wb);
+}
+
+double sourcePrice(const QSqlDatabase& db, const QHash<QString, double>& walked, const LRow& r,
+                   bool* found)
+{
+    const QString k = r.oldbill + QLatin1Char('\x1f') + QString::number(r.oldRownum);
+    const auto it = walked.constFind(k);
+    if (it != walked.constEnd()) {
+        *found = true;
+        return *it;
+    }
+    const std::vector<double> v =
+        Nums(db,
+             QStringLiteral("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ? AND "
+                            "Rownum = ? ORDER BY Autoid LIMIT 1"),
+             {r.oldbill, r.oldRownum});
+    *found = !v.empty();
+    return v.empty() ? 0.0 : v[0];
+}
+
+QString rowKey(const LRow& r)
+{
+    return r.billnum + QLatin1Char('\x1f') + QString::number(r.rownum);
+}
+
+void writeStock(const QSqlDatabase& db, const std::vector<LRow>& rows, const Opening& o,
+                const QString& goods, const QString& cknum, const QString& batch)
+{
+    double q = o.quan, a = o.sum;
+    for (const LRow& r : rows) {
+        q += r.inquan - r.outquan;
+        a += r.incbsum - r.outcbsum;
+    }
+    q = quan(q);
+    MustExec(db,
+             QStringLiteral("UPDATE V_Stock SET Quantity = ?, Price = ?, Allsum = ? WHERE "
+                            "Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
+             {R(q, 4), q != 0 ? r6(a / q) : 0.0, r6(a), goods, cknum, batch});
+}
+
+struct Waiting
+{
+    LRow* row;
+    bool costed = false;
+    double cbprice = 0, cbsum = 0;
+};
+
+CostKeyHook& keyHook()
+{
+    static CostKeyHook h;
+    return h;
+}
+
+} // namespace
+
+void SetCostKeyHook(CostKeyHook hook)
+{
+    keyHook() = std::move(hook);
+}
+
+// ---------------------------------------------------------------- moving average
+
+std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goods,
+                                      const QString& cknum, int year, int month, bool checkOnly)
+{
+    Q_UNUSED(year);
+    Q_UNUSED(month);
+    const bool write = !checkOnly;
+    const QDate mon = businessMonth(db);
+    const Opening o = readOpening(db, mon, goods, cknum, nullptr);
+    std::vector<LRow> rows = readLedger(
+        db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND IsSetAcc = 0"), {goods, cknum});
+    if (rows.empty())
+        return {};
+
+    double q = o.quan, a = o.sum, p = o.price, TI = o.quan, TA = o.sum, CO = 0, CA = 0;
+    bool w = false;
+    std::vector<Waiting> waiting; // the walk's own list, in parking order
+    QSet<QString> parkedBills;
+    QHash<QString, double> walked; // out cost price per bill and row, as set by this walk
+    WriteBack wb;
+    auto park = [&](LRow& r) {
+        waiting.push_back({&r});
+        parkedBills.insert(r.billnum);
+        w = true;
+    };
+
+    for (LRow& r : rows) {
+        switch (r.dir) {
+        case Dir::In:
+            TI += r.inquan;
+            TA += r.incbsum;
+            q = quan(q + r.inquan);
+            if (!w) {
+                a += r.incbsum;
+                p = q != 0 ? r8(a / q) : 0.0;
+            } else {
+                bool all = true;
+                for (Waiting& e : waiting) {
+                    if (e.costed)
+                        continue;
+                    const double left = quan(TI - CO);
+                    if (e.row->outquan > left + kQuanEps) {
+                        all = false;
+                        break;
+                    }
+                    p = left != 0 ? (TA - CA) / left : r8(r.incbprice);
+                    e.cbprice = r6(p);
+                    e.cbsum = r6(e.row->outquan * p);
+                    e.costed = true;
+                    CO += e.row->outquan;
+                    CA += e.row->outquan * p;
+                    a = TA - CA;
+                }
+                if (all)
+                    w = false;
+            }
+            break;
+        case Dir::Out:
+            q = quan(q - r.outquan);
+            if (q >= 0 && !w) {
+                CO += r.outquan;
+                CA += r.outquan * p;
+                if (write)
+                    setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb);
+                walked.insert(rowKey(r), r6(p));
+                a -= r.outquan * p;
+                if (q == 0)
+                    p = 0;
+            } else {
+                park(r);
+            }
+            break;
+        case Dir::Return:
+            if (r.oldbill.isEmpty()) {
+                if (q > 0) {
+                    q = quan(q - r.outquan);
+                    a -= r.outquan * p;
+                    CO += r.outquan;
+                    CA += r.outquan * p;
+                    if (write)
+                        setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb);
+                } else {
+                    q = quan(q - r.outquan);
+                    park(r);
+                }
+            } else if (parkedBills.contains(r.oldbill)) {
+                q = quan(q - r.outquan);
+                park(r);
+            } else {
+                q = quan(q - r.outquan);
+                bool found = false;
+                const double sp = sourcePrice(db, walked, r, &found);
+                if (found) {
+                    if (write)
+                        setOutCost(db, r, sp, r6(sp * r.outquan), sp, wb);
+                    CO += r.outquan;
+                    CA += r.outquan * sp;
+                    a -= r6(sp * r.outquan);
+                    p = q != 0 ? r8(a / q) : 0.0;
+                }
+            }
+            break;
+        case Dir::Adjust:
+            a += r.incbsum;
+            TA += r.incbsum;
+            p = q != 0 ? r8(a / q) : 0.0;
+            break;
+        case Dir::None:
+            break;
+        }
+    }
+
+    // Rows still waiting take the month-end cost price of their month, when
+    // one was entered.
+    for (Waiting& e : waiting) {
+        if (e.costed)
+            continue;
+        const QDate d = e.row->billdate;
+        if (!d.isValid())
+            continue;
+        const QDate first(d.year(), d.month(), 1);
+        const std::vector<double> c =
+            Nums(db,
+                 QStringLiteral("SELECT cbprice FROM Oth_GoodsMoncb WHERE Goodsnum = ? AND "
+                                "cbdate >= ? AND cbdate < ? ORDER BY Autoid LIMIT 1"),
+                 {goods, first, first.addMonths(1)});
+        if (!c.empty()) {
+            e.cbprice = r6(c[0]);
+            e.cbsum = r6(c[0] * e.row->outquan);
+            e.costed = true;
+        }
+    }
+
+    std::vector<WaitingRow> left;
+    for (Waiting& e : waiting) {
+        LRow& r = *e.row;
+        if (e.costed) {
+            if (write)
+                setOutCost(db, r, e.cbprice, e.cbsum, e.cbprice, wb);
+        } else {
+            left.push_back({r.billnum, r.type, r.goods, r.ck, r.rownum, r.outquan, r.outcbprice,
+                            r.outcbsum, r.billdate.toString(QStringLiteral("yyyy-MM-dd")),
+                            r.type == QLatin1String("CKDB") ? QString::number(r.oth) : QString()});
+        }
+    }
+    if (write) {
+        flush(db, wb);
+        writeStock(db, rows, o, goods, cknum, QStringLiteral(""));
+    }
+    return left;
+}
+
+// ---------------------------------------------------------------- batch
+
+void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                     const QString& batch)
+{
+    const QDate mon = businessMonth(db);
+    const Opening o = readOpening(db, mon, goods, cknum, &batch);
+    std::vector<LRow> rows = readLedger(
+        db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND batchnum = ? AND IsSetAcc = 0"),
+        {goods, cknum, batch});
+    if (rows.empty())
+        return;
+    double q = o.quan, a = o.sum, p = o.price;
+    QHash<QString, double> walked;
+    WriteBack wb;
+    for (LRow& r : rows) {
+        switch (r.dir) {
+        case Dir::In:
+            q = quan(q + r.inquan);
+            a += r.incbsum;
+            p = q != 0 ? r8(a / q) : 0.0;
+            break;
+        case Dir::Out:
+            q = quan(q - r.outquan);
+            setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb);
+            walked.insert(rowKey(r), r6(p));
+            a -= r.outquan * p;
+            if (q == 0)
+                p = 0;
+            break;
+        case Dir::Return:
+            q = quan(q - r.outquan);
+            if (r.oldbill.isEmpty()) {
+                a = r6(a - r8(p) * r.outquan);
+                setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb, true);
+            } else {
+                bool found = false;
+                const double sp = sourcePrice(db, walked, r, &found);
+                if (found) {
+                    setOutCost(db, r, sp, r6(sp * r.outquan), sp, wb);
+                    a -= r6(sp * r.outquan);
+                    p = q != 0 ? r8(a / q) : 0.0;
+                }
+            }
+            break;
+        case Dir::Adjust:
+            a += r.incbsum;
+            p = q != 0 ? r8(a / q) : 0.0;
+            break;
+        case Dir::None:
+            break;
+        }
+    }
+    flush(db, wb);
+    writeStock(db, rows, o, goods, cknum, batch);
+}
+
+// ---------------------------------------------------------------- drain
+
+namespace {
+
+struct Key
+{
+    qint64 queueId = 0; // 0: not from a queue
+    QString goods, ck, batch;
+};
+
+class Methods
+{
+public:
+    explicit Methods(const QSqlDatabase& db) : m_db(db) {}
+    int of(const QString& goods)
+    {
+        auto it = m_m.constFind(goods);
+        if (it != m_m.constEnd())
+            return *it;
+        const int m = methodOf(m_db, goods);
+        m_m.insert(goods, m);
+        return m;
+    }
+
+private:
+    QSqlDatabase m_db;
+    QHash<QString, int> m_m;
+};
+
+void walkKey(const QSqlDatabase& db, Methods& methods, const Key& k, const QDate& month)
+{
+    const int m = methods.of(k.goods);
+    if (m == 0)
+        RecalcAvgCost(db, k.goods, k.ck, month.year(), month.month(), false);
+    else
+        RecalcBatchCost(db, k.goods, k.ck, k.batch);
+}
+
+std::vector<Key> readQueue(const QSqlDatabase& db, const QString& table)
+{
+    std::vector<Key> keys;
+    QSqlQuery q = RunQuery(db, QStringLiteral("SELECT Autoid, Goodsnum, Cknum, batchnum FROM ") +
+                                   table + QStringLiteral(" ORDER BY Autoid"));
+    while (q.next())
+        keys.push_back({q.value(0).toLongLong(), q.value(1).toString().trimmed(),
+                        q.value(2).toString().trimmed(), q.value(3).toString()});
+    return keys;
+}
+
+// Two drains never interleave: on the server an advisory lock of the
+// account-set database, on the embedded back end a lock file beside the
+// account-set file (a lock left by a process that is gone is taken over).
+class DrainLock
+{
+public:
+    explicit DrainLock(const QSqlDatabase& db) : m_db(db)
+    {
+        if (IsPg(db)) {
+            RunQuery(db, QStringLiteral("SELECT pg_advisory_lock(?)"), {kKey});
+            m_pg = true;
+        } else {
+            const QString file = db.databaseName();
+            if (file.isEmpty() || file == QLatin1String(":memory:"))
+                return;
+            m_file = std::make_unique<QLockFile>(file + QStringLiteral(".costlock"));
+            m_file->setStaleLockTime(0);
+            m_file->lock();
+        }
+    }
+    ~DrainLock()
+    {
+        if (m_pg)
+            ExecSqlOn(m_db, QStringLiteral("SELECT pg_advisory_unlock(?)"), {kKey});
+        if (m_file)
+            m_file->unlock();
+    }
+    DrainLock(const DrainLock&) = delete;
+    DrainLock& operator=(const DrainLock&) = delete;
+
+private:
+    static constexpr qint64 kKey = 0x56654C436F7374; // constant per account-set database
+    QSqlDatabase m_db;
+    bool m_pg = false;
+    std::unique_ptr<QLockFile> m_file;
+};
+
+} // namespace
+
+void RecalcKeyCost(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                   const QString& batch)
+{
+    Methods methods(db);
+    const QDate month = businessMonth(db);
+    RunInTransaction(db, [&] { walkKey(db, methods, {0, goods, cknum, batch}, month); });
+}
+
+CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
+                           const CostProgress& progress)
+{
+    DrainLock lock(db);
+    CostRunStats st;
+    Methods methods(db);
+    const QDate month = businessMonth(db);
+    const QString waitText = QStringLiteral("正在核算商品成本....");
+    auto report = [&](qint64 done, qint64 total) {
+        if (progress)
+            progress(done, total);
+        else if (total > 0 && (done == total || done % 100 == 0))
+            ShowProgress(waitText, done, total);
+    };
+    auto pass = [&](const std::vector<Key>& keys, const QString& queue) {
+        if (keys.empty())
+            return;
+        if (!progress)
+            ShowWait(waitText, WaitAnim::Book);
+        qint64 done = 0;
+        const qint64 total = qint64(keys.size());
+        for (const Key& k : keys) {
+            if (keyHook())
+                keyHook()(k.goods, k.ck);
+            RunInTransaction(db, [&] {
+                // The entry goes first, then the ledger is read in the same
+                // transaction: an approval of this key that commits later
+                // queues it again, one that committed earlier is seen.
+                if (k.queueId != 0)
+                    MustExec(db,
+                             QStringLiteral("DELETE FROM ") + queue +
+                                 QStringLiteral(" WHERE Autoid = ?"),
+                             {k.queueId});
+                walkKey(db, methods, k, month);
+            });
+            ++st.keysWalked;
+            report(++done, total);
+        }
+        if (!progress)
+            ShowProgress(waitText, 0, 0);
+    };
+
+    if (mode == QLatin1String("edit")) {
+        pass(readQueue(db, QStringLiteral("Oth_GoodsEdit")), QStringLiteral("Oth_GoodsEdit"));
+    } else {
+        const qint64 seen =
+            ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM Oth_GoodsEdit")).toLongLong();
+        std::vector<Key> keys;
+        QSet<QString> avgDone;
+        QSqlQuery q = RunQuery(
+            db, QStringLiteral("SELECT Goodsnum, Cknum, batchnum FROM V_Stock ORDER BY Autoid"));
+        std::vector<Key> stock;
+        while (q.next())
+            stock.push_back({0, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                             q.value(2).toString()});
+        q.finish();
+        for (Key& k : stock) {
+            const int m = methods.of(k.goods);
+            if (m == 0) {
+                // One walk per goods and warehouse covers all its rows.
+                k.batch = QStringLiteral("");
+                const QString id = k.goods + QLatin1Char('\x1f') + k.ck;
+                if (avgDone.contains(id))
+                    continue;
+                avgDone.insert(id);
+            }
+            keys.push_back(std::move(k));
+        }
+        pass(keys, QString());
+        if (seen > 0)
+            RunInTransaction(db, [&] {
+                MustExec(db, QStringLiteral("DELETE FROM Oth_GoodsEdit WHERE Autoid <= ?"), {seen});
+            });
+    }
+
+    // The cascade: receiving sides whose cost changed are walked until no
+    // walk changes another; the cap stops a cycle of transfers.
+    const int cap = [&] {
+        const std::vector<double> n = Nums(db, QStringLiteral("SELECT COUNT(*) FROM V_Stock"));
+        return (n.empty() ? 0 : int(n[0])) + 1;
+    }();
+    while (st.cascadeRounds < cap) {
+        const std::vector<Key> keys = readQueue(db, QStringLiteral("Oth_GoodsEdit2"));
+        if (keys.empty())
+            break;
+        ++st.cascadeRounds;
+        pass(keys, QStringLiteral("Oth_GoodsEdit2"));
+    }
+    return st;
+}
+
+// ---------------------------------------------------------------- month balances
+
+void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                      const QString& batch, const QVariant& makeDate, int year, int month)
+{
+    const bool byBatch = methodOf(db, goods) == 1;
+    const QString key = byBatch ? batch : QString(QLatin1String(""));
+    const QDate now = businessMonth(db);
+    const Opening o = readOpening(db, now, goods, cknum, &key);
+    const QDate from(year, month, 1);
+    const std::vector<double> m =
+        Nums(db,
+             QStringLiteral("SELECT COALESCE(SUM(inquan), 0), COALESCE(SUM(Outquan), 0), "
+                            "COALESCE(SUM(incbsum), 0), COALESCE(SUM(Outcbsum), 0) FROM "
+                            "V_GoodsAllList WHERE goodsnum = ? AND cknum = ? AND Billdate >= ? "
+                            "AND Billdate < ? AND IsSetAcc = 0") +
+                 (byBatch ? QStringLiteral(" AND batchnum = ?") : QString()),
+             byBatch ? Binds{goods, cknum, from, from.addMonths(1), key}
+                     : Binds{goods, cknum, from, from.addMonths(1)});
+    const double qc = quan(o.quan + (m.empty() ? 0 : m[0] - m[1]));
+    const double sc = o.sum + (m.empty() ? 0 : m[2] - m[3]);
+    const double pc = qc != 0 ? sc / qc : 0.0;
+    const QDate base = now.isValid() ? now : from;
+    const QDate next = base.addDays(31);
+    const QDate mons(next.year(), next.month(), 1);
+    const QDate today = QDate::currentDate();
+    const int n = MustExec(db,
+                           QStringLiteral("UPDATE V_MonOverGoods SET Lastquan = ?, Lastsum = ?, "
+                                          "Lastprice = ?, overdate = ? WHERE Mons = ? AND "
+                                          "Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
+                           {R(qc, 4), r6(sc), r6(pc), today, mons, goods, cknum, key});
+    if (n == 0)
+        MustExec(db,
+                 QStringLiteral("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, "
+                                "Makedate, Lastquan, Lastsum, Lastprice, overdate) VALUES "
+                                "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {mons, goods, cknum, key, byBatch ? DateOf(makeDate) : QVariant(), R(qc, 4),
+                  r6(sc), r6(pc), today});
+}
+
+} // namespace Engine
+
+namespace Engine {
+
+void RecomputeAllBalances(const QSqlDatabase& db)
+{
+    auto codes = [&](const QString& sql) {
+        QStringList out;
+        QSqlQuery q = RunQuery(db, sql);
+        while (q.next())
+            out << q.value(0).toString().trimmed();
+        return out;
+    };
+    const QStringList kh = codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid"));
+    const QStringList gys = codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid"));
+    const QStringList bank = codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid"));
+    RunInTransaction(db, [&] {
+        for (const QString& c : kh) {
+            C_UpDateBal(db, QString(), c, QString(), 1);
+            C_UpDateBal(db, QString(), c, QString(), 0);
+        }
+        for (const QString& c : gys) {
+            C_UpDateBal(db, c, QString(), QString(), 1);
+            C_UpDateBal(db, c, QString(), QString(), 0);
+        }
+        for (const QString& c : bank)
+            C_UpDateBal(db, QString(), QString(), c, 0);
+    });
+}
+
+} // namespace Engine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+// Goods costing: the moving-average and batch cost walks over the open goods
+// ledger, the write-back of the costs into the bills, the drain of the cost
+// queue and the month balances. No widgets: the menu, the reports, the
+// month-end close, the fixture tool, tests and benchmarks call it alike.
+namespace Engine {
+
+// An outgoing ledger row that is still waiting for its cost when a walk
+// ends (stock stayed negative and no month-end cost price covers it).
+struct WaitingRow
+{
+    QString billnum, billtypenum, goodsnum, cknum;
+    int rownum = 0;
+    double outquan = 0, oldoutprice = 0, oldoutsum = 0;
+    QString billdate;
+    QString colum1;
+};
+
+// Recosts one goods in one warehouse by moving weighted average. In
+// check-only mode nothing is written; the rows left without cost are
+// returned either way (the month-end close lists those of its month).
+std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goods,
+                                      const QString& cknum, int year, int month, bool checkOnly);
+// Recosts one batch of a goods in one warehouse.
+void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                     const QString& batch);
+
+// Walks one stock key with the goods' own method, in one transaction (a
+// savepoint inside a caller's transaction).
+void RecalcKeyCost(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                   const QString& batch);
+
+// Progress of a drain: keys done of the total of the pass.
+using CostProgress = std::function<void(qint64 done, qint64 total)>;
+
+struct CostRunStats
+{
+    int keysWalked = 0;    // walks run, first pass and cascade together
+    int cascadeRounds = 0; // passes over the cascade queue
+};
+
+// Drains the cost queue ("edit") or recosts every stock row (any other
+// mode; callers pass "all"), then walks the cascade queue until it is
+// empty. Holds the drain lock for the whole run: a second drain on any
+// client waits until this one ends. Progress goes to the callback when
+// given, else to the operator interface's wait window.
+CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
+                           const CostProgress& progress = {});
+// The same under the name the tools use.
+inline CostRunStats RecomputeCosts(const QSqlDatabase& db, const QString& mode,
+                                   const CostProgress& progress = {})
+{
+    return RunCostRecalc(db, mode, progress);
+}
+
+// Called after the drain has read its queue and before the transaction that
+// takes an entry and walks its key; tests use it to act in between.
+using CostKeyHook = std::function<void(const QString& goods, const QString& cknum)>;
+void SetCostKeyHook(CostKeyHook hook);
+
+// Carries this month's opening row and movements of a stock key into next
+// month's opening row of V_MonOverGoods.
+void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
+                      const QString& batch, const QVariant& makeDate, int year, int month);
+
+} // namespace Engine
+
+namespace Engine {
+// Recomputes the balances of every customer (advance side, then the due
+// side), every supplier and every settlement account, in one transaction.
+void RecomputeAllBalances(const QSqlDatabase& db);
+} // namespace Engine
