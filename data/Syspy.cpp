@@ -1,7 +1,9 @@
 #include "Syspy.h"
+#include "SyspyWords.h"
 
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
 #include <memory>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
@@ -9,16 +11,83 @@
 
 namespace {
 
-// Readings fixed by the house rules where ICU's dictionary prefers another
-// reading of a character with several.
+// Readings of characters with several, chosen for how the character reads in
+// the names of goods, firms and places, where ICU's dictionary prefers
+// another (地 "de", 长 "zhang", 调 "diao", …). Words that read otherwise come
+// from the word table first.
 const QHash<char32_t, QString>& overrides()
 {
     static const QHash<char32_t, QString> t = {
-        {U'行', QStringLiteral("hang")}, {U'长', QStringLiteral("zhang")},
+        {U'行', QStringLiteral("hang")}, {U'长', QStringLiteral("chang")},
         {U'重', QStringLiteral("zhong")}, {U'中', QStringLiteral("zhong")},
         {U'国', QStringLiteral("guo")},  {U'人', QStringLiteral("ren")},
+        {U'调', QStringLiteral("tiao")}, {U'地', QStringLiteral("di")},
+        {U'翟', QStringLiteral("zhai")}, {U'泊', QStringLiteral("bo")},
+        {U'幢', QStringLiteral("zhuang")}, {U'薄', QStringLiteral("bo")},
+        {U'佛', QStringLiteral("fo")},   {U'似', QStringLiteral("si")},
+        {U'缪', QStringLiteral("miao")}, {U'卜', QStringLiteral("bu")},
+        {U'珩', QStringLiteral("heng")}, {U'粘', QStringLiteral("nian")},
+        {U'拓', QStringLiteral("tuo")},  {U'椎', QStringLiteral("zhui")},
+        {U'厦', QStringLiteral("sha")},
     };
     return t;
+}
+
+// A table of words with the syllable of each character, parsed once.
+struct WordTable
+{
+    QHash<QString, QStringList> words;
+    int longest = 0;
+    QStringList faults; // lines whose syllables do not match their word
+};
+
+WordTable parseTable(const char16_t* text)
+{
+    WordTable t;
+    const QString all = QString::fromUtf16(text);
+    for (const QString& line : all.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        const QString word = parts.takeFirst();
+        const int chars = int(word.toUcs4().size());
+        bool sound = chars == parts.size() && !t.words.contains(word);
+        for (const QString& p : std::as_const(parts))
+            for (QChar c : p)
+                sound = sound && c >= QLatin1Char('a') && c <= QLatin1Char('z');
+        if (!sound) {
+            t.faults << line;
+            continue;
+        }
+        t.words.insert(word, parts);
+        t.longest = std::max(t.longest, chars);
+    }
+    return t;
+}
+
+const WordTable& wordTable()
+{
+    static const WordTable t = parseTable(PyWordTable);
+    return t;
+}
+
+const WordTable& surnameTable()
+{
+    static const WordTable t = parseTable(PySurnameTable);
+    return t;
+}
+
+// The longest word of the table that starts at position i of the text
+// (code points); its syllables, or nothing.
+const QStringList* matchAt(const WordTable& t, const QList<uint>& text, qsizetype i)
+{
+    for (qsizetype n = std::min<qsizetype>(t.longest, text.size() - i); n >= 1; --n) {
+        const QString key =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData() + i), n);
+        if (auto it = t.words.constFind(key); it != t.words.constEnd())
+            return &*it;
+    }
+    return nullptr;
 }
 
 // Lower-case syllable of one character, empty when it has no reading.
@@ -116,8 +185,27 @@ QString GetPy(const QString& text, int flags, int maxLength)
     const bool whole = flags & 1;
     const bool question = flags & 2;
     const bool keepOther = flags & 4;
+    const bool personName = flags & PyPersonName;
+    auto put = [&](const QString& syl, QString& out) {
+        out += whole ? syl.toUpper() : syl.left(1).toUpper();
+    };
     QString out;
-    for (char32_t cp : text.toUcs4()) {
+    const QList<uint> cps = text.toUcs4();
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        const char32_t cp = char32_t(cps[i]);
+        // A surname at the start of a person's name, then words that read
+        // otherwise than their characters alone, longest first.
+        const QStringList* word = nullptr;
+        if (personName && i == 0)
+            word = matchAt(surnameTable(), cps, i);
+        if (!word && cp >= 0x3400)
+            word = matchAt(wordTable(), cps, i);
+        if (word) {
+            for (const QString& syl : *word)
+                put(syl, out);
+            i += word->size() - 1;
+            continue;
+        }
         if (cp < 0x80) {
             if (isAlnumAscii(cp) || keepOther)
                 out += QChar(cp).toUpper();
@@ -131,8 +219,11 @@ QString GetPy(const QString& text, int flags, int maxLength)
                 out += QLatin1Char('?');
             continue;
         }
-        if (cp >= 0xFF01 && cp <= 0xFF5E) { // full-width ASCII
-            const char32_t a = cp - 0xFEE0;
+        if ((cp >= 0xFF01 && cp <= 0xFF5E) || cp == 0xFFE5 || cp == 0xFFE3) {
+            // The full-width row: each character stands for the ASCII one at
+            // its place in the row, the yen sign for "$" and the macron for
+            // "~".
+            const char32_t a = cp == 0xFFE5 ? U'$' : cp == 0xFFE3 ? U'~' : cp - 0xFEE0;
             if (isAlnumAscii(a) || keepOther)
                 out += QChar(a);
             continue;
@@ -143,9 +234,14 @@ QString GetPy(const QString& text, int flags, int maxLength)
         }
         const QString s = syllable(cp);
         if (!s.isEmpty())
-            out += whole ? s.toUpper() : s.left(1).toUpper();
+            put(s, out);
         else if (question)
             out += QLatin1Char('?');
     }
     return out.left(maxLength);
+}
+
+QStringList PyTableFaults()
+{
+    return wordTable().faults + surnameTable().faults;
 }

@@ -20,6 +20,9 @@ private slots:
     void normDateText();
     void getPy_data();
     void getPy();
+    void pinyinOfNames_data();
+    void pinyinOfNames();
+    void pinyinTablesSound();
     void scramble_data();
     void scramble();
     void unscrambleRules();
@@ -161,7 +164,7 @@ void TestCoreFunctions::getPy_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<QString>("expected");
     QTest::newRow("mixed") << "中国人A-1" << 2 << "ZGRA1";
-    QTest::newRow("polyphonic fixed readings") << "银行长重" << 2 << "YHZZ";
+    QTest::newRow("polyphonic readings alone: 行 in 银行, 长, 重") << "银行长重" << 2 << "YHCZ";
     QTest::newRow("whole syllables") << "中国" << 3 << "ZHONGGUO";
     QTest::newRow("lower case ascii upper-cased") << "abc" << 2 << "ABC";
     QTest::newRow("punctuation dropped") << "a,b c" << 2 << "ABC";
@@ -182,6 +185,80 @@ void TestCoreFunctions::getPy()
     QFETCH(int, flags);
     QFETCH(QString, expected);
     QCOMPARE(GetPy(text, flags, 255), expected);
+}
+
+// Initials an operator types for names whose characters read otherwise in
+// context: words and place names first, then the reading of a character in
+// names, surnames only at the start of a person's name.
+struct PyCase
+{
+    const char* text;
+    int flags;
+    const char* expected;
+};
+Q_DECLARE_METATYPE(PyCase)
+
+void TestCoreFunctions::pinyinOfNames_data()
+{
+    QTest::addColumn<PyCase>("c");
+    const int person = 2 | PyPersonName;
+    const std::pair<const char*, PyCase> rows[] = {
+        {"place: 重庆", {"重庆火锅", 2, "CQHG"}},
+        {"place: 厦门", {"厦门航空", 2, "XMHK"}},
+        {"place: 长城", {"长城汽车", 2, "CCQC"}},
+        {"place: 长江", {"长江实业", 2, "CJSY"}},
+        {"place and bank: 长沙, 银行", {"长沙银行", 2, "CSYH"}},
+        {"place: 西藏", {"西藏特产", 2, "XZTC"}},
+        {"place: 成都 and 商行", {"成都商行", 2, "CDSH"}},
+        {"place: 东莞", {"东莞电子厂", 2, "DGDZC"}},
+        {"place: 蚌埠", {"蚌埠制药", 2, "BBZY"}},
+        {"place: 六安", {"六安瓜片", 2, "LAGP"}},
+        {"place: 佛山 by the character", {"佛山陶瓷", 2, "FSTC"}},
+        {"place: 单县, not the surname", {"单县羊汤", 2, "SXYT"}},
+        {"word: 空调", {"空调配件", 2, "KTPJ"}},
+        {"word: 会计", {"会计事务所", 2, "KJSWS"}},
+        {"word: 人参", {"人参养荣丸", 2, "RSYRW"}},
+        {"word: 海参", {"海参", 2, "HS"}},
+        {"word: 调料", {"调料批发", 2, "TLPF"}},
+        {"word: 调拨 reads diao", {"调拨单", 2, "DBD"}},
+        {"longest first: 自行车 then 行 alone", {"自行车行", 2, "ZXCH"}},
+        {"行 alone stays H", {"行长", 2, "HZ"}},
+        {"word: 董事长", {"董事长办公室", 2, "DSZBGS"}},
+        {"word: 音乐", {"音乐器材", 2, "YYQC"}},
+        {"乐 alone reads le", {"快乐超市", 2, "KLCS"}},
+        {"地 alone reads di", {"大地房产", 2, "DDFC"}},
+        {"重 alone reads zhong", {"重型机械", 2, "ZXJX"}},
+        {"word: 番茄", {"番茄酱", 2, "FQJ"}},
+        {"place 重庆 in whole syllables", {"重庆", 3, "CHONGQING"}},
+        {"surname 曾", {"曾国藩", person, "ZGF"}},
+        {"曾 not a surname outside a person's name", {"曾记粥铺", 2, "CJZP"}},
+        {"surname 单", {"单田芳", person, "STF"}},
+        {"surname 解", {"解缙", person, "XJ"}},
+        {"surname 仇", {"仇英", person, "QY"}},
+        {"surname 查", {"查良镛", person, "ZLY"}},
+        {"surname 区", {"区志明", person, "OZM"}},
+        {"surname 翟", {"翟志刚", person, "ZZG"}},
+        {"surname 覃", {"覃小华", person, "QXH"}},
+        {"two-character surname 尉迟", {"尉迟恭", person, "YCG"}},
+        {"surname only at the start", {"张曾", person, "ZC"}},
+        {"given name read by words", {"张长江", person, "ZCJ"}},
+        {"full-width yen dropped without bit 2", {"￥100", 2, "100"}},
+        {"full-width yen gives $", {"￥100", 6, "$100"}},
+        {"full-width macron gives ~", {"￣", 6, "~"}},
+    };
+    for (const auto& [name, c] : rows)
+        QTest::newRow(name) << c;
+}
+
+void TestCoreFunctions::pinyinOfNames()
+{
+    QFETCH(PyCase, c);
+    QCOMPARE(GetPy(QString::fromUtf8(c.text), c.flags, 255), QString::fromLatin1(c.expected));
+}
+
+void TestCoreFunctions::pinyinTablesSound()
+{
+    QCOMPARE(PyTableFaults(), QStringList());
 }
 
 void TestCoreFunctions::scramble_data()

@@ -1,0 +1,303 @@
+#include "ImportData.h"
+
+#include "Dm.h"
+#include "PubState.h"
+#include "SysPub.h"
+#include "Syspy.h"
+
+#include <QDate>
+
+namespace {
+
+ImportField F(const char* field, const char* col, const char* type = "文本", bool must = false)
+{
+    const QString t = QString::fromUtf8(type);
+    return {QString::fromLatin1(field), QString::fromUtf8(col), t,
+            must ? QStringLiteral("必填") : QString(), must, false};
+}
+ImportField Code(const char* field, const char* col)
+{
+    ImportField f = F(field, col, "文本", true);
+    f.Isnum = true;
+    f.rem = QStringLiteral("编码不自动生成时必填");
+    return f;
+}
+
+// The fixed facts of each kind: its table, code and name columns, code
+// prefix and log module.
+struct Kind
+{
+    const char* kind;
+    const char* table;
+    const char* codeCol;
+    const char* nameCol;
+    const char* prefix;
+    const char* modname;
+};
+const Kind kinds[] = {
+    {"goods", "Z_Goods", "Goodsnum", "Goodsname", "GS", "商品资料"},
+    {"kh", "Z_Kh", "khnum", "khname", "KH", "客户资料"},
+    {"gys", "Z_Gys", "gysnum", "gysname", "SP", "供应商资料"},
+    {"yg", "Z_Yg", "ygnum", "ygname", "YG", "员工资料"},
+};
+const Kind* findKind(const QString& kind)
+{
+    for (const Kind& k : kinds)
+        if (kind == QLatin1String(k.kind))
+            return &k;
+    return nullptr;
+}
+
+// A day number of a .xlsx sheet (days since 1899-12-30) as a date.
+QString dateValue(const QString& text)
+{
+    bool ok = false;
+    const double serial = text.toDouble(&ok);
+    if (ok && serial >= 1 && serial < 2958466)
+        return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+    QString out;
+    return NormDateText(text, out) ? out : QString();
+}
+
+} // namespace
+
+const std::vector<ImportField>& ImportMap(const QString& kind)
+{
+    static const std::vector<ImportField> goods = {
+        Code("Goodsnum", "商品编码"), F("Goodsname", "商品名称", "文本", true),
+        F("spec", "规格型号"), F("Units", "计量单位"), F("Bar", "条码"),
+        F("Pinpai", "品牌"), F("candi", "产地"), F("hw", "货位"),
+        F("Minstock", "最低库存", "数字"), F("Maxstock", "最高库存", "数字"), F("rem", "备注")};
+    static const std::vector<ImportField> kh = {
+        Code("khnum", "客户编码"), F("khname", "客户名称", "文本", true), F("lxman", "联系人"),
+        F("tel", "电话"), F("fax", "传真"), F("phone", "手机"), F("address", "地址"),
+        F("post", "邮编"), F("email", "电子邮件"), F("QQ", "QQ"), F("Bankname", "开户行"),
+        F("banknum", "银行账号"), F("Area", "区域"), F("Hytype", "行业"),
+        F("xysum", "信用额度", "数字"), F("JsDay", "结算天数", "数字"), F("rem", "备注")};
+    static const std::vector<ImportField> gys = {
+        Code("gysnum", "供应商编码"), F("gysname", "供应商名称", "文本", true),
+        F("lxman", "联系人"), F("tel", "电话"), F("fax", "传真"), F("phone", "手机"),
+        F("Address", "地址"), F("post", "邮编"), F("email", "电子邮件"), F("http", "网址"),
+        F("bankname", "开户行"), F("banknum", "银行账号"), F("xysum", "信用额度", "数字"),
+        F("JsDay", "结算天数", "数字"), F("rem", "备注")};
+    static const std::vector<ImportField> yg = {
+        Code("ygnum", "员工编码"), F("ygname", "员工姓名", "文本", true), F("sex", "性别"),
+        F("birthday", "出生日期", "日期"), F("Workday", "入职日期", "日期"), F("zhiwu", "职务"),
+        F("Xueli", "学历"), F("Zhuanye", "专业"), F("Minzu", "民族"), F("Jg", "籍贯"),
+        F("sfznum", "身份证号"), F("Address", "地址"), F("Phone", "手机"), F("qq", "QQ"),
+        F("Email", "电子邮件"), F("basicgz", "基本工资", "数字"), F("Khbank", "开户行"),
+        F("Khbanknum", "银行账号"), F("Rem", "备注")};
+    static const std::vector<ImportField> none;
+    if (kind == QLatin1String("goods"))
+        return goods;
+    if (kind == QLatin1String("kh"))
+        return kh;
+    if (kind == QLatin1String("gys"))
+        return gys;
+    if (kind == QLatin1String("yg"))
+        return yg;
+    return none;
+}
+
+QString ImportModName(const QString& kind)
+{
+    const Kind* k = findKind(kind);
+    return k ? QString::fromUtf8(k->modname) : QString();
+}
+
+QList<std::pair<int, QString>> ReadTitles(const SheetCells& sheet, int startRow, int startCol)
+{
+    QList<std::pair<int, QString>> out;
+    for (int c = startCol; c <= sheet.lastCol; ++c) {
+        const QString t = sheet.cell(startRow, c).trimmed();
+        if (!t.isEmpty())
+            out.append({c, t});
+    }
+    return out;
+}
+
+ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
+                         const std::function<void(int, int)>& progress)
+{
+    const Kind* kind = findKind(req.kind);
+    if (!kind)
+        throw std::invalid_argument("unknown import kind");
+    const QString table = QString::fromLatin1(kind->table);
+    const QString codeCol = QString::fromLatin1(kind->codeCol);
+    const QString nameCol = QString::fromLatin1(kind->nameCol);
+    const bool goods = req.kind == QLatin1String("goods");
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const QString today = GetServerDate();
+    const int pyFlags = req.kind == QLatin1String("yg") ? 2 | PyPersonName : 2;
+    ImportOutcome out;
+
+    TxGuard tx(db);
+    const int total = std::max(0, sheet.lastRow - req.startRow);
+    for (int row = req.startRow + 1; row <= sheet.lastRow; ++row) {
+        if (progress)
+            progress(row - req.startRow, total);
+        // The row's values of the matched fields.
+        QList<std::pair<QString, QVariant>> values;
+        QString code, name, bar, units;
+        bool missing = false;
+        bool blank = true;
+        for (const ImportField& f : ImportMap(req.kind)) {
+            if (f.Isnum && req.autoCode)
+                continue;
+            const int col = req.columnOf.value(f.fieldname);
+            if (col <= 0)
+                continue;
+            QString v = sheet.cell(row, col).trimmed();
+            blank = blank && v.isEmpty();
+            if (f.isMastIn && v.isEmpty())
+                missing = true;
+            QVariant stored = v;
+            if (f.coltype == QStringLiteral("数字")) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                stored = ok ? d : 0.0;
+            } else if (f.coltype == QStringLiteral("日期")) {
+                const QString d = dateValue(v);
+                stored = d.isEmpty() ? QVariant() : QVariant(d);
+            }
+            if (f.fieldname == codeCol)
+                code = v;
+            else if (f.fieldname == nameCol)
+                name = v;
+            else if (goods && f.fieldname == QLatin1String("Bar"))
+                bar = v;
+            else if (goods && f.fieldname == QLatin1String("Units"))
+                units = v;
+            values.append({f.fieldname, stored});
+        }
+        if (blank)
+            continue; // a row with nothing in it is no record
+        if (missing) {
+            ++out.missing;
+            continue;
+        }
+        // A bar code another goods carries already is reported, not stored.
+        if (goods && !bar.isEmpty()) {
+            // An empty code (automatic codes) binds as text, not as NULL.
+            const QString own = code.isNull() ? QStringLiteral("") : code;
+            const bool taken =
+                ScalarOn(db,
+                         QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                                        "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
+                         {bar, own, bar, own})
+                    .isValid();
+            if (taken) {
+                out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + bar;
+                for (auto& [field, v] : values)
+                    if (field == QLatin1String("Bar"))
+                        v = QString();
+                bar.clear();
+            }
+        }
+        const bool exists =
+            !req.autoCode &&
+            ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, codeCol), {code})
+                .isValid();
+        if (exists && !req.overwrite) {
+            ++out.skipped;
+            continue;
+        }
+        const QString py = GetPy(name, pyFlags, 255);
+        if (exists) {
+            // Overwrite in place: only the matched columns (and the search
+            // code of the name); units stay with their prices and bar codes
+            // in the units table.
+            QStringList sets;
+            Binds b;
+            for (const auto& [field, v] : values) {
+                if (field == codeCol || (goods && field == QLatin1String("Units")))
+                    continue;
+                if (goods && field == QLatin1String("Bar") && v.toString().isEmpty())
+                    continue;
+                sets << field + QStringLiteral("=?");
+                b << v;
+            }
+            if (req.columnOf.value(nameCol) > 0) {
+                sets << (goods ? QStringLiteral("Py=?") : QStringLiteral("py=?"));
+                b << py;
+            }
+            b << code;
+            if (!sets.isEmpty())
+                MustExec(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                                 .arg(table, sets.join(QLatin1Char(',')), codeCol),
+                         b);
+            if (goods && !bar.isEmpty())
+                MustExec(db, QStringLiteral("UPDATE Z_GoodsUnits SET Bar=? WHERE Goodsnum=? AND "
+                                            "Unitstypenum=0"),
+                         {bar, code});
+            ++out.overwritten;
+            continue;
+        }
+        if (req.autoCode)
+            code = NewZlCode(table, codeCol, QString::fromLatin1(kind->prefix));
+        QStringList cols{codeCol};
+        Binds b{code};
+        for (const auto& [field, v] : values) {
+            if (field == codeCol)
+                continue;
+            cols << field;
+            b << v;
+        }
+        auto fixed = [&](const char* col, const QVariant& v) {
+            const QString c = QString::fromLatin1(col);
+            const qsizetype i = cols.indexOf(c);
+            if (i >= 0)
+                b[i] = v;
+            else {
+                cols << c;
+                b << v;
+            }
+        };
+        if (goods) {
+            const int hs = DmFrm->ADOSysCF.IsOpen() ? DmFrm->ADOSysCF.Int(WsOpt::MrHstypenum) : 0;
+            static const char* hsNames[] = {"移动加权平均法", "分批计价法", "先进先出法"};
+            if (units.isEmpty())
+                units = QStringLiteral("个");
+            fixed("Hstypenum", hs);
+            fixed("Hstype", QString::fromUtf8(hsNames[std::clamp(hs, 0, 2)]));
+            fixed("GoodsSortnum", QStringLiteral("00"));
+            fixed("Goodssortname", QStringLiteral("未分类"));
+            fixed("Units", units);
+            fixed("Py", py);
+            fixed("Username", PubState.Username);
+        } else {
+            fixed("py", py);
+            fixed("CreateCzy", PubState.Username);
+            if (req.kind == QLatin1String("kh")) {
+                fixed("khsortnum", QStringLiteral("00"));
+                fixed("khsortname", QStringLiteral("未分类"));
+                fixed("Gradenum", 0);
+                fixed("Grade", QStringLiteral("零售客户"));
+            } else if (req.kind == QLatin1String("gys")) {
+                fixed("GysSortnum", QStringLiteral("00"));
+                fixed("Gyssortname", QStringLiteral("未分类"));
+            } else {
+                fixed("bmname", QString());
+            }
+        }
+        fixed("Createdate", today);
+        fixed("isstop", 0);
+        const QString marks = QString(QStringLiteral("?,")).repeated(int(cols.size())).chopped(1);
+        MustExec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(table, cols.join(QLatin1Char(',')), marks),
+                 b);
+        if (goods) {
+            const QVariant id =
+                ScalarOn(db, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code});
+            MustExec(db,
+                     QStringLiteral("INSERT INTO Z_GoodsUnits (GoodsId, Goodsnum, Unitstypenum, "
+                                    "Unitstype, Units, Fzsf, Bar) VALUES (?,?,0,?,?,1,?)"),
+                     {id, code, QStringLiteral("基本单位"), units, bar});
+        }
+        ++out.imported;
+    }
+    WriteLog(1, QString::fromUtf8(kind->modname), QStringLiteral("数据导入"),
+             QStringLiteral("Excel导入！共导入数据%1条！").arg(out.imported));
+    tx.Commit();
+    return out;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+// One worksheet of a workbook as text cells. Rows and columns count from 1;
+// lastRow and lastCol are the last row and column that hold a value, however
+// far below row 1 or right of column A the data start.
+struct SheetCells
+{
+    int lastRow = 0;
+    int lastCol = 0;
+    QHash<quint64, QString> cells;
+
+    QString cell(int row, int col) const
+    {
+        return cells.value(key(row, col));
+    }
+    void set(int row, int col, const QString& text);
+    static quint64 key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
+};
+
+// The names of the sheets of a .xls or .xlsx workbook, in order. False with
+// a reason in `error` when the file cannot be read.
+bool ReadSheetNames(const QString& path, QStringList* names, QString* error);
+// The cells of the sheet at `index` (from 0). Numbers come as their shortest
+// decimal text; dates of .xls files as "yyyy-MM-dd" (date-times with the
+// time), dates of .xlsx files as the sheet's day numbers, which the import
+// turns into dates where the field wants one.
+bool ReadSheet(const QString& path, int index, SheetCells* sheet, QString* error);
