@@ -154,7 +154,7 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     // Typing the prefix alone switches to automatic numbering.
     connect(code, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t.startsWith(QLatin1String("KH"), Qt::CaseInsensitive) &&
-            (t.size() < 3 || !t.at(2).isDigit()) && zdnum->isVisible())
+            (t.size() < 3 || !t.at(2).isDigit()) && !zdnum->isHidden())
             zdnum->setChecked(true);
     });
     connect(qcys, &QLineEdit::editingFinished, this, [this] { openingExit(); });

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 // The customer list, its dialog and picker, and the work beneath them.
@@ -337,14 +338,14 @@ void TestCustomers::listDeleteAsksThenRefusesOrDeletes()
     QCOMPARE(list->statusText->text(), QStringLiteral("全部客户 ：共 2 位客户"));
     list->grid->SetCurrentRecord(0);
     ui->answer(0); // cancel
-    list->BdelClick();
+    list->Bdel->click();
     QCOMPARE(list->ADOQuery1->RecordCount(), 2);
     ui->answer(1);
-    list->BdelClick();
+    list->Bdel->click();
     QCOMPARE(ui->lastInfo(), QStringLiteral("该客户存在往来余额！不能删除！"));
     list->grid->SetCurrentRecord(1);
     ui->answer(1);
-    list->BdelClick();
+    list->Bdel->click();
     QCOMPARE(list->ADOQuery1->RecordCount(), 1);
     list->close();
 }
