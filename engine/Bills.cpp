@@ -379,16 +379,9 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
     return {false, {}, QStringLiteral("操作已终止"), true};
 }
 
-// Column names of a table that a bill's data may set.
-QString knownColumn(const QString& table, const QString& key)
+Outcome unknownType(const QString& code)
 {
-    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
-    if (!t)
-        return {};
-    for (const Schema::Column& c : t->columns)
-        if (c.name.compare(key, Qt::CaseInsensitive) == 0 && c.type != Schema::ColType::Identity)
-            return c.name;
-    return {};
+    return {false, {}, QStringLiteral("单据类型错误：") + code, false};
 }
 
 double valueOf(const QVariantMap& m, const char* key)
@@ -407,7 +400,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
     const BillType* t = FindBillType(bill.code);
     if (!t)
-        return {false, {}, QStringLiteral("单据类型错误：") + bill.code, false};
+        return unknownType(bill.code);
     // Keys that are not columns of the bill's tables are refused, so no
     // text of the input ever becomes part of a statement.
     static const QStringList managed = {QStringLiteral("Billnum"),  QStringLiteral("Indate"),
@@ -417,7 +410,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
     QStringList hdrCols;
     Binds hdrVals;
     for (auto it = bill.header.begin(); it != bill.header.end(); ++it) {
-        const QString col = knownColumn(hdrTable(*t), it.key());
+        const QString col = ColumnOf(hdrTable(*t), it.key());
         if (col.isEmpty())
             return {false, {}, QStringLiteral("单据表头无此列：") + it.key(), false};
         if (managed.contains(col, Qt::CaseInsensitive))
@@ -428,7 +421,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
     if (t->lines) {
         for (const QVariantMap& l : bill.lines)
             for (auto it = l.begin(); it != l.end(); ++it)
-                if (knownColumn(lineTable(*t), it.key()).isEmpty())
+                if (ColumnOf(lineTable(*t), it.key()).isEmpty())
                     return {false, {}, QStringLiteral("单据明细无此列：") + it.key(), false};
     }
     const QDate billDate = DateOf(bill.header.value(QStringLiteral("Billdate"))).toDate();
@@ -461,7 +454,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
         quanSum += valueOf(l, "Quantity");
         totSum += valueOf(l, "Unitsum");
     }
-    const bool hasSums = knownColumn(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
+    const bool hasSums = ColumnOf(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
     const bool adding = bill.billnum.trimmed().isEmpty();
     Outcome r = run(db, who, [&](Accepted) {
         QString number = bill.billnum.trimmed();
@@ -516,7 +509,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
             Binds lv{number, ++row};
             for (auto it = l.begin(); it != l.end(); ++it) {
-                const QString col = knownColumn(lineTable(*t), it.key());
+                const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
                     col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
                     continue;
@@ -560,7 +553,7 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
 {
     const BillType* t = FindBillType(code);
     if (!t)
-        return {false, {}, QStringLiteral("单据类型错误：") + code, false};
+        return unknownType(code);
     const Options o = readOptions(db);
     return run(db, who, [&](Accepted acc) {
         const QString now = ServerTime(db);
@@ -692,7 +685,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
 {
     const BillType* t = FindBillType(code);
     if (!t)
-        return {false, {}, QStringLiteral("单据类型错误：") + code, false};
+        return unknownType(code);
     const Options o = readOptions(db);
     return run(db, who, [&](Accepted acc) {
         const QSqlRecord h = readHeader(db, *t, billnum, true);
@@ -756,7 +749,7 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
 {
     const BillType* t = FindBillType(code);
     if (!t)
-        return {false, {}, QStringLiteral("单据类型错误：") + code, false};
+        return unknownType(code);
     if (!who.ask || !who.ask(QStringLiteral("删除确认"), QStringLiteral("确认删除此单据吗？")))
         return {false, {}, QString(), true};
     return run(db, who, [&](Accepted) {

@@ -1,6 +1,7 @@
 #include "EngineSql.h"
 
 #include "Connection.h"
+#include "Schema.h"
 #include "SysPub.h"
 
 #include <QDate>
@@ -171,6 +172,17 @@ void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString
                    {user, edittype, modtype, modname, rem, ServerTime(db), GetPcName(), QString()}))
         ExecSqlOn(db, QStringLiteral("ROLLBACK TO SAVEPOINT log_row"));
     ExecSqlOn(db, QStringLiteral("RELEASE SAVEPOINT log_row"));
+}
+
+QString ColumnOf(const QString& table, const QString& key)
+{
+    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
+    if (!t)
+        return {};
+    for (const Schema::Column& c : t->columns)
+        if (c.name.compare(key, Qt::CaseInsensitive) == 0 && c.type != Schema::ColType::Identity)
+            return c.name;
+    return {};
 }
 
 } // namespace Engine::Sql

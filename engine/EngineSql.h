@@ -37,6 +37,11 @@ inline int I(const QSqlRecord& r, const char* col)
 // A date column: NULL stays NULL (a missing make date is never a zero date).
 QVariant DateOf(const QVariant& v);
 
+// The column of an account-set table that `key` names, case aside, as the
+// schema spells it; empty when there is none (or it is the identity).
+// Only names found here are put into statements built from data.
+QString ColumnOf(const QString& table, const QString& key);
+
 double R(double v, int n); // the system's rounding (half to even)
 bool IsPg(const QSqlDatabase& db);
 // " FOR UPDATE" on PostgreSQL; SQLite's write transaction already holds

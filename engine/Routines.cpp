@@ -326,49 +326,62 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
 // A write-off row carries the same amount in PaySum and GetSum; it lowers
 // the due side and the advance side alike. Goods-bill rows name the account
 // but are partner debts, so they never move BankBal.
+namespace {
+// The two partner sides differ only in their names and in which money
+// column raises the debt: a supplier is owed what it delivered (GetSum),
+// a customer owes what it took (PaySum).
+struct PartnerBal
+{
+    const char* table;
+    const char* key;       // code column in the master table
+    const char* ledgerKey; // its column in V_BankAllList
+    const char* qcDue;
+    const char* qcAdv;
+    const char* due;
+    const char* adv;
+    const char* bal;
+    const char* raise;
+    const char* lower;
+};
+const PartnerBal kSupplierBal{"Z_Gys", "gysnum", "Gysnum", "Qcyf", "Qcyuf", "YfSum", "YufSum",
+                              "gysbal", "GetSum", "PaySum"};
+const PartnerBal kCustomerBal{"Z_Kh", "khnum", "Khnum", "Qcys", "Qcyus", "YsSum", "YusSum",
+                              "khbal", "PaySum", "GetSum"};
+
+void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString& code)
+{
+    const std::vector<double> r =
+        Nums(db,
+             QStringLiteral("SELECT m.%1, m.%2, "
+                            "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN %3 - %4 - "
+                            "YhSum WHEN IsYu = 2 THEN -%4 ELSE 0 END) FROM V_BankAllList WHERE "
+                            "%5 = ?), "
+                            "(SELECT SUM(CASE WHEN IsYu = 1 THEN %4 - %3 WHEN IsYu = 2 THEN -%3 "
+                            "ELSE 0 END) FROM V_BankAllList WHERE %5 = ?) "
+                            "FROM %6 m WHERE m.%7 = ?")
+                     .arg(QLatin1String(p.qcDue), QLatin1String(p.qcAdv), QLatin1String(p.raise),
+                          QLatin1String(p.lower), QLatin1String(p.ledgerKey),
+                          QLatin1String(p.table), QLatin1String(p.key)) +
+                 ForUpdate(db),
+             {code, code, code});
+    if (r.empty())
+        return;
+    const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
+    MustExec(db,
+             QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
+                 .arg(QLatin1String(p.table), QLatin1String(p.due), QLatin1String(p.adv),
+                      QLatin1String(p.bal), QLatin1String(p.key)),
+             {due, adv, R(due - adv, 6), code});
+}
+} // namespace
+
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int)
 {
-    if (!gys.isEmpty()) {
-        const std::vector<double> r = Nums(
-            db,
-            QStringLiteral(
-                "SELECT g.Qcyf, g.Qcyuf, "
-                "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN GetSum - PaySum - YhSum "
-                "WHEN IsYu = 2 THEN -PaySum ELSE 0 END) FROM V_BankAllList WHERE Gysnum = ?), "
-                "(SELECT SUM(CASE WHEN IsYu = 1 THEN PaySum - GetSum WHEN IsYu = 2 THEN -GetSum "
-                "ELSE 0 END) FROM V_BankAllList WHERE Gysnum = ?) "
-                "FROM Z_Gys g WHERE g.gysnum = ?") +
-                ForUpdate(db),
-            {gys, gys, gys});
-        if (!r.empty()) {
-            const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
-            MustExec(db,
-                     QStringLiteral("UPDATE Z_Gys SET YfSum = ?, YufSum = ?, gysbal = ? WHERE "
-                                    "gysnum = ?"),
-                     {due, adv, R(due - adv, 6), gys});
-        }
-    }
-    if (!kh.isEmpty()) {
-        const std::vector<double> r = Nums(
-            db,
-            QStringLiteral(
-                "SELECT k.Qcys, k.Qcyus, "
-                "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN PaySum - GetSum - YhSum "
-                "WHEN IsYu = 2 THEN -GetSum ELSE 0 END) FROM V_BankAllList WHERE Khnum = ?), "
-                "(SELECT SUM(CASE WHEN IsYu = 1 THEN GetSum - PaySum WHEN IsYu = 2 THEN -PaySum "
-                "ELSE 0 END) FROM V_BankAllList WHERE Khnum = ?) "
-                "FROM Z_Kh k WHERE k.khnum = ?") +
-                ForUpdate(db),
-            {kh, kh, kh});
-        if (!r.empty()) {
-            const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
-            MustExec(db,
-                     QStringLiteral("UPDATE Z_Kh SET YsSum = ?, YusSum = ?, khbal = ? WHERE "
-                                    "khnum = ?"),
-                     {due, adv, R(due - adv, 6), kh});
-        }
-    }
+    if (!gys.isEmpty())
+        updatePartnerBal(db, kSupplierBal, gys);
+    if (!kh.isEmpty())
+        updatePartnerBal(db, kCustomerBal, kh);
     if (!bank.isEmpty()) {
         const std::vector<double> r =
             Nums(db,

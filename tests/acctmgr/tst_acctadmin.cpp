@@ -5,11 +5,14 @@
 #include "AcctAdminImpl.h"
 #include "AcctTemplates.h"
 #include "AcctWorld.h"
+#include "Engine.h"
+#include "Fixture.h"
 #include "Paths.h"
 #include "PubState.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -117,6 +120,8 @@ private slots:
     void rebuild_data();
     void rebuild();
     void rebuildIsAllOrNothing();
+    void rebuildClearsTheBooks_data();
+    void rebuildClearsTheBooks();
     void deleteRemovesDatabaseThenRow();
     void failedDeleteKeepsRow();
     void sessionLocks();
@@ -676,6 +681,95 @@ void TstAcctAdmin::rebuildIsAllOrNothing()
     QCOMPARE(
         w.Scalar(row.Dbname, "SELECT count(*) FROM Sys_Users WHERE Username = 'Clerk'").toInt(), 1);
     QCOMPARE(w.Scalar(row.Dbname, "SELECT IsSysStat FROM Sys_Setup WHERE Autoid = 1").toInt(), 1);
+}
+
+void TstAcctAdmin::rebuildClearsTheBooks_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("masterKept");
+    QTest::addColumn<bool>("openingKept");
+    QTest::newRow("business data") << int(KeepMasterAndOpening) << true << true;
+    QTest::newRow("business and opening data") << int(KeepMaster) << true << false;
+    QTest::newRow("everything") << int(ClearAll) << false << false;
+}
+
+// A set whose books the engine wrote: every table the level lists that
+// held rows is empty afterwards, and what the level keeps is still there.
+void TstAcctAdmin::rebuildClearsTheBooks()
+{
+    QFETCH(int, level);
+    QFETCH(bool, masterKept);
+    QFETCH(bool, openingKept);
+    Engine::InstallSqlFunctions();
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    QVERIFY(w.OpenClient(row.Dbname, QStringLiteral("books")));
+    const QByteArray books = R"({
+      "options": {"IsSysStat": 1, "StatDate": "2024-01-01", "NowDate": "2024-01-01"},
+      "goods": [{"Goodsnum": "GS00001", "Goodsname": "螺丝", "Units": "个", "Hstypenum": 0}],
+      "warehouses": [{"cknum": "CK00001", "ckname": "一号库"}],
+      "suppliers": [{"gysnum": "SP00001", "gysname": "甲", "Qcyf": 50}],
+      "customers": [{"khnum": "KH00001", "khname": "乙"}],
+      "accounts": [{"Banknum": "BK00001", "Bankname": "基本户", "QcBankBal": 1000}],
+      "openingStock": [{"Goodsnum": "GS00001", "Cknum": "CK00001", "Quantity": 3, "Price": 8}],
+      "actions": [
+        {"do": "save", "name": "in", "code": "CGRK",
+         "header": {"Billdate": "2024-01-05", "InBilltype": "采购入库", "InBilltypenum": 0,
+                    "GysNum": "SP00001", "PaySum": 20, "Banknum": "BK00001"},
+         "lines": [{"Goodsnum": "GS00001", "Cknum": "CK00001", "Quantity": 5, "Price": 10}]},
+        {"do": "approve", "bill": "in"},
+        {"do": "save", "name": "out", "code": "XSCK",
+         "header": {"Billdate": "2024-01-06", "OutBilltype": "销售出库", "OutBilltypenum": 0,
+                    "KhNum": "KH00001"},
+         "lines": [{"Goodsnum": "GS00001", "Cknum": "CK00001", "Quantity": 2, "Price": 15}]},
+        {"do": "approve", "bill": "out"}
+      ]})";
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("books"), false);
+        for (const QJsonObject& r : Fixture::Run(db, QJsonDocument::fromJson(books).object()))
+            QVERIFY2(r.value("ok").toBool(), QJsonDocument(r).toJson().constData());
+    }
+    Conn::Close(QStringLiteral("books"));
+
+    const char* column = level == ClearAll ? "Cj2" : "Cj1";
+    QStringList listed;
+    for (int i = 1;; ++i) {
+        const QVariant name = w.Scalar(
+            row.Dbname,
+            QStringLiteral("SELECT Tabname FROM Sys_Table WHERE %1 = 1 ORDER BY Autoid LIMIT 1 "
+                           "OFFSET ?")
+                .arg(QLatin1String(column)),
+            {i - 1});
+        if (name.isNull())
+            break;
+        if (const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, name.toString()))
+            listed << t->name;
+    }
+    QStringList filled;
+    for (const QString& t : listed)
+        if (w.Scalar(row.Dbname, QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt() > 0)
+            filled << t;
+    // The bills reached every kind of table a level clears.
+    for (const char* t : {"B_GoodsIn", "B_GoodsInList", "B_GoodsOut", "B_GoodsOutList", "B_Pay",
+                          "B_PayList", "V_GoodsAllList", "V_BankAllList", "V_Stock",
+                          "V_MonOverGoods", "Oth_GoodsEdit"})
+        QVERIFY2(filled.contains(QLatin1String(t), Qt::CaseInsensitive), t);
+    const int goodsBefore = w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Goods").toInt();
+
+    const OpResult r = w.admin->Rebuild(row, level);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    for (const QString& t : filled)
+        QVERIFY2(w.Scalar(row.Dbname, QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt() ==
+                     0,
+                 qPrintable(t));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Goods").toInt(),
+             masterKept ? goodsBefore : 0);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Gys").toInt(), masterKept ? 1 : 0);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Oth_FirStock").toInt(),
+             openingKept ? 1 : 0);
+    if (masterKept)
+        QCOMPARE(w.Scalar(row.Dbname, "SELECT Qcyf FROM Z_Gys").toDouble(),
+                 openingKept ? 50.0 : 0.0);
 }
 
 void TstAcctAdmin::deleteRemovesDatabaseThenRow()

@@ -15,6 +15,8 @@ private slots:
     void everyTableHasItsColumns();
     void catalogListsAccountSets();
     void uniqueCodes();
+    void upsertTwiceKeepsOneRow_data();
+    void upsertTwiceKeepsOneRow();
 };
 
 void TestSchema::factoryRows()
@@ -80,6 +82,79 @@ void TestSchema::uniqueCodes()
     TestDb t;
     QVERIFY(!ExecSql(QStringLiteral("INSERT INTO Sys_Users (Username) VALUES ('ADMIN')")));
     QVERIFY(ExecSql(QStringLiteral("INSERT INTO Sys_Users (Username) VALUES ('Clerk')")));
+}
+
+struct UpsertCase
+{
+    QString table;
+    QString sql;   // the upsert, as the engine writes it
+    Binds first;   // the row
+    Binds second;  // the same key again (other letter case, other values)
+    QString check; // a column read back from the one row
+    QVariant expected;
+};
+Q_DECLARE_METATYPE(UpsertCase)
+
+void TestSchema::upsertTwiceKeepsOneRow_data()
+{
+    QTest::addColumn<UpsertCase>("c");
+    const QString stock = QStringLiteral(
+        "INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, Quantity) VALUES (?, ?, ?, ?, "
+        "?) ON CONFLICT (Goodsnum, Cknum, batchnum) DO UPDATE SET Quantity = excluded.Quantity");
+    const QVariant noDate{};
+    QTest::newRow("stock, no batch")
+        << UpsertCase{"V_Stock", stock, {"GS1", "CK1", "", noDate, 1},
+                      {"gs1", "ck1", "", noDate, 2}, "Quantity", 2};
+    QTest::newRow("stock, batch without make date")
+        << UpsertCase{"V_Stock", stock, {"GS1", "CK1", "B1", noDate, 1},
+                      {"GS1", "CK1", "B1", noDate, 3}, "Quantity", 3};
+    QTest::newRow("price memory, supplier side")
+        << UpsertCase{"Oth_IOPrice",
+                      "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice) "
+                      "VALUES (?, '', ?, ?, ?) ON CONFLICT (Gysnum, Khnum, Goodsnum, Units) DO "
+                      "UPDATE SET LastInPrice = excluded.LastInPrice",
+                      {"SP1", "GS1", "个", 5},
+                      {"sp1", "GS1", "个", 6},
+                      "LastInPrice",
+                      6};
+    const QString queue = QStringLiteral(
+        "INSERT INTO %1 (goodsnum, cknum, batchnum, Makedate) VALUES (?, ?, ?, ?) ON CONFLICT DO "
+        "NOTHING");
+    QTest::newRow("cost queue, no make date")
+        << UpsertCase{"Oth_GoodsEdit", queue.arg("Oth_GoodsEdit"), {"GS1", "CK1", "", noDate},
+                      {"GS1", "CK1", "", noDate}, "batchnum", ""};
+    QTest::newRow("cost queue, make date")
+        << UpsertCase{"Oth_GoodsEdit", queue.arg("Oth_GoodsEdit"),
+                      {"GS1", "CK1", "B1", "2024-01-02"}, {"GS1", "ck1", "B1", "2024-01-02"},
+                      "batchnum", "B1"};
+    QTest::newRow("second queue, no make date")
+        << UpsertCase{"Oth_GoodsEdit2", queue.arg("Oth_GoodsEdit2"), {"GS1", "CK1", "", noDate},
+                      {"GS1", "CK1", "", noDate}, "batchnum", ""};
+    QTest::newRow("month cost, no date")
+        << UpsertCase{"Oth_GoodsMoncb",
+                      "INSERT INTO Oth_GoodsMoncb (Goodsnum, cbdate, cbprice) VALUES (?, ?, ?) ON "
+                      "CONFLICT DO NOTHING",
+                      {"GS1", noDate, 1},
+                      {"GS1", noDate, 2},
+                      "cbprice",
+                      1};
+}
+
+// Each unique key of stock, price memory and the queues takes a second
+// upsert of the same key, also with a missing batch or date, as one row.
+void TestSchema::upsertTwiceKeepsOneRow()
+{
+    QFETCH(UpsertCase, c);
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    QVERIFY(ExecSqlOn(db, c.sql, c.first));
+    QVERIFY(ExecSqlOn(db, c.sql, c.second));
+    QCOMPARE(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table)).toInt(), 1);
+    const QVariant v = ScalarOn(db, QStringLiteral("SELECT %1 FROM %2").arg(c.check, c.table));
+    if (c.expected.typeId() == QMetaType::QString)
+        QCOMPARE(v.toString(), c.expected.toString());
+    else
+        QCOMPARE(v.toDouble(), c.expected.toDouble());
 }
 
 QTEST_MAIN(TestSchema)

@@ -1,0 +1,352 @@
+// Posting through the engine: purchase receipts and sales deliveries of 20
+// lines, mixed, over several warehouses and goods, each saved and approved
+// (one transaction each). Beside it, the bare SQLite C API writes the same
+// rows (header, lines, ledger rows, accounts-ledger row, stock upserts,
+// queue entries, balance) in one transaction per bill: the yardstick.
+//
+// VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
+// VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
+// always SQLite.
+#include "Connection.h"
+#include "Engine.h"
+#include "Fixture.h"
+#include "Schema.h"
+#include "TestDb.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kLines = 20, kGoods = 50, kWarehouses = 4;
+double g_engineRate = 0, g_bareRate = 0;
+
+int billCount()
+{
+    const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_BILLS");
+    return n > 0 ? n : 10000;
+}
+
+QString goodsNum(int g)
+{
+    return QStringLiteral("GS%1").arg(g, 5, 10, QLatin1Char('0'));
+}
+QString ckNum(int c)
+{
+    return QStringLiteral("CK%1").arg(c, 5, 10, QLatin1Char('0'));
+}
+
+// The goods and warehouse of line j of bill i; sales never run short, the
+// opening stock is large.
+int goodsOf(int i, int j)
+{
+    return (i * 7 + j * 3) % kGoods;
+}
+int ckOf(int i, int j)
+{
+    return (i + j) % kWarehouses;
+}
+double quanOf(int i, int j)
+{
+    return 1 + (i + j) % 9;
+}
+double priceOf(int i, int j)
+{
+    return i % 2 == 0 ? 10 + j % 5 : 15 + j % 5;
+}
+
+QJsonObject world()
+{
+    QJsonArray goods, cks, opening;
+    for (int g = 0; g < kGoods; ++g) {
+        goods.append(QJsonObject{{"Goodsnum", goodsNum(g)},
+                                 {"Goodsname", QStringLiteral("商品%1").arg(g)},
+                                 {"Units", QStringLiteral("个")},
+                                 {"Hstypenum", 0}});
+        for (int c = 0; c < kWarehouses; ++c)
+            opening.append(QJsonObject{
+                {"Goodsnum", goodsNum(g)}, {"Cknum", ckNum(c)}, {"Quantity", 1e7}, {"Price", 9}});
+    }
+    for (int c = 0; c < kWarehouses; ++c)
+        cks.append(QJsonObject{{"cknum", ckNum(c)}, {"ckname", QStringLiteral("仓库%1").arg(c)}});
+    return {{"options", QJsonObject{{"IsSysStat", 1},
+                                    {"StatDate", "2024-01-01"},
+                                    {"NowDate", "2024-01-01"},
+                                    {"IsFStock", 0}}},
+            {"goods", goods},
+            {"warehouses", cks},
+            {"suppliers", QJsonArray{QJsonObject{{"gysnum", "SP00001"}, {"gysname", "供应商"}}}},
+            {"customers", QJsonArray{QJsonObject{{"khnum", "KH00001"}, {"khname", "客户"}}}},
+            {"openingStock", opening}};
+}
+
+Engine::Bill makeBill(int i)
+{
+    const bool in = i % 2 == 0;
+    Engine::Bill b;
+    b.code = in ? QStringLiteral("CGRK") : QStringLiteral("XSCK");
+    b.header = in ? QVariantMap{{"Billdate", "2024-01-05"},
+                                {"InBilltype", "采购入库"},
+                                {"InBilltypenum", 0},
+                                {"GysNum", "SP00001"}}
+                  : QVariantMap{{"Billdate", "2024-01-05"},
+                                {"OutBilltype", "销售出库"},
+                                {"OutBilltypenum", 0},
+                                {"KhNum", "KH00001"}};
+    for (int j = 0; j < kLines; ++j) {
+        const double q = quanOf(i, j), p = priceOf(i, j);
+        b.lines.push_back({{"Goodsnum", goodsNum(goodsOf(i, j))},
+                           {"Cknum", ckNum(ckOf(i, j))},
+                           {"Units", "个"},
+                           {"BasicUnits", "个"},
+                           {"Fzsf", 1},
+                           {"Quantity", q},
+                           {"Price", p},
+                           {"UnitPrice", p},
+                           {"Unitsum", q * p},
+                           {"BasicQuan", q},
+                           {"BasicPrice", p}});
+    }
+    return b;
+}
+
+void BM_EngineSaveApprove(benchmark::State& state)
+{
+    Engine::InstallSqlFunctions();
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    Fixture::LoadWorld(db, world());
+    const int n = billCount();
+    std::vector<Engine::Bill> bills;
+    for (int i = 0; i < n; ++i)
+        bills.push_back(makeBill(i));
+    const Engine::Actor who{QStringLiteral("Admin"), {}};
+    for (auto _ : state) {
+        for (Engine::Bill& b : bills) {
+            const Engine::Outcome s = Engine::SaveBill(db, b, who);
+            const Engine::Outcome a = s.ok ? Engine::ApproveBill(db, b.code, s.billnum, who) : s;
+            if (!a.ok) {
+                state.SkipWithError(qPrintable(a.message));
+                return;
+            }
+        }
+    }
+    state.counters["bills_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    state.SetLabel(TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
+}
+
+// The statements of the bare pass, prepared once.
+struct Bare
+{
+    sqlite3* h = nullptr;
+    sqlite3_stmt* s[9] = {};
+    enum { InHdr, OutHdr, InLine, OutLine, Ledger, Bank, Stock, Queue, Approve };
+
+    void prepare(int i, const char* sql)
+    {
+        if (sqlite3_prepare_v2(h, sql, -1, &s[i], nullptr) != SQLITE_OK)
+            qFatal("bare: %s: %s", sql, sqlite3_errmsg(h));
+    }
+    static void text(sqlite3_stmt* st, int i, const QByteArray& v)
+    {
+        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    void step(int i)
+    {
+        if (sqlite3_step(s[i]) != SQLITE_DONE)
+            qFatal("bare step: %s", sqlite3_errmsg(h));
+        sqlite3_reset(s[i]);
+    }
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("bare: %s: %s", sql, sqlite3_errmsg(h));
+    }
+};
+
+void BM_BareSqlite(benchmark::State& state)
+{
+    TestDb t(false);
+    const QString path = t.root + QStringLiteral("/bare.db");
+    QString error;
+    if (!Conn::OpenSqliteFile(path, QStringLiteral("bare-build"), &error, true))
+        qFatal("%s", qPrintable(error));
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bare-build"), false);
+        if (!Schema::CreateAccountSet(db, &error))
+            qFatal("%s", qPrintable(error));
+        Fixture::LoadWorld(db, world());
+    }
+    Conn::Close(QStringLiteral("bare-build"));
+    Bare b;
+    sqlite3_open(path.toUtf8().constData(), &b.h);
+    b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    b.prepare(Bare::InHdr, "INSERT INTO B_GoodsIn (Billnum, Billdate, InBilltype, InBilltypenum, "
+                           "GysNum, Czy, Indate, IsSh, QuanSum, TotSum) VALUES "
+                           "(?,?,'采购入库',0,'SP00001','Admin',?,0,?,?)");
+    b.prepare(Bare::OutHdr, "INSERT INTO B_GoodsOut (Billnum, Billdate, OutBilltype, "
+                            "OutBilltypenum, KhNum, Czy, Indate, IsSh, QuanSum, TotSum) VALUES "
+                            "(?,?,'销售出库',0,'KH00001','Admin',?,0,?,?)");
+    const char* line = "INSERT INTO %s (Billnum, Rownum, Goodsnum, Cknum, Units, BasicUnits, "
+                       "Fzsf, Quantity, Price, UnitPrice, Unitsum, BasicQuan, BasicPrice) VALUES "
+                       "(?,?,?,?,'个','个',1,?,?,?,?,?,?)";
+    b.prepare(Bare::InLine, QByteArray(line).replace("%s", "B_GoodsInList").constData());
+    b.prepare(Bare::OutLine, QByteArray(line).replace("%s", "B_GoodsOutList").constData());
+    b.prepare(Bare::Ledger,
+              "INSERT INTO V_GoodsAllList (Billdate, Billnum, Billtype, billtypenum, Gysnum, "
+              "Khnum, cknum, goodsnum, Quantity, Price, Unitsum, fzsf, units, basicunits, "
+              "batchnum, inquan, inprice, insum, incbPrice, incbsum, Outquan, OutPrice, Outsum, "
+              "OutcbPrice, Outcbsum, czy, entmen, Rownum, indate, shdate) VALUES "
+              "(?,?,?,?,?,?,?,?,?,?,?,1,'个','个','',?,?,?,?,?,?,?,?,?,?,'Admin','Admin',?,?,?)");
+    b.prepare(Bare::Bank, "INSERT INTO V_BankAllList (Billdate, Billnum, Billtype, billtypenum, "
+                          "Gysnum, Khnum, banknum, Isgoods, czy, entmen, indate, shdate, YhSum, "
+                          "PaySum, GetSum, IsYu, IsNoAccount) VALUES "
+                          "(?,?,?,?,?,?,'',1,'Admin','Admin',?,?,0,0,?,0,0)");
+    b.prepare(Bare::Stock, "INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Allsum) "
+                           "VALUES (?,?,'',?,?) ON CONFLICT (Goodsnum, Cknum, batchnum) DO "
+                           "UPDATE SET Quantity = Quantity + excluded.Quantity, Allsum = Allsum "
+                           "+ excluded.Allsum");
+    b.prepare(Bare::Queue, "INSERT INTO Oth_GoodsEdit (goodsnum, cknum, batchnum, indate) VALUES "
+                           "(?,?,'',?) ON CONFLICT DO NOTHING");
+    b.prepare(Bare::Approve, "UPDATE B_GoodsIn SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
+                             "Billnum = ? AND IsSh = 0");
+    sqlite3_stmt* approveOut = nullptr;
+    sqlite3_prepare_v2(b.h,
+                       "UPDATE B_GoodsOut SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
+                       "Billnum = ? AND IsSh = 0",
+                       -1, &approveOut, nullptr);
+    const int n = billCount();
+    const QByteArray date = "2024-01-05", now = "2024-01-05 10:00:00";
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            const bool in = i % 2 == 0;
+            const QByteArray code = in ? "CGRK" : "XSCK";
+            const QByteArray num = code + "-20240105-" + QByteArray::number(i / 2 + 1);
+            b.exec("BEGIN IMMEDIATE");
+            double quanSum = 0, totSum = 0;
+            for (int j = 0; j < kLines; ++j) {
+                quanSum += quanOf(i, j);
+                totSum += quanOf(i, j) * priceOf(i, j);
+            }
+            sqlite3_stmt* h = b.s[in ? Bare::InHdr : Bare::OutHdr];
+            Bare::text(h, 1, num);
+            Bare::text(h, 2, date);
+            Bare::text(h, 3, now);
+            sqlite3_bind_double(h, 4, quanSum);
+            sqlite3_bind_double(h, 5, totSum);
+            b.step(in ? Bare::InHdr : Bare::OutHdr);
+            for (int j = 0; j < kLines; ++j) {
+                const double q = quanOf(i, j), p = priceOf(i, j);
+                const QByteArray g = goodsNum(goodsOf(i, j)).toUtf8(),
+                                 c = ckNum(ckOf(i, j)).toUtf8();
+                sqlite3_stmt* l = b.s[in ? Bare::InLine : Bare::OutLine];
+                Bare::text(l, 1, num);
+                sqlite3_bind_int(l, 2, j + 1);
+                Bare::text(l, 3, g);
+                Bare::text(l, 4, c);
+                for (int k = 0; k < 6; ++k)
+                    sqlite3_bind_double(l, 5 + k, k == 0 || k == 4 ? q : k == 3 ? q * p : p);
+                b.step(in ? Bare::InLine : Bare::OutLine);
+                sqlite3_stmt* r = b.s[Bare::Ledger];
+                Bare::text(r, 1, date);
+                Bare::text(r, 2, num);
+                Bare::text(r, 3, in ? "采购入库" : "销售出库");
+                Bare::text(r, 4, code);
+                Bare::text(r, 5, in ? "SP00001" : "");
+                Bare::text(r, 6, in ? "" : "KH00001");
+                Bare::text(r, 7, c);
+                Bare::text(r, 8, g);
+                sqlite3_bind_double(r, 9, q);
+                sqlite3_bind_double(r, 10, p);
+                sqlite3_bind_double(r, 11, q * p);
+                const double io[10] = {
+                    in ? q : 0, in ? p : 0, in ? q * p : 0, in ? p : 0, in ? q * p : 0,
+                    in ? 0 : q, in ? 0 : p, in ? 0 : q * p, in ? 0.0 : 9.0, in ? 0 : q * 9};
+                for (int k = 0; k < 10; ++k)
+                    sqlite3_bind_double(r, 12 + k, io[k]);
+                sqlite3_bind_int(r, 22, j + 1);
+                Bare::text(r, 23, now);
+                Bare::text(r, 24, now);
+                b.step(Bare::Ledger);
+                sqlite3_stmt* st = b.s[Bare::Stock];
+                Bare::text(st, 1, g);
+                Bare::text(st, 2, c);
+                sqlite3_bind_double(st, 3, in ? q : -q);
+                sqlite3_bind_double(st, 4, in ? q * p : -q * 9);
+                b.step(Bare::Stock);
+                sqlite3_stmt* qu = b.s[Bare::Queue];
+                Bare::text(qu, 1, g);
+                Bare::text(qu, 2, c);
+                Bare::text(qu, 3, now);
+                b.step(Bare::Queue);
+            }
+            sqlite3_stmt* bk = b.s[Bare::Bank];
+            Bare::text(bk, 1, date);
+            Bare::text(bk, 2, num);
+            Bare::text(bk, 3, in ? "采购入库" : "销售出库");
+            Bare::text(bk, 4, code);
+            Bare::text(bk, 5, in ? "SP00001" : "");
+            Bare::text(bk, 6, in ? "" : "KH00001");
+            Bare::text(bk, 7, now);
+            Bare::text(bk, 8, now);
+            sqlite3_bind_double(bk, 9, in ? 0 : totSum);
+            b.step(Bare::Bank);
+            b.exec(in ? "UPDATE Z_Gys SET YfSum = YfSum + 1 WHERE gysnum = 'SP00001'"
+                      : "UPDATE Z_Kh SET YsSum = YsSum + 1 WHERE khnum = 'KH00001'");
+            sqlite3_stmt* ap = in ? b.s[Bare::Approve] : approveOut;
+            Bare::text(ap, 1, now);
+            Bare::text(ap, 2, num);
+            if (sqlite3_step(ap) != SQLITE_DONE)
+                qFatal("bare approve: %s", sqlite3_errmsg(b.h));
+            sqlite3_reset(ap);
+            b.exec("COMMIT");
+        }
+    }
+    sqlite3_finalize(approveOut);
+    for (sqlite3_stmt* st : b.s)
+        sqlite3_finalize(st);
+    sqlite3_close(b.h);
+    state.counters["bills_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+}
+
+// Keeps each pass's rate for the ratio printed at the end.
+class RateReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            const auto it = r.counters.find("bills_per_s");
+            if (it == r.counters.end())
+                continue;
+            const double rate = it->second.value;
+            if (r.benchmark_name().find("Engine") != std::string::npos)
+                g_engineRate = rate;
+            else
+                g_bareRate = rate;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_EngineSaveApprove)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BareSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (g_engineRate > 0 && g_bareRate > 0)
+        std::printf("%d bills of %d lines: engine %.1f bills/s, bare SQLite %.1f bills/s, bare "
+                    "is %.2f times the engine\n",
+                    billCount(), kLines, g_engineRate, g_bareRate, g_bareRate / g_engineRate);
+    return 0;
+}

@@ -1,0 +1,396 @@
+#include "Fixture.h"
+
+#include "Dm.h"
+#include "Engine.h"
+#include "EngineSql.h"
+#include "Schema.h"
+
+#include <QDate>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSqlRecord>
+#include <set>
+
+namespace Fixture {
+
+using namespace Engine::Sql;
+
+namespace {
+
+QVariant valueOf(const QJsonValue& v)
+{
+    return v.isNull() ? QVariant() : v.toVariant();
+}
+
+// Inserts one row of a master table from an object whose keys are its
+// columns; keys listed in `skip` belong to the loader.
+void insertRow(const QSqlDatabase& db, const QString& table, const QJsonObject& o,
+               const QVariantMap& extra = {}, const QStringList& skip = {})
+{
+    QStringList cols, marks;
+    Binds vals;
+    auto add = [&](const QString& key, const QVariant& v) {
+        const QString col = ColumnOf(table, key);
+        if (col.isEmpty())
+            throw Error(QStringLiteral("%1 has no column %2").arg(table, key));
+        if (cols.contains(col, Qt::CaseInsensitive))
+            return;
+        cols << col;
+        marks << QStringLiteral("?");
+        vals << v;
+    };
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!skip.contains(it.key()))
+            add(it.key(), valueOf(it.value()));
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        add(it.key(), it.value());
+    MustExec(db,
+             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+             vals);
+}
+
+QJsonArray arrayOf(const QJsonObject& doc, const char* key)
+{
+    const QJsonValue v = doc.value(QLatin1String(key));
+    if (!v.isUndefined() && !v.isArray())
+        throw Error(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
+    return v.toArray();
+}
+
+// Never a null string: key columns store a missing code as ''.
+QString text(const QJsonObject& o, const char* key)
+{
+    const QString v = o.value(QLatin1String(key)).toVariant().toString().trimmed();
+    return v.isNull() ? QStringLiteral("") : v;
+}
+
+void loadOptions(const QSqlDatabase& db, const QJsonObject& opts)
+{
+    for (auto it = opts.begin(); it != opts.end(); ++it) {
+        const QString col = ColumnOf(QStringLiteral("Sys_Setup"), it.key());
+        if (col.isEmpty())
+            throw Error(QStringLiteral("no option %1").arg(it.key()));
+        MustExec(db, QStringLiteral("UPDATE Sys_Setup SET %1 = ? WHERE Autoid = 1").arg(col),
+                 {valueOf(it.value())});
+    }
+}
+
+void loadGoods(const QSqlDatabase& db, const QJsonArray& goods)
+{
+    for (const QJsonValue& gv : goods) {
+        const QJsonObject g = gv.toObject();
+        const QString num = text(g, "Goodsnum");
+        if (num.isEmpty())
+            throw Error(QStringLiteral("goods without Goodsnum"));
+        insertRow(db, QStringLiteral("Z_Goods"), g, {}, {QStringLiteral("units")});
+        // The base unit is the goods' own unit; "units" lists the others.
+        MustExec(db,
+                 QStringLiteral("INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Unitstype, "
+                                "Units, Fzsf) VALUES (?, 0, '基本单位', ?, 1)"),
+                 {num, text(g, "Units")});
+        int step = 0;
+        for (const QJsonValue& uv : g.value(QStringLiteral("units")).toArray())
+            insertRow(
+                db, QStringLiteral("Z_GoodsUnits"), uv.toObject(),
+                {{QStringLiteral("Goodsnum"), num}, {QStringLiteral("Unitstypenum"), ++step}});
+    }
+}
+
+void loadWarehouses(const QSqlDatabase& db, const QJsonArray& cks)
+{
+    for (const QJsonValue& v : cks) {
+        const QJsonObject o = v.toObject();
+        // The ledger views read the type number; the name goes with it.
+        const int type = o.value(QStringLiteral("Cktypenum")).toInt(0);
+        insertRow(db, QStringLiteral("Z_Ck"), o,
+                  {{QStringLiteral("Cktypenum"), type},
+                   {QStringLiteral("Cktype"),
+                    type == 1 ? QStringLiteral("赠品仓") : QStringLiteral("普通仓")}});
+    }
+}
+
+void loadOpeningStock(const QSqlDatabase& db, const QJsonArray& rows)
+{
+    if (rows.isEmpty())
+        return;
+    const QVariant now = DateOf(ScalarOn(db, QStringLiteral("SELECT NowDate FROM Sys_Setup")));
+    if (now.isNull())
+        throw Error(QStringLiteral("opening stock needs the option NowDate"));
+    const QString month = now.toDate().toString(QStringLiteral("yyyy-MM-01"));
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        const QString goods = text(o, "Goodsnum"), ck = text(o, "Cknum"),
+                      batch = text(o, "Batchnum");
+        const QVariant make = DateOf(valueOf(o.value(QStringLiteral("MakeDate"))));
+        const double q = o.value(QStringLiteral("Quantity")).toDouble();
+        const double p = o.value(QStringLiteral("Price")).toDouble();
+        const double s = R(q * p, 6);
+        MustExec(db,
+                 QStringLiteral("INSERT INTO Oth_FirStock (Goodsnum, Cknum, Batchnum, MakeDate, "
+                                "FirQuantity, FirPrice, FirSum) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                 {goods, ck, batch, make, q, p, s});
+        MustExec(db,
+                 QStringLiteral("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, "
+                                "Makedate, Lastquan, Lastsum, Lastprice) VALUES (?, ?, ?, ?, ?, "
+                                "?, ?, ?)"),
+                 {month, goods, ck, batch, make, q, s, p});
+        Engine::C_UpDateStock(db, goods, ck, batch, make);
+        MustExec(db,
+                 QStringLiteral("UPDATE V_Stock SET Price = ? WHERE Goodsnum = ? AND Cknum = ? "
+                                "AND batchnum = ?"),
+                 {p, goods, ck, batch});
+    }
+}
+
+// Fills what a bill window would have filled from the goods record and the
+// line arithmetic, for the columns the line table has and the step left out.
+QVariantMap completeLine(const QSqlDatabase& db, const QString& table, const QJsonObject& in)
+{
+    QVariantMap l;
+    for (auto it = in.begin(); it != in.end(); ++it)
+        l.insert(it.key(), valueOf(it.value()));
+    auto given = [&](const char* key) {
+        for (auto it = l.begin(); it != l.end(); ++it)
+            if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    auto put = [&](const char* key, const QVariant& v) {
+        if (!given(key) && !ColumnOf(table, QLatin1String(key)).isEmpty())
+            l.insert(QLatin1String(key), v);
+    };
+    const QString goods = text(in, "Goodsnum");
+    if (goods.isEmpty() || given("BasicQuan") ||
+        ColumnOf(table, QStringLiteral("BasicQuan")).isEmpty())
+        return l;
+    const QSqlRecord g =
+        One(db, QStringLiteral("SELECT Goodsname, Units FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+    if (g.isEmpty())
+        throw Error(QStringLiteral("no goods %1").arg(goods));
+    const QString units = given("Units") ? text(in, "Units") : S(g, "Units");
+    const std::vector<double> f =
+        Nums(db, QStringLiteral("SELECT Fzsf FROM Z_GoodsUnits WHERE Goodsnum = ? AND Units = ?"),
+             {goods, units});
+    const double fzsf = f.empty() || f[0] == 0 ? 1 : f[0];
+    const bool rebateOn = !ColumnOf(table, QStringLiteral("Rebate")).isEmpty();
+    const bool taxOn = in.contains(QStringLiteral("Tax"));
+    Engine::LineNums n;
+    Engine::CalcLineByQuan(n, rebateOn, in.value(QStringLiteral("Quantity")).toDouble(),
+                           in.value(QStringLiteral("Price")).toDouble(),
+                           in.value(QStringLiteral("Rebate")).toDouble(100),
+                           in.value(QStringLiteral("Tax")).toDouble(0), fzsf, taxOn);
+    put("Goodsname", S(g, "Goodsname"));
+    put("Units", units);
+    put("BasicUnits", S(g, "Units"));
+    put("Fzsf", fzsf);
+    put("Price", n.Price);
+    put("Unitsum", n.Unitsum);
+    put("UnitPrice", n.UnitPrice);
+    put("BasicQuan", n.BasicQuan);
+    put("BasicPrice", n.BasicPrice);
+    if (rebateOn) {
+        put("Rebate", n.Rebate);
+        put("Rebatesum", n.Rebatesum);
+    }
+    if (taxOn)
+        put("Taxsum", n.Taxsum);
+    // A transfer at the same price takes the out-side figures in.
+    put("InPrice", n.Price);
+    put("InBasicPrice", n.BasicPrice);
+    put("InUnitsum", n.Unitsum);
+    return l;
+}
+
+// The operator of one step: answers its questions from "answers" in
+// order (no once they run out) and remembers what was asked.
+struct Answers
+{
+    QJsonArray script;
+    int next = 0;
+    QJsonArray asked;
+    Engine::Actor actor(const QString& user)
+    {
+        return {user, [this](const QString& caption, const QString& t) {
+                    asked.append(caption + QStringLiteral(": ") + t);
+                    return next < script.size() && script.at(next++).toBool();
+                }};
+    }
+};
+
+QJsonObject outcome(const Engine::Outcome& o, const Answers& a)
+{
+    QJsonObject r{{QStringLiteral("ok"), o.ok}};
+    if (!o.billnum.isEmpty())
+        r.insert(QStringLiteral("billnum"), o.billnum);
+    if (!o.message.isEmpty())
+        r.insert(QStringLiteral("message"), o.message);
+    if (o.cancelled)
+        r.insert(QStringLiteral("cancelled"), true);
+    if (!a.asked.isEmpty())
+        r.insert(QStringLiteral("asked"), a.asked);
+    return r;
+}
+
+// The bill a step names: a fixture name given by an earlier save, or a
+// bill number with its "code".
+Context::Saved billOf(const Context& ctx, const QJsonObject& step)
+{
+    const QString ref = text(step, "bill");
+    if (ref.isEmpty())
+        throw Error(QStringLiteral("step without \"bill\""));
+    const auto it = ctx.bills.find(ref);
+    if (it != ctx.bills.end())
+        return it->second;
+    const QString code = text(step, "code");
+    if (code.isEmpty())
+        throw Error(QStringLiteral("unknown bill %1 (give its \"code\")").arg(ref));
+    return {code, ref};
+}
+
+QJsonObject doSave(Context& ctx, const QJsonObject& step)
+{
+    Engine::Bill b;
+    QString name = text(step, "name");
+    if (step.contains(QStringLiteral("bill"))) {
+        const Context::Saved s = billOf(ctx, step);
+        b.code = s.code;
+        b.billnum = s.billnum;
+        if (name.isEmpty() && ctx.bills.count(text(step, "bill")))
+            name = text(step, "bill");
+    } else {
+        b.code = text(step, "code");
+    }
+    const Engine::BillType* t = Engine::FindBillType(b.code);
+    const QJsonObject header = step.value(QStringLiteral("header")).toObject();
+    for (auto it = header.begin(); it != header.end(); ++it)
+        b.header.insert(it.key(), valueOf(it.value()));
+    for (const QJsonValue& lv : step.value(QStringLiteral("lines")).toArray())
+        b.lines.push_back(t && t->lines
+                              ? completeLine(ctx.db, QLatin1String(t->lines), lv.toObject())
+                              : lv.toObject().toVariantMap());
+    Answers a{step.value(QStringLiteral("answers")).toArray()};
+    const Engine::Outcome o = Engine::SaveBill(ctx.db, b, a.actor(ctx.user));
+    if (o.ok && !name.isEmpty())
+        ctx.bills[name] = {b.code, o.billnum};
+    QJsonObject r = outcome(o, a);
+    r.insert(QStringLiteral("code"), b.code);
+    if (!name.isEmpty())
+        r.insert(QStringLiteral("name"), name);
+    return r;
+}
+
+using BillAction = Engine::Outcome (*)(const QSqlDatabase&, const QString&, const QString&,
+                                       const Engine::Actor&);
+ActionFn onBill(BillAction fn)
+{
+    return [fn](Context& ctx, const QJsonObject& step) {
+        const Context::Saved s = billOf(ctx, step);
+        Answers a{step.value(QStringLiteral("answers")).toArray()};
+        QJsonObject r = outcome(fn(ctx.db, s.code, s.billnum, a.actor(ctx.user)), a);
+        r.insert(QStringLiteral("code"), s.code);
+        r.insert(QStringLiteral("billnum"), s.billnum);
+        if (ctx.bills.count(text(step, "bill")))
+            r.insert(QStringLiteral("name"), text(step, "bill"));
+        return r;
+    };
+}
+
+} // namespace
+
+QJsonObject ReadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    QJsonParseError err;
+    const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &err);
+    if (err.error != QJsonParseError::NoError)
+        throw Error(
+            QStringLiteral("%1: offset %2: %3").arg(path).arg(err.offset).arg(err.errorString()));
+    if (!d.isObject())
+        throw Error(QStringLiteral("%1: the document must be an object").arg(path));
+    return d.object();
+}
+
+void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
+{
+    static const std::set<QString> known = {
+        QStringLiteral("options"),      QStringLiteral("goods"),     QStringLiteral("warehouses"),
+        QStringLiteral("suppliers"),    QStringLiteral("customers"), QStringLiteral("accounts"),
+        QStringLiteral("openingStock"), QStringLiteral("actions"),   QStringLiteral("comment")};
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (!known.count(it.key()))
+            throw Error(QStringLiteral("unknown section \"%1\"").arg(it.key()));
+    RunInTransaction(db, [&] {
+        loadOptions(db, doc.value(QStringLiteral("options")).toObject());
+        loadGoods(db, arrayOf(doc, "goods"));
+        loadWarehouses(db, arrayOf(doc, "warehouses"));
+        QStringList gys, kh, banks;
+        for (const QJsonValue& v : arrayOf(doc, "suppliers")) {
+            insertRow(db, QStringLiteral("Z_Gys"), v.toObject());
+            gys << text(v.toObject(), "gysnum");
+        }
+        for (const QJsonValue& v : arrayOf(doc, "customers")) {
+            insertRow(db, QStringLiteral("Z_Kh"), v.toObject());
+            kh << text(v.toObject(), "khnum");
+        }
+        for (const QJsonValue& v : arrayOf(doc, "accounts")) {
+            insertRow(db, QStringLiteral("Z_Bank"), v.toObject());
+            banks << text(v.toObject(), "Banknum");
+        }
+        // Stored balances start from the openings just written.
+        for (const QString& g : gys)
+            Engine::C_UpDateBal(db, g, QString(), QString(), 0);
+        for (const QString& k : kh)
+            Engine::C_UpDateBal(db, QString(), k, QString(), 0);
+        for (const QString& b : banks)
+            Engine::C_UpDateBal(db, QString(), QString(), b, 0);
+        loadOpeningStock(db, arrayOf(doc, "openingStock"));
+    });
+}
+
+const std::vector<ActionEntry>& Actions()
+{
+    static const std::vector<ActionEntry> table = {
+        {"save", doSave},
+        {"approve", onBill(Engine::ApproveBill)},
+        {"unapprove", onBill(Engine::UnapproveBill)},
+        {"delete", onBill(Engine::DeleteBill)},
+    };
+    return table;
+}
+
+void RunActions(Context& ctx, const QJsonArray& steps,
+                const std::function<void(const QJsonObject&)>& report)
+{
+    int n = 0;
+    for (const QJsonValue& v : steps) {
+        const QJsonObject step = v.toObject();
+        const QString what = text(step, "do");
+        ++n;
+        const ActionEntry* entry = nullptr;
+        for (const ActionEntry& e : Actions())
+            if (what == QLatin1String(e.name))
+                entry = &e;
+        if (!entry)
+            throw Error(QStringLiteral("step %1: unknown action \"%2\"").arg(n).arg(what));
+        QJsonObject r{{QStringLiteral("step"), n}, {QStringLiteral("do"), what}};
+        const QJsonObject done = entry->fn(ctx, step);
+        for (auto it = done.begin(); it != done.end(); ++it)
+            r.insert(it.key(), it.value());
+        report(r);
+    }
+}
+
+std::vector<QJsonObject> Run(const QSqlDatabase& db, const QJsonObject& doc)
+{
+    LoadWorld(db, doc);
+    Context ctx;
+    ctx.db = db;
+    std::vector<QJsonObject> out;
+    RunActions(ctx, arrayOf(doc, "actions"), [&](const QJsonObject& r) { out.push_back(r); });
+    return out;
+}
+
+} // namespace Fixture

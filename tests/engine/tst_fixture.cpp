@@ -1,0 +1,153 @@
+#include "Connection.h"
+#include "Engine.h"
+#include "Fixture.h"
+#include "TestDb.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+// The fixture tool run as a program on the shipped example, on the back end
+// the tests run on, and the loader's refusals of malformed files.
+class TestFixture : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exampleRunsOnThisBackend();
+    void malformedFileRefused_data();
+    void malformedFileRefused();
+};
+
+namespace {
+struct Expect
+{
+    const char* what;
+    bool ok;
+    const char* message; // a part of the message; nullptr for none
+    bool cancelled;
+};
+} // namespace
+
+void TestFixture::exampleRunsOnThisBackend()
+{
+    TestDb t(false);
+    const QString name = UniqueDbName(QStringLiteral("fx"));
+    QStringList args;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (TestDb::UsingPg()) {
+        args << QStringLiteral("--pg") << t.params.Server + QLatin1Char(':') + t.params.User;
+        if (!t.params.Password.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), t.params.Password);
+    } else {
+        args << QStringLiteral("--sqlite") << t.params.Server;
+    }
+    args << QStringLiteral("--db") << name << QStringLiteral("--new")
+         << QStringLiteral(VELMORA_FIXTURE_EXAMPLE);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VELMORA_FIXTURE_EXE), args);
+    QVERIFY(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(p.exitCode() == 0, qPrintable(err));
+
+    const Expect expect[] = {
+        {"save", true, nullptr, false},
+        {"approve", true, nullptr, false},
+        {"save", true, nullptr, false},
+        // Two lines of 6 against a stock of 10: refused as one shortage.
+        {"approve", false, "库存数量：10, 出库数量:12", false},
+        {"save", true, nullptr, false},
+        {"approve", true, nullptr, false},
+        // Taking the receipt back would leave the sold screws below zero.
+        {"unapprove", false, "无法反审核！", false},
+        {"save", true, nullptr, false},
+        {"approve", true, nullptr, false},
+        {"delete", false, "该单据已审核，无法删除！", false},
+        {"save", true, nullptr, false},
+        {"delete", false, nullptr, true},
+        {"delete", true, nullptr, false},
+    };
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), int(std::size(expect)));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i]).object();
+        const Expect& e = expect[i];
+        const QByteArray where = "step " + QByteArray::number(i + 1) + ": " + lines[i];
+        QCOMPARE(o.value("step").toInt(), i + 1);
+        QVERIFY2(o.value("do").toString() == QLatin1String(e.what), where);
+        QVERIFY2(o.value("ok").toBool() == e.ok, where);
+        QVERIFY2(o.value("billnum").toString().startsWith(o.value("code").toString()), where);
+        if (e.message)
+            QVERIFY2(o.value("message").toString().contains(QString::fromUtf8(e.message)), where);
+        QVERIFY2(o.value("cancelled").toBool() == e.cancelled, where);
+    }
+
+    // The books the example leaves behind.
+    QString error;
+    QVERIFY2(Conn::OpenAccountSet(t.params, name, QStringLiteral("fxcheck"), &error),
+             qPrintable(error));
+    {
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("fxcheck"), false);
+        auto num = [&](const char* sql) { return ScalarOn(db, QString::fromUtf8(sql)).toDouble(); };
+        // 2 boxes of 12 in, 10 sold, one box moved on.
+        QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001' AND Cknum = "
+                     "'CK00001'"),
+                 2.0);
+        QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001' AND Cknum = "
+                     "'CK00002'"),
+                 12.0);
+        // Opening 4, 6 in, 6 out.
+        QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002'"), 4.0);
+        // Opening 50 + 270 received − 100 paid.
+        QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE gysnum = 'SP00001'"), 220.0);
+        QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 900.0);
+        QCOMPARE(num("SELECT YsSum FROM Z_Kh WHERE khnum = 'KH00001'"), 320.0);
+        QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn"), 1.0);
+    }
+    Conn::Close(QStringLiteral("fxcheck"));
+    Conn::DropDatabase(t.params, name);
+}
+
+struct BadFile
+{
+    QByteArray json;
+    QString error;
+};
+Q_DECLARE_METATYPE(BadFile)
+
+void TestFixture::malformedFileRefused_data()
+{
+    QTest::addColumn<BadFile>("c");
+    QTest::newRow("unknown section") << BadFile{R"({"goodz": []})", "unknown section \"goodz\""};
+    QTest::newRow("column that is no column")
+        << BadFile{R"({"warehouses": [{"cknum": "C1", "ckname; DROP TABLE Z_Ck": "x"}]})",
+                   "Z_Ck has no column ckname; DROP TABLE Z_Ck"};
+    QTest::newRow("option that is no option")
+        << BadFile{R"({"options": {"NoSuch": 1}})", "no option NoSuch"};
+    QTest::newRow("unknown action")
+        << BadFile{R"({"actions": [{"do": "post"}]})", "step 1: unknown action \"post\""};
+    QTest::newRow("bill never saved") << BadFile{R"({"actions": [{"do": "approve", "bill": "x"}]})",
+                                                 "unknown bill x (give its \"code\")"};
+    QTest::newRow("opening stock without open month")
+        << BadFile{R"({"options": {"NowDate": null}, "openingStock": [{"Goodsnum": "G"}]})",
+                   "opening stock needs the option NowDate"};
+}
+
+void TestFixture::malformedFileRefused()
+{
+    QFETCH(BadFile, c);
+    Engine::InstallSqlFunctions();
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    try {
+        Fixture::Run(db, QJsonDocument::fromJson(c.json).object());
+        QFAIL("not refused");
+    } catch (const Fixture::Error& e) {
+        QCOMPARE(e.text, c.error);
+    }
+    // Nothing of a refused file stays behind.
+    QCOMPARE(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Z_Ck")).toInt(), 0);
+}
+
+QTEST_MAIN(TestFixture)
+#include "tst_fixture.moc"
