@@ -1,5 +1,7 @@
 #include "MainMenu.h"
 
+#include "KhForms.h"
+
 #include "MainFrm.h"
 
 #include <QHash>
@@ -225,7 +227,12 @@ const QHash<QString, const char*> kMenuIcons = {
 
 QHash<QString, MenuTarget>& targets()
 {
-    static QHash<QString, MenuTarget> t;
+    static QHash<QString, MenuTarget> t = [] {
+        QHash<QString, MenuTarget> h;
+        // Master-data lists.
+        h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
+        return h;
+    }();
     return t;
 }
 

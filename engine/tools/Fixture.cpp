@@ -1,5 +1,6 @@
 #include "Fixture.h"
 
+#include "Cost.h"
 #include "Dm.h"
 #include "Engine.h"
 #include "EngineSql.h"
@@ -298,6 +299,19 @@ ActionFn onBill(BillAction fn)
 
 } // namespace
 
+// {"do": "recompute costs", "mode": "all" | "edit"}: drains the cost queue
+// ("edit", the default) or recosts every stock row ("all").
+QJsonObject doRecomputeCosts(Context& ctx, const QJsonObject& step)
+{
+    QString mode = text(step, "mode");
+    if (mode.isEmpty())
+        mode = QStringLiteral("edit");
+    const Engine::CostRunStats stats = Engine::RecomputeCosts(ctx.db, mode, [](qint64, qint64) {});
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("keys"), stats.keysWalked},
+            {QStringLiteral("cascadeRounds"), stats.cascadeRounds}};
+}
+
 QJsonObject ReadFile(const QString& path)
 {
     QFile f(path);
@@ -357,6 +371,7 @@ const std::vector<ActionEntry>& Actions()
         {"approve", onBill(Engine::ApproveBill)},
         {"unapprove", onBill(Engine::UnapproveBill)},
         {"delete", onBill(Engine::DeleteBill)},
+        {"recompute costs", doRecomputeCosts},
     };
     return table;
 }

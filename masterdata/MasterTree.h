@@ -1,0 +1,19 @@
+#pragma once
+
+// The category tree beside a master-data list or picker: the rows of one
+// family of Z_Sort under a root "00", each node carrying its Sortnum and
+// Fnum.
+
+#include <QString>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// Roles of a node's data.
+enum CategoryRole { SortnumRole = 0x0100 + 1, FnumRole };
+
+// Fills the tree; the root is the family's "00" row or, when the account
+// set has none, a node named `rootName`. Returns the root.
+QTreeWidgetItem* FillCategoryTree(QTreeWidget* tree, const QString& modname,
+                                  const QString& rootName);
+QString NodeSortnum(const QTreeWidgetItem* node);
