@@ -366,14 +366,16 @@ void TLoginfrm::attempt()
     if (!PubState.ConfigConnOk)
         Refuse(QStringLiteral("本地配置数据库文件错误，请重新安装程序后再试！！！"));
 
-    QSqlQuery q(m_dm->ADOConnMain);
-    q.prepare(QStringLiteral("select Username, Isstop, UserPsd, UserMod, UserModname "
-                             "from Sys_Users where Username=?"));
-    q.addBindValue(user);
-    if (!q.exec()) {
+    std::optional<QSqlQuery> found =
+        TryQuery(m_dm->ADOConnMain,
+                 QStringLiteral("select Username, Isstop, UserPsd, UserMod, UserModname "
+                                "from Sys_Users where Username=?"),
+                 {user});
+    if (!found) {
         ShowError(QStringLiteral("数据库连接错误！请检查网络！"));
         return;
     }
+    QSqlQuery& q = *found;
     if (!q.next()) {
         ShowInfo(QStringLiteral("用户名称不存在！请重新输入！"));
         Username->setFocus();

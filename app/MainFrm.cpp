@@ -487,10 +487,9 @@ struct BusyTimeout
 // Whether another program holds the write lock of an embedded account set.
 bool writeLocked(const QSqlDatabase& db)
 {
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (!ExecSqlOn(db, QStringLiteral("BEGIN IMMEDIATE")))
         return true;
-    q.exec(QStringLiteral("ROLLBACK"));
+    ExecSqlOn(db, QStringLiteral("ROLLBACK"));
     return false;
 }
 } // namespace

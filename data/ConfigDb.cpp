@@ -21,17 +21,16 @@ const char* const CoreTables[] = {"Sys_SetupCF", "Sys_DevpTabCol"};
 
 bool hasObject(const QSqlDatabase& db, const QString& type, const QString& name, bool* ok)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? COLLATE NOCASE"));
-    q.addBindValue(type);
-    q.addBindValue(name);
-    if (!q.exec() || !q.next()) {
+    std::optional<QSqlQuery> q = TryQuery(
+        db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? "
+                           "COLLATE NOCASE"),
+        {type, name});
+    if (!q || !q->next()) {
         if (ok)
             *ok = false;
         return false;
     }
-    return q.value(0).toInt() > 0;
+    return q->value(0).toInt() > 0;
 }
 
 enum class FileState { Good, Damaged, Unreadable };
@@ -59,9 +58,9 @@ FileState inspect(const QString& path, QString* error)
                 if (!hasObject(db, QStringLiteral("table"), QLatin1String(t), &ok) && ok)
                     state = FileState::Damaged;
             if (!ok) {
-                QSqlQuery probe(db);
-                probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-                const QString code = probe.lastError().nativeErrorCode();
+                QSqlError probe;
+                TryQuery(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, &probe);
+                const QString code = probe.nativeErrorCode();
                 // SQLITE_NOTADB and SQLITE_CORRUPT: the file itself is bad. Any
                 // other failure (a lock, a read error) may pass; refuse then.
                 if (code == QLatin1String("26") || code == QLatin1String("11")) {
@@ -69,7 +68,7 @@ FileState inspect(const QString& path, QString* error)
                 } else {
                     state = FileState::Unreadable;
                     if (error)
-                        *error = probe.lastError().text();
+                        *error = probe.text();
                 }
             }
             db.close();

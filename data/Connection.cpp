@@ -37,12 +37,12 @@ QString tempConnName(const char* stem)
 
 bool configureSqlite(QSqlDatabase& db, QString* error)
 {
-    QSqlQuery q(db);
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
                                "PRAGMA foreign_keys=ON"}) {
-        if (!q.exec(QLatin1String(pragma))) {
+        QSqlError e;
+        if (!ExecSqlOn(db, QLatin1String(pragma), {}, nullptr, &e)) {
             if (error)
-                *error = q.lastError().text();
+                *error = e.text();
             return false;
         }
     }
@@ -73,8 +73,7 @@ bool openPg(const ConnParams& p, const QString& dbname, const QString& connName,
         QSqlDatabase::removeDatabase(connName);
         return false;
     }
-    QSqlQuery q(db);
-    q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+    ExecSqlOn(db, QStringLiteral("SET client_min_messages TO WARNING"));
     runHooks(db);
     return true;
 }
@@ -225,6 +224,32 @@ bool TestConnection(const ConnParams& p, const QString& dbname, QString* error)
     return ok;
 }
 
+ServerTest TestServer(const ConnParams& p, const QString& catalog, QString* error)
+{
+    if (p.backend() == Backend::SQLite)
+        return TestConnection(p, catalog, error) ? ServerTest::Ok : ServerTest::Failed;
+    const QString name = tempConnName("test");
+    QString maintError;
+    if (!openPg(p, QStringLiteral("postgres"), name, &maintError, 5)) {
+        // A role that may not open the maintenance database may still
+        // reach its catalog.
+        if (TestConnection(p, catalog, error))
+            return ServerTest::Ok;
+        if (error)
+            *error = maintError;
+        return ServerTest::Failed;
+    }
+    bool found = false;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        found = HasRow(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                       {catalog});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found ? ServerTest::Ok : ServerTest::NoCatalog;
+}
+
 void Close(const QString& connName)
 {
     if (!QSqlDatabase::contains(connName))
@@ -267,10 +292,11 @@ bool CreateDatabase(const ConnParams& p, const QString& dbname, QString* error,
     return onMaintenance(
         p,
         [&](QSqlDatabase& db, QString* err) {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(Dialect::QuoteIdent(dbname)))) {
+            QSqlError e;
+            if (!ExecSqlOn(db, QStringLiteral("CREATE DATABASE %1").arg(Dialect::QuoteIdent(dbname)),
+                           {}, nullptr, &e)) {
                 if (err)
-                    *err = q.lastError().text();
+                    *err = e.text();
                 return false;
             }
             return true;
@@ -296,11 +322,13 @@ bool DropDatabase(const ConnParams& p, const QString& dbname, QString* error,
     return onMaintenance(
         p,
         [&](QSqlDatabase& db, QString* err) {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
-                            .arg(Dialect::QuoteIdent(dbname)))) {
+            QSqlError e;
+            if (!ExecSqlOn(db,
+                           QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                               .arg(Dialect::QuoteIdent(dbname)),
+                           {}, nullptr, &e)) {
                 if (err)
-                    *err = q.lastError().text();
+                    *err = e.text();
                 return false;
             }
             return true;
@@ -316,10 +344,8 @@ bool DatabaseExists(const ConnParams& p, const QString& dbname, const QString& f
     onMaintenance(
         p,
         [&](QSqlDatabase& db, QString*) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"));
-            q.addBindValue(dbname);
-            found = q.exec() && q.next();
+            found = HasRow(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                           {dbname});
             return true;
         },
         nullptr);

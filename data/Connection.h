@@ -45,6 +45,17 @@ bool OpenSqliteFile(const QString& path, const QString& connName, QString* error
                     bool create = false);
 // A five-second test of the server details against one database.
 bool TestConnection(const ConnParams& p, const QString& dbname, QString* error = nullptr);
+// What a test of the server details found.
+enum class ServerTest {
+    Ok,        // the server answers and holds the catalog
+    NoCatalog, // the server answers, but no account set was made there yet
+    Failed,    // the details do not reach the server
+};
+// Tests the server details themselves (on PostgreSQL through the server's
+// maintenance database, so a server that the manager has not set up yet
+// still answers), then whether the catalog `catalog` is there. An embedded
+// data folder is tested as TestConnection does.
+ServerTest TestServer(const ConnParams& p, const QString& catalog, QString* error = nullptr);
 void Close(const QString& connName);
 
 // Creates or drops a whole account-set database (PostgreSQL) or file

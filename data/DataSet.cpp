@@ -127,17 +127,11 @@ void DataSet::Open(const QSqlDatabase& db, const QString& sql, const Binds& bind
 
 void DataSet::runQuery()
 {
-    auto q = std::make_unique<QSqlQuery>(m_db);
     // A back end that knows the size of a result has it whole at hand (the
     // PostgreSQL driver); its forward-only mode would instead stream rows
     // and lose them to the next statement on the connection.
-    const bool sized = m_db.driver()->hasFeature(QSqlDriver::QuerySize);
-    q->setForwardOnly(!sized);
-    if (!q->prepare(m_sql))
-        throw DbError(m_sql, q->lastError());
-    BindAll(*q, m_binds);
-    if (!q->exec())
-        throw DbError(m_sql, q->lastError());
+    const bool sized = m_db.driver() && m_db.driver()->hasFeature(QSqlDriver::QuerySize);
+    auto q = std::make_unique<QSqlQuery>(RunQuery(m_db, m_sql, m_binds, !sized));
     const QSqlRecord rec = q->record();
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i)
@@ -448,18 +442,10 @@ double DataSet::sumOf(int field) const
     if (!m_memory && !m_queryDone && !m_anyChanged && !m_sql.isEmpty()) {
         // Unread rows are summed by the database, within the snapshot the
         // running query holds.
-        QSqlQuery q(m_db);
-        q.setForwardOnly(true);
         const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")
                                 .arg(Dialect::QuoteIdent(m_fields.at(field)), m_sql);
-        bool ok = q.prepare(sql);
-        if (ok) {
-            for (const QVariant& v : m_binds)
-                q.addBindValue(v);
-            ok = q.exec() && q.next();
-        }
-        if (ok)
-            return toNumber(q.value(0));
+        if (std::optional<QSqlQuery> q = TryQuery(m_db, sql, m_binds); q && q->next())
+            return toNumber(q->value(0));
     }
     FetchAll();
     double s = 0;

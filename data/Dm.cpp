@@ -483,10 +483,32 @@ QVariant ScalarOn(const QSqlDatabase& db, const QString& sql, const Binds& binds
     return q.next() ? q.value(0) : QVariant();
 }
 
-bool ExecSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds, int* rowsAffected)
+std::optional<QSqlQuery> TryQuery(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+                                  QSqlError* error)
+{
+    try {
+        return RunQuery(db, sql, binds);
+    } catch (const DbError& e) {
+        if (error)
+            *error = e.error;
+        return std::nullopt;
+    }
+}
+
+bool HasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    std::optional<QSqlQuery> q = TryQuery(db, sql, binds);
+    return q && q->next();
+}
+
+bool ExecSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds, int* rowsAffected,
+               QSqlError* error)
 {
     QSqlError err;
-    return execBound(db, sql, binds, rowsAffected, &err);
+    const bool ok = execBound(db, sql, binds, rowsAffected, &err);
+    if (!ok && error)
+        *error = err;
+    return ok;
 }
 
 bool ExecSql(const QString& sql, const Binds& binds, int* rowsAffected)

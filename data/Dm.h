@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using Binds = QVariantList;
@@ -138,12 +139,21 @@ QSqlQuery OpenSql(const QString& sql, const Binds& binds = {});
 QSqlQuery OpenSqlCF(const QString& sql, const Binds& binds = {});
 // First column of the first row, or an invalid QVariant when there is none.
 QVariant ScalarOn(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+// As RunQuery for checks that take a failed query as an answer ("not
+// there", "cannot tell"): no result, with the driver's error in `error`,
+// instead of DbError.
+std::optional<QSqlQuery> TryQuery(const QSqlDatabase& db, const QString& sql,
+                                  const Binds& binds = {}, QSqlError* error = nullptr);
+// Whether the query gives at least one row; false also when it fails.
+bool HasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 
-// Statements. Failure only makes the result false (no message). Prepared
+// Statements. Failure only makes the result false (no message; the
+// driver's error in `error` for a caller that reports it). Prepared
 // statements are kept per connection, so a statement run many times is
-// prepared once.
+// prepared once. A statement without values runs unprepared, so texts that
+// the server cannot prepare (CREATE DATABASE, VACUUM, SET) run here too.
 bool ExecSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds = {},
-               int* rowsAffected = nullptr);
+               int* rowsAffected = nullptr, QSqlError* error = nullptr);
 bool ExecSql(const QString& sql, const Binds& binds = {}, int* rowsAffected = nullptr);
 bool ExecSqlCF(const QString& sql, const Binds& binds = {}, int* rowsAffected = nullptr);
 // For statements inside an operation that must not fail silently: throws

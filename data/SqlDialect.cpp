@@ -1,5 +1,7 @@
 #include "SqlDialect.h"
 
+#include "Dm.h"
+
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -37,17 +39,14 @@ QString YearMonth(Backend b, const QString& expr)
 
 bool TableExists(const QSqlDatabase& db, const QString& table)
 {
-    QSqlQuery q(db);
-    if (Of(db) == Backend::PostgreSQL) {
-        q.prepare(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
-                                 "ON n.oid = c.relnamespace WHERE lower(c.relname) = lower(?) "
-                                 "AND n.nspname = current_schema()"));
-    } else {
-        q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
-                                 "AND name = ? COLLATE NOCASE"));
-    }
-    q.addBindValue(table);
-    return q.exec() && q.next();
+    const QString sql =
+        Of(db) == Backend::PostgreSQL
+            ? QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n "
+                             "ON n.oid = c.relnamespace WHERE lower(c.relname) = lower(?) "
+                             "AND n.nspname = current_schema()")
+            : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
+                             "AND name = ? COLLATE NOCASE");
+    return HasRow(db, sql, {table});
 }
 
 bool IsUniqueViolation(const QSqlError& e)

@@ -93,11 +93,8 @@ void LockNumbering(const QSqlDatabase& db, const QString& table)
 {
     if (Dialect::Of(db) != Backend::PostgreSQL || !InTransaction(db))
         return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"));
-    q.addBindValue(QStringLiteral("velmora-number:") + table.toLower());
-    if (!q.exec())
-        throw DbError(q.lastQuery(), q.lastError());
+    RunQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
+             {QStringLiteral("velmora-number:") + table.toLower()});
 }
 
 QString NewZlCode(const QString& table, const QString& column, const QString& prefix)

@@ -100,10 +100,10 @@ QString columnSql(const Column& c, Backend b)
 bool runAll(const QSqlDatabase& db, const QStringList& statements, QString* error)
 {
     for (const QString& s : statements) {
-        QSqlQuery q(db);
-        if (!q.exec(s)) {
+        QSqlError e;
+        if (!ExecSqlOn(db, s, {}, nullptr, &e)) {
             if (error)
-                *error = q.lastError().text() + QStringLiteral(" [") + s + QLatin1Char(']');
+                *error = e.text() + QStringLiteral(" [") + s + QLatin1Char(']');
             return false;
         }
     }
@@ -271,11 +271,11 @@ int RegisterAccountSet(const QSqlDatabase& catalog, const AcctRow& r, QString* e
                       nullIfEmpty(r.CreateDate), r.Version, r.Groupname, r.GroupTel, r.GroupAdd,
                       r.IsStyle ? 1 : 0, r.Isstop ? 1 : 0, 0, r.Statenum, r.Statename, r.DBPath,
                       nullIfEmpty(r.InDate)});
-            QSqlQuery q(catalog);
-            q.prepare(QStringLiteral("SELECT Autoid FROM DorvaneTrqLumAcct WHERE Dbname = ?"));
-            q.addBindValue(r.Dbname);
-            if (!q.exec() || !q.next())
-                throw DbError(q.lastQuery(), q.lastError());
+            const QString findId =
+                QStringLiteral("SELECT Autoid FROM DorvaneTrqLumAcct WHERE Dbname = ?");
+            QSqlQuery q = RunQuery(catalog, findId, {r.Dbname});
+            if (!q.next())
+                throw DbError(findId, q.lastError());
             id = q.value(0).toInt();
         });
         return id;

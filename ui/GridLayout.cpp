@@ -87,11 +87,10 @@ void ClearGridDesigns()
 bool HasGridLayout(const QSqlDatabase& configDb, const QString& modType, const QString& key,
                    int tabType)
 {
-    QSqlQuery q(configDb);
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM Sys_DevpTabCol") + LayoutWhere);
-    for (const QVariant& v : layoutBinds(modType, key, tabType))
-        q.addBindValue(v);
-    return q.exec() && q.next() && q.value(0).toInt() > 0;
+    std::optional<QSqlQuery> q =
+        TryQuery(configDb, QStringLiteral("SELECT COUNT(*) FROM Sys_DevpTabCol") + LayoutWhere,
+                 layoutBinds(modType, key, tabType));
+    return q && q->next() && q->value(0).toInt() > 0;
 }
 
 namespace {

@@ -244,10 +244,13 @@ void TLoginSetupfrm::BtCsClick()
             p.Password = dbuserpsd->text();
         }
         ShowWait(QStringLiteral("正在测试连接，请稍后......"), WaitAnim::Busy);
-        if (Conn::TestConnection(p, QLatin1String(Conn::CatalogName)))
-            ShowInfo(QStringLiteral("测试连接成功！"));
-        else
+        const Conn::ServerTest found = Conn::TestServer(p, m_profile.Catalog);
+        if (found == Conn::ServerTest::Failed)
             ShowInfo(m_profile.TestFailedText);
+        else if (found == Conn::ServerTest::NoCatalog && !m_profile.NoCatalogText.isEmpty())
+            ShowInfo(m_profile.NoCatalogText);
+        else
+            ShowInfo(QStringLiteral("测试连接成功！"));
     });
 }
 

@@ -17,8 +17,13 @@ struct ServerSetupProfile
 {
     // Help page of the "帮助" button; empty: the dialog has no help button.
     QString HelpTopic;
-    // Said when "测试连接" cannot reach the catalog.
+    // Said when "测试连接" cannot reach the server.
     QString TestFailedText;
+    // Said when the server answers but holds no account set yet; empty: that
+    // is a successful test (the manager makes the catalog itself).
+    QString NoCatalogText;
+    // The catalog the test looks for.
+    QString Catalog = QLatin1String(Conn::CatalogName);
     // Enter in a box moves the focus to the next control.
     bool EnterMovesFocus = false;
     // The saved details become the program's own for its next connection

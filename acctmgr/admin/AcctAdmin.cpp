@@ -92,11 +92,8 @@ void reseed(const QSqlDatabase& db, const Schema::Table& t)
         return;
     }
     // Unquoted names fold to lower case on the server.
-    QSqlQuery q(db);
-    QString err;
-    if (!Query(q, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"),
-               {t.name.toLower(), idc->name.toLower()}, &err))
-        throw DbError(q.lastQuery(), q.lastError());
+    RunQuery(db, QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), 1, false)"),
+             {t.name.toLower(), idc->name.toLower()});
 }
 
 struct LevelStatement
@@ -169,16 +166,11 @@ bool schemaHas(const LevelStatement& s)
 
 // ---------------------------------------------------------------- helpers
 
-bool Query(QSqlQuery& q, const QString& sql, const Binds& binds, QString* error)
+QString CompanyOf(const QSqlDatabase& db, const QString& unknown)
 {
-    bool ok = q.prepare(sql);
-    if (ok) {
-        BindAll(q, binds);
-        ok = q.exec();
-    }
-    if (!ok && error)
-        *error = q.lastError().text();
-    return ok;
+    std::optional<QSqlQuery> q =
+        TryQuery(db, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid"));
+    return q && q->next() ? q->value(0).toString() : unknown;
 }
 
 QString WorkTag()
@@ -276,13 +268,14 @@ bool HasSystemMark(const QSqlDatabase& db, QString* version)
 {
     if (!Dialect::TableExists(db, QStringLiteral("Sys_Version")))
         return false;
-    QSqlQuery q(db);
-    if (!Query(q, QStringLiteral("SELECT SysVernum, sysname FROM Sys_Version ORDER BY Autoid")))
+    std::optional<QSqlQuery> q =
+        TryQuery(db, QStringLiteral("SELECT SysVernum, sysname FROM Sys_Version ORDER BY Autoid"));
+    if (!q)
         return false;
-    while (q.next()) {
-        if (q.value(1).toString().trimmed() == QLatin1String(Schema::SysName)) {
+    while (q->next()) {
+        if (q->value(1).toString().trimmed() == QLatin1String(Schema::SysName)) {
             if (version)
-                *version = q.value(0).toString().trimmed();
+                *version = q->value(0).toString().trimmed();
             return true;
         }
     }
@@ -410,14 +403,14 @@ void AcctAdmin::CloseAcct(const QString& connName)
 std::vector<AcctInfo> AcctAdmin::List(bool* ok) const
 {
     std::vector<AcctInfo> rows;
-    QSqlQuery q(Catalog());
-    const bool done =
-        IsConnected() &&
-        Query(q,
-              QStringLiteral("SELECT %1 FROM %2 ORDER BY Autoid").arg(catalogColumns(), kCatalog));
+    std::optional<QSqlQuery> q;
+    if (IsConnected())
+        q = TryQuery(Catalog(), QStringLiteral("SELECT %1 FROM %2 ORDER BY Autoid")
+                                    .arg(catalogColumns(), kCatalog));
+    const bool done = q.has_value();
     if (done) {
-        while (q.next())
-            rows.push_back(rowFrom(q));
+        while (q->next())
+            rows.push_back(rowFrom(*q));
     }
     if (ok)
         *ok = done;
@@ -426,31 +419,29 @@ std::vector<AcctInfo> AcctAdmin::List(bool* ok) const
 
 bool AcctAdmin::FindRow(int autoid, AcctInfo* row) const
 {
-    QSqlQuery q(Catalog());
-    if (!Query(q,
-               QStringLiteral("SELECT %1 FROM %2 WHERE Autoid = ?").arg(catalogColumns(), kCatalog),
-               {autoid}) ||
-        !q.next())
+    std::optional<QSqlQuery> q = TryQuery(
+        Catalog(), QStringLiteral("SELECT %1 FROM %2 WHERE Autoid = ?").arg(catalogColumns(), kCatalog),
+        {autoid});
+    if (!q || !q->next())
         return false;
     if (row)
-        *row = rowFrom(q);
+        *row = rowFrom(*q);
     return true;
 }
 
 int AcctAdmin::NextIndexnum() const
 {
-    QSqlQuery q(Catalog());
-    if (!Query(q, QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog)) || !q.next())
+    std::optional<QSqlQuery> q =
+        TryQuery(Catalog(), QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog));
+    if (!q || !q->next())
         return 1;
-    return q.value(0).isNull() ? 1 : q.value(0).toInt() + 1;
+    return q->value(0).isNull() ? 1 : q->value(0).toInt() + 1;
 }
 
 bool AcctAdmin::InCatalog(const QString& dbname) const
 {
-    QSqlQuery q(Catalog());
-    return Query(q, QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
-                 {dbname.trimmed()}) &&
-           q.next();
+    return HasRow(Catalog(), QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
+                  {dbname.trimmed()});
 }
 
 OpResult AcctAdmin::SetStopped(int autoid, bool stopped)
@@ -530,17 +521,15 @@ static OpResult insertRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool
     try {
         TxGuard tx(catalog);
         LockNumbering(catalog, kCatalog);
-        QSqlQuery q(catalog);
-        if (!Query(q, QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
-                   {row.Dbname}))
-            throw DbError(q.lastQuery(), q.lastError());
-        if (q.next())
+        if (RunQuery(catalog, QStringLiteral("SELECT 1 FROM %1 WHERE Dbname = ?").arg(kCatalog),
+                     {row.Dbname})
+                .next())
             return OpResult::Fail(Status::NameInCatalog);
         if (numbered) {
-            QSqlQuery m(catalog);
-            if (!Query(m, QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog)) ||
-                !m.next())
-                throw DbError(m.lastQuery(), m.lastError());
+            const QString maxSql = QStringLiteral("SELECT MAX(Indexnum) FROM %1").arg(kCatalog);
+            QSqlQuery m = RunQuery(catalog, maxSql);
+            if (!m.next())
+                throw DbError(maxSql, m.lastError());
             row.Indexnum = m.value(0).isNull() ? 1 : m.value(0).toInt() + 1;
         }
         QString err;
@@ -692,10 +681,7 @@ bool AcctAdmin::acceptOrigin(const Schema::AcctRow& row, const QString& groupnam
     {
         AcctConn conn;
         if (conn.Open(*this, row.Dbname, row.DBPath)) {
-            QSqlQuery q(conn.db());
-            if (Query(q, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid")) &&
-                q.next())
-                own = q.value(0).toString();
+            own = CompanyOf(conn.db(), own);
         }
     }
     if (own.trimmed() == groupname.trimmed())
@@ -753,17 +739,14 @@ OpResult AcctAdmin::clearLevel(const Schema::AcctRow& row, int level, double* se
         TxGuard tx(db);
         QStringList listed;
         if (Dialect::TableExists(db, QStringLiteral("Sys_Table"))) {
-            QSqlQuery q(db);
-            const bool ok =
+            QSqlQuery q =
                 level == ClearAll
-                    ? Query(q, QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Cj2 = 1 "
-                                              "ORDER BY Autoid"))
-                    : Query(q,
-                            QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Modtype = ? "
-                                           "AND Cj1 = 1 ORDER BY Autoid"),
-                            {QStringLiteral("T")});
-            if (!ok)
-                throw DbError(q.lastQuery(), q.lastError());
+                    ? RunQuery(db, QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Cj2 = 1 "
+                                                  "ORDER BY Autoid"))
+                    : RunQuery(db,
+                               QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Modtype = ? "
+                                              "AND Cj1 = 1 ORDER BY Autoid"),
+                               {QStringLiteral("T")});
             while (q.next())
                 listed << q.value(0).toString();
         }

@@ -12,8 +12,9 @@
 
 namespace acctadmin {
 
-// Runs a query with bound values; false (and `error`) on failure, no message.
-bool Query(QSqlQuery& q, const QString& sql, const Binds& binds = {}, QString* error = nullptr);
+// The company named in an account set's options (Sys_Setup.Groupname), or
+// `unknown` when it cannot be read.
+QString CompanyOf(const QSqlDatabase& db, const QString& unknown = {});
 
 // Tag of a temporary file: "<process id>-<8 hex>", so that a file whose
 // process is gone can be told from one that is being written.

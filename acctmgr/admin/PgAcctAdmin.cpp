@@ -75,14 +75,12 @@ PgAcctAdmin::PgAcctAdmin(const ConnParams& p) : AcctAdmin(p) {}
 PgAcctAdmin::WorkLock::WorkLock(PgAcctAdmin& admin, const QString& hash16)
     : m_admin(admin), m_key(lockKey(hash16))
 {
-    QSqlQuery query(m_admin.Catalog());
-    Query(query, QStringLiteral("SELECT pg_advisory_lock(?)"), {m_key});
+    TryQuery(m_admin.Catalog(), QStringLiteral("SELECT pg_advisory_lock(?)"), {m_key});
 }
 
 PgAcctAdmin::WorkLock::~WorkLock()
 {
-    QSqlQuery query(m_admin.Catalog());
-    Query(query, QStringLiteral("SELECT pg_advisory_unlock(?)"), {m_key});
+    TryQuery(m_admin.Catalog(), QStringLiteral("SELECT pg_advisory_unlock(?)"), {m_key});
 }
 
 QString PgAcctAdmin::WorkName(char kind, const QString& dbname)
@@ -92,26 +90,26 @@ QString PgAcctAdmin::WorkName(char kind, const QString& dbname)
 
 void PgAcctAdmin::RemoveLeftovers()
 {
-    QSqlQuery list(Catalog());
+    std::optional<QSqlQuery> list = TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database"));
     QStringList names;
-    if (!Query(list, QStringLiteral("SELECT datname FROM pg_database")))
+    if (!list)
         return;
-    while (list.next())
-        names << list.value(0).toString();
+    while (list->next())
+        names << list->value(0).toString();
     for (const QString& name : names) {
         const QRegularExpressionMatch m = workNamePattern().match(name);
         if (!m.hasMatch())
             continue;
         const qint64 key = lockKey(m.captured(1));
-        QSqlQuery lock(Catalog());
-        if (!Query(lock, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {key}) ||
-            !lock.next() || !lock.value(0).toBool())
+        std::optional<QSqlQuery> lock =
+            TryQuery(Catalog(), QStringLiteral("SELECT pg_try_advisory_lock(?)"), {key});
+        if (!lock || !lock->next() || !lock->value(0).toBool())
             continue; // a live manager works on it
         // Nobody works on it: whatever still uses it (a restore tool left
         // running by a killed manager) goes with it.
         exec(QStringLiteral("ALTER DATABASE %1 IS_TEMPLATE false").arg(q(name)));
         dropNamed(name, true);
-        Query(lock, QStringLiteral("SELECT pg_advisory_unlock(?)"), {key});
+        TryQuery(Catalog(), QStringLiteral("SELECT pg_advisory_unlock(?)"), {key});
     }
 }
 
@@ -122,10 +120,10 @@ QString PgAcctAdmin::TemplateDbName(Template k) const
 
 bool PgAcctAdmin::exec(const QString& sql, QString* error)
 {
-    QSqlQuery query(Catalog());
-    if (!query.exec(sql)) {
+    QSqlError e;
+    if (!ExecSqlOn(Catalog(), sql, {}, nullptr, &e)) {
         if (error)
-            *error = query.lastError().text();
+            *error = e.text();
         return false;
     }
     return true;
@@ -142,10 +140,8 @@ bool PgAcctAdmin::DatabaseExists(const QString& dbname, const QString&) const
 {
     if (dbname.trimmed().isEmpty())
         return false;
-    QSqlQuery query(Catalog());
-    return Query(query, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
-                 {dbname.trimmed()}) &&
-           query.next();
+    return HasRow(Catalog(), QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                  {dbname.trimmed()});
 }
 
 bool PgAcctAdmin::TemplateReady(Template k) const
@@ -178,11 +174,11 @@ OpResult PgAcctAdmin::EnsureTemplate(Template k)
 
     // Templates of an older schema are of no use any more.
     const QString stem = final.section(QLatin1Char('_'), 0, 0);
-    QSqlQuery list(Catalog());
     QStringList old;
-    if (Query(list, QStringLiteral("SELECT datname FROM pg_database"))) {
-        while (list.next()) {
-            const QString name = list.value(0).toString();
+    if (std::optional<QSqlQuery> list =
+            TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database"))) {
+        while (list->next()) {
+            const QString name = list->value(0).toString();
             if (name != final && AcctTemplates::IsTemplateName(name) &&
                 name.section(QLatin1Char('_'), 0, 0) == stem)
                 old << name;
@@ -197,10 +193,10 @@ OpResult PgAcctAdmin::EnsureTemplate(Template k)
 
 OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString&)
 {
-    QSqlQuery query(Catalog());
-    if (!query.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
-                        .arg(q(dbname), q(TemplateDbName(k))))) {
-        const QSqlError e = query.lastError();
+    QSqlError e;
+    if (!ExecSqlOn(Catalog(),
+                   QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(q(dbname), q(TemplateDbName(k))),
+                   {}, nullptr, &e)) {
         // 42P04: the name exists; 23505: another manager created the same
         // name at the same moment and won.
         if (e.nativeErrorCode() == QLatin1String("42P04") ||
@@ -214,12 +210,13 @@ OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QStr
 QStringList PgAcctAdmin::RegisterCandidates()
 {
     QStringList names;
-    QSqlQuery list(Catalog());
-    if (!Query(list, QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
-                                    "AND datallowconn ORDER BY datname")))
+    std::optional<QSqlQuery> list =
+        TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
+                                           "AND datallowconn ORDER BY datname"));
+    if (!list)
         return {};
-    while (list.next()) {
-        const QString name = list.value(0).toString();
+    while (list->next()) {
+        const QString name = list->value(0).toString();
         if (name == QLatin1String(Conn::CatalogName) || name == QLatin1String("postgres") ||
             !Conn::IsValidDbName(name) || InCatalog(name))
             continue;
@@ -238,14 +235,14 @@ QStringList PgAcctAdmin::RegisterCandidates()
 
 int PgAcctAdmin::usersOf(const QString& dbname)
 {
-    QSqlQuery query(Catalog());
-    if (!Query(query,
-               QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
-                              "AND pid <> pg_backend_pid() AND backend_type = ?"),
-               {dbname, QStringLiteral("client backend")}) ||
-        !query.next())
+    std::optional<QSqlQuery> query =
+        TryQuery(Catalog(),
+                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                "AND pid <> pg_backend_pid() AND backend_type = ?"),
+                 {dbname, QStringLiteral("client backend")});
+    if (!query || !query->next())
         return -1;
-    return query.value(0).toInt();
+    return query->value(0).toInt();
 }
 
 int PgAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
@@ -367,12 +364,7 @@ OpResult PgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
             return fail(Status::Failed, err);
         if (!HasSystemMark(conn.db()))
             return fail(Status::BadBackup, QStringLiteral("sysname"));
-        QSqlQuery company(conn.db());
-        const QString groupname =
-            Query(company, QStringLiteral("SELECT Groupname FROM Sys_Setup ORDER BY Autoid")) &&
-                    company.next()
-                ? company.value(0).toString()
-                : QString();
+        const QString groupname = CompanyOf(conn.db());
         // The archive's header names the database it was made from.
         QString list, origin;
         if (runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &list, nullptr)) {
@@ -415,9 +407,9 @@ OpResult PgAcctAdmin::DoShrink(const Schema::AcctRow& row)
     QString err;
     if (!conn.Open(*this, row.Dbname, QString(), &err))
         return OpResult::Fail(Status::Failed, err);
-    QSqlQuery query(conn.db());
-    if (!query.exec(QStringLiteral("VACUUM (FULL, ANALYZE)")))
-        return OpResult::Fail(Status::Failed, query.lastError().text());
+    QSqlError e;
+    if (!ExecSqlOn(conn.db(), QStringLiteral("VACUUM (FULL, ANALYZE)"), {}, nullptr, &e))
+        return OpResult::Fail(Status::Failed, e.text());
     return {};
 }
 

@@ -431,11 +431,11 @@ OpResult SqliteAcctAdmin::DoShrink(const Schema::AcctRow& row)
     QString err;
     if (!conn.Open(*this, row.Dbname, row.DBPath, &err))
         return OpResult::Fail(Status::Failed, err);
-    QSqlQuery q(conn.db());
-    if (!q.exec(QStringLiteral("VACUUM")))
-        return OpResult::Fail(Status::Failed, q.lastError().text());
+    QSqlError e;
+    if (!ExecSqlOn(conn.db(), QStringLiteral("VACUUM"), {}, nullptr, &e))
+        return OpResult::Fail(Status::Failed, e.text());
     // The write-ahead log is this back end's transaction log: empty it.
-    q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ExecSqlOn(conn.db(), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return {};
 }
 

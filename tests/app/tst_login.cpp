@@ -818,6 +818,54 @@ private slots:
         QVERIFY(ini(QStringLiteral("Server"), QStringLiteral("IP")).isEmpty());
     }
 
+    // A server the manager has not set up yet answers the test, and says
+    // that it holds no account set, instead of calling the details wrong.
+    void setupTellsServerWithoutAccountSets_data()
+    {
+        struct Case
+        {
+            const char* name;
+            bool catalogThere;
+            bool reachable;
+            const char* message;
+        };
+        static const Case cases[] = {
+            {"catalog there", true, true, "测试连接成功！"},
+            {"no catalog yet", false, true,
+             "服务器连接成功，但服务器上还没有帐套，请先用帐套管理程序创建帐套！"},
+            {"server not reached", false, false,
+             "连接信息错误，无法连接服务器数据库，请重新配置连接参数！"},
+        };
+        QTest::addColumn<bool>("catalogThere");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("message");
+        for (const Case& c : cases)
+            QTest::newRow(c.name) << c.catalogThere << c.reachable << QString::fromUtf8(c.message);
+    }
+
+    void setupTellsServerWithoutAccountSets()
+    {
+        QFETCH(bool, catalogThere);
+        QFETCH(bool, reachable);
+        QFETCH(QString, message);
+        if (!TestDb::UsingPg())
+            QSKIP("needs the test server");
+        ServerSetupProfile profile = ClientSetupProfile();
+        // A catalog name that no test creates stands for a fresh server.
+        if (!catalogThere)
+            profile.Catalog = QStringLiteral("vmnocatalog%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(!catalogThere || Conn::DatabaseExists(db->params, profile.Catalog));
+        QVERIFY(catalogThere || !Conn::DatabaseExists(db->params, profile.Catalog));
+        TLoginSetupfrm f(profile);
+        f.show();
+        f.stype->click();
+        f.serverip->setText(reachable ? db->params.Server : QStringLiteral("127.0.0.1:1"));
+        f.dbuser->setText(db->params.User);
+        f.dbuserpsd->setText(db->params.Password);
+        f.BtCsClick();
+        QCOMPARE(shown(), QStringList{message});
+    }
+
     // ---- account-set choice
 
     void choiceListsOnlySetsInUse()
