@@ -1,8 +1,11 @@
 // Posting through the engine: purchase receipts and sales deliveries of 20
-// lines, mixed, over several warehouses and goods, each saved and approved
-// (one transaction each). Beside it, the bare SQLite C API writes the same
-// rows (header, lines, ledger rows, accounts-ledger row, stock upserts,
-// queue entries, balance) in one transaction per bill: the yardstick.
+// lines, mixed, in a shop of 50 suppliers, 300 customers, 5 warehouses and
+// 300 goods. The account set runs with the option "save and approve"
+// (IsSaveAndSH) on, so each bill is saved and approved in one transaction,
+// as an operator of such a set posts it. Beside it, the bare SQLite C API
+// writes the same rows (header, lines, ledger rows, accounts-ledger row,
+// stock upserts, queue entries, balance) in one transaction per bill: the
+// yardstick.
 //
 // VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
 // VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
@@ -21,7 +24,7 @@
 
 namespace {
 
-constexpr int kLines = 20, kGoods = 50, kWarehouses = 4;
+constexpr int kLines = 20, kGoods = 300, kWarehouses = 5, kSuppliers = 50, kCustomers = 300;
 double g_engineRate = 0, g_bareRate = 0;
 
 int billCount()
@@ -37,6 +40,20 @@ QString goodsNum(int g)
 QString ckNum(int c)
 {
     return QStringLiteral("CK%1").arg(c, 5, 10, QLatin1Char('0'));
+}
+QString gysNum(int s)
+{
+    return QStringLiteral("SP%1").arg(s, 5, 10, QLatin1Char('0'));
+}
+QString khNum(int k)
+{
+    return QStringLiteral("KH%1").arg(k, 5, 10, QLatin1Char('0'));
+}
+// The partner of bill i: purchases go round the suppliers, sales round the
+// customers.
+QString partnerOf(int i)
+{
+    return i % 2 == 0 ? gysNum((i / 2) % kSuppliers) : khNum((i / 2 * 7) % kCustomers);
 }
 
 // The goods and warehouse of line j of bill i; sales never run short, the
@@ -72,14 +89,20 @@ QJsonObject world()
     }
     for (int c = 0; c < kWarehouses; ++c)
         cks.append(QJsonObject{{"cknum", ckNum(c)}, {"ckname", QStringLiteral("仓库%1").arg(c)}});
+    QJsonArray gys, kh;
+    for (int s = 0; s < kSuppliers; ++s)
+        gys.append(QJsonObject{{"gysnum", gysNum(s)}, {"gysname", QStringLiteral("供应商%1").arg(s)}});
+    for (int k = 0; k < kCustomers; ++k)
+        kh.append(QJsonObject{{"khnum", khNum(k)}, {"khname", QStringLiteral("客户%1").arg(k)}});
     return {{"options", QJsonObject{{"IsSysStat", 1},
                                     {"StatDate", "2024-01-01"},
                                     {"NowDate", "2024-01-01"},
-                                    {"IsFStock", 0}}},
+                                    {"IsFStock", 0},
+                                    {"IsSaveAndSH", 1}}},
             {"goods", goods},
             {"warehouses", cks},
-            {"suppliers", QJsonArray{QJsonObject{{"gysnum", "SP00001"}, {"gysname", "供应商"}}}},
-            {"customers", QJsonArray{QJsonObject{{"khnum", "KH00001"}, {"khname", "客户"}}}},
+            {"suppliers", gys},
+            {"customers", kh},
             {"openingStock", opening}};
 }
 
@@ -91,11 +114,11 @@ Engine::Bill makeBill(int i)
     b.header = in ? QVariantMap{{"Billdate", "2024-01-05"},
                                 {"InBilltype", "采购入库"},
                                 {"InBilltypenum", 0},
-                                {"GysNum", "SP00001"}}
+                                {"GysNum", partnerOf(i)}}
                   : QVariantMap{{"Billdate", "2024-01-05"},
                                 {"OutBilltype", "销售出库"},
                                 {"OutBilltypenum", 0},
-                                {"KhNum", "KH00001"}};
+                                {"KhNum", partnerOf(i)}};
     for (int j = 0; j < kLines; ++j) {
         const double q = quanOf(i, j), p = priceOf(i, j);
         b.lines.push_back({{"Goodsnum", goodsNum(goodsOf(i, j))},
@@ -126,8 +149,8 @@ void BM_EngineSaveApprove(benchmark::State& state)
     const Engine::Actor who{QStringLiteral("Admin"), {}};
     for (auto _ : state) {
         for (Engine::Bill& b : bills) {
-            const Engine::Outcome s = Engine::SaveBill(db, b, who);
-            const Engine::Outcome a = s.ok ? Engine::ApproveBill(db, b.code, s.billnum, who) : s;
+            // Saved and approved at once: the set's IsSaveAndSH is on.
+            const Engine::Outcome a = Engine::PostBill(db, b, who);
             if (!a.ok) {
                 state.SkipWithError(qPrintable(a.message));
                 return;
@@ -142,8 +165,8 @@ void BM_EngineSaveApprove(benchmark::State& state)
 struct Bare
 {
     sqlite3* h = nullptr;
-    sqlite3_stmt* s[9] = {};
-    enum { InHdr, OutHdr, InLine, OutLine, Ledger, Bank, Stock, Queue, Approve };
+    sqlite3_stmt* s[11] = {};
+    enum { InHdr, OutHdr, InLine, OutLine, Ledger, Bank, Stock, Queue, Approve, GysBal, KhBal };
 
     void prepare(int i, const char* sql)
     {
@@ -186,10 +209,10 @@ void BM_BareSqlite(benchmark::State& state)
     b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     b.prepare(Bare::InHdr, "INSERT INTO B_GoodsIn (Billnum, Billdate, InBilltype, InBilltypenum, "
                            "GysNum, Czy, Indate, IsSh, QuanSum, TotSum) VALUES "
-                           "(?,?,'采购入库',0,'SP00001','Admin',?,0,?,?)");
+                           "(?,?,'采购入库',0,?,'Admin',?,0,?,?)");
     b.prepare(Bare::OutHdr, "INSERT INTO B_GoodsOut (Billnum, Billdate, OutBilltype, "
                             "OutBilltypenum, KhNum, Czy, Indate, IsSh, QuanSum, TotSum) VALUES "
-                            "(?,?,'销售出库',0,'KH00001','Admin',?,0,?,?)");
+                            "(?,?,'销售出库',0,?,'Admin',?,0,?,?)");
     const char* line = "INSERT INTO %s (Billnum, Rownum, Goodsnum, Cknum, Units, BasicUnits, "
                        "Fzsf, Quantity, Price, UnitPrice, Unitsum, BasicQuan, BasicPrice) VALUES "
                        "(?,?,?,?,'个','个',1,?,?,?,?,?,?)";
@@ -213,6 +236,8 @@ void BM_BareSqlite(benchmark::State& state)
                            "(?,?,'',?) ON CONFLICT DO NOTHING");
     b.prepare(Bare::Approve, "UPDATE B_GoodsIn SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
                              "Billnum = ? AND IsSh = 0");
+    b.prepare(Bare::GysBal, "UPDATE Z_Gys SET YfSum = YfSum + ?, gysbal = gysbal + ? WHERE gysnum = ?");
+    b.prepare(Bare::KhBal, "UPDATE Z_Kh SET YsSum = YsSum + ?, khbal = khbal + ? WHERE khnum = ?");
     sqlite3_stmt* approveOut = nullptr;
     sqlite3_prepare_v2(b.h,
                        "UPDATE B_GoodsOut SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
@@ -225,6 +250,7 @@ void BM_BareSqlite(benchmark::State& state)
             const bool in = i % 2 == 0;
             const QByteArray code = in ? "CGRK" : "XSCK";
             const QByteArray num = code + "-20240105-" + QByteArray::number(i / 2 + 1);
+            const QByteArray partner = partnerOf(i).toUtf8();
             b.exec("BEGIN IMMEDIATE");
             double quanSum = 0, totSum = 0;
             for (int j = 0; j < kLines; ++j) {
@@ -234,9 +260,10 @@ void BM_BareSqlite(benchmark::State& state)
             sqlite3_stmt* h = b.s[in ? Bare::InHdr : Bare::OutHdr];
             Bare::text(h, 1, num);
             Bare::text(h, 2, date);
-            Bare::text(h, 3, now);
-            sqlite3_bind_double(h, 4, quanSum);
-            sqlite3_bind_double(h, 5, totSum);
+            Bare::text(h, 3, partner);
+            Bare::text(h, 4, now);
+            sqlite3_bind_double(h, 5, quanSum);
+            sqlite3_bind_double(h, 6, totSum);
             b.step(in ? Bare::InHdr : Bare::OutHdr);
             for (int j = 0; j < kLines; ++j) {
                 const double q = quanOf(i, j), p = priceOf(i, j);
@@ -255,8 +282,8 @@ void BM_BareSqlite(benchmark::State& state)
                 Bare::text(r, 2, num);
                 Bare::text(r, 3, in ? "采购入库" : "销售出库");
                 Bare::text(r, 4, code);
-                Bare::text(r, 5, in ? "SP00001" : "");
-                Bare::text(r, 6, in ? "" : "KH00001");
+                Bare::text(r, 5, in ? partner : QByteArray());
+                Bare::text(r, 6, in ? QByteArray() : partner);
                 Bare::text(r, 7, c);
                 Bare::text(r, 8, g);
                 sqlite3_bind_double(r, 9, q);
@@ -288,14 +315,17 @@ void BM_BareSqlite(benchmark::State& state)
             Bare::text(bk, 2, num);
             Bare::text(bk, 3, in ? "采购入库" : "销售出库");
             Bare::text(bk, 4, code);
-            Bare::text(bk, 5, in ? "SP00001" : "");
-            Bare::text(bk, 6, in ? "" : "KH00001");
+            Bare::text(bk, 5, in ? partner : QByteArray());
+            Bare::text(bk, 6, in ? QByteArray() : partner);
             Bare::text(bk, 7, now);
             Bare::text(bk, 8, now);
             sqlite3_bind_double(bk, 9, in ? 0 : totSum);
             b.step(Bare::Bank);
-            b.exec(in ? "UPDATE Z_Gys SET YfSum = YfSum + 1 WHERE gysnum = 'SP00001'"
-                      : "UPDATE Z_Kh SET YsSum = YsSum + 1 WHERE khnum = 'KH00001'");
+            sqlite3_stmt* bal = b.s[in ? Bare::GysBal : Bare::KhBal];
+            sqlite3_bind_double(bal, 1, totSum);
+            sqlite3_bind_double(bal, 2, totSum);
+            Bare::text(bal, 3, partner);
+            b.step(in ? Bare::GysBal : Bare::KhBal);
             sqlite3_stmt* ap = in ? b.s[Bare::Approve] : approveOut;
             Bare::text(ap, 1, now);
             Bare::text(ap, 2, num);

@@ -28,8 +28,11 @@ void AddLedgerTables(std::vector<Table>& out)
         "OutcbPrice p, Outcbsum n, oldbillnum c, oldRownum i, zjbillnum c, ygnum c, bmnum c,"
         "pjnum s, czy s, entmen s, Rownum i, rem s, zy s, indate t, shdate t, Colum1 s,"
         "Colum2 s, Colum3 s, Colum4 s, Cardnum c, Issh f, IsSetAcc f",
+        // The stock routine sums a key's quantities and costs: the key's
+        // index carries them, so the sum never reads the table.
         {Plain(n("V_GoodsAllList"), "billtypenum,Billnum"),
-         Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc"),
+         Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc,inquan,Outquan,incbsum,"
+                                    "Outcbsum"),
          Plain(n("V_GoodsAllList"), "Billdate")},
         Clear::Business);
     add(out, "V_BankAllList",
@@ -37,8 +40,12 @@ void AddLedgerTables(std::vector<Table>& out)
         "Othbilltypenum i, Gysnum c, Khnum c, banknum c, Isgoods f, oldbillnum c, ygnum c,"
         "bmnum c, pjnum s, czy s, entmen s, zy s, indate t, shdate t, YhSum n, PaySum n,"
         "GetSum n, IsYu i, IsNoAccount f, Cardnum c, IsSetAcc f",
-        {Plain(n("V_BankAllList"), "billtypenum,Billnum"), Plain(n("V_BankAllList"), "Gysnum"),
-         Plain(n("V_BankAllList"), "Khnum"), Plain(n("V_BankAllList"), "banknum"),
+        // The balance routine recomputes a partner or an account from all
+        // its rows: each code's index carries the columns it sums.
+        {Plain(n("V_BankAllList"), "billtypenum,Billnum"),
+         Plain(n("V_BankAllList"), "Gysnum,IsYu,IsNoAccount,GetSum,PaySum,YhSum"),
+         Plain(n("V_BankAllList"), "Khnum,IsYu,IsNoAccount,GetSum,PaySum,YhSum"),
+         Plain(n("V_BankAllList"), "banknum,Isgoods,GetSum,PaySum"),
          Plain(n("V_BankAllList"), "Billdate")},
         Clear::Business);
     add(out, "V_Stock",

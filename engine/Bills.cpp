@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <map>
+#include <optional>
 
 namespace Engine {
 
@@ -209,9 +210,7 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
     for (const auto& [k, out] : taken) {
         if (out <= 0)
             continue;
-        const std::vector<double> g =
-            Nums(db, QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"), {k.goods});
-        const int method = g.empty() ? 0 : int(g[0]);
+        const int method = GoodsOf(db, k.goods).method;
         const double after = GetStockQuan(db, k.goods, k.ck, k.batch, method == 1 ? 1 : 0);
         if (after >= -0.000001)
             continue;
@@ -357,7 +356,10 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
     for (int round = 0; round < 3; ++round) {
         try {
             QString number;
-            RunInTransaction(db, [&] { number = body(acc); });
+            RunInTransaction(db, [&] {
+                const ActionScope remember;
+                number = body(acc);
+            });
             return {true, number, {}, false};
         } catch (const NeedsAnswer& q) {
             for (const QString& text : q.texts) {
@@ -392,15 +394,99 @@ double valueOf(const QVariantMap& m, const char* key)
     return 0;
 }
 
+QVariant fieldOf(const QVariantMap& m, const char* key)
+{
+    for (auto it = m.begin(); it != m.end(); ++it)
+        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+// The save checks of a purchase receipt and a sales delivery beyond the
+// common ones: money taken at once plus discount within the bill total,
+// and in the settlement sub-type every line within what its consignment
+// line still holds.
+struct TradeSave
+{
+    const char* code;
+    const char* money; // header column of the money paid or received
+    const char* tooMuch;
+    const char* moneyText;
+    const char* consignment; // the consignment line table of sub-type 1
+};
+const TradeSave kTradeSave[] = {
+    {"CGRK", "PaySum", "付款金额与优惠金额总值，不能大于购入商品总额！！", "付款金额：",
+     "B_GoodsInSTList"},
+    {"XSCK", "GetSum", "收款金额与优惠金额总值，不能大于销售商品总额！！", "收款金额：",
+     "B_GoodsOutWTList"},
+};
+
+void checkTradeSave(const QSqlDatabase& db, const BillType& t, const Bill& bill, double total)
+{
+    for (const TradeSave& c : kTradeSave) {
+        if (QLatin1String(t.code) != QLatin1String(c.code))
+            continue;
+        const double money = valueOf(bill.header, c.money), yh = valueOf(bill.header, "YhSum");
+        if (R(money + yh, 4) > R(total, 4))
+            throw Refused(QString::fromUtf8(c.tooMuch) + QStringLiteral("\r\r") +
+                          QString::fromUtf8(c.moneyText) + num(money) +
+                          QStringLiteral(",优惠金额：") + num(yh) + QStringLiteral(",商品总额：") +
+                          num(total));
+        if (!t.subtypeNum || fieldOf(bill.header, t.subtypeNum).toInt() != 1)
+            return;
+        int n = 0;
+        for (const QVariantMap& l : bill.lines) {
+            ++n;
+            const QString goods = fieldOf(l, "Goodsnum").toString().trimmed();
+            QString name = fieldOf(l, "Goodsname").toString().trimmed();
+            if (name.isEmpty()) {
+                const QSqlRecord g = One(
+                    db, QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+                name = S(g, "Goodsname");
+            }
+            const std::vector<double> src =
+                Nums(db,
+                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
+                                    "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
+                             .arg(QLatin1String(c.consignment)) +
+                         ForUpdate(db),
+                     {fieldOf(l, "OldbillNum").toString().trimmed(), goods,
+                      fieldOf(l, "OldbillRow")});
+            const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
+            if (src.empty())
+                throw Refused(QStringLiteral("第%1行商品:").arg(n) + quoted +
+                              QStringLiteral("未找到原始单据"));
+            if (R(src[0], 5) < R(valueOf(l, "BasicQuan"), 5))
+                throw Refused(QStringLiteral("无法保存单据,第%1行商品").arg(n) + quoted +
+                              QStringLiteral("确认数量大于委托代销原单可确认数量！"));
+        }
+        return;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- save
 
-Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+namespace {
+// What a save knows before its transaction opens.
+struct SavePlan
+{
+    const BillType* t = nullptr;
+    QStringList hdrCols;
+    Binds hdrVals;
+    double quanSum = 0, totSum = 0;
+    bool hasSums = false;
+    bool adding = false;
+};
+
+// The checks of a save that need no transaction; a refusal when one fails.
+std::optional<Outcome> planSave(const QSqlDatabase& db, const Bill& bill, SavePlan& plan)
 {
     const BillType* t = FindBillType(bill.code);
     if (!t)
         return unknownType(bill.code);
+    plan.t = t;
     // Keys that are not columns of the bill's tables are refused, so no
     // text of the input ever becomes part of a statement.
     static const QStringList managed = {QStringLiteral("Billnum"),  QStringLiteral("Indate"),
@@ -412,7 +498,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
     for (auto it = bill.header.begin(); it != bill.header.end(); ++it) {
         const QString col = ColumnOf(hdrTable(*t), it.key());
         if (col.isEmpty())
-            return {false, {}, QStringLiteral("单据表头无此列：") + it.key(), false};
+            return Outcome{false, {}, QStringLiteral("单据表头无此列：") + it.key(), false};
         if (managed.contains(col, Qt::CaseInsensitive))
             continue;
         hdrCols << col;
@@ -422,12 +508,12 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
         for (const QVariantMap& l : bill.lines)
             for (auto it = l.begin(); it != l.end(); ++it)
                 if (ColumnOf(lineTable(*t), it.key()).isEmpty())
-                    return {false, {}, QStringLiteral("单据明细无此列：") + it.key(), false};
+                    return Outcome{false, {}, QStringLiteral("单据明细无此列：") + it.key(), false};
     }
     const QDate billDate = DateOf(bill.header.value(QStringLiteral("Billdate"))).toDate();
     const Options o = readOptions(db);
     if (o.nowDate.isValid() && billDate.isValid() && billDate < o.nowDate)
-        return {false,
+        return Outcome{false,
                 {},
                 QStringLiteral("当前业务期间：") + o.nowDate.toString(QStringLiteral("yyyy-MM")) +
                     QStringLiteral("\r\r当前单据日期：") +
@@ -435,13 +521,13 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
                     QStringLiteral(" 早于当前业务期间，无法保存！"),
                 false};
     if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX"))
-        return {false, {}, QStringLiteral("无明细数据，无法保存！"), false};
+        return Outcome{false, {}, QStringLiteral("无明细数据，无法保存！"), false};
     const bool goods = t->family != Family::Funds;
     if (goods && QLatin1String(t->code) != QLatin1String("SPTJ") &&
         QLatin1String(t->code) != QLatin1String("CKPD")) {
         for (size_t i = 0; i < bill.lines.size(); ++i) {
             if (valueOf(bill.lines[i], "Quantity") <= 0)
-                return {false,
+                return Outcome{false,
                         {},
                         QStringLiteral("无法保存单据！\r\r第%1行商品\"%2\"数量必须大于 0 ！！")
                             .arg(i + 1)
@@ -449,14 +535,28 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
                         false};
         }
     }
-    double quanSum = 0, totSum = 0;
     for (const QVariantMap& l : bill.lines) {
-        quanSum += valueOf(l, "Quantity");
-        totSum += valueOf(l, "Unitsum");
+        plan.quanSum += valueOf(l, "Quantity");
+        plan.totSum += valueOf(l, "Unitsum");
     }
-    const bool hasSums = ColumnOf(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
-    const bool adding = bill.billnum.trimmed().isEmpty();
-    Outcome r = run(db, who, [&](Accepted) {
+    plan.hasSums = ColumnOf(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
+    plan.adding = bill.billnum.trimmed().isEmpty();
+    plan.hdrCols = std::move(hdrCols);
+    plan.hdrVals = std::move(hdrVals);
+    return std::nullopt;
+}
+
+// The save's statements, inside the action's transaction; returns the
+// bill number.
+QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, const Actor& who)
+{
+    const BillType* t = plan.t;
+    const QStringList& hdrCols = plan.hdrCols;
+    const Binds& hdrVals = plan.hdrVals;
+    const double quanSum = plan.quanSum, totSum = plan.totSum;
+    const bool hasSums = plan.hasSums, adding = plan.adding;
+    {
+        checkTradeSave(db, *t, bill, totSum);
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
         QStringList cols = hdrCols;
@@ -540,7 +640,16 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
             adding ? QStringLiteral("新增") : QStringLiteral("修改"),
             QStringLiteral("单号：") + number);
         return number;
-    });
+    }
+}
+} // namespace
+
+Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+{
+    SavePlan plan;
+    if (std::optional<Outcome> refused = planSave(db, bill, plan))
+        return *refused;
+    Outcome r = run(db, who, [&](Accepted) { return saveIn(db, plan, bill, who); });
     if (r.ok)
         bill.billnum = r.billnum;
     return r;
@@ -548,14 +657,13 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 
 // ---------------------------------------------------------------- approve
 
-Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
-                    const Actor& who)
+namespace {
+// The approval's statements, inside the action's transaction.
+QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& billnum,
+                  const Options& o, const Accepted& acc, const Actor& who)
 {
-    const BillType* t = FindBillType(code);
-    if (!t)
-        return unknownType(code);
-    const Options o = readOptions(db);
-    return run(db, who, [&](Accepted acc) {
+    const QString code = QLatin1String(t->code);
+    {
         const QString now = ServerTime(db);
         // Only the operator who finds the bill unapproved approves it.
         const int changed = MustExec(
@@ -601,12 +709,10 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
                 const bool ownCost =
                     salesCost || (code == QLatin1String("XSTH") && S(l, "OldbillNum").isEmpty());
                 if (ownCost) {
-                    const std::vector<double> g =
-                        Nums(db, QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"),
-                             {S(l, "Goodsnum")});
                     const double cp =
                         GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
-                                      V(l, "Batchnum").toString(), g.empty() ? 0 : int(g[0]));
+                                      V(l, "Batchnum").toString(),
+                                      GoodsOf(db, S(l, "Goodsnum")).method);
                     const double cs = R(D(l, "BasicQuan") * cp, 6);
                     MustExec(db,
                              QStringLiteral("UPDATE %1 SET CbPrice = ?, CbSum = ? WHERE Autoid = ?")
@@ -632,7 +738,40 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;
+    }
+}
+} // namespace
+
+Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                    const Actor& who)
+{
+    const BillType* t = FindBillType(code);
+    if (!t)
+        return unknownType(code);
+    const Options o = readOptions(db);
+    return run(db, who,
+               [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
+}
+
+Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+{
+    SavePlan plan;
+    if (std::optional<Outcome> refused = planSave(db, bill, plan))
+        return *refused;
+    const Options o = readOptions(db);
+    Outcome r = run(db, who, [&](Accepted acc) {
+        return approveIn(db, plan.t, saveIn(db, plan, bill, who), o, acc, who);
     });
+    if (r.ok)
+        bill.billnum = r.billnum;
+    return r;
+}
+
+Outcome PostBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+{
+    const std::vector<double> r =
+        Nums(db, QStringLiteral("SELECT IsSaveAndSH FROM Sys_Setup WHERE Autoid = 1"));
+    return !r.empty() && r[0] != 0 ? SaveAndApproveBill(db, bill, who) : SaveBill(db, bill, who);
 }
 
 // ---------------------------------------------------------------- unapprove

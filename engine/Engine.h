@@ -54,6 +54,12 @@ struct Actor
 };
 
 Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who);
+// Saves and approves in one transaction: what a save does when the
+// account set's option "save and approve" (Sys_Setup.IsSaveAndSH) is on.
+Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who);
+// A save as the account set's options want it: saved and approved at once
+// when IsSaveAndSH is on, else only saved.
+Outcome PostBill(const QSqlDatabase& db, Bill& bill, const Actor& who);
 Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
                     const Actor& who);
 Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,

@@ -142,6 +142,63 @@ QVariant DateOf(const QVariant& v)
     return d.isValid() ? QVariant(d) : QVariant();
 }
 
+namespace {
+struct ActionMemory
+{
+    QHash<QString, GoodsFacts> goods;
+    QString month;
+    bool monthRead = false;
+};
+thread_local ActionMemory* g_action = nullptr;
+} // namespace
+
+ActionScope::ActionScope()
+{
+    if (!g_action) {
+        g_action = new ActionMemory;
+        m_owner = true;
+    }
+}
+
+ActionScope::~ActionScope()
+{
+    if (m_owner) {
+        delete g_action;
+        g_action = nullptr;
+    }
+}
+
+GoodsFacts GoodsOf(const QSqlDatabase& db, const QString& goods)
+{
+    if (g_action) {
+        const auto it = g_action->goods.constFind(goods);
+        if (it != g_action->goods.constEnd())
+            return *it;
+    }
+    const std::vector<double> r = Nums(
+        db, QStringLiteral("SELECT Hstypenum, IsBzqRun FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+    GoodsFacts f;
+    if (!r.empty())
+        f = {true, int(r[0]), r[1] != 0};
+    if (g_action)
+        g_action->goods.insert(goods, f);
+    return f;
+}
+
+QString OpenMonth(const QSqlDatabase& db)
+{
+    if (g_action && g_action->monthRead)
+        return g_action->month;
+    const QSqlRecord r = One(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1"));
+    const QVariant d = DateOf(V(r, "NowDate"));
+    const QString month = d.isNull() ? QString() : d.toDate().toString(QStringLiteral("yyyy-MM-01"));
+    if (g_action) {
+        g_action->month = month;
+        g_action->monthRead = true;
+    }
+    return month;
+}
+
 double R(double v, int n)
 {
     return RoundDian(v, n);

@@ -42,6 +42,32 @@ QVariant DateOf(const QVariant& v);
 // Only names found here are put into statements built from data.
 QString ColumnOf(const QString& table, const QString& key);
 
+// What one action reads of a goods record line after line, read once per
+// action: costing method (Hstypenum) and whether it tracks shelf life.
+struct GoodsFacts
+{
+    bool found = false;
+    int method = 0;
+    bool shelf = false;
+};
+GoodsFacts GoodsOf(const QSqlDatabase& db, const QString& goods);
+// The first day of the open month (Sys_Setup.NowDate), once per action;
+// empty when the set has none.
+QString OpenMonth(const QSqlDatabase& db);
+// While one is alive, GoodsOf and OpenMonth remember what they read; each
+// action's transaction holds one, so nothing is remembered across actions.
+class ActionScope
+{
+public:
+    ActionScope();
+    ~ActionScope();
+    ActionScope(const ActionScope&) = delete;
+    ActionScope& operator=(const ActionScope&) = delete;
+
+private:
+    bool m_owner = false; // an inner scope leaves the outer one's memory
+};
+
 double R(double v, int n); // the system's rounding (half to even)
 bool IsPg(const QSqlDatabase& db);
 // " FOR UPDATE" on PostgreSQL; SQLite's write transaction already holds

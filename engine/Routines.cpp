@@ -256,25 +256,12 @@ QString keyText(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
-int hstypeOf(const QSqlDatabase& db, const QString& goods)
-{
-    const std::vector<double> r = Nums(
-        db, QStringLiteral("SELECT Hstypenum, IsBzqRun FROM Z_Goods WHERE Goodsnum = ?"), {goods});
-    return r.empty() ? 0 : int(r[0]);
-}
-
-QString openMonth(const QSqlDatabase& db)
-{
-    const QSqlRecord r = One(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1"));
-    const QVariant d = DateOf(V(r, "NowDate"));
-    return d.isNull() ? QString() : d.toDate().toString(QStringLiteral("yyyy-MM-01"));
-}
 } // namespace
 
 void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                    const QString& batch, const QVariant& makeDate)
 {
-    const int method = hstypeOf(db, goods);
+    const int method = GoodsOf(db, goods).method;
     if (method != 0 && method != 1)
         return;
     const QString key = method == 1 ? keyText(batch) : QStringLiteral("");
@@ -286,7 +273,7 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
                         "batchnum = ?") +
              ForUpdate(db),
          {goods, cknum, key});
-    const QString month = openMonth(db);
+    const QString month = OpenMonth(db);
     std::vector<double> open;
     if (!month.isEmpty())
         open = Nums(db,
@@ -399,14 +386,13 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate)
 {
-    const std::vector<double> g = Nums(
-        db, QStringLiteral("SELECT Hstypenum, IsBzqRun FROM Z_Goods WHERE Goodsnum = ?"), {goods});
-    const int method = g.empty() ? 0 : int(g[0]);
+    const GoodsFacts g = GoodsOf(db, goods);
+    const int method = g.method;
     if (method != 0 && method != 1)
         return;
     // Moving average is keyed by goods and warehouse, batch costing by the
     // batch too, and by the make date when the goods tracks shelf life.
-    const bool shelf = method == 1 && !g.empty() && g[1] != 0;
+    const bool shelf = method == 1 && g.shelf;
     // An existing entry is updated, not skipped: the update locks it, so a
     // drain that is walking the key either sees this approval or the key
     // stays queued for the next drain.

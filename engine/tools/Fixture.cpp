@@ -271,7 +271,7 @@ QJsonObject doSave(Context& ctx, const QJsonObject& step)
                               ? completeLine(ctx.db, QLatin1String(t->lines), lv.toObject())
                               : lv.toObject().toVariantMap());
     Answers a{step.value(QStringLiteral("answers")).toArray()};
-    const Engine::Outcome o = Engine::SaveBill(ctx.db, b, a.actor(ctx.user));
+    const Engine::Outcome o = Engine::PostBill(ctx.db, b, a.actor(ctx.user));
     if (o.ok && !name.isEmpty())
         ctx.bills[name] = {b.code, o.billnum};
     QJsonObject r = outcome(o, a);

@@ -18,6 +18,9 @@ private slots:
     void fundsTransferMovesAccounts();
     void secondApprovalRefused();
     void failureMidwayLeavesNothing();
+    void saveAndApproveIsOneAction();
+    void tradeSaveChecks_data();
+    void tradeSaveChecks();
     void unitLadderSameOnBothSides_data();
     void unitLadderSameOnBothSides();
 
@@ -28,6 +31,7 @@ private:
         return ScalarOn(db(), sql, b).toDouble();
     }
     QString receipt(double quan1, double quan2, double paid);
+    QString consignmentLine(const char* table, double quan, double back, double over);
     std::unique_ptr<TestDb> t;
     Actor who{QStringLiteral("Admin"), {}};
 };
@@ -269,6 +273,129 @@ struct FzCase
     QString text;
 };
 Q_DECLARE_METATYPE(FzCase)
+
+QString TestEngine::consignmentLine(const char* table, double quan, double back, double over)
+{
+    const QString n = QStringLiteral("ST-1");
+    MustExec(db(),
+             QStringLiteral("INSERT INTO %1 (Billnum, Rownum, Goodsnum, Quantity, BackQuan, "
+                            "OverQuan, Fzsf) VALUES (?, 1, 'GS00001', ?, ?, ?, 1)")
+                 .arg(QLatin1String(table)),
+             {n, quan, back, over});
+    return n;
+}
+
+// With the option "save and approve" on, a save approves the bill in the
+// same transaction: a refused approval leaves no saved bill behind. With it
+// off, the save only saves.
+void TestEngine::saveAndApproveIsOneAction()
+{
+    struct Case
+    {
+        int option;
+        double quan; // sold against an empty stock when 5
+        bool ok;
+        double headers, approved, ledgerRows;
+    };
+    const Case cases[] = {
+        {1, 0, true, 2, 2, 2}, // the receipt and the delivery, both approved
+        {1, 5, false, 1, 1, 1}, // the delivery is short: not even saved
+        {0, 0, true, 2, 0, 0},  // only saved
+    };
+    for (const Case& c : cases) {
+        if (&c != cases) {
+            cleanup();
+            init();
+        }
+        MustExec(db(), QStringLiteral("UPDATE Sys_Setup SET IsSaveAndSH = ? WHERE Autoid = 1"),
+                 {c.option});
+        Bill in{QStringLiteral("CGRK"),
+                {},
+                {{"Billdate", "2024-01-05"}, {"InBilltypenum", 0}, {"GysNum", "SP00001"}},
+                {goodsLine(4, 10)}};
+        QVERIFY(PostBill(db(), in, who).ok);
+        Bill out{QStringLiteral("XSCK"),
+                 {},
+                 {{"Billdate", "2024-01-05"}, {"OutBilltypenum", 0}, {"KhNum", "KH00001"}},
+                 {goodsLine(c.quan == 0 ? 3 : c.quan, 20)}};
+        const Outcome o = PostBill(db(), out, who);
+        QCOMPARE(o.ok, c.ok);
+        QCOMPARE(num("SELECT (SELECT COUNT(*) FROM B_GoodsIn) + (SELECT COUNT(*) FROM "
+                     "B_GoodsOut)"),
+                 c.headers);
+        QCOMPARE(num("SELECT (SELECT COUNT(*) FROM B_GoodsIn WHERE IsSh = 1) + (SELECT COUNT(*) "
+                     "FROM B_GoodsOut WHERE IsSh = 1)"),
+                 c.approved);
+        QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), c.ledgerRows);
+    }
+}
+
+void TestEngine::tradeSaveChecks_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<QVariantMap>("source"); // consignment line: table, quan, back, over
+    QTest::addColumn<double>("basicQuan");
+    QTest::addColumn<QString>("refusal"); // empty: saved
+    const QVariantMap none;
+    QTest::newRow("receipt paid plus discount over total")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"PaySum", 40}, {"YhSum", 20.5}}
+        << none << 6.0
+        << QStringLiteral("付款金额与优惠金额总值，不能大于购入商品总额！！\r\r付款金额：40,"
+                          "优惠金额：20.5,商品总额：60");
+    QTest::newRow("receipt paid plus discount equal to total")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"PaySum", 40}, {"YhSum", 20}} << none
+        << 6.0 << QString();
+    QTest::newRow("delivery received plus discount over total")
+        << "XSCK" << QVariantMap{{"KhNum", "KH00001"}, {"GetSum", 61}} << none << 6.0
+        << QStringLiteral("收款金额与优惠金额总值，不能大于销售商品总额！！\r\r收款金额：61,"
+                          "优惠金额：0,商品总额：60");
+    QTest::newRow("receipt settles a missing consignment line")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 0}} << 6.0
+        << QStringLiteral("第1行商品:\"螺丝\"未找到原始单据");
+    QTest::newRow("receipt settles more than the consignment holds")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 3}, {"over", 2}}
+        << 6.0 << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+    QTest::newRow("receipt settles what the consignment holds")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 2}, {"over", 2}}
+        << 6.0 << QString();
+    QTest::newRow("delivery settles more than the consignment-out holds")
+        << "XSCK" << QVariantMap{{"KhNum", "KH00001"}, {"OutBilltypenum", 1}}
+        << QVariantMap{{"table", "B_GoodsOutWTList"}, {"quan", 5}} << 6.0
+        << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+}
+
+void TestEngine::tradeSaveChecks()
+{
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(QVariantMap, source);
+    QFETCH(double, basicQuan);
+    QFETCH(QString, refusal);
+    header.insert(QStringLiteral("Billdate"), QStringLiteral("2024-01-05"));
+    QVariantMap line = goodsLine(basicQuan, 10);
+    if (!source.isEmpty()) {
+        const QString table = source.value(QStringLiteral("table")).toString();
+        line.insert(QStringLiteral("OldbillNum"),
+                    source.value(QStringLiteral("quan")).toDouble() == 0
+                        ? QStringLiteral("NONE")
+                        : consignmentLine(qPrintable(table),
+                                          source.value(QStringLiteral("quan")).toDouble(),
+                                          source.value(QStringLiteral("back")).toDouble(),
+                                          source.value(QStringLiteral("over")).toDouble()));
+        line.insert(QStringLiteral("OldbillRow"), 1);
+    }
+    Bill b{code, {}, header, {line}};
+    const Outcome o = SaveBill(db(), b, who);
+    QCOMPARE(o.message, refusal);
+    QCOMPARE(o.ok, refusal.isEmpty());
+    QCOMPARE(num(code == QLatin1String("CGRK") ? "SELECT COUNT(*) FROM B_GoodsIn"
+                                               : "SELECT COUNT(*) FROM B_GoodsOut"),
+             refusal.isEmpty() ? 1.0 : 0.0);
+}
 
 void TestEngine::unitLadderSameOnBothSides_data()
 {
