@@ -25,8 +25,7 @@ inline const QString ConnFailedText = QStringLiteral(
 QString UsersConnectedText(int users, const QString& tail);
 inline const QString DamagedFileText =
     QStringLiteral("帐套数据文件已损坏，无法打开！请用该帐套的备份恢复数据。");
-inline const QString DigitFirstText =
-    QStringLiteral("数据库名称不能以数字开头，请重新输入！");
+inline const QString DigitFirstText = QStringLiteral("数据库名称不能以数字开头，请重新输入！");
 
 struct ManagerState
 {

@@ -1,11 +1,11 @@
 // Backup, restore and shrink of one account set.
 #include "AcctDialogs.h"
-#include "QtOperatorUi.h"
 #include "Dialogs.h"
 #include "DlgLayout.h"
 #include "IniFile.h"
 #include "MgrSysPub.h"
 #include "Paths.h"
+#include "QtOperatorUi.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
 
@@ -96,7 +96,8 @@ void TSysBackupfrm::btOkClick()
     RunAction([this] {
         const QString file = BackupFileName(backlj->text(), backname->text());
         if (QFileInfo::exists(file) &&
-            ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, QStringLiteral("备份的数据库文件已存在，是否替换？")) != 1)
+            ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
+                       QStringLiteral("备份的数据库文件已存在，是否替换？")) != 1)
             return;
         MgrShowWait(QStringLiteral("正在备份，请稍后...."));
         // The old file is replaced only by a complete new one.
@@ -106,7 +107,8 @@ void TSysBackupfrm::btOkClick()
                    QStringLiteral("错误"));
             return;
         }
-        MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"), QStringLiteral("提示"));
+        MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"),
+               QStringLiteral("提示"));
         LogStp().WriteString(kBackuppath, kPath, backlj->text().trimmed());
         IsOk = 1;
         accept();
@@ -186,8 +188,8 @@ void TSysDbRestorefrm::btOkClick()
         ShowInfo(QStringLiteral("数据即将恢复，恢复过程请勿进行任何操作！！！"));
         MgrShowWait(QStringLiteral("正在恢复数据库，请稍后...."));
         const OpResult r = m_admin.Restore(m_row, file, [] {
-            return ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？")) ==
-                   1;
+            return ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo,
+                              QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？")) == 1;
         });
         if (r.status == Status::Declined)
             return;

@@ -89,7 +89,8 @@ TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
     top->addWidget(warn);
     lbAcct = new QLabel(this);
     lbAcct->setTextFormat(Qt::PlainText); // names are data
-    lbAcct->setText(QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") + row.AcctName);
+    lbAcct->setText(QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") +
+                    row.AcctName);
     top->addWidget(lbAcct);
     RbQc = new QRadioButton(QStringLiteral("清除业务数据 （保留基础资料和期初数据，返回启用前）"),
                             this);

@@ -316,8 +316,8 @@ void TLoginfrm::attempt()
     const QString connError =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
     QString folder;
-    switch (CheckChosenAccountSet(ConnParams::FromPubState(), PubState.ZtAcctnum,
-                                  PubState.ZtDbname, &folder)) {
+    switch (CheckChosenAccountSet(ConnParams::FromPubState(), PubState.ZtAcctnum, PubState.ZtDbname,
+                                  &folder)) {
     case AcctCheck::NoConnection:
         ShowInfo(connError);
         OpenSetup();

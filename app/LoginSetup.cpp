@@ -8,10 +8,9 @@ ServerSetupProfile ClientSetupProfile()
 {
     ServerSetupProfile p;
     p.HelpTopic = QStringLiteral("htm/配置连接.htm");
-    p.TestFailedText =
-        QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
-    p.NoCatalogText = QStringLiteral(
-        "服务器连接成功，但服务器上还没有帐套，请先用帐套管理程序创建帐套！");
+    p.TestFailedText = QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
+    p.NoCatalogText =
+        QStringLiteral("服务器连接成功，但服务器上还没有帐套，请先用帐套管理程序创建帐套！");
     p.EnterMovesFocus = true;
     p.Apply = [](const ConnParams& c) {
         PubState.DLtype = c.DLtype;

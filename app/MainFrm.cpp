@@ -16,7 +16,10 @@
 #include "SysPubUi.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,11 +34,8 @@
 #include <QShortcut>
 #include <QSqlQuery>
 #include <QStatusBar>
-#include <QUrl>
-#include <QDebug>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
+#include <QUrl>
 #include <cstdlib>
 #include <sqlite3.h>
 
@@ -455,8 +455,7 @@ void TMainFrm::closeEvent(QCloseEvent* e)
     const bool closing = RunAction([this] {
         // The question comes first; the windows are closed only once the
         // operator has confirmed, and any of them may still refuse.
-        if (DmFrm && DmFrm->ADOSysCF.IsOpen() &&
-            DmFrm->ADOSysCF.Bool(WsOpt::IsOutBackUpHint) &&
+        if (DmFrm && DmFrm->ADOSysCF.IsOpen() && DmFrm->ADOSysCF.Bool(WsOpt::IsOutBackUpHint) &&
             ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
                        QStringLiteral("      确认退出系统吗？"), QString()) != 1)
             throw SilentAbort();

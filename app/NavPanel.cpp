@@ -294,8 +294,7 @@ void NavArrow::paintEvent(QPaintEvent*)
     }
 }
 
-NavTab::NavTab(const QString& caption, int glyph, QWidget* parent)
-    : QWidget(parent), m_glyph(glyph)
+NavTab::NavTab(const QString& caption, int glyph, QWidget* parent) : QWidget(parent), m_glyph(glyph)
 {
     setFixedSize(180, 43);
     setCursor(Qt::PointingHandCursor);
@@ -665,7 +664,7 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
 }
 
 NavButton* TDhfrm::addButton(Tab page, const QString& name, const QString& caption, int glyph,
-                              const QString& menu)
+                             const QString& menu)
 {
     auto* b = new NavButton(caption, glyph, Pages[page]);
     b->setObjectName(name);
@@ -809,8 +808,7 @@ void TDhfrm::FormShow()
     fitToArea();
     VersionLabel->setText(Version);
     VersionShadow->setText(Version);
-    const bool started =
-        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
+    const bool started = DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
     if (started) {
         for (int t = 0; t < TabCount; ++t)
             Tabs[t]->setVisible(t != Qc);

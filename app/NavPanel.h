@@ -94,7 +94,7 @@ public:
     QLabel* VersionLabel = nullptr;
     QLabel* VersionShadow = nullptr;
     QLabel* othhelp = nullptr;     // "帮助中心"
-    QWidget* tabColumn = nullptr;     // tab column
+    QWidget* tabColumn = nullptr;  // tab column
     QWidget* TabPicture = nullptr; // the picture above the tabs
     NavTab* Tabs[TabCount] = {};
     QWidget* Pages[TabCount] = {};
@@ -133,7 +133,7 @@ protected:
 
 private:
     NavButton* addButton(Tab page, const QString& name, const QString& caption, int glyph,
-                          const QString& menu);
+                         const QString& menu);
     NavArrow* addArrow(Tab page, const QString& name, NavArrow::Kind kind);
     void addLinks(Tab tab, const QList<QPair<QString, QString>>& links);
     void layoutPages();

@@ -14,7 +14,7 @@ class TOth_aboutfrm : public TBaseModfrm
 public:
     explicit TOth_aboutfrm(QWidget* parent = nullptr);
 
-    QLabel* titleLabel = nullptr; // title
+    QLabel* titleLabel = nullptr;   // title
     QLabel* versionLabel = nullptr; // version
     QPushButton* Btclose = nullptr;
 

@@ -1,10 +1,10 @@
 // The client: one copy per user session, the login, then the main window.
 #include "AppLook.h"
+#include "CostCommands.h"
 #include "Dm.h"
 #include "Engine.h"
 #include "GridDesignsAll.h"
 #include "Login.h"
-#include "CostCommands.h"
 #include "MainFrm.h"
 #include "NavPanel.h"
 #include "QtOperatorUi.h"

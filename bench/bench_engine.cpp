@@ -91,7 +91,8 @@ QJsonObject world()
         cks.append(QJsonObject{{"cknum", ckNum(c)}, {"ckname", QStringLiteral("仓库%1").arg(c)}});
     QJsonArray gys, kh;
     for (int s = 0; s < kSuppliers; ++s)
-        gys.append(QJsonObject{{"gysnum", gysNum(s)}, {"gysname", QStringLiteral("供应商%1").arg(s)}});
+        gys.append(
+            QJsonObject{{"gysnum", gysNum(s)}, {"gysname", QStringLiteral("供应商%1").arg(s)}});
     for (int k = 0; k < kCustomers; ++k)
         kh.append(QJsonObject{{"khnum", khNum(k)}, {"khname", QStringLiteral("客户%1").arg(k)}});
     return {{"options", QJsonObject{{"IsSysStat", 1},
@@ -236,7 +237,8 @@ void BM_BareSqlite(benchmark::State& state)
                            "(?,?,'',?) ON CONFLICT DO NOTHING");
     b.prepare(Bare::Approve, "UPDATE B_GoodsIn SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
                              "Billnum = ? AND IsSh = 0");
-    b.prepare(Bare::GysBal, "UPDATE Z_Gys SET YfSum = YfSum + ?, gysbal = gysbal + ? WHERE gysnum = ?");
+    b.prepare(Bare::GysBal,
+              "UPDATE Z_Gys SET YfSum = YfSum + ?, gysbal = gysbal + ? WHERE gysnum = ?");
     b.prepare(Bare::KhBal, "UPDATE Z_Kh SET YsSum = YsSum + ?, khbal = khbal + ? WHERE khnum = ?");
     sqlite3_stmt* approveOut = nullptr;
     sqlite3_prepare_v2(b.h,
@@ -290,7 +292,7 @@ void BM_BareSqlite(benchmark::State& state)
                 sqlite3_bind_double(r, 10, p);
                 sqlite3_bind_double(r, 11, q * p);
                 const double io[10] = {
-                    in ? q : 0, in ? p : 0, in ? q * p : 0, in ? p : 0, in ? q * p : 0,
+                    in ? q : 0, in ? p : 0, in ? q * p : 0, in ? p : 0,     in ? q * p : 0,
                     in ? 0 : q, in ? 0 : p, in ? 0 : q * p, in ? 0.0 : 9.0, in ? 0 : q * 9};
                 for (int k = 0; k < 10; ++k)
                     sqlite3_bind_double(r, 12 + k, io[k]);

@@ -68,7 +68,8 @@ void BM_InsertBareSqlite(benchmark::State& state)
             const double q = (i % 17) + 1, p = 3.25 + i % 5;
             // The same text conversions the helpers do: values start as Qt strings.
             const QByteArray bn = billnum(i).toUtf8();
-            const QByteArray goods = QStringLiteral("GS%1").arg(i % 500, 5, 10, QLatin1Char('0')).toUtf8();
+            const QByteArray goods =
+                QStringLiteral("GS%1").arg(i % 500, 5, 10, QLatin1Char('0')).toUtf8();
             sqlite3_bind_text(st, 1, bn.constData(), int(bn.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, "XSCK", 4, SQLITE_STATIC);
             sqlite3_bind_text(st, 3, "2013-09-01", 10, SQLITE_STATIC);

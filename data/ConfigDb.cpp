@@ -21,10 +21,11 @@ const char* const CoreTables[] = {"Sys_SetupCF", "Sys_DevpTabCol"};
 
 bool hasObject(const QSqlDatabase& db, const QString& type, const QString& name, bool* ok)
 {
-    std::optional<QSqlQuery> q = TryQuery(
-        db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? "
-                           "COLLATE NOCASE"),
-        {type, name});
+    std::optional<QSqlQuery> q =
+        TryQuery(db,
+                 QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = ? AND name = ? "
+                                "COLLATE NOCASE"),
+                 {type, name});
     if (!q || !q->next()) {
         if (ok)
             *ok = false;
@@ -40,14 +41,12 @@ enum class FileState { Good, Damaged, Unreadable };
 FileState inspect(const QString& path, QString* error)
 {
     static QAtomicInt counter;
-    const QString name =
-        QStringLiteral("config-check-%1").arg(counter.fetchAndAddRelaxed(1));
+    const QString name = QStringLiteral("config-check-%1").arg(counter.fetchAndAddRelaxed(1));
     FileState state = FileState::Good;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=15000"));
         if (!db.open()) {
             state = FileState::Unreadable;
             if (error)
@@ -106,9 +105,12 @@ bool Prepare(const QString& path, const QString& factory, QString* error)
     if (!QFileInfo::exists(path))
         return seed(path, factory, error); // a PC without its own copy yet
     switch (inspect(path, error)) {
-    case FileState::Good: return true;
-    case FileState::Unreadable: return false;
-    case FileState::Damaged: break;
+    case FileState::Good:
+        return true;
+    case FileState::Unreadable:
+        return false;
+    case FileState::Damaged:
+        break;
     }
     // The damaged file is kept for whoever wants to look at it.
     const QString aside = path + QStringLiteral(".damaged-") +
@@ -138,11 +140,10 @@ bool Upgrade(const QSqlDatabase& db, QString* error)
             // Another client may have done it while this one waited for the lock.
             if (hasObject(db, QStringLiteral("index"), index, nullptr))
                 return true;
-            MustExec(db, QStringLiteral(
-                             "DELETE FROM Sys_DevpTabCol WHERE Autoid NOT IN ("
-                             "SELECT MIN(Autoid) FROM Sys_DevpTabCol GROUP BY "
-                             "Modtype COLLATE NOCASE, Billtype COLLATE NOCASE, Tabtype, "
-                             "Colkey COLLATE NOCASE)"));
+            MustExec(db, QStringLiteral("DELETE FROM Sys_DevpTabCol WHERE Autoid NOT IN ("
+                                        "SELECT MIN(Autoid) FROM Sys_DevpTabCol GROUP BY "
+                                        "Modtype COLLATE NOCASE, Billtype COLLATE NOCASE, Tabtype, "
+                                        "Colkey COLLATE NOCASE)"));
             MustExec(db, QStringLiteral("CREATE UNIQUE INDEX %1 ON Sys_DevpTabCol ("
                                         "Modtype COLLATE NOCASE, Billtype COLLATE NOCASE, "
                                         "Tabtype, Colkey COLLATE NOCASE)")

@@ -37,8 +37,8 @@ QString tempConnName(const char* stem)
 
 bool configureSqlite(QSqlDatabase& db, QString* error)
 {
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                               "PRAGMA foreign_keys=ON"}) {
+    for (const char* pragma :
+         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
         QSqlError e;
         if (!ExecSqlOn(db, QLatin1String(pragma), {}, nullptr, &e)) {
             if (error)
@@ -242,8 +242,8 @@ ServerTest TestServer(const ConnParams& p, const QString& catalog, QString* erro
     bool found = false;
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        found = HasRow(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
-                       {catalog});
+        found =
+            HasRow(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {catalog});
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -293,7 +293,8 @@ bool CreateDatabase(const ConnParams& p, const QString& dbname, QString* error,
         p,
         [&](QSqlDatabase& db, QString* err) {
             QSqlError e;
-            if (!ExecSqlOn(db, QStringLiteral("CREATE DATABASE %1").arg(Dialect::QuoteIdent(dbname)),
+            if (!ExecSqlOn(db,
+                           QStringLiteral("CREATE DATABASE %1").arg(Dialect::QuoteIdent(dbname)),
                            {}, nullptr, &e)) {
                 if (err)
                     *err = e.text();
@@ -304,8 +305,7 @@ bool CreateDatabase(const ConnParams& p, const QString& dbname, QString* error,
         error);
 }
 
-bool DropDatabase(const ConnParams& p, const QString& dbname, QString* error,
-                  const QString& folder)
+bool DropDatabase(const ConnParams& p, const QString& dbname, QString* error, const QString& folder)
 {
     if (p.backend() == Backend::SQLite) {
         const QString path = AccountSetFile(p, dbname, folder);
@@ -344,8 +344,8 @@ bool DatabaseExists(const ConnParams& p, const QString& dbname, const QString& f
     onMaintenance(
         p,
         [&](QSqlDatabase& db, QString*) {
-            found = HasRow(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
-                           {dbname});
+            found =
+                HasRow(db, QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"), {dbname});
             return true;
         },
         nullptr);

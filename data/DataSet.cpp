@@ -143,8 +143,8 @@ void DataSet::runQuery()
     if (sized)
         total = q->size();
     if (total < 0) {
-        QSqlQuery c = RunQuery(m_db, QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql),
-                               m_binds);
+        QSqlQuery c = RunQuery(
+            m_db, QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql), m_binds);
         total = c.next() ? c.value(0).toInt() : 0;
     }
     m_query = std::move(q);

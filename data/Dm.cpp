@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlError>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlField>
 #include <memory>
 #include <sqlite3.h>
@@ -124,7 +124,8 @@ bool SysOptions::Post()
         sets << m_rec.fieldName(i) + QStringLiteral("=?");
         binds << m_rec.value(i);
     }
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=1").arg(m_table, sets.join(','));
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=1").arg(m_table, sets.join(','));
     if (!ExecSqlOn(m_db, sql, binds))
         return false;
     m_dirty.clear();
@@ -235,12 +236,16 @@ QVariant StoredValue(Backend, const QVariant& v)
     if (v.isNull())
         return {};
     switch (v.typeId()) {
-    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    default: return v;
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        return v;
     }
 }
 
@@ -323,9 +328,13 @@ void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
-    case QMetaType::ULong: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+    case QMetaType::ULong:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
     case QMetaType::Double:
-    case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); break;
+    case QMetaType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
@@ -447,8 +456,7 @@ void ReleaseStatements(const QSqlDatabase& db)
         cs->Release();
 }
 
-QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& binds,
-                   bool forwardOnly)
+QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& binds, bool forwardOnly)
 {
     QSqlQuery q(db);
     if (!db.isValid() || !db.isOpen())

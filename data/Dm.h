@@ -58,8 +58,7 @@ private:
     bool m_open = false;
 };
 
-template <typename Col>
-class OptionRow : public SysOptions
+template <typename Col> class OptionRow : public SysOptions
 {
 public:
     bool Load(const QSqlDatabase& db) { return load(db, QLatin1String(OptionTable<Col>::Name)); }
@@ -75,8 +74,8 @@ private:
     static const char* name(Col c) { return OptionTable<Col>::Columns[size_t(c)].name; }
 };
 
-using AcctOptions = OptionRow<Opt>;   // Sys_Setup
-using WsOptions = OptionRow<WsOpt>;   // Sys_SetupCF
+using AcctOptions = OptionRow<Opt>; // Sys_Setup
+using WsOptions = OptionRow<WsOpt>; // Sys_SetupCF
 
 // The single data module: the account-set connection, the PC's configuration
 // database and the two open option rows.

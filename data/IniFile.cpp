@@ -109,7 +109,7 @@ QString decodeValue(const QString& v)
             continue;
         }
         const QChar n = body.at(++i);
-        out += n == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+        out += n == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
                : n == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
                                        : n;
     }

@@ -14,8 +14,7 @@ class IniFile
 {
 public:
     explicit IniFile(QString path);
-    QString ReadString(const QString& section, const QString& key,
-                       const QString& def = {}) const;
+    QString ReadString(const QString& section, const QString& key, const QString& def = {}) const;
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool DeleteKey(const QString& section, const QString& key);
     const QString& path() const { return m_path; }

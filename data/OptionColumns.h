@@ -101,16 +101,13 @@ inline constexpr OptionColumn SysSetupCFColumns[] = {
 
 // The table of an option enumeration and its columns; an enumerator is its
 // column's index in the list.
-template <typename Col>
-struct OptionTable;
-template <>
-struct OptionTable<Opt>
+template <typename Col> struct OptionTable;
+template <> struct OptionTable<Opt>
 {
     static constexpr const char* Name = "Sys_Setup";
     static constexpr std::span<const OptionColumn> Columns{SysSetupColumns};
 };
-template <>
-struct OptionTable<WsOpt>
+template <> struct OptionTable<WsOpt>
 {
     static constexpr const char* Name = "Sys_SetupCF";
     static constexpr std::span<const OptionColumn> Columns{SysSetupCFColumns};

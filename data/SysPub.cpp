@@ -57,8 +57,8 @@ bool WriteLog(int modtype, const QString& modname, const QString& edittype, cons
 
 QString RightColumn(Right right)
 {
-    static const char* const columns[] = {"IsRun", "Isadd", "IsEdit", "Isdel", "Isfind",
-                                          "IsPrint", "IsOut", "IsIn", "IsTabrow", "Issh"};
+    static const char* const columns[] = {"IsRun",   "Isadd", "IsEdit", "Isdel",    "Isfind",
+                                          "IsPrint", "IsOut", "IsIn",   "IsTabrow", "Issh"};
     return QLatin1String(columns[int(right)]);
 }
 
@@ -67,9 +67,10 @@ bool HasRight(const QString& modKey, Right right)
     if (PubState.Username == QLatin1String("Admin"))
         return true;
     // The column comes from the enumeration's fixed list, never from input.
-    QSqlQuery q = OpenSql(QStringLiteral("SELECT %1 FROM Sys_UserMod WHERE Modtype=? AND Username=?")
-                              .arg(RightColumn(right)),
-                          {modKey.trimmed(), PubState.Username});
+    QSqlQuery q =
+        OpenSql(QStringLiteral("SELECT %1 FROM Sys_UserMod WHERE Modtype=? AND Username=?")
+                    .arg(RightColumn(right)),
+                {modKey.trimmed(), PubState.Username});
     return !q.next() || q.value(0).toString().trimmed() != QStringLiteral("ㄨ");
 }
 
@@ -122,9 +123,9 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
             numeric = false;
     }
     const bool taken =
-        numeric && ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, column),
-                            {proposal})
-                       .isValid();
+        numeric &&
+        ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, column), {proposal})
+            .isValid();
     if (!numeric || taken) {
         // A hand-typed code (GSA12) or a taken number: propose from the
         // highest Autoid instead.
@@ -195,10 +196,17 @@ void CheckNumKey(const QString& text, int caretPos, int selLength, QChar& key, i
     const bool isPoint = key == QLatin1Char('.');
     bool allowed = false;
     switch (inputType) {
-    case 2: allowed = isDigit || isSign; break;
-    case 3: allowed = isDigit || isSign || isPoint; break;
-    case 4: allowed = isDigit || isPoint; break;
-    default: allowed = false;
+    case 2:
+        allowed = isDigit || isSign;
+        break;
+    case 3:
+        allowed = isDigit || isSign || isPoint;
+        break;
+    case 4:
+        allowed = isDigit || isPoint;
+        break;
+    default:
+        allowed = false;
     }
     if (!allowed) {
         key = QChar(0);
@@ -319,7 +327,8 @@ bool CheckDatabaseVersion(const QString& version)
 {
     const int v = version.trimmed().toInt();
     if (v < 1304)
-        ShowInfo(QStringLiteral("所选帐套数据库版本比程序版本低！\n\n请联系管理员升级帐套数据库！"));
+        ShowInfo(
+            QStringLiteral("所选帐套数据库版本比程序版本低！\n\n请联系管理员升级帐套数据库！"));
     else if (v > 1304)
         ShowInfo(QStringLiteral("当前程序版本较低，请升级本客户端程序！"));
     return false;
@@ -332,8 +341,8 @@ void DropTempTable(const QString& name)
     checkIdent(name);
     if (!DmFrm)
         return;
-    const QString schema =
-        DmFrm->backend() == Backend::PostgreSQL ? QStringLiteral("pg_temp") : QStringLiteral("temp");
+    const QString schema = DmFrm->backend() == Backend::PostgreSQL ? QStringLiteral("pg_temp")
+                                                                   : QStringLiteral("temp");
     ExecSql(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema, name));
 }
 

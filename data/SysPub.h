@@ -6,7 +6,6 @@
 
 class QSettings;
 
-
 // ---- Operation log and rights ----
 
 // The rights of a module, one column each in Sys_UserMod.

@@ -18,16 +18,16 @@ namespace {
 const QHash<char32_t, QString>& overrides()
 {
     static const QHash<char32_t, QString> t = {
-        {U'行', QStringLiteral("hang")}, {U'长', QStringLiteral("chang")},
-        {U'重', QStringLiteral("zhong")}, {U'中', QStringLiteral("zhong")},
-        {U'国', QStringLiteral("guo")},  {U'人', QStringLiteral("ren")},
-        {U'调', QStringLiteral("tiao")}, {U'地', QStringLiteral("di")},
-        {U'翟', QStringLiteral("zhai")}, {U'泊', QStringLiteral("bo")},
+        {U'行', QStringLiteral("hang")},   {U'长', QStringLiteral("chang")},
+        {U'重', QStringLiteral("zhong")},  {U'中', QStringLiteral("zhong")},
+        {U'国', QStringLiteral("guo")},    {U'人', QStringLiteral("ren")},
+        {U'调', QStringLiteral("tiao")},   {U'地', QStringLiteral("di")},
+        {U'翟', QStringLiteral("zhai")},   {U'泊', QStringLiteral("bo")},
         {U'幢', QStringLiteral("zhuang")}, {U'薄', QStringLiteral("bo")},
-        {U'佛', QStringLiteral("fo")},   {U'似', QStringLiteral("si")},
-        {U'缪', QStringLiteral("miao")}, {U'卜', QStringLiteral("bu")},
-        {U'珩', QStringLiteral("heng")}, {U'粘', QStringLiteral("nian")},
-        {U'拓', QStringLiteral("tuo")},  {U'椎', QStringLiteral("zhui")},
+        {U'佛', QStringLiteral("fo")},     {U'似', QStringLiteral("si")},
+        {U'缪', QStringLiteral("miao")},   {U'卜', QStringLiteral("bu")},
+        {U'珩', QStringLiteral("heng")},   {U'粘', QStringLiteral("nian")},
+        {U'拓', QStringLiteral("tuo")},    {U'椎', QStringLiteral("zhui")},
         {U'厦', QStringLiteral("sha")},
     };
     return t;
@@ -103,8 +103,8 @@ QString syllable(char32_t cp)
         return *it;
     if (!tr) {
         UErrorCode status = U_ZERO_ERROR;
-        tr.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD,
-                                                     status));
+        tr.reset(
+            icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
         if (U_FAILURE(status))
             tr.reset();
     }
@@ -131,7 +131,11 @@ QString syllable(char32_t cp)
 // that row, 0 outside it.
 int numeral(char32_t cp, QString* digits)
 {
-    struct Range { char32_t first, last; int start; };
+    struct Range
+    {
+        char32_t first, last;
+        int start;
+    };
     static const Range ranges[] = {
         {0x2170, 0x2179, 1}, // small roman numerals
         {0x2488, 0x249B, 1}, // digit full stop
@@ -153,8 +157,8 @@ int numeral(char32_t cp, QString* digits)
 
 QString greek(char32_t cp)
 {
-    static const char* names[] = {"a", "b", "g", "d", "e", "z", "e", "th", "i", "k", "l", "m",
-                                  "n", "x", "o", "p", "r", "s", "t", "u", "ph", "kh", "ps", "o"};
+    static const char* names[] = {"a", "b", "g", "d", "e", "z", "e", "th", "i",  "k",  "l",  "m",
+                                  "n", "x", "o", "p", "r", "s", "t", "u",  "ph", "kh", "ps", "o"};
     auto index = [](char32_t c, char32_t base) -> int {
         int i = int(c - base);
         if (i == 17) // no letter at U+03A2 / final sigma at U+03C2

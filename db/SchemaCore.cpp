@@ -9,8 +9,14 @@ namespace Schema {
 using T = ColType;
 
 namespace {
-Column id() { return {QStringLiteral("Autoid"), T::Identity}; }
-Column code(const char* n, bool notNull = false) { return {QString::fromLatin1(n), T::Code, 0, 0, {}, notNull}; }
+Column id()
+{
+    return {QStringLiteral("Autoid"), T::Identity};
+}
+Column code(const char* n, bool notNull = false)
+{
+    return {QString::fromLatin1(n), T::Code, 0, 0, {}, notNull};
+}
 Column text(const char* n, const char* def = nullptr)
 {
     return {QString::fromLatin1(n), T::Text, 0, 0, def ? QString::fromUtf8(def) : QString()};
@@ -23,13 +29,18 @@ Column flag(const char* n, const char* def = "0")
 {
     return {QString::fromLatin1(n), T::Flag, 0, 0, QString::fromLatin1(def)};
 }
-Column date(const char* n) { return {QString::fromLatin1(n), T::Date}; }
-Column datetime(const char* n) { return {QString::fromLatin1(n), T::DateTime}; }
+Column date(const char* n)
+{
+    return {QString::fromLatin1(n), T::Date};
+}
+Column datetime(const char* n)
+{
+    return {QString::fromLatin1(n), T::DateTime};
+}
 
 // An option table from its column list (data/OptionColumns.h), which the
 // option rows also read by.
-template <typename Col>
-Table optionTable()
+template <typename Col> Table optionTable()
 {
     Table t{QString::fromLatin1(OptionTable<Col>::Name), {id()}, {}};
     for (const OptionColumn& c : OptionTable<Col>::Columns) {
@@ -48,17 +59,19 @@ Table optionTable()
 void AddCoreAccountSetTables(std::vector<Table>& out)
 {
     out.push_back(optionTable<Opt>());
-    out.push_back({QStringLiteral("Sys_Users"),
-                   {id(), code("Username", true), text("UserPsd", ""), text("Usermodname"),
-                    integer("Usermod", "1"), date("CreatDate"), flag("Isstop")},
-                   {{QStringLiteral("UX_Sys_Users_Username"), {QStringLiteral("Username")}, true}}});
+    out.push_back(
+        {QStringLiteral("Sys_Users"),
+         {id(), code("Username", true), text("UserPsd", ""), text("Usermodname"),
+          integer("Usermod", "1"), date("CreatDate"), flag("Isstop")},
+         {{QStringLiteral("UX_Sys_Users_Username"), {QStringLiteral("Username")}, true}}});
     out.push_back({QStringLiteral("Sys_UserMod"),
                    {id(), code("Username", true), text("Sortname"), text("Sortname2"),
                     code("Modtype", true), text("Modname"), text("IsRun"), text("Isadd"),
                     text("IsEdit"), text("Isdel"), text("Isfind"), text("IsPrint"), text("IsOut"),
                     text("IsIn"), text("IsTabrow"), text("Issh"), text("Rownum")},
                    {{QStringLiteral("UX_Sys_UserMod_User_Mod"),
-                     {QStringLiteral("Username"), QStringLiteral("Modtype")}, true}}});
+                     {QStringLiteral("Username"), QStringLiteral("Modtype")},
+                     true}}});
     out.push_back({QStringLiteral("Sys_logs"),
                    {id(), code("Username"), text("Edittype"), integer("Modtype"), text("Modname"),
                     text("Rem"), datetime("Indate"), text("Pcip"), text("Pcname")},
@@ -69,23 +82,41 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
                    {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
                     integer("Cj", "1"), flag("ismr")},
                    {{QStringLiteral("IX_Z_Sort_Mod_Num"),
-                     {QStringLiteral("Modname"), QStringLiteral("Sortnum")}, false}}});
-    out.push_back({QStringLiteral("Sys_Version"),
-                   {id(), text("SysVernum"), text("sysname")},
-                   {}});
+                     {QStringLiteral("Modname"), QStringLiteral("Sortnum")},
+                     false}}});
+    out.push_back({QStringLiteral("Sys_Version"), {id(), text("SysVernum"), text("sysname")}, {}});
 }
 
 void AddCoreConfigTables(std::vector<Table>& out)
 {
     out.push_back(optionTable<WsOpt>());
     out.push_back({QStringLiteral("Sys_DevpTabCol"),
-                   {id(), code("Modtype"), text("Modname"), code("Billtype"), text("Billname"),
-                    integer("Tabtype", "0"), text("Tabname"), integer("Colnum", "0"),
-                    code("Colkey"), text("Colname"), integer("Colwidth", "80"),
-                    flag("IsVis", "1"), flag("IsColsetup", "1"), flag("IsEdit"), flag("IsSum"),
-                    flag("Isdian"), text("diantype"), flag("IsSelbt"), text("Selbttype"),
-                    flag("IsSeecolor"), text("Seecolor"), flag("IsMustVis"), flag("IsColNovis"),
-                    text("RepColname"), integer("RepColwidth", "80"), flag("RepIsvis", "1"),
+                   {id(),
+                    code("Modtype"),
+                    text("Modname"),
+                    code("Billtype"),
+                    text("Billname"),
+                    integer("Tabtype", "0"),
+                    text("Tabname"),
+                    integer("Colnum", "0"),
+                    code("Colkey"),
+                    text("Colname"),
+                    integer("Colwidth", "80"),
+                    flag("IsVis", "1"),
+                    flag("IsColsetup", "1"),
+                    flag("IsEdit"),
+                    flag("IsSum"),
+                    flag("Isdian"),
+                    text("diantype"),
+                    flag("IsSelbt"),
+                    text("Selbttype"),
+                    flag("IsSeecolor"),
+                    text("Seecolor"),
+                    flag("IsMustVis"),
+                    flag("IsColNovis"),
+                    text("RepColname"),
+                    integer("RepColwidth", "80"),
+                    flag("RepIsvis", "1"),
                     integer("RepColnum", "0")},
                    // A column is stored once per layout (keys compare without
                    // case), even when two clients load a new layout at once.
@@ -97,7 +128,8 @@ void AddCoreConfigTables(std::vector<Table>& out)
                    {id(), code("Billtype"), text("Billname"), text("Prtname"), integer("Prtnum"),
                     text("PrtFile"), text("Rem")},
                    {{QStringLiteral("UX_Sys_billPrint_Type_Num"),
-                     {QStringLiteral("Billtype"), QStringLiteral("Prtnum")}, true}}});
+                     {QStringLiteral("Billtype"), QStringLiteral("Prtnum")},
+                     true}}});
     out.push_back({QStringLiteral("City"),
                    {id(), integer("id"), text("Citynum"), text("city")},
                    {{QStringLiteral("IX_City_Citynum"), {QStringLiteral("Citynum")}, false}}});
@@ -106,11 +138,25 @@ void AddCoreConfigTables(std::vector<Table>& out)
 void AddCatalogTables(std::vector<Table>& out)
 {
     out.push_back({QString::fromLatin1(CatalogTable),
-                   {id(), integer("Indexnum"), code("Dbname", true), text("AcctName"),
-                    datetime("CreateDate"), datetime("lastBackup"), text("Version"),
-                    text("Groupname"), text("GroupTel"), text("GroupAdd"), flag("IsStyle"),
-                    flag("Isstop"), flag("IsSel"), integer("Statenum", "1"), text("Statename"),
-                    text("DBPath"), datetime("InDate"), text("colum1"), text("colum2"),
+                   {id(),
+                    integer("Indexnum"),
+                    code("Dbname", true),
+                    text("AcctName"),
+                    datetime("CreateDate"),
+                    datetime("lastBackup"),
+                    text("Version"),
+                    text("Groupname"),
+                    text("GroupTel"),
+                    text("GroupAdd"),
+                    flag("IsStyle"),
+                    flag("Isstop"),
+                    flag("IsSel"),
+                    integer("Statenum", "1"),
+                    text("Statename"),
+                    text("DBPath"),
+                    datetime("InDate"),
+                    text("colum1"),
+                    text("colum2"),
                     text("colum3")},
                    {{QStringLiteral("UX_Acct_Dbname"), {QStringLiteral("Dbname")}, true}}});
 }

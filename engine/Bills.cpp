@@ -440,18 +440,18 @@ void checkTradeSave(const QSqlDatabase& db, const BillType& t, const Bill& bill,
             const QString goods = fieldOf(l, "Goodsnum").toString().trimmed();
             QString name = fieldOf(l, "Goodsname").toString().trimmed();
             if (name.isEmpty()) {
-                const QSqlRecord g = One(
-                    db, QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+                const QSqlRecord g =
+                    One(db, QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?"),
+                        {goods});
                 name = S(g, "Goodsname");
             }
-            const std::vector<double> src =
-                Nums(db,
-                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
-                                    "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
-                             .arg(QLatin1String(c.consignment)) +
-                         ForUpdate(db),
-                     {fieldOf(l, "OldbillNum").toString().trimmed(), goods,
-                      fieldOf(l, "OldbillRow")});
+            const std::vector<double> src = Nums(
+                db,
+                QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
+                               "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
+                        .arg(QLatin1String(c.consignment)) +
+                    ForUpdate(db),
+                {fieldOf(l, "OldbillNum").toString().trimmed(), goods, fieldOf(l, "OldbillRow")});
             const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
             if (src.empty())
                 throw Refused(QStringLiteral("第%1行商品:").arg(n) + quoted +
@@ -514,12 +514,13 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, const Bill& bill, SavePl
     const Options o = readOptions(db);
     if (o.nowDate.isValid() && billDate.isValid() && billDate < o.nowDate)
         return Outcome{false,
-                {},
-                QStringLiteral("当前业务期间：") + o.nowDate.toString(QStringLiteral("yyyy-MM")) +
-                    QStringLiteral("\r\r当前单据日期：") +
-                    billDate.toString(QStringLiteral("yyyy-MM-dd")) +
-                    QStringLiteral(" 早于当前业务期间，无法保存！"),
-                false};
+                       {},
+                       QStringLiteral("当前业务期间：") +
+                           o.nowDate.toString(QStringLiteral("yyyy-MM")) +
+                           QStringLiteral("\r\r当前单据日期：") +
+                           billDate.toString(QStringLiteral("yyyy-MM-dd")) +
+                           QStringLiteral(" 早于当前业务期间，无法保存！"),
+                       false};
     if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX"))
         return Outcome{false, {}, QStringLiteral("无明细数据，无法保存！"), false};
     const bool goods = t->family != Family::Funds;
@@ -527,12 +528,13 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, const Bill& bill, SavePl
         QLatin1String(t->code) != QLatin1String("CKPD")) {
         for (size_t i = 0; i < bill.lines.size(); ++i) {
             if (valueOf(bill.lines[i], "Quantity") <= 0)
-                return Outcome{false,
-                        {},
-                        QStringLiteral("无法保存单据！\r\r第%1行商品\"%2\"数量必须大于 0 ！！")
-                            .arg(i + 1)
-                            .arg(bill.lines[i].value(QStringLiteral("Goodsnum")).toString()),
-                        false};
+                return Outcome{
+                    false,
+                    {},
+                    QStringLiteral("无法保存单据！\r\r第%1行商品\"%2\"数量必须大于 0 ！！")
+                        .arg(i + 1)
+                        .arg(bill.lines[i].value(QStringLiteral("Goodsnum")).toString()),
+                    false};
         }
     }
     for (const QVariantMap& l : bill.lines) {
@@ -709,10 +711,9 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                 const bool ownCost =
                     salesCost || (code == QLatin1String("XSTH") && S(l, "OldbillNum").isEmpty());
                 if (ownCost) {
-                    const double cp =
-                        GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
-                                      V(l, "Batchnum").toString(),
-                                      GoodsOf(db, S(l, "Goodsnum")).method);
+                    const double cp = GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
+                                                    V(l, "Batchnum").toString(),
+                                                    GoodsOf(db, S(l, "Goodsnum")).method);
                     const double cs = R(D(l, "BasicQuan") * cp, 6);
                     MustExec(db,
                              QStringLiteral("UPDATE %1 SET CbPrice = ?, CbSum = ? WHERE Autoid = ?")
@@ -749,8 +750,7 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
     if (!t)
         return unknownType(code);
     const Options o = readOptions(db);
-    return run(db, who,
-               [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
+    return run(db, who, [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
 }
 
 Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)

@@ -191,7 +191,8 @@ QString OpenMonth(const QSqlDatabase& db)
         return g_action->month;
     const QSqlRecord r = One(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1"));
     const QVariant d = DateOf(V(r, "NowDate"));
-    const QString month = d.isNull() ? QString() : d.toDate().toString(QStringLiteral("yyyy-MM-01"));
+    const QString month =
+        d.isNull() ? QString() : d.toDate().toString(QStringLiteral("yyyy-MM-01"));
     if (g_action) {
         g_action->month = month;
         g_action->monthRead = true;

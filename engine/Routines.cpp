@@ -330,10 +330,10 @@ struct PartnerBal
     const char* raise;
     const char* lower;
 };
-const PartnerBal kSupplierBal{"Z_Gys", "gysnum", "Gysnum", "Qcyf", "Qcyuf", "YfSum", "YufSum",
-                              "gysbal", "GetSum", "PaySum"};
-const PartnerBal kCustomerBal{"Z_Kh", "khnum", "Khnum", "Qcys", "Qcyus", "YsSum", "YusSum",
-                              "khbal", "PaySum", "GetSum"};
+const PartnerBal kSupplierBal{"Z_Gys", "gysnum", "Gysnum", "Qcyf",   "Qcyuf",
+                              "YfSum", "YufSum", "gysbal", "GetSum", "PaySum"};
+const PartnerBal kCustomerBal{"Z_Kh",  "khnum",  "Khnum", "Qcys",   "Qcyus",
+                              "YsSum", "YusSum", "khbal", "PaySum", "GetSum"};
 
 void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString& code)
 {
@@ -399,8 +399,9 @@ void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString
     MustExec(db,
              QStringLiteral("INSERT INTO Oth_GoodsEdit (goodsnum, cknum, batchnum, Makedate, "
                             "indate) VALUES (?, ?, ?, ?, ?) ON CONFLICT ") +
-                 (IsPg(db) ? QStringLiteral("(goodsnum, cknum, batchnum, Makedate)")
-                           : QStringLiteral("(goodsnum, cknum, batchnum, COALESCE(Makedate, ''))")) +
+                 (IsPg(db)
+                      ? QStringLiteral("(goodsnum, cknum, batchnum, Makedate)")
+                      : QStringLiteral("(goodsnum, cknum, batchnum, COALESCE(Makedate, ''))")) +
                  QStringLiteral(" DO UPDATE SET indate = excluded.indate"),
              {goods, cknum, method == 1 ? keyText(batch) : QStringLiteral(""),
               shelf ? DateOf(makeDate) : QVariant(),

@@ -12,8 +12,12 @@ namespace {
 ImportField F(const char* field, const char* col, const char* type = "文本", bool must = false)
 {
     const QString t = QString::fromUtf8(type);
-    return {QString::fromLatin1(field), QString::fromUtf8(col), t,
-            must ? QStringLiteral("必填") : QString(), must, false};
+    return {QString::fromLatin1(field),
+            QString::fromUtf8(col),
+            t,
+            must ? QStringLiteral("必填") : QString(),
+            must,
+            false};
 }
 ImportField Code(const char* field, const char* col)
 {
@@ -63,30 +67,68 @@ QString dateValue(const QString& text)
 
 const std::vector<ImportField>& ImportMap(const QString& kind)
 {
-    static const std::vector<ImportField> goods = {
-        Code("Goodsnum", "商品编码"), F("Goodsname", "商品名称", "文本", true),
-        F("spec", "规格型号"), F("Units", "计量单位"), F("Bar", "条码"),
-        F("Pinpai", "品牌"), F("candi", "产地"), F("hw", "货位"),
-        F("Minstock", "最低库存", "数字"), F("Maxstock", "最高库存", "数字"), F("rem", "备注")};
-    static const std::vector<ImportField> kh = {
-        Code("khnum", "客户编码"), F("khname", "客户名称", "文本", true), F("lxman", "联系人"),
-        F("tel", "电话"), F("fax", "传真"), F("phone", "手机"), F("address", "地址"),
-        F("post", "邮编"), F("email", "电子邮件"), F("QQ", "QQ"), F("Bankname", "开户行"),
-        F("banknum", "银行账号"), F("Area", "区域"), F("Hytype", "行业"),
-        F("xysum", "信用额度", "数字"), F("JsDay", "结算天数", "数字"), F("rem", "备注")};
-    static const std::vector<ImportField> gys = {
-        Code("gysnum", "供应商编码"), F("gysname", "供应商名称", "文本", true),
-        F("lxman", "联系人"), F("tel", "电话"), F("fax", "传真"), F("phone", "手机"),
-        F("Address", "地址"), F("post", "邮编"), F("email", "电子邮件"), F("http", "网址"),
-        F("bankname", "开户行"), F("banknum", "银行账号"), F("xysum", "信用额度", "数字"),
-        F("JsDay", "结算天数", "数字"), F("rem", "备注")};
-    static const std::vector<ImportField> yg = {
-        Code("ygnum", "员工编码"), F("ygname", "员工姓名", "文本", true), F("sex", "性别"),
-        F("birthday", "出生日期", "日期"), F("Workday", "入职日期", "日期"), F("zhiwu", "职务"),
-        F("Xueli", "学历"), F("Zhuanye", "专业"), F("Minzu", "民族"), F("Jg", "籍贯"),
-        F("sfznum", "身份证号"), F("Address", "地址"), F("Phone", "手机"), F("qq", "QQ"),
-        F("Email", "电子邮件"), F("basicgz", "基本工资", "数字"), F("Khbank", "开户行"),
-        F("Khbanknum", "银行账号"), F("Rem", "备注")};
+    static const std::vector<ImportField> goods = {Code("Goodsnum", "商品编码"),
+                                                   F("Goodsname", "商品名称", "文本", true),
+                                                   F("spec", "规格型号"),
+                                                   F("Units", "计量单位"),
+                                                   F("Bar", "条码"),
+                                                   F("Pinpai", "品牌"),
+                                                   F("candi", "产地"),
+                                                   F("hw", "货位"),
+                                                   F("Minstock", "最低库存", "数字"),
+                                                   F("Maxstock", "最高库存", "数字"),
+                                                   F("rem", "备注")};
+    static const std::vector<ImportField> kh = {Code("khnum", "客户编码"),
+                                                F("khname", "客户名称", "文本", true),
+                                                F("lxman", "联系人"),
+                                                F("tel", "电话"),
+                                                F("fax", "传真"),
+                                                F("phone", "手机"),
+                                                F("address", "地址"),
+                                                F("post", "邮编"),
+                                                F("email", "电子邮件"),
+                                                F("QQ", "QQ"),
+                                                F("Bankname", "开户行"),
+                                                F("banknum", "银行账号"),
+                                                F("Area", "区域"),
+                                                F("Hytype", "行业"),
+                                                F("xysum", "信用额度", "数字"),
+                                                F("JsDay", "结算天数", "数字"),
+                                                F("rem", "备注")};
+    static const std::vector<ImportField> gys = {Code("gysnum", "供应商编码"),
+                                                 F("gysname", "供应商名称", "文本", true),
+                                                 F("lxman", "联系人"),
+                                                 F("tel", "电话"),
+                                                 F("fax", "传真"),
+                                                 F("phone", "手机"),
+                                                 F("Address", "地址"),
+                                                 F("post", "邮编"),
+                                                 F("email", "电子邮件"),
+                                                 F("http", "网址"),
+                                                 F("bankname", "开户行"),
+                                                 F("banknum", "银行账号"),
+                                                 F("xysum", "信用额度", "数字"),
+                                                 F("JsDay", "结算天数", "数字"),
+                                                 F("rem", "备注")};
+    static const std::vector<ImportField> yg = {Code("ygnum", "员工编码"),
+                                                F("ygname", "员工姓名", "文本", true),
+                                                F("sex", "性别"),
+                                                F("birthday", "出生日期", "日期"),
+                                                F("Workday", "入职日期", "日期"),
+                                                F("zhiwu", "职务"),
+                                                F("Xueli", "学历"),
+                                                F("Zhuanye", "专业"),
+                                                F("Minzu", "民族"),
+                                                F("Jg", "籍贯"),
+                                                F("sfznum", "身份证号"),
+                                                F("Address", "地址"),
+                                                F("Phone", "手机"),
+                                                F("qq", "QQ"),
+                                                F("Email", "电子邮件"),
+                                                F("basicgz", "基本工资", "数字"),
+                                                F("Khbank", "开户行"),
+                                                F("Khbanknum", "银行账号"),
+                                                F("Rem", "备注")};
     static const std::vector<ImportField> none;
     if (kind == QLatin1String("goods"))
         return goods;
@@ -181,10 +223,11 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             // An empty code (automatic codes) binds as text, not as NULL.
             const QString own = code.isNull() ? QStringLiteral("") : code;
             const bool taken =
-                ScalarOn(db,
-                         QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
-                                        "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
-                         {bar, own, bar, own})
+                ScalarOn(
+                    db,
+                    QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                                   "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
+                    {bar, own, bar, own})
                     .isValid();
             if (taken) {
                 out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + bar;
@@ -223,12 +266,14 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             }
             b << code;
             if (!sets.isEmpty())
-                MustExec(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                                 .arg(table, sets.join(QLatin1Char(',')), codeCol),
+                MustExec(db,
+                         QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                             .arg(table, sets.join(QLatin1Char(',')), codeCol),
                          b);
             if (goods && !bar.isEmpty())
-                MustExec(db, QStringLiteral("UPDATE Z_GoodsUnits SET Bar=? WHERE Goodsnum=? AND "
-                                            "Unitstypenum=0"),
+                MustExec(db,
+                         QStringLiteral("UPDATE Z_GoodsUnits SET Bar=? WHERE Goodsnum=? AND "
+                                        "Unitstypenum=0"),
                          {bar, code});
             ++out.overwritten;
             continue;
@@ -283,8 +328,9 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         fixed("Createdate", today);
         fixed("isstop", 0);
         const QString marks = QString(QStringLiteral("?,")).repeated(int(cols.size())).chopped(1);
-        MustExec(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, cols.join(QLatin1Char(',')), marks),
+        MustExec(db,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(table, cols.join(QLatin1Char(',')), marks),
                  b);
         if (goods) {
             const QVariant id =

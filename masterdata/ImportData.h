@@ -36,7 +36,7 @@ struct ImportRequest
     QString kind;
     int startRow = 1; // the title row; data start below it
     bool autoCode = true;
-    bool overwrite = false; // "覆盖": a record with the sheet's code is updated in place
+    bool overwrite = false;       // "覆盖": a record with the sheet's code is updated in place
     QHash<QString, int> columnOf; // fieldname -> sheet column; missing: not matched
 };
 

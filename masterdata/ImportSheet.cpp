@@ -72,7 +72,8 @@ bool xlsSheet(const QString& path, int index, SheetCells* sheet, QString* error)
     XlsFile f(path);
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (!f.handle() || freexl_select_active_worksheet(f.handle(), (unsigned short)index) != FREEXL_OK ||
+    if (!f.handle() ||
+        freexl_select_active_worksheet(f.handle(), (unsigned short)index) != FREEXL_OK ||
         freexl_worksheet_dimensions(f.handle(), &rows, &cols) != FREEXL_OK) {
         *error = QStringLiteral("the sheet cannot be read");
         return false;
@@ -168,7 +169,8 @@ QList<SheetRef> xlsxSheets(const ZipFile& z)
             for (const QXmlStreamAttribute& a : wb.attributes())
                 if (a.name() == QLatin1String("id"))
                     id = a.value().toString();
-            out.append({wb.attributes().value(QLatin1String("name")).toString(), targets.value(id)});
+            out.append(
+                {wb.attributes().value(QLatin1String("name")).toString(), targets.value(id)});
         }
     }
     return out;
@@ -260,7 +262,8 @@ bool xlsxSheet(const QString& path, int index, SheetCells* sheet, QString* error
             if (type == QLatin1String("s"))
                 value = shared.value(value.toInt());
             else if (type == QLatin1String("b"))
-                value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                value =
+                    value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
             else if (type.isEmpty() || type == QLatin1String("n")) {
                 bool ok = false;
                 const double d = value.toDouble(&ok);
@@ -297,5 +300,6 @@ bool ReadSheetNames(const QString& path, QStringList* names, QString* error)
 bool ReadSheet(const QString& path, int index, SheetCells* sheet, QString* error)
 {
     *sheet = SheetCells();
-    return isXlsx(path) ? xlsxSheet(path, index, sheet, error) : xlsSheet(path, index, sheet, error);
+    return isXlsx(path) ? xlsxSheet(path, index, sheet, error)
+                        : xlsSheet(path, index, sheet, error);
 }

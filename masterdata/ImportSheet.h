@@ -13,10 +13,7 @@ struct SheetCells
     int lastCol = 0;
     QHash<quint64, QString> cells;
 
-    QString cell(int row, int col) const
-    {
-        return cells.value(key(row, col));
-    }
+    QString cell(int row, int col) const { return cells.value(key(row, col)); }
     void set(int row, int col, const QString& text);
     static quint64 key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
 };

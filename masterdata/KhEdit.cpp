@@ -75,7 +75,8 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     diqu->setObjectName(QStringLiteral("diqu"));
     xianshi = new QComboBox(fieldsPanel);
     xianshi->setObjectName(QStringLiteral("xianshi"));
-    auto* money = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this);
+    auto* money = new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this);
     xysum->setValidator(money);
     jsday->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[+-]?\\d*$")), this));
@@ -139,9 +140,10 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
         diqu->clear();
         xianshi->clear();
         if (i > 0 && i - 1 < m_provinceCodes.size())
-            loadCities(diqu,
-                       QStringLiteral("Citynum LIKE ? AND Citynum LIKE '%00' AND Citynum NOT LIKE '%000'"),
-                       {m_provinceCodes.at(i - 1).left(2) + QStringLiteral("%")});
+            loadCities(
+                diqu,
+                QStringLiteral("Citynum LIKE ? AND Citynum LIKE '%00' AND Citynum NOT LIKE '%000'"),
+                {m_provinceCodes.at(i - 1).left(2) + QStringLiteral("%")});
     });
     connect(diqu, &QComboBox::activated, this, [this](int i) {
         xianshi->clear();
@@ -159,8 +161,10 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     });
     connect(qcys, &QLineEdit::editingFinished, this, [this] { openingExit(); });
     connect(qcyus, &QLineEdit::editingFinished, this, [this] { openingExit(); });
-    connect(xysum, &QLineEdit::editingFinished, this, [this] { xysum->setText(FixNumText(xysum->text())); });
-    connect(jsday, &QLineEdit::editingFinished, this, [this] { jsday->setText(FixNumText(jsday->text())); });
+    connect(xysum, &QLineEdit::editingFinished, this,
+            [this] { xysum->setText(FixNumText(xysum->text())); });
+    connect(jsday, &QLineEdit::editingFinished, this,
+            [this] { jsday->setText(FixNumText(jsday->text())); });
     connect(sortName, &QLineEdit::editingFinished, this, [this] {
         if (sortName->text().trimmed().isEmpty()) {
             m_sortnum = QStringLiteral("00");
@@ -187,7 +191,9 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
         zdnum->hide();
         stateLabel->setText(QStringLiteral("状态：编辑"));
         m_loaded = ReadMasterRow(KhKind(), autoid);
-        auto v = [this](const char* c) { return m_loaded.value(QString::fromLatin1(c).toLower()).toString().trimmed(); };
+        auto v = [this](const char* c) {
+            return m_loaded.value(QString::fromLatin1(c).toLower()).toString().trimmed();
+        };
         code->setText(v("khnum"));
         name->setText(v("khname"));
         m_sortnum = v("khsortnum");
@@ -334,7 +340,8 @@ void TZ_khAddfrm::onSave()
     };
     SaveOutcome o = SaveMaster(KhKind(), r);
     if (o.kind == SaveOutcome::SameName) {
-        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, o.message, QStringLiteral("提示信息")) != 1) {
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, o.message, QStringLiteral("提示信息")) !=
+            1) {
             name->setFocus();
             return;
         }

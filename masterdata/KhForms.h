@@ -40,13 +40,13 @@ class TZ_khAddfrm : public TBaseModZlAddfrm
 public:
     TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum, const QString& sortname,
                 bool autoNumber, QWidget* parent = nullptr);
-    QLineEdit* code;       // "khnum"
-    QCheckBox* zdnum;      // "自动编码"
-    QLineEdit* sortName;   // "khsortname"
-    QLineEdit* name;       // "khname"
-    QComboBox* grade;      // "Grade"
-    QLineEdit *area, *hytype, *lxman, *tel, *fax, *phone, *address, *post, *qq, *email,
-        *bankname, *banknum, *xysum, *jsday, *rem;
+    QLineEdit* code;     // "khnum"
+    QCheckBox* zdnum;    // "自动编码"
+    QLineEdit* sortName; // "khsortname"
+    QLineEdit* name;     // "khname"
+    QComboBox* grade;    // "Grade"
+    QLineEdit *area, *hytype, *lxman, *tel, *fax, *phone, *address, *post, *qq, *email, *bankname,
+        *banknum, *xysum, *jsday, *rem;
     QComboBox *shengfen, *diqu, *xianshi;
     QGroupBox* openingGroup; // "期初数据"
     QLineEdit *qcys, *qcyus, *qckhbal;

@@ -23,15 +23,28 @@ bool autoNumberOption()
 
 void RegisterMasterListGridDesigns()
 {
-    const std::vector<GridColDesign> common{
-        {"khnum", "客户编码", 90},    {"khname", "客户名称", 180}, {"khsortname", "客户类别", 90},
-        {"Grade", "客户等级", 80},    {"Area", "区域", 70},        {"lxman", "联系人", 70},
-        {"tel", "电话", 90},          {"phone", "手机", 90},       {"address", "地址", 160},
-        {"xysum", "信誉额度", 80, true, false, false, "s"},
-        {"JsDay", "结算期限", 60},    {"py", "助记码", 70},        {"rem", "备注", 120}};
+    const std::vector<GridColDesign> common{{"khnum", "客户编码", 90},
+                                            {"khname", "客户名称", 180},
+                                            {"khsortname", "客户类别", 90},
+                                            {"Grade", "客户等级", 80},
+                                            {"Area", "区域", 70},
+                                            {"lxman", "联系人", 70},
+                                            {"tel", "电话", 90},
+                                            {"phone", "手机", 90},
+                                            {"address", "地址", 160},
+                                            {"xysum", "信誉额度", 80, true, false, false, "s"},
+                                            {"JsDay", "结算期限", 60},
+                                            {"py", "助记码", 70},
+                                            {"rem", "备注", 120}};
     auto list = [&](const QString& key, bool opening) {
-        GridDesign d{QStringLiteral("zl"), QStringLiteral("资料"), key,
-                     QStringLiteral("客户资料"), 0, QStringLiteral("列表"), true, common};
+        GridDesign d{QStringLiteral("zl"),
+                     QStringLiteral("资料"),
+                     key,
+                     QStringLiteral("客户资料"),
+                     0,
+                     QStringLiteral("列表"),
+                     true,
+                     common};
         if (opening) {
             d.Cols.push_back({"Qcys", "期初应收", 90, true, false, true, "s"});
             d.Cols.push_back({"Qcyus", "期初预收", 90, true, false, true, "s"});
@@ -43,8 +56,13 @@ void RegisterMasterListGridDesigns()
     };
     list(QStringLiteral("kh"), false);
     list(QStringLiteral("khqc"), true);
-    GridDesign sel{QStringLiteral("sel"), QStringLiteral("选择"), QStringLiteral("sel_kh"),
-                   QStringLiteral("客户选择"), 0, QStringLiteral("列表"), true,
+    GridDesign sel{QStringLiteral("sel"),
+                   QStringLiteral("选择"),
+                   QStringLiteral("sel_kh"),
+                   QStringLiteral("客户选择"),
+                   0,
+                   QStringLiteral("列表"),
+                   true,
                    {{"Sel", "选择", 40, false, true},
                     {"khnum", "客户编码", 90},
                     {"khname", "客户名称", 180},
@@ -77,7 +95,8 @@ TZ_khfrm::TZ_khfrm(QWidget* parent)
             const QString s = NodeSortnum(n);
             if (s != QLatin1String("00") &&
                 !ScalarOn(DmFrm->ADOConnMain,
-                          QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname='KH' AND Sortnum=?"), {s})
+                          QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname='KH' AND Sortnum=?"),
+                          {s})
                      .isValid())
                 Refuse(QStringLiteral("所选类别:“%1”已被其他用户删除！请点击：“刷新”后重新选择！")
                            .arg(n->text(0)));
@@ -100,7 +119,8 @@ QString TZ_khfrm::SelectedSortnum() const
 void TZ_khfrm::loadTree()
 {
     const QSignalBlocker b(categoryTree);
-    QTreeWidgetItem* root = FillCategoryTree(categoryTree, QStringLiteral("KH"), QStringLiteral("全部客户"));
+    QTreeWidgetItem* root =
+        FillCategoryTree(categoryTree, QStringLiteral("KH"), QStringLiteral("全部客户"));
     m_sortname = root->text(0);
     ListRows();
 }
@@ -114,7 +134,8 @@ void TZ_khfrm::ListRows()
 
 void TZ_khfrm::updateStatus()
 {
-    statusText->setText(QStringLiteral("%1 ：共 %2 位客户").arg(m_sortname).arg(ADOQuery1->RecordCount()));
+    statusText->setText(
+        QStringLiteral("%1 ：共 %2 位客户").arg(m_sortname).arg(ADOQuery1->RecordCount()));
 }
 
 qint64 TZ_khfrm::currentAutoid() const
@@ -127,7 +148,8 @@ void TZ_khfrm::onAdd()
 {
     const QString s = SelectedSortnum();
     if (s != QLatin1String("00") &&
-        !ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname='KH' AND Sortnum=?"), {s})
+        !ScalarOn(DmFrm->ADOConnMain,
+                  QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname='KH' AND Sortnum=?"), {s})
              .isValid())
         Refuse(QStringLiteral("所选类别:“%1”已被其他用户删除！\r\r请点击：“刷新”按钮后重新选择！")
                    .arg(m_sortname));
@@ -151,7 +173,8 @@ void TZ_khfrm::onEdit()
     const int row = grid->CurrentRecord();
     const qint64 id = currentAutoid();
     if (ReadMasterRow(KhKind(), id).isEmpty())
-        Refuse(KhKind().msgGone.arg(ADOQuery1->Value(row, QStringLiteral("khname")).toString().trimmed()));
+        Refuse(KhKind().msgGone.arg(
+            ADOQuery1->Value(row, QStringLiteral("khname")).toString().trimmed()));
     if (EditKh(EditKind::Edit, id, windowTitle(), SelectedSortnum(), m_sortname, false)) {
         ListRows();
         grid->SetCurrentRecord(qMin(row, ADOQuery1->RecordCount() - 1));
@@ -169,7 +192,8 @@ void TZ_khfrm::onDelete()
     const int row = grid->CurrentRecord();
     const QString name = ADOQuery1->Value(row, QStringLiteral("khname")).toString().trimmed();
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question,
-               QStringLiteral("确认删除客户  \" %1 \" 吗？").arg(name), QStringLiteral("删除确认")) != 1)
+               QStringLiteral("确认删除客户  \" %1 \" 吗？").arg(name),
+               QStringLiteral("删除确认")) != 1)
         return;
     const ActionOutcome o = DeleteMaster(KhKind(), currentAutoid());
     if (!o.done)

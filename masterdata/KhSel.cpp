@@ -82,9 +82,9 @@ void TSel_khfrm::ListRows()
             ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, like);
             q.binds << LikeAnywhere(text);
         }
-        q.sql.replace(QStringLiteral(" ORDER BY "),
-                      QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) +
-                          QStringLiteral(") ORDER BY "));
+        q.sql.replace(QStringLiteral(" ORDER BY "), QStringLiteral(" AND (") +
+                                                        ors.join(QStringLiteral(" OR ")) +
+                                                        QStringLiteral(") ORDER BY "));
     }
     ADOQuery1->Open(q.sql, q.binds);
 }
@@ -106,8 +106,8 @@ void TSel_khfrm::onAdd()
     CheckRight(QStringLiteral("kh"), Right::Isadd);
     QTreeWidgetItem* n = categoryTree->currentItem();
     const bool autoNo = DmFrm->ADOSysCF.IsOpen() && DmFrm->ADOSysCF.Bool(WsOpt::IsZlAddAutonum);
-    const qint64 id = EditKh(EditKind::Add, 0, windowTitle(), NodeSortnum(n),
-                             n ? n->text(0) : QString(), autoNo);
+    const qint64 id =
+        EditKh(EditKind::Add, 0, windowTitle(), NodeSortnum(n), n ? n->text(0) : QString(), autoNo);
     if (!id)
         return;
     ListRows();
@@ -172,7 +172,8 @@ TFindGj_Khfrm::TFindGj_Khfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     grade->addItem(QString());
     grade->addItems(KhGrades());
     int row = 0;
-    auto add = [&](const char* label, QWidget* w, const char* label2 = nullptr, QWidget* w2 = nullptr) {
+    auto add = [&](const char* label, QWidget* w, const char* label2 = nullptr,
+                   QWidget* w2 = nullptr) {
         g->addWidget(new QLabel(QString::fromUtf8(label), fieldsPanel), row, 0);
         g->addWidget(w, row, 1);
         if (w2) {

@@ -114,11 +114,11 @@ const MasterKind& KhKind()
         m.balCol = QStringLiteral("khbal");
         m.modName = QStringLiteral("客户资料");
         m.noun = QStringLiteral("客户");
-        m.columns = QStringList{"khsortnum", "khsortname", "Gradenum", "Grade",    "Area",
-                                "Hytype",    "lxman",      "tel",      "fax",      "phone",
-                                "address",   "post",       "email",    "QQ",       "Bankname",
-                                "banknum",   "shengfen",   "diqu",     "xianshi",  "xysum",
-                                "JsDay",     "rem"};
+        m.columns =
+            QStringList{"khsortnum", "khsortname", "Gradenum", "Grade",   "Area",     "Hytype",
+                        "lxman",     "tel",        "fax",      "phone",   "address",  "post",
+                        "email",     "QQ",         "Bankname", "banknum", "shengfen", "diqu",
+                        "xianshi",   "xysum",      "JsDay",    "rem"};
         m.openingCols = QStringList{"Qcys", "Qcyus", "Qckhbal"};
         m.runningCols = QStringList{"YsSum", "YusSum", "khbal"};
         m.msgNoCode = QStringLiteral("请输入客户编号！");
@@ -130,8 +130,7 @@ const MasterKind& KhKind()
         m.msgGone = QStringLiteral("所选客户：“%1”已被其他用户删除或修改！\r\r"
                                    "请点击：“刷新”按钮后重新选择！");
         m.msgBalance = QStringLiteral("该客户存在往来余额！不能删除！");
-        m.msgInUse =
-            QStringLiteral("该客户存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
+        m.msgInUse = QStringLiteral("该客户存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
         m.msgStopStale = QStringLiteral("该客户数据之前已被其他用户修改或删除，无法修改保存！"
                                         "\r\r请“刷新”数据后重试！");
         return m;
@@ -207,8 +206,10 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
             !k.openingCols.contains(it.key(), Qt::CaseInsensitive))
             throw std::invalid_argument("SaveMaster: column not in the family's list");
 
-    const QString oldCode = r.adding ? QString() : valueOf(r.loaded, k.codeCol).toString().trimmed();
-    const QString oldName = r.adding ? QString() : valueOf(r.loaded, k.nameCol).toString().trimmed();
+    const QString oldCode =
+        r.adding ? QString() : valueOf(r.loaded, k.codeCol).toString().trimmed();
+    const QString oldName =
+        r.adding ? QString() : valueOf(r.loaded, k.nameCol).toString().trimmed();
     const bool codeChanged = !r.adding && code.compare(oldCode, Qt::CaseInsensitive) != 0;
     const bool nameChanged = r.adding || name != oldName;
     const bool started = DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
@@ -224,7 +225,8 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
             QString finalCode = code;
             if (autoCode)
                 finalCode = NewZlCode(k.table, k.codeCol, k.prefix);
-            else if ((r.adding || codeChanged) && codeExists(k, finalCode, r.adding ? -1 : r.autoid))
+            else if ((r.adding || codeChanged) &&
+                     codeExists(k, finalCode, r.adding ? -1 : r.autoid))
                 throw Refusal{SaveOutcome::CodeTaken, k.msgCodeTaken};
 
             QStringList cols{k.nameCol, QStringLiteral("py")};
@@ -257,15 +259,17 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                 QStringList marks;
                 for (int i = 0; i < cols.size(); ++i)
                     marks << QStringLiteral("?");
-                MustExec(mainDb(),
-                         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(k.table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                         binds);
-                out.autoid = ScalarOn(mainDb(),
-                                      QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?")
-                                          .arg(k.table, k.codeCol),
-                                      {finalCode})
-                                 .toLongLong();
+                MustExec(
+                    mainDb(),
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(k.table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                    binds);
+                out.autoid =
+                    ScalarOn(
+                        mainDb(),
+                        QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?").arg(k.table, k.codeCol),
+                        {finalCode})
+                        .toLongLong();
                 WriteLog(1, k.modName, QStringLiteral("新增"),
                          QStringLiteral("新增%1：%2").arg(k.noun, name));
             } else {
@@ -297,7 +301,8 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                              binds) != 1)
                     throw Refusal{SaveOutcome::Stale, k.msgStale};
                 if (codeChanged && k.table == QLatin1String("Z_Kh"))
-                    MustExec(mainDb(), QStringLiteral("UPDATE Z_Member SET Linkkhnum=? WHERE Linkkhnum=?"),
+                    MustExec(mainDb(),
+                             QStringLiteral("UPDATE Z_Member SET Linkkhnum=? WHERE Linkkhnum=?"),
                              {finalCode, oldCode});
                 out.autoid = r.autoid;
                 WriteLog(1, k.modName, QStringLiteral("编辑"),
@@ -349,8 +354,9 @@ ActionOutcome DeactivateMaster(const MasterKind& k, qint64 autoid)
                              .arg(k.table),
                          {autoid}) != 1)
                 throw Refusal{SaveOutcome::Stale, k.msgStopStale};
-            WriteLog(1, k.modName, QStringLiteral("禁用"),
-                     QStringLiteral("%1：%2").arg(k.noun, valueOf(row, k.nameCol).toString().trimmed()));
+            WriteLog(
+                1, k.modName, QStringLiteral("禁用"),
+                QStringLiteral("%1：%2").arg(k.noun, valueOf(row, k.nameCol).toString().trimmed()));
         });
         out.done = true;
     } catch (const Refusal& f) {
@@ -370,7 +376,8 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
     try {
         RunInTransaction(mainDb(), [&] {
             const QVariant name = ScalarOn(
-                mainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+                mainDb(),
+                QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                 {k.sortMod, s});
             if (!name.isValid())
                 return; // already gone: the window only drops the node
@@ -378,15 +385,18 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
                          QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Fnum=? LIMIT 1"),
                          {k.sortMod, s})
                     .isValid())
-                throw Refusal{SaveOutcome::Stale,
-                              QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
-            if (ScalarOn(mainDb(),
-                         QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(k.table, k.sortCol),
-                         {s})
+                throw Refusal{
+                    SaveOutcome::Stale,
+                    QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
+            if (ScalarOn(
+                    mainDb(),
+                    QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(k.table, k.sortCol),
+                    {s})
                     .isValid())
-                throw Refusal{SaveOutcome::Stale,
-                              QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
-                                  .arg(k.noun)};
+                throw Refusal{
+                    SaveOutcome::Stale,
+                    QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
+                        .arg(k.noun)};
             MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                      {k.sortMod, s});
             WriteLog(1, k.modName, QStringLiteral("删除类别"),

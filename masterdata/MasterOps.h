@@ -16,18 +16,18 @@
 // text of the program, never input.
 struct MasterKind
 {
-    QString table;       // Z_Kh
-    QString codeCol;     // khnum
-    QString nameCol;     // khname
-    QString sortCol;     // khsortnum ("" when the family has no tree)
-    QString sortNameCol; // khsortname
-    QString sortMod;     // Modname of its categories in Z_Sort
-    QString prefix;      // automatic codes: prefix and a number, 7 characters
-    QString billCol;     // its code column in Q_BillAllList ("" when bills never name it)
-    QString balCol;      // running balance that forbids a delete ("" when none)
-    QString modName;     // log rows: "客户资料"
-    QString noun;        // "客户"
-    QStringList columns; // the other columns a save may write
+    QString table;           // Z_Kh
+    QString codeCol;         // khnum
+    QString nameCol;         // khname
+    QString sortCol;         // khsortnum ("" when the family has no tree)
+    QString sortNameCol;     // khsortname
+    QString sortMod;         // Modname of its categories in Z_Sort
+    QString prefix;          // automatic codes: prefix and a number, 7 characters
+    QString billCol;         // its code column in Q_BillAllList ("" when bills never name it)
+    QString balCol;          // running balance that forbids a delete ("" when none)
+    QString modName;         // log rows: "客户资料"
+    QString noun;            // "客户"
+    QStringList columns;     // the other columns a save may write
     QStringList openingCols; // opening balances: written only before the start
     QStringList runningCols; // running balances: "0" on add, kept by the engine after
     // Texts of the refusals.
@@ -64,12 +64,12 @@ bool CodeInUse(const MasterKind& k, const QString& code);
 struct SaveRequest
 {
     bool adding = true;
-    qint64 autoid = 0;        // edit: the row
-    QVariantMap loaded;       // edit: the row as the dialog loaded it
-    bool autoCode = false;    // add: take the next automatic code
-    QString code;             // typed code (trimmed by the save)
+    qint64 autoid = 0;     // edit: the row
+    QVariantMap loaded;    // edit: the row as the dialog loaded it
+    bool autoCode = false; // add: take the next automatic code
+    QString code;          // typed code (trimmed by the save)
     QString name;
-    QVariantMap values;       // the other columns (names from MasterKind::columns)
+    QVariantMap values; // the other columns (names from MasterKind::columns)
     bool sameNameAccepted = false;
 };
 

@@ -54,8 +54,7 @@ void BringMdiToFront(QWidget* w);
 // Opens a child window once: brings the existing one to the front, or
 // creates it. `instance` is the unit's one global instance; it is cleared
 // when the window is destroyed.
-template <class T, class... Args>
-T* ShowMdiForm(QPointer<T>& instance, Args&&... args)
+template <class T, class... Args> T* ShowMdiForm(QPointer<T>& instance, Args&&... args)
 {
     if (instance) {
         BringMdiToFront(instance);

@@ -368,8 +368,7 @@ void TbaseMdizlfrm::BcloseClick()
 
 ListLayoutRef TbaseMdizlfrm::LayoutUntilStarted(const QString& key)
 {
-    const bool started =
-        DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
+    const bool started = DmFrm && DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
     return {QStringLiteral("zl"), started ? key : key.toLower() + QStringLiteral("qc")};
 }
 

@@ -884,8 +884,8 @@ void EnableTitleSort(QWidget* form, const QString& errorText, bool plainBox)
     }
 }
 
-int GridFindNext(const DbGrid* grid, const QString& text, int column, int match,
-                 bool caseSensitive, int fromRow, bool forward)
+int GridFindNext(const DbGrid* grid, const QString& text, int column, int match, bool caseSensitive,
+                 int fromRow, bool forward)
 {
     if (!grid || !grid->dataSet() || text.isEmpty())
         return -1;

@@ -182,8 +182,8 @@ void EnableTitleSort(QWidget* form, const QString& errorText, bool plainBox);
 // cell text matches. column -1 searches every visible column. match: 0 any
 // part of the field, 1 the whole field, 2 the start of the field. Returns
 // the record, or -1.
-int GridFindNext(const DbGrid* grid, const QString& text, int column, int match,
-                 bool caseSensitive, int fromRow, bool forward);
+int GridFindNext(const DbGrid* grid, const QString& text, int column, int match, bool caseSensitive,
+                 int fromRow, bool forward);
 
 // The grid's model columns (view model), for code that reads what the grid
 // shows (Excel export, printing).

@@ -24,10 +24,17 @@ TOth_showmsgfrm::TOth_showmsgfrm(DlgIcon iconKind, DlgButtons buttons, const QSt
     auto* body = new QHBoxLayout;
     QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
     switch (iconKind) {
-    case DlgIcon::Question: icon = QStyle::SP_MessageBoxQuestion; break;
-    case DlgIcon::Warning: icon = QStyle::SP_MessageBoxWarning; break;
-    case DlgIcon::Error: icon = QStyle::SP_MessageBoxCritical; break;
-    case DlgIcon::None: break;
+    case DlgIcon::Question:
+        icon = QStyle::SP_MessageBoxQuestion;
+        break;
+    case DlgIcon::Warning:
+        icon = QStyle::SP_MessageBoxWarning;
+        break;
+    case DlgIcon::Error:
+        icon = QStyle::SP_MessageBoxCritical;
+        break;
+    case DlgIcon::None:
+        break;
     }
     if (icon != QStyle::SP_CustomBase) {
         auto* pic = new QLabel(this);
@@ -60,7 +67,9 @@ TOth_showmsgfrm::TOth_showmsgfrm(DlgIcon iconKind, DlgButtons buttons, const QSt
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch();
     switch (buttons) {
-    case DlgButtons::Ok: addButton(QStringLiteral("确定(&A)"), 0, true); break;
+    case DlgButtons::Ok:
+        addButton(QStringLiteral("确定(&A)"), 0, true);
+        break;
     case DlgButtons::OkCancel:
         addButton(QStringLiteral("确定(&A)"), 1, true);
         addButton(QStringLiteral("取消(&C)"), 0, false);

@@ -204,7 +204,8 @@ void TOth_TableSetFrm::coldownClick()
 
 void TOth_TableSetFrm::FlatSpeedButton2Click()
 {
-    if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, QStringLiteral("确定要恢复默认列配置吗？")) != 1)
+    if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
+                   QStringLiteral("确定要恢复默认列配置吗？")) != 1)
         return;
     for (int r = 0; r < ADOTableSep->RecordCount(); ++r) {
         ADOTableSep->SetValue(r, QStringLiteral("Colname"),

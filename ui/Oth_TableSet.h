@@ -25,7 +25,7 @@ public:
     QPushButton* FlatSpeedButton2 = nullptr; // "默认值"
     QPushButton* Btsave = nullptr;           // "保存"
     QPushButton* Btclose = nullptr;          // "退出(&C)"
-    DataSet* ADOTableSep = nullptr;         // the rows being edited
+    DataSet* ADOTableSep = nullptr;          // the rows being edited
 
     void FormShow();
     void colupClick();

@@ -29,8 +29,8 @@ QString LineBreaks(const QString& text)
 std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const QString& caption,
                                            const QString& text, QWidget* parent)
 {
-    auto box = std::make_unique<QMessageBox>(icon, caption, QString(), QMessageBox::NoButton,
-                                             parent);
+    auto box =
+        std::make_unique<QMessageBox>(icon, caption, QString(), QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(LineBreaks(text));
     return box;
@@ -150,8 +150,8 @@ void QtOperatorUi::closeWaits()
 void QtOperatorUi::ShowError(const QString& text)
 {
     closeWaits();
-    const auto box = NewMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text,
-                                   activeParent());
+    const auto box =
+        NewMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text, activeParent());
     box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     box->exec();
 }

@@ -24,7 +24,6 @@ namespace {
 const QString kServer = QStringLiteral("Server");
 } // namespace
 
-
 TLoginSetupfrm::TLoginSetupfrm(ServerSetupProfile profile, QWidget* parent)
     : TBaseModfrm(parent), m_profile(std::move(profile))
 {

@@ -29,7 +29,6 @@ void NumKeyPress(QLineEdit* edit, QChar& key, int inputType, int decimals)
     CheckNumKey(edit->text(), caret, sel, key, inputType, decimals);
 }
 
-
 bool GetLocalIp(QString& address)
 {
     for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
@@ -40,7 +39,6 @@ bool GetLocalIp(QString& address)
     }
     return false;
 }
-
 
 // ---------------------------------------------------------------- help and tools
 
@@ -53,7 +51,8 @@ void OpenHelpTopic(const QString& topic)
         rel += QStringLiteral(".htm");
     const QString path = Paths::ShareDir() + QStringLiteral("/help/") + rel;
     if (!QFileInfo::exists(path)) {
-        ShowInfo(QStringLiteral("帮助文件损坏,点击系统菜单->帮助重试！\n\n如无法打开，请重新安装程序后再试"));
+        ShowInfo(QStringLiteral(
+            "帮助文件损坏,点击系统菜单->帮助重试！\n\n如无法打开，请重新安装程序后再试"));
         return;
     }
     static QPointer<QTextBrowser> browser;
@@ -90,7 +89,8 @@ void startCommand(const QStringList& command)
 // empty for an entry run in a terminal or whose program is not there.
 QStringList desktopEntryCommand(const QString& id)
 {
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         QFile f(dir + QStringLiteral("/applications/") + id);
         if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
@@ -128,9 +128,11 @@ QStringList desktopEntryCommand(const QString& id)
 QStringList defaultEntries(const QString& mimeType)
 {
     QStringList files;
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
         files << dir + QStringLiteral("/mimeapps.list");
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString& dir :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         files << dir + QStringLiteral("/applications/mimeapps.list");
     QStringList ids;
     for (const QString& path : std::as_const(files)) {
@@ -158,9 +160,9 @@ QStringList TextEditorCommand()
             return c;
     // Then the editors of the common desktops (GNOME, KDE, Xfce, MATE,
     // Cinnamon, LXQt, LXDE) and a few that run on any of them.
-    const QString exe = firstFound({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad",
-                                    "pluma", "xed", "featherpad", "leafpad", "l3afpad", "geany",
-                                    "gvim", "xedit"});
+    const QString exe =
+        firstFound({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
+                    "featherpad", "leafpad", "l3afpad", "geany", "gvim", "xedit"});
     return exe.isEmpty() ? QStringList() : QStringList{exe};
 }
 
@@ -260,8 +262,8 @@ QString finishExport(const QString& path)
 
 } // namespace
 
-QString GridToExcel(QTableView* grid, const QString& title, const QString& dateText,
-                    const QString&, const QString& fileName)
+QString GridToExcel(QTableView* grid, const QString& title, const QString& dateText, const QString&,
+                    const QString& fileName)
 {
     const QAbstractItemModel* model = grid ? grid->model() : nullptr;
     if (!model || model->rowCount() == 0) {
@@ -281,8 +283,8 @@ QString GridToExcel(QTableView* grid, const QString& title, const QString& dateT
     return finishExport(exportRows(model, cols, title, dateText, fileName));
 }
 
-QString ModelToExcel(const QAbstractItemModel* model, const QString& title,
-                     const QString& dateText, const QString& fileName)
+QString ModelToExcel(const QAbstractItemModel* model, const QString& title, const QString& dateText,
+                     const QString& fileName)
 {
     if (!model || model->rowCount() == 0) {
         ShowInfo(QStringLiteral("无数据或数据没有激活！"));
@@ -305,7 +307,8 @@ QTreeWidgetItem* AddSortNode(QTreeWidget* tree, QTreeWidgetItem* parent, const Q
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     item->setText(0, name.trimmed());
     item->setData(0, Qt::UserRole, sortnum.trimmed());
-    item->setIcon(0, tree->style()->standardIcon(parent ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    item->setIcon(0,
+                  tree->style()->standardIcon(parent ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
     return item;
 }
 
@@ -344,7 +347,6 @@ bool LoadSortTree(QTreeWidget* tree, const QString& kind)
     }
 }
 
-
 QWidget* FindGridEditor(QAbstractItemView* grid)
 {
     if (!grid)
@@ -360,4 +362,3 @@ QString GetGridEditText(QAbstractItemView* grid)
     auto* e = qobject_cast<QLineEdit*>(FindGridEditor(grid));
     return e ? e->text() : QString();
 }
-

@@ -42,8 +42,8 @@ inline constexpr int FieldNameRole = 0x0100 + 100; // Qt::UserRole + 100
 QString GridToExcel(QTableView* grid, const QString& title, const QString& dateText,
                     const QString& unused = {}, const QString& fileName = {});
 // The same on a bare model (all columns).
-QString ModelToExcel(const QAbstractItemModel* model, const QString& title,
-                     const QString& dateText, const QString& fileName);
+QString ModelToExcel(const QAbstractItemModel* model, const QString& title, const QString& dateText,
+                     const QString& fileName);
 
 // ---- Category trees ----
 
@@ -55,8 +55,6 @@ QTreeWidgetItem* AddSortNode(QTreeWidget* tree, QTreeWidgetItem* parent, const Q
                              const QString& sortnum);
 QTreeWidgetItem* FindSortNode(QTreeWidget* tree, const QString& sortnum);
 
-
 // The in-place editor of a grid cell and the text being typed into it.
 QWidget* FindGridEditor(QAbstractItemView* grid);
 QString GetGridEditText(QAbstractItemView* grid);
-

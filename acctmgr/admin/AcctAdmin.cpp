@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlError>
 #include <QUuid>
 
 #include <algorithm>
@@ -175,8 +175,9 @@ QString CompanyOf(const QSqlDatabase& db, const QString& unknown)
 
 QString WorkTag()
 {
-    return QStringLiteral("%1-%2").arg(qint64(::getpid())).arg(
-        QUuid::createUuid().toString(QUuid::Id128).left(8));
+    return QStringLiteral("%1-%2")
+        .arg(qint64(::getpid()))
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
 }
 
 void RemoveDeadWorkFiles(const QString& folder)
@@ -231,8 +232,7 @@ AcctConn::~AcctConn()
     Close();
 }
 
-bool AcctConn::Open(AcctAdmin& admin, const QString& dbname, const QString& folder,
-                     QString* error)
+bool AcctConn::Open(AcctAdmin& admin, const QString& dbname, const QString& folder, QString* error)
 {
     Close();
     QString name;
@@ -296,7 +296,7 @@ QString BackupFileName(const QString& folder, const QString& backupName)
 }
 
 std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
-                                                const QString& folder, QString* error)
+                                               const QString& folder, QString* error)
 {
     if (p.backend() != Backend::SQLite)
         return SessionLock::None();
@@ -379,7 +379,7 @@ QSqlDatabase AcctAdmin::Catalog() const
 }
 
 bool AcctAdmin::OpenAcct(const QString& dbname, const QString& folder, QString* connName,
-                          QString* error)
+                         QString* error)
 {
     if (!Conn::IsValidDbName(dbname)) {
         if (error)
@@ -405,8 +405,9 @@ std::vector<AcctInfo> AcctAdmin::List(bool* ok) const
     std::vector<AcctInfo> rows;
     std::optional<QSqlQuery> q;
     if (IsConnected())
-        q = TryQuery(Catalog(), QStringLiteral("SELECT %1 FROM %2 ORDER BY Autoid")
-                                    .arg(catalogColumns(), kCatalog));
+        q = TryQuery(
+            Catalog(),
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY Autoid").arg(catalogColumns(), kCatalog));
     const bool done = q.has_value();
     if (done) {
         while (q->next())
@@ -420,7 +421,8 @@ std::vector<AcctInfo> AcctAdmin::List(bool* ok) const
 bool AcctAdmin::FindRow(int autoid, AcctInfo* row) const
 {
     std::optional<QSqlQuery> q = TryQuery(
-        Catalog(), QStringLiteral("SELECT %1 FROM %2 WHERE Autoid = ?").arg(catalogColumns(), kCatalog),
+        Catalog(),
+        QStringLiteral("SELECT %1 FROM %2 WHERE Autoid = ?").arg(catalogColumns(), kCatalog),
         {autoid});
     if (!q || !q->next())
         return false;
@@ -459,7 +461,7 @@ OpResult AcctAdmin::SetStopped(int autoid, bool stopped)
 }
 
 OpResult AcctAdmin::Stamp(const QString& dbname, const QString& folder, const Company& c,
-                           bool setCreateDate, QString* version)
+                          bool setCreateDate, QString* version)
 {
     AcctConn conn;
     QString err;
@@ -590,7 +592,7 @@ OpResult AcctAdmin::Create(const NewAccountSet& req, int* autoid)
 }
 
 OpResult AcctAdmin::Register(const QString& dbname, const QString& acctName, const Company& c,
-                              int* autoid)
+                             int* autoid)
 {
     const QString name = dbname.trimmed();
     if (!Conn::IsValidDbName(name))
@@ -646,8 +648,8 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
     const QString tmp = target.absoluteDir().filePath(
         QStringLiteral(".%1.%2.part").arg(target.fileName(), WorkTag()));
     // Made owner-only first: the tools write into the file as it is.
-    OpResult r = Paths::CreatePrivateFile(tmp) ? DoBackup(row, tmp)
-                                               : OpResult::Fail(Status::Failed, tmp);
+    OpResult r =
+        Paths::CreatePrivateFile(tmp) ? DoBackup(row, tmp) : OpResult::Fail(Status::Failed, tmp);
     if (r.ok())
         r = CheckBackup(tmp);
     if (r.ok() && std::rename(QFile::encodeName(tmp).constData(),

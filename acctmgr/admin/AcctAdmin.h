@@ -196,8 +196,8 @@ bool HasSystemMark(const QSqlDatabase& db, QString* version = nullptr);
 // by the manager; on PostgreSQL nothing (the server knows its sessions).
 // Null with `error` set when the account set is being restored or deleted.
 std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,
-                                                const QString& folder = {},
-                                                QString* error = nullptr);
+                                               const QString& folder = {},
+                                               QString* error = nullptr);
 
 // Run in a child process of the manager (a PostgreSQL tool) before it
 // starts: the child is killed when the manager ends, so that no tool goes

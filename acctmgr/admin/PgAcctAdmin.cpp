@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QStandardPaths>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace acctadmin {
@@ -90,7 +90,8 @@ QString PgAcctAdmin::WorkName(char kind, const QString& dbname)
 
 void PgAcctAdmin::RemoveLeftovers()
 {
-    std::optional<QSqlQuery> list = TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database"));
+    std::optional<QSqlQuery> list =
+        TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database"));
     QStringList names;
     if (!list)
         return;
@@ -194,9 +195,10 @@ OpResult PgAcctAdmin::EnsureTemplate(Template k)
 OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QString&)
 {
     QSqlError e;
-    if (!ExecSqlOn(Catalog(),
-                   QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(q(dbname), q(TemplateDbName(k))),
-                   {}, nullptr, &e)) {
+    if (!ExecSqlOn(
+            Catalog(),
+            QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(q(dbname), q(TemplateDbName(k))),
+            {}, nullptr, &e)) {
         // 42P04: the name exists; 23505: another manager created the same
         // name at the same moment and won.
         if (e.nativeErrorCode() == QLatin1String("42P04") ||
@@ -210,9 +212,9 @@ OpResult PgAcctAdmin::CopyTemplate(Template k, const QString& dbname, const QStr
 QStringList PgAcctAdmin::RegisterCandidates()
 {
     QStringList names;
-    std::optional<QSqlQuery> list =
-        TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
-                                           "AND datallowconn ORDER BY datname"));
+    std::optional<QSqlQuery> list = TryQuery(
+        Catalog(), QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
+                                  "AND datallowconn ORDER BY datname"));
     if (!list)
         return {};
     while (list->next()) {
@@ -268,7 +270,7 @@ bool PgAcctAdmin::DropDatabase(const Schema::AcctRow& row, bool force, QString* 
 }
 
 bool PgAcctAdmin::runTool(const QString& program, const QStringList& args, QString* output,
-                           QString* error)
+                          QString* error)
 {
     const QString exe = findTool(program);
     if (exe.isEmpty()) {
@@ -367,7 +369,8 @@ OpResult PgAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)
         const QString groupname = CompanyOf(conn.db());
         // The archive's header names the database it was made from.
         QString list, origin;
-        if (runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &list, nullptr)) {
+        if (runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &list,
+                    nullptr)) {
             static const QRegularExpression re(QStringLiteral("^;\\s+dbname:\\s*(\\S+)\\s*$"),
                                                QRegularExpression::MultilineOption);
             origin = re.match(list).captured(1);

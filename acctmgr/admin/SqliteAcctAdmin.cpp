@@ -385,10 +385,9 @@ OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& f
     {
         TRawDb copy;
         QStringList company, origin;
-        const bool read =
-            copy.open(tmp, SQLITE_OPEN_READWRITE, &err) &&
-            copy.rows("SELECT Groupname FROM Sys_Setup ORDER BY Autoid LIMIT 1", {}, &company,
-                      &err);
+        const bool read = copy.open(tmp, SQLITE_OPEN_READWRITE, &err) &&
+                          copy.rows("SELECT Groupname FROM Sys_Setup ORDER BY Autoid LIMIT 1", {},
+                                    &company, &err);
         if (read)
             copy.rows("SELECT Dbname FROM Sys_BackupOrigin", {}, &origin, nullptr);
         const bool accepted = read && acceptOrigin(row, company.value(0), origin.value(0));

@@ -750,9 +750,9 @@ void TstAcctAdmin::rebuildClearsTheBooks()
         if (w.Scalar(row.Dbname, QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toInt() > 0)
             filled << t;
     // The bills reached every kind of table a level clears.
-    for (const char* t : {"B_GoodsIn", "B_GoodsInList", "B_GoodsOut", "B_GoodsOutList", "B_Pay",
-                          "B_PayList", "V_GoodsAllList", "V_BankAllList", "V_Stock",
-                          "V_MonOverGoods", "Oth_GoodsEdit"})
+    for (const char* t :
+         {"B_GoodsIn", "B_GoodsInList", "B_GoodsOut", "B_GoodsOutList", "B_Pay", "B_PayList",
+          "V_GoodsAllList", "V_BankAllList", "V_Stock", "V_MonOverGoods", "Oth_GoodsEdit"})
         QVERIFY2(filled.contains(QLatin1String(t), Qt::CaseInsensitive), t);
     const int goodsBefore = w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Goods").toInt();
 
@@ -1048,8 +1048,8 @@ void TstAcctAdmin::longestNameBacksUpAndRestores()
 
 void TstAcctAdmin::restoreOfAnotherSetsBackup_data()
 {
-    QTest::addColumn<QString>("from");    // "own", "other" (same company), "company" (other one)
-    QTest::addColumn<bool>("answer");     // the operator's answer when asked
+    QTest::addColumn<QString>("from"); // "own", "other" (same company), "company" (other one)
+    QTest::addColumn<bool>("answer");  // the operator's answer when asked
     QTest::addColumn<bool>("asked");
     QTest::addColumn<Status>("status");
     QTest::newRow("own backup") << "own" << false << false << Status::Ok;
@@ -1073,8 +1073,9 @@ void TstAcctAdmin::restoreOfAnotherSetsBackup()
     } else if (from != QLatin1String("own")) {
         source = w.Create(Template::Empty, QStringLiteral("乙"));
         if (from == QLatin1String("company"))
-            QVERIFY(w.admin->SaveProperties(source.Autoid, source.AcctName,
-                                            {QStringLiteral("乙公司"), {}, {}})
+            QVERIFY(w.admin
+                        ->SaveProperties(source.Autoid, source.AcctName,
+                                         {QStringLiteral("乙公司"), {}, {}})
                         .ok());
     }
     QVERIFY(w.Exec(source.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
@@ -1082,8 +1083,9 @@ void TstAcctAdmin::restoreOfAnotherSetsBackup()
     const QString file = w.db.root + "/other.bak";
     QVERIFY(w.admin->Backup(source, file).ok());
     if (from == QLatin1String("renamed"))
-        QVERIFY(w.admin->SaveProperties(target.Autoid, target.AcctName,
-                                        {QStringLiteral("改名公司"), {}, {}})
+        QVERIFY(w.admin
+                    ->SaveProperties(target.Autoid, target.AcctName,
+                                     {QStringLiteral("改名公司"), {}, {}})
                     .ok());
     QVERIFY(w.Exec(target.Dbname, "UPDATE Sys_Setup SET Tel = ? WHERE Autoid = 1",
                    {QStringLiteral("target")}));

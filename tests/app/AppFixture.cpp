@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QTest>
 
-
 namespace AppFixture {
 
 void WriteSettings(const TestDb& db, const QString& acctnum, const QString& dbname,

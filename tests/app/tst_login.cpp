@@ -22,12 +22,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QLabel>
 #include <QTest>
 
 using namespace client;
@@ -853,7 +853,8 @@ private slots:
         ServerSetupProfile profile = ClientSetupProfile();
         // A catalog name that no test creates stands for a fresh server.
         if (!catalogThere)
-            profile.Catalog = QStringLiteral("vmnocatalog%1").arg(QCoreApplication::applicationPid());
+            profile.Catalog =
+                QStringLiteral("vmnocatalog%1").arg(QCoreApplication::applicationPid());
         QVERIFY(!catalogThere || Conn::DatabaseExists(db->params, profile.Catalog));
         QVERIFY(catalogThere || !Conn::DatabaseExists(db->params, profile.Catalog));
         TLoginSetupfrm f(profile);
@@ -916,7 +917,8 @@ private slots:
         if (TestDb::UsingPg())
             QSKIP("the embedded mode only");
         WriteSettings(*db, QString(), QString(), QString());
-        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("Pass"), QStringLiteral("ZZ"));
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("Pass"),
+                             QStringLiteral("ZZ"));
         TLoginSeldbfrm f;
         f.show();
         QVERIFY2(shown().isEmpty(), qPrintable(shown().join('|')));

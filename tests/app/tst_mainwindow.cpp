@@ -599,7 +599,8 @@ private slots:
         ui->clear();
         QVERIFY(show(w));
         QVERIFY(released);
-        QCOMPARE(ui->texts(QStringLiteral("wait")), QStringList{QStringLiteral("正在登陆，请稍后...")});
+        QCOMPARE(ui->texts(QStringLiteral("wait")),
+                 QStringList{QStringLiteral("正在登陆，请稍后...")});
         QCOMPARE(LogRows(second, QStringLiteral("登录系统")), logins + 1);
     }
 

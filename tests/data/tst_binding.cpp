@@ -79,10 +79,10 @@ void TestBinding::sameRowsOnEveryPath()
                               {}};
     for (const QString& ddl : Schema::RenderTable(table, t.backend()))
         MustExec(db, ddl);
-    const QString insert = QStringLiteral("INSERT INTO vm_bind (t, i, r, d, dt) VALUES (?,?,?,?,?)");
+    const QString insert =
+        QStringLiteral("INSERT INTO vm_bind (t, i, r, d, dt) VALUES (?,?,?,?,?)");
     MustExec(db, insert, {QStringLiteral("O'Brien \"x\" --"), 42, 3.25, QDate(2024, 3, 1), kTen});
-    MustExec(db, insert,
-             {QString(""), 7, 0.5, QDate(2024, 2, 29), kTen.addSecs(-1)});
+    MustExec(db, insert, {QString(""), 7, 0.5, QDate(2024, 2, 29), kTen.addSecs(-1)});
     MustExec(db, insert,
              {QVariant(), QVariant(), QVariant(), QVariant(QMetaType(QMetaType::QDate)),
               QVariant(QMetaType(QMetaType::QDateTime))});

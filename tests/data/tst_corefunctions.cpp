@@ -69,13 +69,20 @@ void TestCoreFunctions::fixNumText_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("empty") << "" << "0";
-    QTest::newRow("minus") << "-" << "0";
-    QTest::newRow("point") << "." << "0";
-    QTest::newRow("minus point") << "-." << "0";
-    QTest::newRow("0.0") << "0.0" << "0";
-    QTest::newRow("-0.5 unchanged") << "-0.5" << "-0.5";
-    QTest::newRow("12 unchanged") << "12" << "12";
+    QTest::newRow("empty") << ""
+                           << "0";
+    QTest::newRow("minus") << "-"
+                           << "0";
+    QTest::newRow("point") << "."
+                           << "0";
+    QTest::newRow("minus point") << "-."
+                                 << "0";
+    QTest::newRow("0.0") << "0.0"
+                         << "0";
+    QTest::newRow("-0.5 unchanged") << "-0.5"
+                                    << "-0.5";
+    QTest::newRow("12 unchanged") << "12"
+                                  << "12";
 }
 
 void TestCoreFunctions::fixNumText()
@@ -95,9 +102,11 @@ void TestCoreFunctions::checkNumKey_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<bool>("accepted");
     const QChar bs(0x08), esc(0x1B);
-    QTest::newRow("digit at end beyond decimals") << "12.34" << 5 << 0 << QChar('5') << 4 << 2 << false;
+    QTest::newRow("digit at end beyond decimals")
+        << "12.34" << 5 << 0 << QChar('5') << 4 << 2 << false;
     QTest::newRow("digit before point") << "12.34" << 1 << 0 << QChar('5') << 4 << 2 << true;
-    QTest::newRow("digit after point with room") << "12.3" << 4 << 0 << QChar('5') << 4 << 2 << true;
+    QTest::newRow("digit after point with room")
+        << "12.3" << 4 << 0 << QChar('5') << 4 << 2 << true;
     QTest::newRow("second point") << "12.3" << 2 << 0 << QChar('.') << 4 << 2 << false;
     QTest::newRow("point at start") << "12" << 0 << 0 << QChar('.') << 4 << 2 << false;
     QTest::newRow("point in middle") << "12" << 1 << 0 << QChar('.') << 4 << 2 << true;

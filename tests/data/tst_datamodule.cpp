@@ -63,9 +63,11 @@ void TestDataModule::valuesAreBoundNotPasted()
     TestDb t;
     ScriptedUi ui;
     const QString crafted = QStringLiteral("x') or ('1'='1");
-    QVERIFY(ExecSql(QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermod) VALUES (?,?,1)"),
-                    {crafted, QStringLiteral("it's")}));
-    QSqlQuery q = OpenSql(QStringLiteral("SELECT UserPsd FROM Sys_Users WHERE Username=?"), {crafted});
+    QVERIFY(
+        ExecSql(QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermod) VALUES (?,?,1)"),
+                {crafted, QStringLiteral("it's")}));
+    QSqlQuery q =
+        OpenSql(QStringLiteral("SELECT UserPsd FROM Sys_Users WHERE Username=?"), {crafted});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("it's"));
     // The crafted text matches only itself.
@@ -93,17 +95,21 @@ void TestDataModule::transactionRollsBackWhole()
     const int before = countUsers();
     QVERIFY(!RunAction([&] {
         TxGuard tx;
-        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"u1"});
-        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"u2"});
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"),
+                 {"u1"});
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"),
+                 {"u2"});
         // The third violates the unique name: nothing of the action stays.
-        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"U1"});
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"),
+                 {"U1"});
         tx.Commit();
     }));
     QCOMPARE(countUsers(), before);
     QVERIFY(!InTransaction(DmFrm->ADOConnMain));
     {
         TxGuard tx;
-        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"u3"});
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"),
+                 {"u3"});
         tx.Commit();
     }
     QCOMPARE(countUsers(), before + 1);
@@ -118,7 +124,8 @@ void TestDataModule::nestedGuardsCommitOnce()
         {
             TxGuard inner;
             QVERIFY(!inner.IsOutermost());
-            MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"n1"});
+            MustExec(DmFrm->ADOConnMain,
+                     QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"n1"});
             inner.Commit();
         }
         QVERIFY(InTransaction(DmFrm->ADOConnMain));
@@ -149,11 +156,14 @@ void TestDataModule::nestedFailureLeavesNothing()
         }));
         // A step that fails in the database (the unique user name).
         QString error;
-        QVERIFY(!TryTransaction(db, [&] {
-            MustExec(db, insert, {"failed"});
-            MustExec(db, insert, {"OUTER1"});
-            return true;
-        }, &error));
+        QVERIFY(!TryTransaction(
+            db,
+            [&] {
+                MustExec(db, insert, {"failed"});
+                MustExec(db, insert, {"OUTER1"});
+                return true;
+            },
+            &error));
         QVERIFY(!error.isEmpty());
         // A guard left without Commit.
         {
@@ -162,9 +172,10 @@ void TestDataModule::nestedFailureLeavesNothing()
         }
         // RunInTransaction inside a transaction, failing.
         QVERIFY_THROWS_EXCEPTION(DbError, RunInTransaction(db, [&] {
-            MustExec(db, insert, {"thrown"});
-            MustExec(db, QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
-        }));
+                                     MustExec(db, insert, {"thrown"});
+                                     MustExec(db,
+                                              QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));
+                                 }));
         // The outer transaction is still usable after the inner failures.
         QVERIFY(TryTransaction(db, [&] {
             MustExec(db, insert, {"kept"});
@@ -187,10 +198,12 @@ void TestDataModule::retryAfterConflict()
     RunInTransaction(DmFrm->ADOConnMain, [&] {
         ++attempts;
         const QString name = attempts == 1 ? QStringLiteral("Admin") : QStringLiteral("fresh");
-        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {name});
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"),
+                 {name});
     });
     QCOMPARE(attempts, 2);
-    QSqlQuery q = OpenSql(QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username=?"), {"fresh"});
+    QSqlQuery q =
+        OpenSql(QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username=?"), {"fresh"});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
 }
@@ -225,10 +238,9 @@ void TestDataModule::optionRows()
 void TestDataModule::optionListsMatchTables()
 {
     TestDb t;
-    auto check = [](const QSqlDatabase& db, const char* table,
-                    std::span<const OptionColumn> cols) {
-        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT * FROM %1 WHERE Autoid=1")
-                                       .arg(QLatin1String(table)));
+    auto check = [](const QSqlDatabase& db, const char* table, std::span<const OptionColumn> cols) {
+        QSqlQuery q = RunQuery(
+            db, QStringLiteral("SELECT * FROM %1 WHERE Autoid=1").arg(QLatin1String(table)));
         QVERIFY(q.next());
         const QSqlRecord rec = q.record();
         for (const OptionColumn& c : cols)
@@ -277,8 +289,8 @@ QStringList damagedCopies()
 {
     // The file itself; its -wal and -shm files go aside with it.
     QStringList files;
-    for (const QString& f : QDir(Paths::ConfigDir())
-                                .entryList({QStringLiteral("Configs.qdb.damaged-*")}, QDir::Files))
+    for (const QString& f :
+         QDir(Paths::ConfigDir()).entryList({QStringLiteral("Configs.qdb.damaged-*")}, QDir::Files))
         if (!f.endsWith(QLatin1String("-wal")) && !f.endsWith(QLatin1String("-shm")))
             files << f;
     return files;
@@ -318,8 +330,11 @@ void TestDataModule::damagedConfigDbIsSeededAnew()
     const QString path = Paths::ConfigDbPath();
     QByteArray before;
     switch (damage) {
-    case Damage::Missing: break;
-    case Damage::ZeroBytes: writeFile(path, QByteArray()); break;
+    case Damage::Missing:
+        break;
+    case Damage::ZeroBytes:
+        writeFile(path, QByteArray());
+        break;
     case Damage::NotADatabase:
         writeFile(path, QByteArray("[Server]\nDLtype=f\n").repeated(300));
         break;
@@ -344,7 +359,8 @@ void TestDataModule::damagedConfigDbIsSeededAnew()
     QVERIFY(PubState.ConfigConnOk);
     QVERIFY(ConfigDb::HasTables(dm.ADOConnConfig));
     QVERIFY(dm.ADOSysCF.Load(dm.ADOConnConfig));
-    QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup),
+             QFile::Permissions());
 
     // The damaged file is kept aside as it was.
     const QStringList aside = damagedCopies();
@@ -386,7 +402,8 @@ void TestDataModule::doubledLayoutRowsAreRemovedOnOpen()
     QList<int> kept;
     {
         const QSqlDatabase db = QSqlDatabase::database(conn, false);
-        MustExec(db, QStringLiteral("DROP INDEX %1").arg(QLatin1String(ConfigDb::LayoutColumnIndex)));
+        MustExec(db,
+                 QStringLiteral("DROP INDEX %1").arg(QLatin1String(ConfigDb::LayoutColumnIndex)));
         const QString insert = QStringLiteral(
             "INSERT INTO Sys_DevpTabCol (Modtype, Billtype, Tabtype, Colnum, Colkey, Colname) "
             "VALUES (?, ?, ?, ?, ?, ?)");
@@ -398,14 +415,16 @@ void TestDataModule::doubledLayoutRowsAreRemovedOnOpen()
             const char* colkey;
             bool first;
         };
-        for (const Row& r : {Row{"zl", "goods", 0, "Code", true}, Row{"zl", "goods", 0, "Name", true},
-                             Row{"ZL", "Goods", 0, "code", false}, Row{"zl", "goods", 0, "NAME", false},
-                             Row{"zl", "goods", 1, "Code", true}, Row{"zl", "goods", 0, "Code", false}}) {
+        for (const Row& r :
+             {Row{"zl", "goods", 0, "Code", true}, Row{"zl", "goods", 0, "Name", true},
+              Row{"ZL", "Goods", 0, "code", false}, Row{"zl", "goods", 0, "NAME", false},
+              Row{"zl", "goods", 1, "Code", true}, Row{"zl", "goods", 0, "Code", false}}) {
             MustExec(db, insert,
                      {QLatin1String(r.modtype), QLatin1String(r.billtype), r.tabtype, 0,
                       QLatin1String(r.colkey), QStringLiteral("列")});
             if (r.first)
-                kept << ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM Sys_DevpTabCol")).toInt();
+                kept << ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM Sys_DevpTabCol"))
+                            .toInt();
         }
     }
     Conn::Close(conn);

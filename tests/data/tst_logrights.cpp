@@ -23,20 +23,24 @@ void TestLogRights::logRowKeepsQuotes()
     TestDb t;
     PubState.PcIp = QStringLiteral("192.168.1.9");
     PubState.PcName = QStringLiteral("shop-pc");
-    WriteLog(2, QStringLiteral("销售出库单"), QStringLiteral("审核"), QStringLiteral("O'Neil's XSCK'--"));
-    QSqlQuery q = OpenSql(QStringLiteral("SELECT Username, Edittype, Modtype, Modname, Rem, Indate, "
-                                         "Pcip, Pcname FROM Sys_logs"));
+    WriteLog(2, QStringLiteral("销售出库单"), QStringLiteral("审核"),
+             QStringLiteral("O'Neil's XSCK'--"));
+    QSqlQuery q =
+        OpenSql(QStringLiteral("SELECT Username, Edittype, Modtype, Modname, Rem, Indate, "
+                               "Pcip, Pcname FROM Sys_logs"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("Admin"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("审核"));
     QCOMPARE(q.value(2).toInt(), 2);
     QCOMPARE(q.value(3).toString(), QStringLiteral("销售出库单"));
     QCOMPARE(q.value(4).toString(), QStringLiteral("O'Neil's XSCK'--"));
-    const QString indate = q.value(5).toDateTime().isValid()
-                               ? q.value(5).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                               : q.value(5).toString();
+    const QString indate =
+        q.value(5).toDateTime().isValid()
+            ? q.value(5).toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            : q.value(5).toString();
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"))
-                .match(indate).hasMatch());
+                .match(indate)
+                .hasMatch());
     QCOMPARE(q.value(6).toString(), QStringLiteral("192.168.1.9"));
     QCOMPARE(q.value(7).toString(), QStringLiteral("shop-pc"));
     QVERIFY(!q.next());
@@ -69,7 +73,8 @@ QList<RightCase> rightCases()
     const QString no = QStringLiteral("ㄨ");
     return {
         {"Admin passes a denial", "Admin", "CGRK", no, "CGRK", Right::IsRun, true},
-        {"lower-case admin goes through the table", "admin", "CGRK", no, "CGRK", Right::IsRun, false},
+        {"lower-case admin goes through the table", "admin", "CGRK", no, "CGRK", Right::IsRun,
+         false},
         {"missing row allows", "bob", "", "", "CGRK", Right::Isadd, true},
         {"denied", "bob", "CGRK", no, "CGRK", Right::IsRun, false},
         {"denied with blanks", "bob", "CGRK", QStringLiteral("  ㄨ "), "CGRK", Right::IsRun, false},
@@ -118,7 +123,8 @@ void TestLogRights::checkRight()
     });
     QCOMPARE(ok, allowed);
     QCOMPARE(after, allowed);
-    QCOMPARE(ui.texts(), allowed ? QStringList{} : QStringList{QStringLiteral("您无权操作该功能！")});
+    QCOMPARE(ui.texts(),
+             allowed ? QStringList{} : QStringList{QStringLiteral("您无权操作该功能！")});
     QCOMPARE(HasRight(askedKey, right), allowed);
 }
 

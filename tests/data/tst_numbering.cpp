@@ -42,10 +42,10 @@ void TestNumbering::init()
                       {{QStringLiteral("Autoid"), ColType::Identity},
                        {QStringLiteral("Goodsnum"), ColType::Code}},
                       {{QStringLiteral("UX_TestGoods"), {QStringLiteral("Goodsnum")}, true}}};
-    const Table bills{QStringLiteral("B_TestBill"),
-                      {{QStringLiteral("Autoid"), ColType::Identity},
-                       {QStringLiteral("Billnum"), ColType::Code}},
-                      {{QStringLiteral("UX_TestBill"), {QStringLiteral("Billnum")}, true}}};
+    const Table bills{
+        QStringLiteral("B_TestBill"),
+        {{QStringLiteral("Autoid"), ColType::Identity}, {QStringLiteral("Billnum"), ColType::Code}},
+        {{QStringLiteral("UX_TestBill"), {QStringLiteral("Billnum")}, true}}};
     for (const QString& s : RenderTable(goods, b) + RenderTable(bills, b))
         QVERIFY2(ExecSql(s), qPrintable(s));
 }
@@ -60,16 +60,23 @@ void TestNumbering::zlCode_data()
     QTest::addColumn<QStringList>("existing"); // in the order they were added
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty table") << QStringList{} << "GS" << "GS00001";
-    QTest::newRow("after two") << QStringList{"GS00001", "GS00002"} << "GS" << "GS00003";
-    QTest::newRow("last added counts") << QStringList{"GS00010", "GS00002"} << "GS" << "GS00003";
+    QTest::newRow("empty table") << QStringList{} << "GS"
+                                 << "GS00001";
+    QTest::newRow("after two") << QStringList{"GS00001", "GS00002"} << "GS"
+                               << "GS00003";
+    QTest::newRow("last added counts") << QStringList{"GS00010", "GS00002"} << "GS"
+                                       << "GS00003";
     QTest::newRow("taken: highest Autoid + 1")
-        << QStringList{"GS00003", "KH00001", "GS00002"} << "GS" << "GS00004";
-    QTest::newRow("hand-typed code falls back to Autoid")
-        << QStringList{"GS00001", "GSA12"} << "GS" << "GS00003";
-    QTest::newRow("other prefix ignored") << QStringList{"KH00007"} << "GS" << "GS00001";
-    QTest::newRow("number grows past the width") << QStringList{"GS99999"} << "GS" << "GS100000";
-    QTest::newRow("case of stored code") << QStringList{"gs00004"} << "GS" << "GS00005";
+        << QStringList{"GS00003", "KH00001", "GS00002"} << "GS"
+        << "GS00004";
+    QTest::newRow("hand-typed code falls back to Autoid") << QStringList{"GS00001", "GSA12"} << "GS"
+                                                          << "GS00003";
+    QTest::newRow("other prefix ignored") << QStringList{"KH00007"} << "GS"
+                                          << "GS00001";
+    QTest::newRow("number grows past the width") << QStringList{"GS99999"} << "GS"
+                                                 << "GS100000";
+    QTest::newRow("case of stored code") << QStringList{"gs00004"} << "GS"
+                                         << "GS00005";
 }
 
 void TestNumbering::zlCode()
@@ -79,14 +86,16 @@ void TestNumbering::zlCode()
     QFETCH(QString, expected);
     for (const QString& c : existing)
         QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_TestGoods (Goodsnum) VALUES (?)"), {c}));
-    QCOMPARE(NewZlCode(QStringLiteral("Z_TestGoods"), QStringLiteral("Goodsnum"), prefix), expected);
+    QCOMPARE(NewZlCode(QStringLiteral("Z_TestGoods"), QStringLiteral("Goodsnum"), prefix),
+             expected);
 }
 
 static void saveBill(const QString& code)
 {
     RunInTransaction(DmFrm->ADOConnMain, [&] {
         const QString n = NewBillnum(code, QStringLiteral("B_TestBill"));
-        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"), {n});
+        MustExec(DmFrm->ADOConnMain, QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                 {n});
     });
 }
 
@@ -122,10 +131,11 @@ void TestNumbering::billTypeCodeIsFourLetters_data()
     };
     QTest::addColumn<QString>("code");
     QTest::addColumn<bool>("accepted");
-    for (const Case& c : {Case{"four capitals", "CGRK", true}, Case{"four small letters", "cgrk", true},
-                          Case{"three letters", "CGR", false}, Case{"five letters", "CGRKX", false},
-                          Case{"a digit", "CG1K", false}, Case{"empty", "", false},
-                          Case{"blank around", " CGRK", false}})
+    for (const Case& c :
+         {Case{"four capitals", "CGRK", true}, Case{"four small letters", "cgrk", true},
+          Case{"three letters", "CGR", false}, Case{"five letters", "CGRKX", false},
+          Case{"a digit", "CG1K", false}, Case{"empty", "", false},
+          Case{"blank around", " CGRK", false}})
         QTest::newRow(c.name) << QString::fromLatin1(c.code) << c.accepted;
 }
 
@@ -173,10 +183,15 @@ void TestNumbering::twoOperatorsAtOnce()
             QSqlDatabase db = QSqlDatabase::database(connName, false);
             for (int i = 0; i < perOperator; ++i) {
                 try {
-                    RunInTransaction(db, [&] {
-                        const QString n = NewBillnumOn(db, code, QStringLiteral("B_TestBill"));
-                        MustExec(db, QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"), {n});
-                    }, 20);
+                    RunInTransaction(
+                        db,
+                        [&] {
+                            const QString n = NewBillnumOn(db, code, QStringLiteral("B_TestBill"));
+                            MustExec(db,
+                                     QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                                     {n});
+                        },
+                        20);
                 } catch (const SilentAbort&) {
                     QMutexLocker l(&mutex);
                     errors << QStringLiteral("aborted");
@@ -214,7 +229,8 @@ void TestNumbering::twoOperatorsAtOnce()
 void TestNumbering::serverClock()
 {
     static const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    static const QRegularExpression time(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    static const QRegularExpression time(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
     QVERIFY(date.match(GetServerDate()).hasMatch());
     QVERIFY(time.match(GetServerTime()).hasMatch());
     QCOMPARE(GetServerTime().left(10), GetServerDate());

@@ -99,8 +99,8 @@ std::vector<Finding> scan(const QString& root, int* filesRead)
                 const QString line = in.readLine();
                 ++number;
                 for (const QString& form : formsIn(line))
-                    findings.push_back({QStringLiteral("%1:%2").arg(rel).arg(number), form,
-                                        line.trimmed()});
+                    findings.push_back(
+                        {QStringLiteral("%1:%2").arg(rel).arg(number), form, line.trimmed()});
             }
         }
     }
@@ -142,7 +142,8 @@ void TestOnePath::scannerTellsStatementsFromOtherCalls_data()
         {"exec with variable", "    if (!query.exec(sql))", "statement run by hand"},
         {"result of the path", "    QSqlQuery q = RunQuery(db, sql, binds);", nullptr},
         {"optional result", "    std::optional<QSqlQuery> q = TryQuery(db, sql);", nullptr},
-        {"kept result", "    auto q = std::make_unique<QSqlQuery>(RunQuery(m_db, m_sql));", nullptr},
+        {"kept result", "    auto q = std::make_unique<QSqlQuery>(RunQuery(m_db, m_sql));",
+         nullptr},
         {"parameter", "AcctInfo rowFrom(const QSqlQuery& q)", nullptr},
         {"declaration", "QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql);", nullptr},
         {"reference", "    QSqlQuery& q = *found;", nullptr},

@@ -97,7 +97,8 @@ void TestSettingsFile::ownerOnly()
     QVERIFY(ini.WriteString("Server", "Pass", "0A1B"));
     const auto perms = QFile::permissions(ini.path());
     QVERIFY(perms & QFile::ReadOwner);
-    QVERIFY(!(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+    QVERIFY(
+        !(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
 }
 
 // Every key either program writes.
@@ -106,10 +107,10 @@ static const struct
     const char* section;
     const char* key;
 } kAllKeys[] = {
-    {"Server", "DLtype"},     {"Server", "IP"},        {"Server", "User"},
-    {"Server", "Pass"},       {"Stat", "ZtDbname"},    {"Stat", "ZtAcctnum"},
-    {"Stat", "ZtAcctname"},   {"Users", "Username"},   {"Backuppath", "Path"},
-    {"SMS", "Username"},      {"SMS", "UserPsd"},      {"DBSetup", "DBPassHash"},
+    {"Server", "DLtype"},   {"Server", "IP"},      {"Server", "User"},
+    {"Server", "Pass"},     {"Stat", "ZtDbname"},  {"Stat", "ZtAcctnum"},
+    {"Stat", "ZtAcctname"}, {"Users", "Username"}, {"Backuppath", "Path"},
+    {"SMS", "Username"},    {"SMS", "UserPsd"},    {"DBSetup", "DBPassHash"},
 };
 
 void TestSettingsFile::lineBreaksStayInTheirValue_data()

@@ -22,20 +22,24 @@ private slots:
 void TestSchema::factoryRows()
 {
     TestDb t;
-    QSqlQuery v = OpenSql(QStringLiteral("SELECT SysVernum, sysname FROM Sys_Version WHERE Autoid=1"));
+    QSqlQuery v =
+        OpenSql(QStringLiteral("SELECT SysVernum, sysname FROM Sys_Version WHERE Autoid=1"));
     QVERIFY(v.next());
     QCOMPARE(v.value(0).toString().trimmed(), QStringLiteral("1304"));
     QCOMPARE(v.value(1).toString(), QStringLiteral("DorvaneTrqLum"));
-    QSqlQuery u = OpenSql(QStringLiteral("SELECT UserPsd, Usermod, Isstop FROM Sys_Users WHERE Username='Admin'"));
+    QSqlQuery u = OpenSql(
+        QStringLiteral("SELECT UserPsd, Usermod, Isstop FROM Sys_Users WHERE Username='Admin'"));
     QVERIFY(u.next());
     QCOMPARE(u.value(0).toString(), QString());
     QCOMPARE(u.value(1).toInt(), 0);
     QCOMPARE(u.value(2).toInt(), 0);
-    QSqlQuery r = OpenSql(QStringLiteral("SELECT COUNT(*) FROM Sys_UserMod WHERE Username='Admin'"));
+    QSqlQuery r =
+        OpenSql(QStringLiteral("SELECT COUNT(*) FROM Sys_UserMod WHERE Username='Admin'"));
     QVERIFY(r.next());
     QCOMPARE(r.value(0).toInt(), int(Schema::AdminRightsTemplate().size()));
-    QSqlQuery sys = OpenSql(QStringLiteral("SELECT Modname FROM Sys_UserMod WHERE Sortname=? ORDER BY Autoid"),
-                            {QStringLiteral("系统管理")});
+    QSqlQuery sys =
+        OpenSql(QStringLiteral("SELECT Modname FROM Sys_UserMod WHERE Sortname=? ORDER BY Autoid"),
+                {QStringLiteral("系统管理")});
     QStringList names;
     while (sys.next())
         names << sys.value(0).toString();
@@ -49,7 +53,8 @@ void TestSchema::everyTableHasItsColumns()
     auto check = [](const QSqlDatabase& db, Schema::Db which) {
         for (const Schema::Table& table : Schema::Tables(which)) {
             QVERIFY2(Dialect::TableExists(db, table.name), qPrintable(table.name));
-            const QSqlRecord rec = db.record(Dialect::Of(db) == Backend::PostgreSQL ? table.name.toLower() : table.name);
+            const QSqlRecord rec = db.record(
+                Dialect::Of(db) == Backend::PostgreSQL ? table.name.toLower() : table.name);
             for (const Schema::Column& c : table.columns)
                 QVERIFY2(rec.indexOf(c.name) >= 0, qPrintable(table.name + "." + c.name));
         }
@@ -64,7 +69,9 @@ void TestSchema::catalogListsAccountSets()
     TestDb t;
     const QString stopped = UniqueDbName(QStringLiteral("s"));
     t.AddAccountSet(stopped, QStringLiteral("停用的帐套"), 3);
-    QSqlQuery q = OpenSqlOn(t.catalog, QStringLiteral("SELECT Dbname FROM DorvaneTrqLumAcct WHERE Statenum<>3 ORDER BY Autoid"));
+    QSqlQuery q = OpenSqlOn(
+        t.catalog,
+        QStringLiteral("SELECT Dbname FROM DorvaneTrqLumAcct WHERE Statenum<>3 ORDER BY Autoid"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString();
@@ -102,12 +109,12 @@ void TestSchema::upsertTwiceKeepsOneRow_data()
         "INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, Quantity) VALUES (?, ?, ?, ?, "
         "?) ON CONFLICT (Goodsnum, Cknum, batchnum) DO UPDATE SET Quantity = excluded.Quantity");
     const QVariant noDate{};
-    QTest::newRow("stock, no batch")
-        << UpsertCase{"V_Stock", stock, {"GS1", "CK1", "", noDate, 1},
-                      {"gs1", "ck1", "", noDate, 2}, "Quantity", 2};
-    QTest::newRow("stock, batch without make date")
-        << UpsertCase{"V_Stock", stock, {"GS1", "CK1", "B1", noDate, 1},
-                      {"GS1", "CK1", "B1", noDate, 3}, "Quantity", 3};
+    QTest::newRow("stock, no batch") << UpsertCase{
+        "V_Stock",  stock, {"GS1", "CK1", "", noDate, 1}, {"gs1", "ck1", "", noDate, 2},
+        "Quantity", 2};
+    QTest::newRow("stock, batch without make date") << UpsertCase{
+        "V_Stock",  stock, {"GS1", "CK1", "B1", noDate, 1}, {"GS1", "CK1", "B1", noDate, 3},
+        "Quantity", 3};
     QTest::newRow("price memory, supplier side")
         << UpsertCase{"Oth_IOPrice",
                       "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice) "
@@ -120,16 +127,24 @@ void TestSchema::upsertTwiceKeepsOneRow_data()
     const QString queue = QStringLiteral(
         "INSERT INTO %1 (goodsnum, cknum, batchnum, Makedate) VALUES (?, ?, ?, ?) ON CONFLICT DO "
         "NOTHING");
-    QTest::newRow("cost queue, no make date")
-        << UpsertCase{"Oth_GoodsEdit", queue.arg("Oth_GoodsEdit"), {"GS1", "CK1", "", noDate},
-                      {"GS1", "CK1", "", noDate}, "batchnum", ""};
-    QTest::newRow("cost queue, make date")
-        << UpsertCase{"Oth_GoodsEdit", queue.arg("Oth_GoodsEdit"),
-                      {"GS1", "CK1", "B1", "2024-01-02"}, {"GS1", "ck1", "B1", "2024-01-02"},
-                      "batchnum", "B1"};
-    QTest::newRow("second queue, no make date")
-        << UpsertCase{"Oth_GoodsEdit2", queue.arg("Oth_GoodsEdit2"), {"GS1", "CK1", "", noDate},
-                      {"GS1", "CK1", "", noDate}, "batchnum", ""};
+    QTest::newRow("cost queue, no make date") << UpsertCase{"Oth_GoodsEdit",
+                                                            queue.arg("Oth_GoodsEdit"),
+                                                            {"GS1", "CK1", "", noDate},
+                                                            {"GS1", "CK1", "", noDate},
+                                                            "batchnum",
+                                                            ""};
+    QTest::newRow("cost queue, make date") << UpsertCase{"Oth_GoodsEdit",
+                                                         queue.arg("Oth_GoodsEdit"),
+                                                         {"GS1", "CK1", "B1", "2024-01-02"},
+                                                         {"GS1", "ck1", "B1", "2024-01-02"},
+                                                         "batchnum",
+                                                         "B1"};
+    QTest::newRow("second queue, no make date") << UpsertCase{"Oth_GoodsEdit2",
+                                                              queue.arg("Oth_GoodsEdit2"),
+                                                              {"GS1", "CK1", "", noDate},
+                                                              {"GS1", "CK1", "", noDate},
+                                                              "batchnum",
+                                                              ""};
     QTest::newRow("month cost, no date")
         << UpsertCase{"Oth_GoodsMoncb",
                       "INSERT INTO Oth_GoodsMoncb (Goodsnum, cbdate, cbprice) VALUES (?, ?, ?) ON "

@@ -298,7 +298,7 @@ void TestEngine::saveAndApproveIsOneAction()
         double headers, approved, ledgerRows;
     };
     const Case cases[] = {
-        {1, 0, true, 2, 2, 2}, // the receipt and the delivery, both approved
+        {1, 0, true, 2, 2, 2},  // the receipt and the delivery, both approved
         {1, 5, false, 1, 1, 1}, // the delivery is short: not even saved
         {0, 0, true, 2, 0, 0},  // only saved
     };
@@ -339,8 +339,8 @@ void TestEngine::tradeSaveChecks_data()
     QTest::addColumn<QString>("refusal"); // empty: saved
     const QVariantMap none;
     QTest::newRow("receipt paid plus discount over total")
-        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"PaySum", 40}, {"YhSum", 20.5}}
-        << none << 6.0
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"PaySum", 40}, {"YhSum", 20.5}} << none
+        << 6.0
         << QStringLiteral("付款金额与优惠金额总值，不能大于购入商品总额！！\r\r付款金额：40,"
                           "优惠金额：20.5,商品总额：60");
     QTest::newRow("receipt paid plus discount equal to total")
@@ -356,12 +356,12 @@ void TestEngine::tradeSaveChecks_data()
         << QStringLiteral("第1行商品:\"螺丝\"未找到原始单据");
     QTest::newRow("receipt settles more than the consignment holds")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
-        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 3}, {"over", 2}}
-        << 6.0 << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 3}, {"over", 2}} << 6.0
+        << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
     QTest::newRow("receipt settles what the consignment holds")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
-        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 2}, {"over", 2}}
-        << 6.0 << QString();
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 2}, {"over", 2}} << 6.0
+        << QString();
     QTest::newRow("delivery settles more than the consignment-out holds")
         << "XSCK" << QVariantMap{{"KhNum", "KH00001"}, {"OutBilltypenum", 1}}
         << QVariantMap{{"table", "B_GoodsOutWTList"}, {"quan", 5}} << 6.0

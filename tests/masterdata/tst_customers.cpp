@@ -78,11 +78,13 @@ qint64 TestCustomers::addKh(const QString& code, const QString& name, const QStr
 
 void TestCustomers::operatorWithoutAdd()
 {
-    ExecSql(QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, Isstop) "
-                           "VALUES ('czy1', '', '操作员', 1, 0)"));
-    QVERIFY(ExecSql(QStringLiteral("INSERT INTO Sys_UserMod (Username, Modtype, IsRun, Isadd, IsEdit,"
-                                   " Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh) VALUES "
-                                   "('czy1','kh','√','ㄨ','√','√','√','√','√','√','√','√')")));
+    ExecSql(
+        QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, Isstop) "
+                       "VALUES ('czy1', '', '操作员', 1, 0)"));
+    QVERIFY(
+        ExecSql(QStringLiteral("INSERT INTO Sys_UserMod (Username, Modtype, IsRun, Isadd, IsEdit,"
+                               " Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh) VALUES "
+                               "('czy1','kh','√','ㄨ','√','√','√','√','√','√','√','√')")));
     PubState.Username = QStringLiteral("czy1");
     PubState.UserMod = 1;
 }
@@ -180,8 +182,9 @@ void TestCustomers::balancesOnAddBeforeAndAfterStart()
     r.name = QStringLiteral("某客户");
     r.values = {{"Qcys", 120.5}, {"Qcyus", 20.0}, {"Qckhbal", 100.5}};
     QCOMPARE(int(SaveMaster(KhKind(), r).kind), int(SaveOutcome::Saved));
-    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                           QStringLiteral("SELECT Qcys, YsSum, YusSum, khbal FROM Z_Kh WHERE khnum='C5'"));
+    QSqlQuery q =
+        RunQuery(DmFrm->ADOConnMain,
+                 QStringLiteral("SELECT Qcys, YsSum, YusSum, khbal FROM Z_Kh WHERE khnum='C5'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toDouble(), qcys);
     QCOMPARE(q.value(1).toDouble(), 0.0);
@@ -199,7 +202,8 @@ void TestCustomers::editOfChangedOrDeletedRowIsStale()
     r.code = QStringLiteral("C1");
     r.name = QStringLiteral("甲二");
     // Another operator renames it meanwhile.
-    MustExec(DmFrm->ADOConnMain, QStringLiteral("UPDATE Z_Kh SET khname='别人改的' WHERE Autoid=?"), {id});
+    MustExec(DmFrm->ADOConnMain, QStringLiteral("UPDATE Z_Kh SET khname='别人改的' WHERE Autoid=?"),
+             {id});
     QCOMPARE(int(SaveMaster(KhKind(), r).kind), int(SaveOutcome::Stale));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khname='别人改的'")), 1);
     r.loaded = ReadMasterRow(KhKind(), id);
@@ -237,7 +241,8 @@ void TestCustomers::deleteRefusals_data()
     QTest::addColumn<double>("bal");
     QTest::addColumn<bool>("inBill");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("receivable 0.01") << 0.01 << false << QStringLiteral("该客户存在往来余额！不能删除！");
+    QTest::newRow("receivable 0.01")
+        << 0.01 << false << QStringLiteral("该客户存在往来余额！不能删除！");
     QTest::newRow("advance -0.01, balance first")
         << -0.01 << true << QStringLiteral("该客户存在往来余额！不能删除！");
     QTest::newRow("in an unapproved bill")
@@ -270,8 +275,8 @@ void TestCustomers::deactivateHidesAndLogs()
     QVERIFY(DeactivateMaster(KhKind(), id).done);
     QVERIFY(!DeactivateMaster(KhKind(), id).done); // already deactivated by someone else
     const SqlWithBinds q = MasterListSql(KhKind(), QStringLiteral("00"), {});
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM (") + q.sql.section(QStringLiteral(" ORDER BY"), 0, 0) +
-                       QStringLiteral(") x"),
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM (") +
+                       q.sql.section(QStringLiteral(" ORDER BY"), 0, 0) + QStringLiteral(") x"),
                    q.binds),
              0);
 }
@@ -281,12 +286,18 @@ void TestCustomers::listQueryEscapesLikeAndFollowsCategory_data()
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QString>("find");
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("root lists all active") << "00" << "" << QStringList{"C1", "C2", "C3"};
-    QTest::newRow("category takes its sub-categories") << "01" << "" << QStringList{"C1", "C2"};
-    QTest::newRow("sub-category alone") << "0101" << "" << QStringList{"C2"};
-    QTest::newRow("percent matches only itself") << "00" << "%" << QStringList{"C3"};
-    QTest::newRow("underscore matches only itself") << "00" << "_" << QStringList{};
-    QTest::newRow("name, any case of code") << "00" << "c2" << QStringList{"C2"};
+    QTest::newRow("root lists all active") << "00"
+                                           << "" << QStringList{"C1", "C2", "C3"};
+    QTest::newRow("category takes its sub-categories") << "01"
+                                                       << "" << QStringList{"C1", "C2"};
+    QTest::newRow("sub-category alone") << "0101"
+                                        << "" << QStringList{"C2"};
+    QTest::newRow("percent matches only itself") << "00"
+                                                 << "%" << QStringList{"C3"};
+    QTest::newRow("underscore matches only itself") << "00"
+                                                    << "_" << QStringList{};
+    QTest::newRow("name, any case of code") << "00"
+                                            << "c2" << QStringList{"C2"};
 }
 
 void TestCustomers::listQueryEscapesLikeAndFollowsCategory()

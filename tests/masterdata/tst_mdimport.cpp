@@ -61,7 +61,8 @@ QString TestMdImport::customerBook(const QList<QStringList>& rows)
             if (num && c == 2)
                 worksheet_write_number(ws, lxw_row_t(r + 3), lxw_col_t(c + 1), d, nullptr);
             else
-                worksheet_write_string(ws, lxw_row_t(r + 3), lxw_col_t(c + 1), v.constData(), nullptr);
+                worksheet_write_string(ws, lxw_row_t(r + 3), lxw_col_t(c + 1), v.constData(),
+                                       nullptr);
         }
     }
     if (workbook_close(wb) != LXW_NO_ERROR)
@@ -122,8 +123,11 @@ void TestMdImport::importModes()
 {
     QFETCH(ModeCase, c);
     const QSqlDatabase db = DmFrm->ADOConnMain;
-    MustExec(db, "INSERT INTO Z_Kh (khnum, khname, khsortnum, khsortname) VALUES ('K1','旧','0001','批发')");
-    const QString path = customerBook({{"K1", "新甲", "100"}, {"K2", "长城商行", "x"}, {"K3", "", "5"}});
+    MustExec(
+        db,
+        "INSERT INTO Z_Kh (khnum, khname, khsortnum, khsortname) VALUES ('K1','旧','0001','批发')");
+    const QString path =
+        customerBook({{"K1", "新甲", "100"}, {"K2", "长城商行", "x"}, {"K3", "", "5"}});
     SheetCells s;
     QString error;
     QVERIFY(ReadSheet(path, 1, &s, &error));
@@ -134,7 +138,10 @@ void TestMdImport::importModes()
     req.overwrite = c.overwrite;
     req.columnOf = {{"khnum", 2}, {"khname", 3}, {"xysum", 4}};
     int calls = 0;
-    const ImportOutcome o = ImportRows(s, req, [&](int, int total) { ++calls; QCOMPARE(total, 3); });
+    const ImportOutcome o = ImportRows(s, req, [&](int, int total) {
+        ++calls;
+        QCOMPARE(total, 3);
+    });
     QCOMPARE(calls, 3);
     QCOMPARE(o.imported, c.imported);
     QCOMPARE(o.skipped, c.skipped);
@@ -164,7 +171,8 @@ void TestMdImport::overwriteKeepsBalancesAndKey()
     SheetCells s;
     QString error;
     QVERIFY(ReadSheet(customerBook({{"K1", "新甲", "900"}}), 1, &s, &error));
-    ImportRequest req{QStringLiteral("kh"), 3, false, true, {{"khnum", 2}, {"khname", 3}, {"xysum", 4}}};
+    ImportRequest req{
+        QStringLiteral("kh"), 3, false, true, {{"khnum", 2}, {"khname", 3}, {"xysum", 4}}};
     QCOMPARE(ImportRows(s, req).overwritten, 1);
     QSqlQuery q = RunQuery(db, "SELECT Autoid, khname, khbal, Qcys, khsortnum, isstop, xysum, py "
                                "FROM Z_Kh WHERE khnum='K1'");
@@ -192,9 +200,11 @@ void TestMdImport::goodsBarConflictReported()
     QCOMPARE(o.barConflicts.size(), 1);
     QVERIFY(o.barConflicts[0].contains("690"));
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_GoodsUnits WHERE Bar='690'").toInt(), 1);
-    QSqlQuery q = RunQuery(db, "SELECT g.Goodssortnum, g.Units, g.Py, u.Fzsf, u.Unitstypenum, u.Bar "
-                               "FROM Z_Goods g JOIN Z_GoodsUnits u ON u.Goodsnum=g.Goodsnum "
-                               "WHERE g.Goodsname=?", {QStringLiteral("调料")});
+    QSqlQuery q = RunQuery(db,
+                           "SELECT g.Goodssortnum, g.Units, g.Py, u.Fzsf, u.Unitstypenum, u.Bar "
+                           "FROM Z_Goods g JOIN Z_GoodsUnits u ON u.Goodsnum=g.Goodsnum "
+                           "WHERE g.Goodsname=?",
+                           {QStringLiteral("调料")});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("00"));
     QCOMPARE(q.value(1).toString(), QStringLiteral("个"));
@@ -218,7 +228,8 @@ void TestMdImport::failedImportLeavesNothing()
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Sys_logs WHERE Edittype='数据导入'").toInt(), 0);
     MustExec(db, "DELETE FROM Z_Yg");
     QCOMPARE(ImportRows(s, req).imported, 2);
-    QCOMPARE(ScalarOn(db, "SELECT py FROM Z_Yg WHERE ygnum='Y2'").toString(), QStringLiteral("STF"));
+    QCOMPARE(ScalarOn(db, "SELECT py FROM Z_Yg WHERE ygnum='Y2'").toString(),
+             QStringLiteral("STF"));
 }
 
 QTEST_GUILESS_MAIN(TestMdImport)

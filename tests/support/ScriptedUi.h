@@ -14,12 +14,13 @@ class ScriptedUi final : public IOperatorUi
 public:
     struct Call
     {
-        QString kind; // "info", "msgbox", "msgdlg", "wait", "error", "savefile", "openfile", "folder", "open"
+        QString kind; // "info", "msgbox", "msgdlg", "wait", "error", "savefile", "openfile",
+                      // "folder", "open"
         QString text;
-        QString text2;   // caption (msgbox) or second text (msgdlg)
+        QString text2; // caption (msgbox) or second text (msgdlg)
         // Enumerators' values: msgbox buttons; msgdlg icon and buttons; wait animation.
         int a = 0, b = 0;
-        int icon = 0;     // msgbox icon (MsgIcon's value)
+        int icon = 0; // msgbox icon (MsgIcon's value)
     };
 
     ScriptedUi();

@@ -209,7 +209,8 @@ void TestDialogs::runActionBoundary()
 
 void TestDialogs::questionWithNoAsDefault()
 {
-    TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo, QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？"), {});
+    TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::YesNoDefaultNo,
+                        QStringLiteral("所选备份文件不是该帐套的备份，是否继续恢复？"), {});
     const QList<QPushButton*> buttons = dlg.findChildren<QPushButton*>();
     QCOMPARE(buttons.size(), 2);
     for (QPushButton* b : buttons)
@@ -224,9 +225,9 @@ void TestDialogs::dataShownAsPlainText()
 {
     // A crafted name must read as itself, not as a bold "X".
     const QString name = QStringLiteral("<b>X</b>");
-    const auto box = NewMessageBox(QMessageBox::Question, QStringLiteral("提示"),
-                                   QStringLiteral("确定要删除帐套‘") + name + QStringLiteral("’吗？"),
-                                   nullptr);
+    const auto box =
+        NewMessageBox(QMessageBox::Question, QStringLiteral("提示"),
+                      QStringLiteral("确定要删除帐套‘") + name + QStringLiteral("’吗？"), nullptr);
     QCOMPARE(box->textFormat(), Qt::PlainText);
     QVERIFY(box->text().contains(name));
     TOth_showmsgfrm dlg(DlgIcon::Question, DlgButtons::OkCancel, name, name);

@@ -423,8 +423,9 @@ void TestGridLayout::clientsLoadingANewLayoutAtOnceWriteItOnce()
                 const QString conn = QStringLiteral("race-%1-%2").arg(trial).arg(c);
                 const bool open = Conn::OpenSqliteFile(path, conn, &errors[c]);
                 start.arrive_and_wait();
-                if (open && !WriteMissingGridDesignRows(QSqlDatabase::database(conn, false), d,
-                                                        &errors[c]) &&
+                if (open &&
+                    !WriteMissingGridDesignRows(QSqlDatabase::database(conn, false), d,
+                                                &errors[c]) &&
                     errors[c].isEmpty())
                     errors[c] = QStringLiteral("not written");
                 Conn::Close(conn);
@@ -435,8 +436,7 @@ void TestGridLayout::clientsLoadingANewLayoutAtOnceWriteItOnce()
         for (const QString& e : errors)
             QVERIFY2(e.isEmpty(), qPrintable(e));
         QSqlQuery q = OpenSqlCF(
-            QStringLiteral("SELECT COUNT(*) FROM Sys_DevpTabCol WHERE Billtype = ?"),
-            {d.Billtype});
+            QStringLiteral("SELECT COUNT(*) FROM Sys_DevpTabCol WHERE Billtype = ?"), {d.Billtype});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 3);
     }
@@ -559,9 +559,9 @@ void TestGridLayout::dialogMoves()
         got << q.value(0).toString();
     QCOMPARE(got, order);
     if (changed) // the moved row stays the current one
-        QCOMPARE(dlg.ADOTableSep->Value(dlg.grid->CurrentRecord(), QStringLiteral("Colnum"))
-                     .toInt(),
-                 action == QLatin1String("up") ? row - 1 : row + 1);
+        QCOMPARE(
+            dlg.ADOTableSep->Value(dlg.grid->CurrentRecord(), QStringLiteral("Colnum")).toInt(),
+            action == QLatin1String("up") ? row - 1 : row + 1);
 }
 
 void TestGridLayout::dialogMustVisibleCannotBeHidden()

@@ -17,7 +17,8 @@ private slots:
 void TstHelpPages::everyTopicHasItsPage()
 {
     const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
-    static const QRegularExpression topic(QStringLiteral("QStringLiteral\\(\"(htm/[^\"]+\\.htm)\"\\)"));
+    static const QRegularExpression topic(
+        QStringLiteral("QStringLiteral\\(\"(htm/[^\"]+\\.htm)\"\\)"));
     QMap<QString, QString> used; // topic -> first source that opens it
     for (const char* folder : {"app", "acctmgr", "ui", "data"}) {
         QDirIterator it(root.filePath(QLatin1String(folder)), {"*.cpp", "*.h"}, QDir::Files,
@@ -33,8 +34,8 @@ void TstHelpPages::everyTopicHasItsPage()
         }
     }
     // The manager's windows are among them, so the reading above works.
-    for (const char* page : {"登录", "创建帐套", "帐套结转", "数据备份", "数据恢复",
-                             "数据压缩与修复", "系统重建"})
+    for (const char* page :
+         {"登录", "创建帐套", "帐套结转", "数据备份", "数据恢复", "数据压缩与修复", "系统重建"})
         QVERIFY2(used.contains(QStringLiteral("htm/%1.htm").arg(QString::fromUtf8(page))), page);
 
     const QDir help(root.filePath(QStringLiteral("share/velmora/help")));

@@ -74,8 +74,7 @@ void TestNavPanel::init()
     for (const char* n : {"N4",   "N18",  "N31",  "N167", "N168", "N48", "N42", "N43", "a2",
                           "N55",  "N44",  "N98",  "N118", "N38",  "N39", "N56", "N40", "N41",
                           "N103", "N163", "N164", "N166", "N23",  "N21", "N20", "N89", "N109",
-                          "N117", "N1",   "a1",   "j2",   "x15",  "N85", "N92", "J1",
-                          "x2"})
+                          "N117", "N1",   "a1",   "j2",   "x15",  "N85", "N92", "J1",  "x2"})
         menu->add(QLatin1String(n));
     PubState.ScreenWidth = 1024;
     PubState.ScreenHeight = 768;

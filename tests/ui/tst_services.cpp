@@ -8,15 +8,15 @@
 #include "SysPubUi.h"
 #include "TestDb.h"
 
+#include <QDir>
+#include <QHash>
 #include <QMdiArea>
 #include <QSettings>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
-#include <QHash>
-#include <QTemporaryDir>
-#include <QDir>
 #include <minizip/unzip.h>
 
 // One member of a zip package (an .xlsx workbook is one), read with the
@@ -62,8 +62,8 @@ struct FakeDesktop
     QHash<QByteArray, QByteArray> saved;
     FakeDesktop()
     {
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
-                              "XDG_DATA_DIRS", "PATH"}) {
+        for (const char* v :
+             {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS", "PATH"}) {
             saved.insert(v, qgetenv(v));
         }
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
@@ -103,11 +103,11 @@ void TestServices::textEditorOfTheDesktop_data()
     struct Case
     {
         const char* name;
-        const char* mimeDefault;  // [Default Applications] text/plain=
-        const char* entryExec;    // Exec= of "mine.desktop"; null: no entry
+        const char* mimeDefault; // [Default Applications] text/plain=
+        const char* entryExec;   // Exec= of "mine.desktop"; null: no entry
         bool entryInTerminal;
-        const char* programs;     // on PATH, comma-separated
-        const char* expected;     // program name and arguments, '|'-separated; "" none
+        const char* programs; // on PATH, comma-separated
+        const char* expected; // program name and arguments, '|'-separated; "" none
     };
     QTest::addColumn<QString>("mimeDefault");
     QTest::addColumn<QString>("entryExec");
@@ -144,7 +144,8 @@ void TestServices::textEditorOfTheDesktop()
     if (!mimeDefault.isEmpty())
         desk.write(QStringLiteral("/config/mimeapps.list"),
                    "[Added Associations]\ntext/plain=other.desktop;\n"
-                   "[Default Applications]\ntext/plain=" + mimeDefault.toUtf8() + "\n");
+                   "[Default Applications]\ntext/plain=" +
+                       mimeDefault.toUtf8() + "\n");
     if (!entryExec.isEmpty())
         desk.write(QStringLiteral("/data/applications/mine.desktop"),
                    "[Desktop Entry]\nType=Application\nName=Mine\nExec=" + entryExec.toUtf8() +
@@ -160,15 +161,15 @@ void TestServices::sortTree()
 {
     TestDb t;
     // Autoid order: root, a child, a grandchild whose parent comes later (left out).
-    const QList<QStringList> rows = {{"GS", "00", "全部", "0"},
-                                     {"GS", "0001", "饮料", "00"},
-                                     {"GS", "0002001", "孤儿", "0002"},
-                                     {"GS", "0002", "食品", "00"},
-                                     {"GS", "0001001", "果汁", "0001"},
-                                     {"KH", "00", "客户", "0"}};
+    const QList<QStringList> rows = {
+        {"GS", "00", "全部", "0"},         {"GS", "0001", "饮料", "00"},
+        {"GS", "0002001", "孤儿", "0002"}, {"GS", "0002", "食品", "00"},
+        {"GS", "0001001", "果汁", "0001"}, {"KH", "00", "客户", "0"}};
     for (const QStringList& r : rows)
-        QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum) VALUES (?,?,?,?)"),
-                        {r[0], r[1], r[2], r[3]}));
+        QVERIFY(
+            ExecSql(QStringLiteral(
+                        "INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum) VALUES (?,?,?,?)"),
+                    {r[0], r[1], r[2], r[3]}));
     QTreeWidget tree;
     QVERIFY(LoadSortTree(&tree, QStringLiteral(" GS ")));
     QCOMPARE(tree.topLevelItemCount(), 1);
@@ -215,7 +216,8 @@ void TestServices::exportGrid()
     QTableView view;
     view.setModel(&model);
     view.setColumnHidden(2, false);
-    const QString file = GridToExcel(&view, QStringLiteral("商品列表"), QStringLiteral("2013-09-01"));
+    const QString file =
+        GridToExcel(&view, QStringLiteral("商品列表"), QStringLiteral("2013-09-01"));
     QCOMPARE(file, dir.filePath("goods.xlsx"));
     QCOMPARE(ui.texts("open"), QStringList{file});
     QCOMPARE(ui.lastInfo(), QStringLiteral("导出完成！"));
@@ -223,10 +225,10 @@ void TestServices::exportGrid()
     const QString xml = zipMember(file, "xl/worksheets/sheet1.xml");
     QVERIFY(!xml.isEmpty());
     QVERIFY(zipMember(file, "xl/workbook.xml").contains(QStringLiteral("name=\"newsheel\"")));
-    for (const QString& s : {QStringLiteral("商品列表"), QStringLiteral("2013-09-01"),
-                             QStringLiteral("商品名称"), QStringLiteral("可乐"), QStringLiteral("12.5"),
-                             QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("0012"),
-                             QStringLiteral("&lt;&amp;&gt;\"雪碧\"")})
+    for (const QString& s :
+         {QStringLiteral("商品列表"), QStringLiteral("2013-09-01"), QStringLiteral("商品名称"),
+          QStringLiteral("可乐"), QStringLiteral("12.5"), QStringLiteral("是"),
+          QStringLiteral("否"), QStringLiteral("0012"), QStringLiteral("&lt;&amp;&gt;\"雪碧\"")})
         QVERIFY2(xml.contains(s), qPrintable(s));
     // The row-number column counts the records; titles sit in row 3, data from row 4.
     QVERIFY(xml.contains(QStringLiteral("r=\"A4\"")));
@@ -277,7 +279,8 @@ void TestServices::registryRecord()
     WriteRegInfo();
     auto reg = OpenRegKey(QStringLiteral("DorvaneTrqLum"));
     QCOMPARE(reg->value("ProPath").toString(), PubState.AppDir);
-    QCOMPARE(reg->value("Creatdate").toString(), QStringLiteral("2000-01-01")); // only the path moved
+    QCOMPARE(reg->value("Creatdate").toString(),
+             QStringLiteral("2000-01-01")); // only the path moved
     QVERIFY(reg->fileName().startsWith(t.root));
 }
 
