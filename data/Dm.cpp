@@ -450,6 +450,39 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
 
 } // namespace
 
+sqlite3_stmt* SqliteStatement(const QSqlDatabase& db, const QString& sql)
+{
+    sqlite3* h = Conn::SqliteHandle(db);
+    if (!h)
+        return nullptr;
+    ConnState& cs = *state(db);
+    if (cs.handle != h) {
+        cs.Release();
+        cs.handle = h;
+    }
+    sqlite3_stmt* st = cs.sqlite.value(sql);
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+            throw DbError(sql, sqliteError(h));
+        if (cs.sqlite.size() >= MaxCachedStatements)
+            cs.Release();
+        cs.handle = h;
+        cs.sqlite.insert(sql, st);
+    }
+    return st;
+}
+
+void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& value)
+{
+    bindSqlite(st, index, value);
+}
+
+QSqlError SqliteError(sqlite3* h)
+{
+    return sqliteError(h);
+}
+
 void ReleaseStatements(const QSqlDatabase& db)
 {
     if (ConnState* cs = state(db, false))

@@ -16,6 +16,9 @@
 
 using Binds = QVariantList;
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // A statement that had to succeed did not. Carries the driver's error so a
 // caller can tell a unique-key conflict from anything else.
 class DbError : public std::runtime_error
@@ -158,6 +161,14 @@ bool ExecSqlCF(const QString& sql, const Binds& binds = {}, int* rowsAffected = 
 // For statements inside an operation that must not fail silently: throws
 // DbError; returns the number of rows affected.
 int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+// The embedded back end's fast path for code that reads on the driver's own
+// handle: the statement prepared once and kept with its connection (so it is
+// finalised before the connection closes), nullptr on another back end;
+// DbError when it cannot be prepared. The caller binds with BindSqliteValue,
+// steps, and resets the statement.
+sqlite3_stmt* SqliteStatement(const QSqlDatabase& db, const QString& sql);
+void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& value);
+QSqlError SqliteError(sqlite3* handle);
 // Forgets the prepared statements of a connection; runs before it closes.
 void ReleaseStatements(const QSqlDatabase& db);
 

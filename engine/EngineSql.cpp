@@ -12,65 +12,6 @@
 
 namespace Engine::Sql {
 
-namespace {
-
-struct Cache
-{
-    QHash<QString, sqlite3_stmt*> stmts;
-};
-
-QHash<sqlite3*, Cache>& caches()
-{
-    thread_local QHash<sqlite3*, Cache> c;
-    return c;
-}
-
-void bind(sqlite3_stmt* st, int i, const QVariant& v)
-{
-    if (v.isNull()) {
-        sqlite3_bind_null(st, i);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        sqlite3_bind_int64(st, i, v.toLongLong());
-        break;
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0);
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(st, i, v.toDouble());
-        break;
-    case QMetaType::QDate: {
-        const QByteArray t = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QMetaType::QDateTime: {
-        const QByteArray t =
-            v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-QSqlError sqliteError(sqlite3* h)
-{
-    return QSqlError(QStringLiteral("Unable to execute statement"),
-                     QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError,
-                     QString::number(sqlite3_extended_errcode(h)));
-}
-
-} // namespace
-
 std::vector<QSqlRecord> All(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
     QSqlQuery q = OpenSqlOn(db, sql, binds);
@@ -104,16 +45,11 @@ std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds
         }
         return out;
     }
-    Cache& cache = caches()[h];
-    sqlite3_stmt* st = cache.stmts.value(sql);
-    if (!st) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            throw DbError(sql, sqliteError(h));
-        cache.stmts.insert(sql, st);
-    }
+    // Prepared once and kept with the connection by the data layer, which
+    // finalises it before the connection closes.
+    sqlite3_stmt* st = SqliteStatement(db, sql);
     for (int i = 0; i < binds.size(); ++i)
-        bind(st, i + 1, binds.at(i));
+        BindSqliteValue(st, i + 1, binds.at(i));
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         const int n = sqlite3_column_count(st);
@@ -121,7 +57,7 @@ std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds
             out.push_back(sqlite3_column_double(st, i));
     }
     const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
-    const QSqlError err = failed ? sqliteError(h) : QSqlError();
+    const QSqlError err = failed ? SqliteError(h) : QSqlError();
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (failed)

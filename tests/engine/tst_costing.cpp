@@ -431,14 +431,20 @@ void TestCosting::approvalDuringDrainIsCosted()
     QueueCostRecalc(db(), "G1", "C1", "", {});
     // Another approval of the key after the drain read its queue but before
     // it walked the key: the walk sees it.
+    // The hook fires once; it is not cleared from inside itself, which would
+    // destroy the running function and its captures.
+    bool fired = false;
     SetCostKeyHook([&](const QString&, const QString&) {
-        SetCostKeyHook({});
+        if (fired)
+            return;
+        fired = true;
         RunInTransaction(db(), [&] {
             post({"CGRK", "R2", 1, "2024-01-03", "C1", 10, 8}, 3);
             QueueCostRecalc(db(), "G1", "C1", "", {});
         });
     });
     RunCostRecalc(db(), QStringLiteral("edit"));
+    SetCostKeyHook({});
     QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = 'S1'"), 6.5);
     QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 0.0);
     // One after the walk stays queued and is costed by the next drain.
