@@ -15,12 +15,21 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// 100,000 rows unless VELMORA_BENCH_ROWS says otherwise (the sanitizer run
+// takes a small list).
+int rowCount()
+{
+    const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_ROWS");
+    return n > 0 ? n : 100000;
+}
 
-// One account set with the 100,000 rows, built once for all benchmarks.
+// One account set with the rows, built once for all benchmarks and closed
+// by main before the program's exit handlers run (the connection registry
+// it closes into does not outlive them).
+std::unique_ptr<TestDb> t;
+
 TestDb& world()
 {
-    static std::unique_ptr<TestDb> t;
     if (!t) {
         t = std::make_unique<TestDb>();
         const QSqlDatabase db = DmFrm->ADOConnMain;
@@ -29,7 +38,7 @@ TestDb& world()
                          "Goodsnum TEXT COLLATE NOCASE, Goodsname TEXT, Spec TEXT, Units TEXT, "
                          "Quantity REAL, Price REAL, Amount REAL, Rem TEXT)"));
         TxGuard tx(db);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0, rows = rowCount(); i < rows; ++i) {
             const double q = (i % 17) + 1, p = 3.25 + i % 5;
             MustExec(db,
                      QStringLiteral("INSERT INTO T_BenchList (Goodsnum, Goodsname, Spec, Units, "
@@ -137,5 +146,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    t.reset();
     return 0;
 }
