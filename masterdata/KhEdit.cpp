@@ -134,22 +134,23 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     resize(560, m_started ? 467 : 530);
 
     // Province, prefecture, county from the PC's configuration database.
-    loadCities(shengfen, QStringLiteral("Citynum LIKE '__0000'"), {});
+    loadCities(shengfen, QStringLiteral("Citynum LIKE ?"), {QStringLiteral("__0000")});
     connect(shengfen, &QComboBox::activated, this, [this](int i) {
         m_prefectureCodes.clear();
         diqu->clear();
         xianshi->clear();
         if (i > 0 && i - 1 < m_provinceCodes.size())
-            loadCities(
-                diqu,
-                QStringLiteral("Citynum LIKE ? AND Citynum LIKE '%00' AND Citynum NOT LIKE '%000'"),
-                {m_provinceCodes.at(i - 1).left(2) + QStringLiteral("%")});
+            loadCities(diqu,
+                       QStringLiteral("Citynum LIKE ? AND Citynum LIKE ? AND Citynum NOT LIKE ?"),
+                       {m_provinceCodes.at(i - 1).left(2) + QStringLiteral("%"),
+                        QStringLiteral("%00"), QStringLiteral("%000")});
     });
     connect(diqu, &QComboBox::activated, this, [this](int i) {
         xianshi->clear();
         if (i > 0 && i - 1 < m_prefectureCodes.size())
-            loadCities(xianshi, QStringLiteral("Citynum LIKE ? AND Citynum NOT LIKE '%00'"),
-                       {m_prefectureCodes.at(i - 1).left(4) + QStringLiteral("%")});
+            loadCities(
+                xianshi, QStringLiteral("Citynum LIKE ? AND Citynum NOT LIKE ?"),
+                {m_prefectureCodes.at(i - 1).left(4) + QStringLiteral("%"), QStringLiteral("%00")});
     });
 
     connect(zdnum, &QCheckBox::toggled, this, [this] { applyAutoCode(); });
