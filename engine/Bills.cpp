@@ -44,10 +44,16 @@ QString lineTable(const BillType& t)
     return QLatin1String(t.lines);
 }
 // Extra condition of the two types that share one header table.
+// Its value goes last among the statement's values (withType).
 QString typeCond(const BillType& t)
 {
-    return t.makeIoType ? QStringLiteral(" AND Billtype = '%1'").arg(QLatin1String(t.makeIoType))
-                        : QString();
+    return t.makeIoType ? QStringLiteral(" AND Billtype = ?") : QString();
+}
+Binds withType(const BillType& t, Binds binds)
+{
+    if (t.makeIoType)
+        binds << QString::fromLatin1(t.makeIoType);
+    return binds;
 }
 
 QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& billnum,
@@ -56,7 +62,7 @@ QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& 
     return One(db,
                QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?").arg(hdrTable(t)) + typeCond(t) +
                    (lock ? ForUpdate(db) : QString()),
-               {billnum});
+               withType(t, {billnum}));
 }
 
 std::vector<QSqlRecord> readLines(const QSqlDatabase& db, const BillType& t, const QString& billnum)
@@ -603,7 +609,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                      QStringLiteral("UPDATE %1 SET %2 WHERE Billnum = ?")
                              .arg(hdrTable(*t), sets.join(QStringLiteral(", "))) +
                          typeCond(*t),
-                     vals);
+                     withType(*t, vals));
         }
         const QLatin1String code(t->code);
         int row = 0;
@@ -674,7 +680,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                            "IsSh = 0")
                     .arg(hdrTable(*t)) +
                 typeCond(*t),
-            {who.user, now, billnum});
+            withType(*t, {who.user, now, billnum}));
         if (changed == 0) {
             if (readHeader(db, *t, billnum).isEmpty())
                 throw Refused(
@@ -845,7 +851,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
                            "AND IsSh = 1")
                     .arg(hdrTable(*t)) +
                 typeCond(*t),
-            {billnum});
+            withType(*t, {billnum}));
         if (changed == 0)
             throw Refused(QStringLiteral("该单据已被其他用户反审核！无法再次反审核！"));
         if (!gen.isEmpty()) {
@@ -905,7 +911,7 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
         MustExec(db,
                  QStringLiteral("DELETE FROM %1 WHERE Billnum = ? AND IsSh = 0").arg(hdrTable(*t)) +
                      typeCond(*t),
-                 {billnum});
+                 withType(*t, {billnum}));
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("删除"),
             QStringLiteral("单号：") + billnum);
         return billnum;
