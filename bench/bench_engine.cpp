@@ -10,13 +10,13 @@
 // VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
 // VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
 // always SQLite.
+#include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"
 #include "Fixture.h"
 #include "Schema.h"
 #include "TestDb.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kLines = 20, kGoods = 300, kWarehouses = 5, kSuppliers = 50, kCustomers = 300;
-double g_engineRate = 0, g_bareRate = 0;
 
 int billCount()
 {
@@ -344,26 +343,6 @@ void BM_BareSqlite(benchmark::State& state)
     state.counters["bills_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
 }
 
-// Keeps each pass's rate for the ratio printed at the end.
-class RateReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            const auto it = r.counters.find("bills_per_s");
-            if (it == r.counters.end())
-                continue;
-            const double rate = it->second.value;
-            if (r.benchmark_name().find("Engine") != std::string::npos)
-                g_engineRate = rate;
-            else
-                g_bareRate = rate;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_EngineSaveApprove)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -371,14 +350,15 @@ BENCHMARK(BM_BareSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (g_engineRate > 0 && g_bareRate > 0)
+    const auto f = RunBenchmarks(argc, argv);
+    auto rate = [&f](const char* name) {
+        const auto it = f.find(name);
+        return it == f.end() ? 0.0 : it->second.counters.at("bills_per_s");
+    };
+    const double engine = rate("BM_EngineSaveApprove"), bare = rate("BM_BareSqlite");
+    if (engine > 0 && bare > 0)
         std::printf("%d bills of %d lines: engine %.1f bills/s, bare SQLite %.1f bills/s, bare "
                     "is %.2f times the engine\n",
-                    billCount(), kLines, g_engineRate, g_bareRate, g_bareRate / g_engineRate);
+                    billCount(), kLines, engine, bare, bare / engine);
     return 0;
 }

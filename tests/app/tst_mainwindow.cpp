@@ -3,7 +3,10 @@
 #include "AppFixture.h"
 #include "Base.h"
 #include "Connection.h"
+#include "CostCommands.h"
 #include "Dm.h"
+#include "Engine.h"
+#include "Fixture.h"
 #include "IniFile.h"
 #include "Login.h"
 #include "LoginSeldb.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -845,6 +849,67 @@ private slots:
             QCOMPARE(made, 1);
         }
         TMainFrm::SetNavPanelFactory({});
+    }
+    // "重算商品成本" on a set whose sale was costed before a back-dated
+    // receipt arrived: the menu's work recosts it, shows its progress and
+    // says so only when done.
+    void goodsCostsFromTheMenu()
+    {
+        const QByteArray doc = R"({
+          "options": {"IsSysStat": 1, "StatDate": "2024-01-01", "NowDate": "2024-01-01",
+                      "IsFStock": 0},
+          "goods": [{"Goodsnum": "GSM01", "Goodsname": "menu goods", "Units": "个",
+                     "Hstypenum": 0}],
+          "warehouses": [{"cknum": "CKM01", "ckname": "menu store"}],
+          "suppliers": [{"gysnum": "SPM01", "gysname": "menu supplier"}],
+          "customers": [{"khnum": "KHM01", "khname": "menu customer"}],
+          "actions": [
+            {"do": "save", "name": "in1", "code": "CGRK",
+             "header": {"Billdate": "2024-01-05", "InBilltype": "采购入库", "InBilltypenum": 0,
+                        "GysNum": "SPM01"},
+             "lines": [{"Goodsnum": "GSM01", "Cknum": "CKM01", "Quantity": 10, "Price": 10}]},
+            {"do": "approve", "bill": "in1"},
+            {"do": "save", "name": "out1", "code": "XSCK",
+             "header": {"Billdate": "2024-01-06", "OutBilltype": "销售出库", "OutBilltypenum": 0,
+                        "KhNum": "KHM01"},
+             "lines": [{"Goodsnum": "GSM01", "Cknum": "CKM01", "Quantity": 4, "Price": 30}]},
+            {"do": "approve", "bill": "out1"},
+            {"do": "save", "name": "in0", "code": "CGRK",
+             "header": {"Billdate": "2024-01-02", "InBilltype": "采购入库", "InBilltypenum": 0,
+                        "GysNum": "SPM01"},
+             "lines": [{"Goodsnum": "GSM01", "Cknum": "CKM01", "Quantity": 10, "Price": 20}]},
+            {"do": "approve", "bill": "in0"}
+          ]})";
+        Engine::InstallSqlFunctions();
+        Fixture::Run(main(), QJsonDocument::fromJson(doc).object());
+        auto outCost = [this] {
+            return ScalarOn(second, QStringLiteral("SELECT CbSum FROM B_GoodsOutList WHERE "
+                                                   "Goodsnum = 'GSM01'"))
+                .toDouble();
+        };
+        QCOMPARE(outCost(), 40.0); // costed at approval, before the earlier receipt
+        InstallCostCommands();
+        TMainFrm w;
+        QVERIFY(show(w));
+        ui->clear();
+        ui->answer(1);
+        w.MenuAction(QStringLiteral("N17"))->trigger();
+        QCOMPARE(ui->texts(QStringLiteral("msgbox")),
+                 QStringList{QStringLiteral("是否重新核算商品成本？")});
+        QCOMPARE(infos(), QStringList{QStringLiteral("商品成本核算完成！")});
+        QCOMPARE(outCost(), 60.0); // 4 at the average of 10 at 20 and 10 at 10
+        QCOMPARE(ScalarOn(second, QStringLiteral("SELECT OutcbPrice FROM V_GoodsAllList WHERE "
+                                                 "goodsnum = 'GSM01' AND Outquan > 0"))
+                     .toDouble(),
+                 15.0);
+        // Progress went up to the whole and was then closed.
+        QVERIFY(ui->progress.size() >= 2);
+        const auto& last = ui->progress.last();
+        QCOMPARE(last.total, qint64(0));
+        const auto& whole = ui->progress.at(ui->progress.size() - 2);
+        QVERIFY(whole.total > 0);
+        QCOMPARE(whole.done, whole.total);
+        QCOMPARE(whole.text, QStringLiteral("正在核算商品成本...."));
     }
 };
 

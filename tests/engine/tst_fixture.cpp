@@ -1,14 +1,17 @@
 #include "Connection.h"
+#include "Cost.h"
 #include "Engine.h"
 #include "Fixture.h"
 #include "TestDb.h"
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 // The fixture tool run as a program on the shipped example, on the back end
-// the tests run on, and the loader's refusals of malformed files.
+// the tests run on, the loader's refusals of malformed files, and two
+// clients draining the cost queue at once.
 class TestFixture : public QObject
 {
     Q_OBJECT
@@ -16,9 +19,25 @@ private slots:
     void exampleRunsOnThisBackend();
     void malformedFileRefused_data();
     void malformedFileRefused();
+    void secondDrainWaitsForTheFirst();
 };
 
 namespace {
+// The fixture tool's arguments for an existing account set of the test's
+// back end.
+QStringList toolArgs(const TestDb& t, const QString& dbname, QProcessEnvironment& env)
+{
+    QStringList args;
+    if (TestDb::UsingPg()) {
+        args << QStringLiteral("--pg") << t.params.Server + QLatin1Char(':') + t.params.User;
+        if (!t.params.Password.isEmpty())
+            env.insert(QStringLiteral("PGPASSWORD"), t.params.Password);
+    } else {
+        args << QStringLiteral("--sqlite") << t.params.Server;
+    }
+    return args << QStringLiteral("--db") << dbname;
+}
+
 struct Expect
 {
     const char* what;
@@ -32,17 +51,9 @@ void TestFixture::exampleRunsOnThisBackend()
 {
     TestDb t(false);
     const QString name = UniqueDbName(QStringLiteral("fx"));
-    QStringList args;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (TestDb::UsingPg()) {
-        args << QStringLiteral("--pg") << t.params.Server + QLatin1Char(':') + t.params.User;
-        if (!t.params.Password.isEmpty())
-            env.insert(QStringLiteral("PGPASSWORD"), t.params.Password);
-    } else {
-        args << QStringLiteral("--sqlite") << t.params.Server;
-    }
-    args << QStringLiteral("--db") << name << QStringLiteral("--new")
-         << QStringLiteral(VELMORA_FIXTURE_EXAMPLE);
+    const QStringList args = toolArgs(t, name, env)
+                             << QStringLiteral("--new") << QStringLiteral(VELMORA_FIXTURE_EXAMPLE);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(VELMORA_FIXTURE_EXE), args);
@@ -147,6 +158,57 @@ void TestFixture::malformedFileRefused()
     }
     // Nothing of a refused file stays behind.
     QCOMPARE(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Z_Ck")).toInt(), 0);
+}
+
+// Another client (the fixture tool, a second process) asks to drain while
+// this one walks a key: it waits for the lock and finds the queue empty
+// when it gets it, instead of walking the same keys at the same time.
+void TestFixture::secondDrainWaitsForTheFirst()
+{
+    Engine::InstallSqlFunctions();
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const QByteArray world = R"({
+      "options": {"IsSysStat": 1, "StatDate": "2024-01-01", "NowDate": "2024-01-01",
+                  "IsFStock": 0},
+      "goods": [{"Goodsnum": "G1", "Goodsname": "g", "Units": "个", "Hstypenum": 0}],
+      "warehouses": [{"cknum": "C1", "ckname": "c"}],
+      "suppliers": [{"gysnum": "S1", "gysname": "s"}],
+      "actions": [
+        {"do": "save", "name": "in1", "code": "CGRK",
+         "header": {"Billdate": "2024-01-05", "InBilltype": "采购入库", "InBilltypenum": 0,
+                    "GysNum": "S1"},
+         "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 10, "Price": 10}]},
+        {"do": "approve", "bill": "in1"}
+      ]})";
+    Fixture::Run(db, QJsonDocument::fromJson(world).object());
+    QVERIFY(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Oth_GoodsEdit")).toInt() > 0);
+
+    QTemporaryFile drain;
+    QVERIFY(drain.open());
+    drain.write(R"({"actions": [{"do": "recompute costs"}]})");
+    drain.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList args = toolArgs(t, t.dbname, env) << drain.fileName();
+    QProcess other;
+    other.setProcessEnvironment(env);
+    bool stillWaiting = false;
+    Engine::SetCostKeyHook([&](const QString&, const QString&) {
+        if (other.state() != QProcess::NotRunning)
+            return;
+        other.start(QStringLiteral(VELMORA_FIXTURE_EXE), args);
+        // On its own the tool is done in well under this.
+        stillWaiting = other.waitForStarted() && !other.waitForFinished(3000);
+    });
+    const Engine::CostRunStats first = Engine::RunCostRecalc(db, QStringLiteral("edit"), {});
+    QCOMPARE(first.keysWalked, 1);
+    QVERIFY(stillWaiting);
+    QVERIFY(other.waitForFinished(60000));
+    Engine::SetCostKeyHook({});
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    const QJsonObject o = QJsonDocument::fromJson(other.readAllStandardOutput().trimmed()).object();
+    QVERIFY(o.value("ok").toBool());
+    QCOMPARE(o.value("keys").toInt(), 0);
 }
 
 QTEST_MAIN(TestFixture)

@@ -48,9 +48,7 @@ void ScriptedUi::ShowError(const QString& text)
 
 void ScriptedUi::Progress(const QString& text, qint64 done, qint64 total)
 {
-    Q_UNUSED(done)
-    Q_UNUSED(total)
-    Q_UNUSED(text)
+    progress.append({text, done, total});
 }
 
 QString ScriptedUi::AskSaveFile(const QString& caption, const QString& suggested,

@@ -48,9 +48,20 @@ public:
     QStringList texts(const QString& kind = QStringLiteral("info")) const;
     // The last text shown by ShowInfo/ShowError, empty when none.
     QString lastInfo() const;
-    void clear() { calls.clear(); }
+    void clear()
+    {
+        calls.clear();
+        progress.clear();
+    }
 
     QList<Call> calls;
+    // Progress reports, kept apart from the calls: long work reports many.
+    struct ProgressStep
+    {
+        QString text;
+        qint64 done = 0, total = 0;
+    };
+    QList<ProgressStep> progress;
     QList<int> answers;
     // What the file and folder questions answer (empty: cancelled).
     QString saveFileAnswer;
