@@ -25,8 +25,7 @@ inline std::map<std::string, PassFigures> RunBenchmarks(int& argc, char** argv)
         {
             for (const Run& r : runs) {
                 PassFigures& f = figures[r.run_name.function_name];
-                f.seconds =
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                f.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 for (const auto& [name, c] : r.counters)
                     f.counters[name] = c.value;
             }
