@@ -6,6 +6,7 @@
 #include "AcctTemplates.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUuid>
 
 namespace acctadmin {
@@ -256,7 +258,15 @@ OpResult PgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
 {
     if (force)
         return {};
-    const int n = usersOf(row.Dbname);
+    int n = usersOf(row.Dbname);
+    // A session closed a moment ago (the client's own, closed before a
+    // restore) may still be leaving the server: give it a moment before
+    // counting it as another user.
+    const QDeadlineTimer settle(1500);
+    while (n > 0 && !settle.hasExpired()) {
+        QThread::msleep(100);
+        n = usersOf(row.Dbname);
+    }
     if (n < 0)
         return OpResult::Fail(Status::Failed, Catalog().lastError().text());
     if (n > 0)
