@@ -84,9 +84,9 @@ TOth_inExcelfrm::TOth_inExcelfrm(const QString& caption, const QString& kind, QW
 
     fieldGrid = new QTableWidget(0, 5, this);
     fieldGrid->setObjectName(QStringLiteral("DBGridEh1"));
-    fieldGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("序号"), QStringLiteral("引入字段名"), QStringLiteral("类型"),
-         QStringLiteral("说明"), QStringLiteral("Excel标题字段")});
+    fieldGrid->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("引入字段名"),
+                                          QStringLiteral("类型"), QStringLiteral("说明"),
+                                          QStringLiteral("Excel标题字段")});
     fieldGrid->verticalHeader()->hide();
     fieldGrid->setSelectionMode(QAbstractItemView::NoSelection);
     fieldGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -247,7 +247,8 @@ void TOth_inExcelfrm::openfileClick()
 void TOth_inExcelfrm::readcolClick()
 {
     if (m_path.isEmpty())
-        Refuse(QStringLiteral("请选择要导入数据的Excel文件，然后选择相应的工作表后再读取标题字段按钮！"));
+        Refuse(QStringLiteral(
+            "请选择要导入数据的Excel文件，然后选择相应的工作表后再读取标题字段按钮！"));
     if (sheetname->currentIndex() <= 0)
         Refuse(QStringLiteral("请选择一个工作表后再读取标题字段按钮！"));
     ShowWait(QStringLiteral("正在读取数据，请稍后..."), WaitAnim::Busy);
@@ -262,7 +263,8 @@ void TOth_inExcelfrm::readcolClick()
     m_titles = ReadTitles(m_sheet, StatH->value(), StatL->value());
     m_chosen.clear();
     showFields();
-    ShowInfo(QStringLiteral("读取Excel标题字段完成！\r\r请在表格中匹配Excel标题字段与被引入字段数据！"));
+    ShowInfo(
+        QStringLiteral("读取Excel标题字段完成！\r\r请在表格中匹配Excel标题字段与被引入字段数据！"));
 }
 
 void TOth_inExcelfrm::BtaddClick()

@@ -17,9 +17,9 @@
 void RegisterStopZlGridDesigns()
 {
     auto tab = [](int type, const char* name, std::vector<GridColDesign> cols) {
-        RegisterGridDesign({QStringLiteral("oth"), QStringLiteral("其他"),
-                            QStringLiteral("Stopzl"), QStringLiteral("禁用资料管理"), type,
-                            QString::fromUtf8(name), true, std::move(cols)});
+        RegisterGridDesign({QStringLiteral("oth"), QStringLiteral("其他"), QStringLiteral("Stopzl"),
+                            QStringLiteral("禁用资料管理"), type, QString::fromUtf8(name), true,
+                            std::move(cols)});
     };
     tab(0, "商品",
         {{"Goodsnum", "商品编码", 90},

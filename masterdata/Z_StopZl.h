@@ -22,8 +22,8 @@ class TZ_StopZlfrm : public TBaseModZlAddfrm
     Q_OBJECT
 public:
     TZ_StopZlfrm(const StopZlKind& kind, QWidget* parent = nullptr);
-    DbGrid* grid;        // "DBGridEh1"
-    QPushButton* Btall;  // "全选" / "全清"
+    DbGrid* grid;       // "DBGridEh1"
+    QPushButton* Btall; // "全选" / "全清"
     bool Reactivated = false;
 
     void BtallClick();

@@ -119,8 +119,9 @@ void TestMdWindows::importDialogEndToEnd()
                                            "取标题字段按钮！"));
     QCOMPARE(seen.value(3), QStringLiteral("3"));
     QCOMPARE(seen.value(4), QStringLiteral("说明"));
-    QCOMPARE(seen.value(5), QStringLiteral("读取Excel标题字段完成！\r\r请在表格中匹配Excel标题字段与"
-                                           "被引入字段数据！"));
+    QCOMPARE(seen.value(5),
+             QStringLiteral("读取Excel标题字段完成！\r\r请在表格中匹配Excel标题字段与"
+                            "被引入字段数据！"));
     QCOMPARE(seen.value(6), QStringLiteral("0"));
     QCOMPARE(seen.value(7), QStringLiteral("0"));
     QCOMPARE(seen.value(8),
@@ -164,11 +165,9 @@ void TestMdWindows::deactivateThenReenableFromTheList()
         seen << ui->lastInfo()
              << QString::number(ui->texts(QStringLiteral("msgbox")).size() - asked);
         f.Btall->click();
-        seen << f.Btall->text()
-             << QString::number(f.grid->selectionModel()->selectedRows().size());
+        seen << f.Btall->text() << QString::number(f.grid->selectionModel()->selectedRows().size());
         f.Btall->click();
-        seen << f.Btall->text()
-             << QString::number(f.grid->selectionModel()->selectedRows().size());
+        seen << f.Btall->text() << QString::number(f.grid->selectionModel()->selectedRows().size());
         f.grid->selectRow(1);
         ui->answer(0); // cancelled: nothing changes
         f.Btadd->click();
@@ -264,9 +263,10 @@ void TestMdWindows::reenableByFamily()
     const ActionOutcome o = ReactivateRecords(*k, {code});
     QVERIFY2(o.done, qPrintable(o.message));
     QCOMPARE(count(check), 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype='反禁用' AND Rem=?"),
-                   {remark}),
-             1);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype='反禁用' AND Rem=?"),
+              {remark}),
+        1);
 }
 
 void TestMdWindows::photoViewerFitsAndShowsActualSize()
@@ -293,7 +293,8 @@ void TestMdWindows::photoViewerFitsAndShowsActualSize()
     ShowPhoto(picture);
     QCOMPARE(seen, (QStringList{"商品图像查看", "实际尺寸", "适合大小", "实际大小"}));
     // Fitted: within the box, in its proportions; then the actual size.
-    QVERIFY2(fitted.width() <= 400 && fitted.width() > 0, qPrintable(QString::number(fitted.width())));
+    QVERIFY2(fitted.width() <= 400 && fitted.width() > 0,
+             qPrintable(QString::number(fitted.width())));
     QVERIFY(std::abs(fitted.width() * 3 - fitted.height() * 4) <= 4);
     QCOMPARE(actual, QSize(800, 600));
     // A picture that cannot be shown opens nothing.
