@@ -6,6 +6,7 @@
 #include "Syspy.h"
 
 #include <QDate>
+#include <cmath>
 
 namespace {
 
@@ -18,6 +19,13 @@ ImportField F(const char* field, const char* col, const char* type = "文本", b
             must ? QStringLiteral("必填") : QString(),
             must,
             false};
+}
+// A number kept in a whole-number column.
+ImportField Whole(const char* field, const char* col)
+{
+    ImportField f = F(field, col, "数字");
+    f.whole = true;
+    return f;
 }
 ImportField Code(const char* field, const char* col)
 {
@@ -93,7 +101,7 @@ const std::vector<ImportField>& ImportMap(const QString& kind)
                                                 F("Area", "区域"),
                                                 F("Hytype", "行业"),
                                                 F("xysum", "信用额度", "数字"),
-                                                F("JsDay", "结算天数", "数字"),
+                                                Whole("JsDay", "结算天数"),
                                                 F("rem", "备注")};
     static const std::vector<ImportField> gys = {Code("gysnum", "供应商编码"),
                                                  F("gysname", "供应商名称", "文本", true),
@@ -108,7 +116,7 @@ const std::vector<ImportField>& ImportMap(const QString& kind)
                                                  F("bankname", "开户行"),
                                                  F("banknum", "银行账号"),
                                                  F("xysum", "信用额度", "数字"),
-                                                 F("JsDay", "结算天数", "数字"),
+                                                 Whole("JsDay", "结算天数"),
                                                  F("rem", "备注")};
     static const std::vector<ImportField> yg = {Code("ygnum", "员工编码"),
                                                 F("ygname", "员工姓名", "文本", true),
@@ -197,7 +205,12 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             if (f.coltype == QStringLiteral("数字")) {
                 bool ok = false;
                 const double d = v.toDouble(&ok);
-                stored = ok ? d : 0.0;
+                if (!ok || !std::isfinite(d))
+                    stored = f.whole ? QVariant(0) : QVariant(0.0);
+                else if (f.whole)
+                    stored = int(std::clamp(std::round(d), -2147483647.0, 2147483647.0));
+                else
+                    stored = d;
             } else if (f.coltype == QStringLiteral("日期")) {
                 const QString d = dateValue(v);
                 stored = d.isEmpty() ? QVariant() : QVariant(d);
@@ -218,7 +231,13 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             ++out.missing;
             continue;
         }
-        // A bar code another goods carries already is reported, not stored.
+        // A bar code another goods carries already is reported (once the
+        // record is written and its code known), not stored.
+        QString droppedBar;
+        auto reportBar = [&] {
+            if (!droppedBar.isEmpty())
+                out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + droppedBar;
+        };
         if (goods && !bar.isEmpty()) {
             // An empty code (automatic codes) binds as text, not as NULL.
             const QString own = code.isNull() ? QStringLiteral("") : code;
@@ -230,7 +249,7 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                     {bar, own, bar, own})
                     .isValid();
             if (taken) {
-                out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + bar;
+                droppedBar = bar;
                 for (auto& [field, v] : values)
                     if (field == QLatin1String("Bar"))
                         v = QString();
@@ -275,7 +294,9 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                          QStringLiteral("UPDATE Z_GoodsUnits SET Bar=? WHERE Goodsnum=? AND "
                                         "Unitstypenum=0"),
                          {bar, code});
+            reportBar();
             ++out.overwritten;
+            ++out.imported;
             continue;
         }
         if (req.autoCode)
@@ -340,10 +361,65 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                                     "Unitstype, Units, Fzsf, Bar) VALUES (?,?,0,?,?,1,?)"),
                      {id, code, QStringLiteral("基本单位"), units, bar});
         }
+        reportBar();
         ++out.imported;
     }
     WriteLog(1, QString::fromUtf8(kind->modname), QStringLiteral("数据导入"),
              QStringLiteral("Excel导入！共导入数据%1条！").arg(out.imported));
     tx.Commit();
     return out;
+}
+
+QString ImportSheetRefusal(const SheetCells& sheet, const QString& sheetName)
+{
+    if (sheet.usedRows() <= 1 || sheet.usedCols() <= 1)
+        return QStringLiteral("该excel文件工作表:%1中没有数据！请检查文件").arg(sheetName);
+    return {};
+}
+
+QString ImportRequestRefusal(const SheetCells& sheet, const ImportRequest& req, int startCol)
+{
+    for (const ImportField& f : ImportMap(req.kind)) {
+        if (f.Isnum && req.autoCode)
+            continue; // automatic codes: the code row is not shown
+        if (f.isMastIn && req.columnOf.value(f.fieldname) <= 0)
+            return f.Colname + QStringLiteral("字段为必填项，必须设置相应的引入项！请重新配置！");
+    }
+    if (req.startRow > sheet.lastRow)
+        return QStringLiteral("起始行大于工作表中包含的行数！无法导入！");
+    if (startCol > sheet.lastCol)
+        return QStringLiteral("起始列大于工作表中包含的列数！无法导入！");
+    return {};
+}
+
+QString ImportSummary(const ImportOutcome& o, bool overwrite)
+{
+    QString s = QStringLiteral("Excel导入完成！共导入数据%1条！有%2条数据缺少必填项数据未导入!")
+                    .arg(o.imported)
+                    .arg(o.missing);
+    s += overwrite ? QStringLiteral("覆盖重复数据%1条!").arg(o.overwritten)
+                   : QStringLiteral("跳过重复数据%1条!").arg(o.skipped);
+    if (!o.barConflicts.isEmpty()) {
+        // A long list would not fit on the screen: the first ones and the count.
+        constexpr int shown = 20;
+        s += QStringLiteral("\r\r以下%1个商品的条码已被其他商品使用，未保存条码：\r")
+                 .arg(o.barConflicts.size()) +
+             o.barConflicts.mid(0, shown).join(QLatin1Char('\r'));
+        if (o.barConflicts.size() > shown)
+            s += QStringLiteral("\r……");
+    }
+    return s;
+}
+
+QString ImportReminder(const QString& kind)
+{
+    if (kind == QLatin1String("goods"))
+        return QStringLiteral("商品类别、辅助单位、核算方式需重新设置！");
+    if (kind == QLatin1String("kh"))
+        return QStringLiteral("客户类别、等级需重新设置！");
+    if (kind == QLatin1String("gys"))
+        return QStringLiteral("供应商类别需重新设置！");
+    if (kind == QLatin1String("yg"))
+        return QStringLiteral("员工所属部门需重新设置！");
+    return {};
 }

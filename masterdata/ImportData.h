@@ -19,6 +19,7 @@ struct ImportField
     QString rem;
     bool isMastIn = false;
     bool Isnum = false;
+    bool whole = false; // a number stored in a whole-number column (days)
 };
 
 // The import map of a kind ("goods", "kh", "gys", "yg"), in display order.
@@ -42,8 +43,8 @@ struct ImportRequest
 
 struct ImportOutcome
 {
-    int imported = 0;
-    int missing = 0; // rows without a required value
+    int imported = 0; // records written, new and overwritten
+    int missing = 0;  // rows without a required value
     int skipped = 0;
     int overwritten = 0;
     QStringList barConflicts; // "code name bar" of goods whose bar code was not stored
@@ -60,3 +61,18 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
 
 // The module name of a kind for the log and the summary ("商品资料", …).
 QString ImportModName(const QString& kind);
+
+// The refusal of a sheet too small to hold titles and data (its used range
+// is one row or one column), empty when it may be imported.
+QString ImportSheetRefusal(const SheetCells& sheet, const QString& sheetName);
+
+// The refusal of an import before it starts: a required field shown in the
+// map without a matched title, or a start row or column beyond the sheet.
+// Empty when the import may run.
+QString ImportRequestRefusal(const SheetCells& sheet, const ImportRequest& req, int startCol);
+
+// What the operator is told when the import has ended: the counts, and the
+// goods whose bar code was left out.
+QString ImportSummary(const ImportOutcome& o, bool overwrite);
+// What the operator still has to set by hand on the imported records.
+QString ImportReminder(const QString& kind);

@@ -11,6 +11,8 @@ void SheetCells::set(int row, int col, const QString& text)
     if (text.isEmpty())
         return;
     cells.insert(key(row, col), text);
+    firstRow = firstRow ? std::min(firstRow, row) : row;
+    firstCol = firstCol ? std::min(firstCol, col) : col;
     lastRow = std::max(lastRow, row);
     lastCol = std::max(lastCol, col);
 }

@@ -6,15 +6,21 @@
 
 // One worksheet of a workbook as text cells. Rows and columns count from 1;
 // lastRow and lastCol are the last row and column that hold a value, however
-// far below row 1 or right of column A the data start.
+// far below row 1 or right of column A the data start; firstRow and firstCol
+// the first ones (0 for an empty sheet).
 struct SheetCells
 {
+    int firstRow = 0;
+    int firstCol = 0;
     int lastRow = 0;
     int lastCol = 0;
     QHash<quint64, QString> cells;
 
     QString cell(int row, int col) const { return cells.value(key(row, col)); }
     void set(int row, int col, const QString& text);
+    // Rows and columns of the used range, from the first value to the last.
+    int usedRows() const { return lastRow ? lastRow - firstRow + 1 : 0; }
+    int usedCols() const { return lastCol ? lastCol - firstCol + 1 : 0; }
     static quint64 key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
 };
 

@@ -89,6 +89,7 @@ protected:
     void onDeleteCategory() override;
     void onDeactivate() override;
     void onReactivate() override;
+    void onImport() override;
     void onRefresh() override;
     void onFind() override;
     void onQuickFind() override { ListRows(); }

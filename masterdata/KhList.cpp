@@ -5,7 +5,9 @@
 #include "Dialogs.h"
 #include "GridLayout.h"
 #include "MasterTree.h"
+#include "Oth_inExcel.h"
 #include "PubState.h"
+#include "Z_StopZl.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -197,7 +199,7 @@ void TZ_khfrm::onDelete()
         return;
     const ActionOutcome o = DeleteMaster(KhKind(), currentAutoid());
     if (!o.done)
-        Refuse(o.message.contains(QLatin1String("“”")) ? KhKind().msgGone.arg(name) : o.message);
+        Refuse(o.message.contains(QStringLiteral("“”")) ? KhKind().msgGone.arg(name) : o.message);
     ListRows();
     grid->SetCurrentRecord(qMin(row, ADOQuery1->RecordCount() - 1));
 }
@@ -219,8 +221,14 @@ void TZ_khfrm::onDeactivate()
 
 void TZ_khfrm::onReactivate()
 {
-    // Re-enabling is the deactivated-records dialog's, which lists them.
-    ShowInfo(QStringLiteral("请在“禁用资料”中恢复已禁用的客户。"));
+    if (ShowStopZl(windowTitle(), QStringLiteral("KH")))
+        ListRows();
+}
+
+void TZ_khfrm::onImport()
+{
+    if (ImportExcel(windowTitle(), QStringLiteral("kh")))
+        onRefresh();
 }
 
 void TZ_khfrm::onAddCategory()

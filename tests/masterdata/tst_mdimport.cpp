@@ -16,17 +16,23 @@ class TestMdImport : public QObject
 private slots:
     void init();
     void cleanup();
+    void readsDataBelowRowOne_data();
     void readsDataBelowRowOne();
+    void refusalsBeforeImport_data();
+    void refusalsBeforeImport();
     void importModes_data();
     void importModes();
+    void overwriteKeepsBalancesAndKey_data();
     void overwriteKeepsBalancesAndKey();
     void goodsBarConflictReported();
     void failedImportLeavesNothing();
 
 private:
-    // A workbook whose first sheet "客户" has its titles in row 3 from
+    // A workbook whose second sheet "客户" has its titles in row 3 from
     // column B, then the rows given (code, name, credit).
     QString customerBook(const QList<QStringList>& rows);
+    // The committed .xls fixture, or an .xlsx written with the same rows.
+    QString fixture(const QString& type);
     std::unique_ptr<TestDb> t;
 };
 
@@ -70,25 +76,6 @@ QString TestMdImport::customerBook(const QList<QStringList>& rows)
     return path;
 }
 
-void TestMdImport::readsDataBelowRowOne()
-{
-    const QString path = customerBook({{"K1", "甲", "1"}, {"K2", "乙", "2"}, {"K3", "丙", "3"}});
-    QStringList names;
-    QString error;
-    QVERIFY2(ReadSheetNames(path, &names, &error), qPrintable(error));
-    QCOMPARE(names, (QStringList{"说明", "客户"}));
-    SheetCells s;
-    QVERIFY2(ReadSheet(path, 1, &s, &error), qPrintable(error));
-    // The titles start in row 3: the last data row is row 6, not 4.
-    QCOMPARE(s.lastRow, 6);
-    QCOMPARE(s.lastCol, 4);
-    QCOMPARE(s.cell(6, 3), QStringLiteral("丙"));
-    QCOMPARE(s.cell(6, 4), QStringLiteral("3"));
-    const auto titles = ReadTitles(s, 3, 2);
-    QCOMPARE(titles.size(), 3);
-    QCOMPARE(titles[1], (std::pair<int, QString>{3, QStringLiteral("名称")}));
-}
-
 // A sheet from rows of texts, starting at row 1, column 1.
 SheetCells sheetOf(const QList<QStringList>& rows)
 {
@@ -99,8 +86,101 @@ SheetCells sheetOf(const QList<QStringList>& rows)
     return s;
 }
 
+// The rows of both fixtures: K1 exists before most imports, K3 lacks the
+// required name, the last code is a number in the .xls file.
+const QList<QStringList> kFixtureRows = {
+    {"K1", "新甲", "100"}, {"K2", "长城商行", "x"}, {"K3", "", "5"}, {"1001", "数字编码", "12.5"}};
+
+QString TestMdImport::fixture(const QString& type)
+{
+    if (type == QLatin1String("xls"))
+        return QStringLiteral(VELMORA_TEST_DATA "/customers.xls");
+    return customerBook(kFixtureRows);
+}
+
+void TestMdImport::readsDataBelowRowOne_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("xls") << "xls";
+    QTest::newRow("xlsx") << "xlsx";
+}
+
+void TestMdImport::readsDataBelowRowOne()
+{
+    QFETCH(QString, type);
+    const QString path = fixture(type);
+    QStringList names;
+    QString error;
+    QVERIFY2(ReadSheetNames(path, &names, &error), qPrintable(error));
+    QCOMPARE(names, (QStringList{"说明", "客户"}));
+    SheetCells s;
+    QVERIFY2(ReadSheet(path, 1, &s, &error), qPrintable(error));
+    // The titles start in row 3: the last data row is row 7, not 5.
+    QCOMPARE(s.lastRow, 7);
+    QCOMPARE(s.lastCol, 4);
+    QCOMPARE(s.usedRows(), 7);
+    QCOMPARE(s.cell(5, 3), QStringLiteral("长城商行"));
+    QCOMPARE(s.cell(7, 2), QStringLiteral("1001"));
+    QCOMPARE(s.cell(7, 4), QStringLiteral("12.5"));
+    const auto titles = ReadTitles(s, 3, 2);
+    QCOMPARE(titles.size(), 3);
+    QCOMPARE(titles[1], (std::pair<int, QString>{3, QStringLiteral("名称")}));
+    QVERIFY(ImportSheetRefusal(s, names[1]).isEmpty());
+    QVERIFY2(!ReadSheetNames(t->root + QStringLiteral("/none.xls"), &names, &error),
+             "a missing file is no workbook");
+}
+
+void TestMdImport::refusalsBeforeImport_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<bool>("autoCode");
+    QTest::addColumn<int>("nameCol");
+    QTest::addColumn<int>("startRow");
+    QTest::addColumn<int>("startCol");
+    QTest::addColumn<QString>("refusal");
+    const QList<QStringList> rows{{"编码", "名称"}, {"K1", "甲"}};
+    const QString empty = QStringLiteral("该excel文件工作表:客户中没有数据！请检查文件");
+    QTest::newRow("one row") << QList<QStringList>{{"编码", "名称"}} << true << 2 << 1 << 1
+                             << empty;
+    QTest::newRow("one column") << QList<QStringList>{{"名称"}, {"甲"}} << true << 1 << 1 << 1
+                                << empty;
+    QTest::newRow("name not matched") << rows << true << 0 << 1 << 1
+                                      << QStringLiteral("客户名称字段为必填项，必须设置相应的引入"
+                                                        "项！请重新配置！");
+    QTest::newRow("code not matched, typed codes")
+        << rows << false << 2 << 1 << 1
+        << QStringLiteral("客户编码字段为必填项，必须设置相应的引入项！请重新配置！");
+    QTest::newRow("start row beyond the sheet")
+        << rows << true << 2 << 3 << 1
+        << QStringLiteral("起始行大于工作表中包含的行数！无法导入！");
+    QTest::newRow("start column beyond the sheet")
+        << rows << true << 2 << 1 << 3
+        << QStringLiteral("起始列大于工作表中包含的列数！无法导入！");
+    QTest::newRow("ready") << rows << true << 2 << 1 << 1 << QString();
+}
+
+void TestMdImport::refusalsBeforeImport()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(bool, autoCode);
+    QFETCH(int, nameCol);
+    QFETCH(int, startRow);
+    QFETCH(int, startCol);
+    QFETCH(QString, refusal);
+    const SheetCells s = sheetOf(rows);
+    QString got = ImportSheetRefusal(s, QStringLiteral("客户"));
+    if (got.isEmpty()) {
+        ImportRequest req{QStringLiteral("kh"), startRow, autoCode, false, {}};
+        if (nameCol)
+            req.columnOf.insert(QStringLiteral("khname"), nameCol);
+        got = ImportRequestRefusal(s, req, startCol);
+    }
+    QCOMPARE(got, refusal);
+}
+
 struct ModeCase
 {
+    const char* file;
     bool autoCode;
     bool overwrite;
     int imported, skipped, overwritten, missing;
@@ -112,11 +192,14 @@ Q_DECLARE_METATYPE(ModeCase)
 void TestMdImport::importModes_data()
 {
     QTest::addColumn<ModeCase>("c");
-    // K1 exists before the import as "旧"; the sheet holds K1, K2 and a row
-    // without a name.
-    QTest::newRow("skip") << ModeCase{false, false, 1, 1, 0, 1, "旧", 2};
-    QTest::newRow("overwrite") << ModeCase{false, true, 1, 0, 1, 1, "新甲", 2};
-    QTest::newRow("automatic codes") << ModeCase{true, false, 2, 0, 0, 1, "旧", 3};
+    // K1 exists before the import as "旧"; the sheet holds K1, K2, a row
+    // without a name and 1001. Overwritten records count as imported.
+    for (const char* file : {"xls", "xlsx"}) {
+        const QByteArray f(file);
+        QTest::newRow(f + " skip") << ModeCase{file, false, false, 2, 1, 0, 1, "旧", 3};
+        QTest::newRow(f + " overwrite") << ModeCase{file, false, true, 3, 0, 1, 1, "新甲", 3};
+        QTest::newRow(f + " automatic codes") << ModeCase{file, true, false, 3, 0, 0, 1, "旧", 4};
+    }
 }
 
 void TestMdImport::importModes()
@@ -126,23 +209,23 @@ void TestMdImport::importModes()
     MustExec(
         db,
         "INSERT INTO Z_Kh (khnum, khname, khsortnum, khsortname) VALUES ('K1','旧','0001','批发')");
-    const QString path =
-        customerBook({{"K1", "新甲", "100"}, {"K2", "长城商行", "x"}, {"K3", "", "5"}});
     SheetCells s;
     QString error;
-    QVERIFY(ReadSheet(path, 1, &s, &error));
+    QVERIFY(ReadSheet(fixture(QString::fromLatin1(c.file)), 1, &s, &error));
     ImportRequest req;
     req.kind = QStringLiteral("kh");
     req.startRow = 3;
     req.autoCode = c.autoCode;
     req.overwrite = c.overwrite;
-    req.columnOf = {{"khnum", 2}, {"khname", 3}, {"xysum", 4}};
+    // The credit column also gives the settlement days, a whole number.
+    req.columnOf = {{"khnum", 2}, {"khname", 3}, {"xysum", 4}, {"JsDay", 4}};
+    QVERIFY(ImportRequestRefusal(s, req, 2).isEmpty());
     int calls = 0;
     const ImportOutcome o = ImportRows(s, req, [&](int, int total) {
         ++calls;
-        QCOMPARE(total, 3);
+        QCOMPARE(total, 4);
     });
-    QCOMPARE(calls, 3);
+    QCOMPARE(calls, 4);
     QCOMPARE(o.imported, c.imported);
     QCOMPARE(o.skipped, c.skipped);
     QCOMPARE(o.overwritten, c.overwritten);
@@ -159,23 +242,45 @@ void TestMdImport::importModes()
     QCOMPARE(q.value(1).toString(), QStringLiteral("零售客户"));
     QCOMPARE(q.value(2).toString(), QStringLiteral("CCSH"));
     QCOMPARE(q.value(3).toDouble(), 0.0);
+    q = RunQuery(db, "SELECT khnum, xysum, JsDay FROM Z_Kh WHERE khname=?",
+                 {QStringLiteral("数字编码")});
+    QVERIFY(q.next());
+    if (!c.autoCode)
+        QCOMPARE(q.value(0).toString(), QStringLiteral("1001"));
+    QCOMPARE(q.value(1).toDouble(), 12.5);
+    QCOMPARE(q.value(2).toInt(), 13);
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Sys_logs WHERE Edittype='数据导入'").toInt(), 1);
+    const QString summary = ImportSummary(o, c.overwrite);
+    QVERIFY2(
+        summary.startsWith(
+            QStringLiteral("Excel导入完成！共导入数据%1条！有1条数据缺少必填项").arg(c.imported)),
+        qPrintable(summary));
+    QVERIFY(summary.endsWith(c.overwrite ? QStringLiteral("覆盖重复数据1条!")
+                                         : QStringLiteral("跳过重复数据%1条!").arg(c.skipped)));
+}
+
+void TestMdImport::overwriteKeepsBalancesAndKey_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("xls") << "xls";
+    QTest::newRow("xlsx") << "xlsx";
 }
 
 void TestMdImport::overwriteKeepsBalancesAndKey()
 {
+    QFETCH(QString, type);
     const QSqlDatabase db = DmFrm->ADOConnMain;
-    MustExec(db, "INSERT INTO Z_Kh (khnum, khname, khsortnum, khsortname, khbal, Qcys, isstop) "
-                 "VALUES ('K1','旧','0001','批发',250,100,1)");
+    MustExec(db, "INSERT INTO Z_Kh (khnum, khname, khsortnum, khsortname, khbal, Qcys, isstop, "
+                 "Grade, tel) VALUES ('K1','旧','0001','批发',250,100,1,'批发客户','555')");
     const int autoid = ScalarOn(db, "SELECT Autoid FROM Z_Kh WHERE khnum='K1'").toInt();
     SheetCells s;
     QString error;
-    QVERIFY(ReadSheet(customerBook({{"K1", "新甲", "900"}}), 1, &s, &error));
+    QVERIFY(ReadSheet(fixture(type), 1, &s, &error));
     ImportRequest req{
         QStringLiteral("kh"), 3, false, true, {{"khnum", 2}, {"khname", 3}, {"xysum", 4}}};
     QCOMPARE(ImportRows(s, req).overwritten, 1);
-    QSqlQuery q = RunQuery(db, "SELECT Autoid, khname, khbal, Qcys, khsortnum, isstop, xysum, py "
-                               "FROM Z_Kh WHERE khnum='K1'");
+    QSqlQuery q = RunQuery(db, "SELECT Autoid, khname, khbal, Qcys, khsortnum, isstop, xysum, py, "
+                               "Grade, tel FROM Z_Kh WHERE khnum='K1'");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), autoid);
     QCOMPARE(q.value(1).toString(), QStringLiteral("新甲"));
@@ -183,8 +288,11 @@ void TestMdImport::overwriteKeepsBalancesAndKey()
     QCOMPARE(q.value(3).toDouble(), 100.0);
     QCOMPARE(q.value(4).toString(), QStringLiteral("0001"));
     QCOMPARE(q.value(5).toInt(), 1);
-    QCOMPARE(q.value(6).toDouble(), 900.0);
+    QCOMPARE(q.value(6).toDouble(), 100.0);
     QCOMPARE(q.value(7).toString(), QStringLiteral("XJ"));
+    // Columns the map leaves unmatched keep their values.
+    QCOMPARE(q.value(8).toString(), QStringLiteral("批发客户"));
+    QCOMPARE(q.value(9).toString(), QStringLiteral("555"));
 }
 
 void TestMdImport::goodsBarConflictReported()
@@ -198,7 +306,10 @@ void TestMdImport::goodsBarConflictReported()
     const ImportOutcome o = ImportRows(s, req);
     QCOMPARE(o.imported, 2);
     QCOMPARE(o.barConflicts.size(), 1);
-    QVERIFY(o.barConflicts[0].contains("690"));
+    // Reported with the code the goods got.
+    QVERIFY2(o.barConflicts[0].startsWith("GS") && o.barConflicts[0].endsWith(" 空调 690"),
+             qPrintable(o.barConflicts[0]));
+    QVERIFY(ImportSummary(o, false).contains(o.barConflicts[0]));
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_GoodsUnits WHERE Bar='690'").toInt(), 1);
     QSqlQuery q = RunQuery(db,
                            "SELECT g.Goodssortnum, g.Units, g.Py, u.Fzsf, u.Unitstypenum, u.Bar "

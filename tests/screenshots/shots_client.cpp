@@ -1,28 +1,40 @@
 // Draws the client's pictures of the documentation into the folder given
 // as the argument: the main window with its first menu open, the login
-// dialogs, the about box and a master-data list with totals. Run by
-// scripts/screenshots on the offscreen platform.
+// dialogs, the about box, a master-data list with totals, the customer list
+// and dialog, and the import dialog. Run by scripts/screenshots on the
+// offscreen platform.
 
 #include "AppFixture.h"
 #include "Dm.h"
+#include "GridDesignsAll.h"
+#include "KhForms.h"
 #include "Login.h"
 #include "LoginSeldb.h"
 #include "LoginSetup.h"
 #include "MainFrm.h"
 #include "NavPanel.h"
 #include "Oth_About.h"
+#include "Oth_inExcel.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "Syspy.h"
 #include "TestDb.h"
 #include "tst_baseforms_demo.h"
 #include "tst_gridfixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -101,6 +113,90 @@ void listWithTotals(const QString& dir)
     save(list.grab(), dir, "list-with-totals.png");
 }
 
+// The customer list with a few customers in two categories, and the
+// dialog of one of them.
+void customers(const QString& dir)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    TxGuard tx(db);
+    const char* sorts[][2] = {{"0001", "经销商"}, {"0002", "门店"}};
+    for (const auto& s : sorts)
+        MustExec(db,
+                 QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj) "
+                                "VALUES ('KH', ?, ?, '00', 1)"),
+                 {QString::fromLatin1(s[0]), QString::fromUtf8(s[1])});
+    struct Row
+    {
+        const char *code, *name, *sort, *sortname, *man, *tel, *address;
+        double credit, opening;
+    };
+    const Row rows[] = {
+        {"KH00001", "长城商贸有限公司", "0001", "经销商", "王海", "010-62345678",
+         "北京市海淀区中关村大街18号", 50000, 12800},
+        {"KH00002", "重庆山城百货", "0001", "经销商", "李静", "023-63456789",
+         "重庆市渝中区解放碑步行街6号", 30000, 5600.5},
+        {"KH00003", "厦门鹭岛文具店", "0002", "门店", "陈明", "0592-2234567",
+         "厦门市思明区中山路88号", 5000, 0},
+        {"KH00004", "长沙湘江办公用品", "0001", "经销商", "刘洋", "0731-84567890",
+         "长沙市芙蓉区五一大道120号", 20000, 3200},
+        {"KH00005", "杭州西湖书社", "0002", "门店", "赵敏", "0571-87654321",
+         "杭州市西湖区北山路35号", 8000, 980},
+        {"KH00006", "广州天河电子商行", "0001", "经销商", "黄磊", "020-38765432",
+         "广州市天河区天河路208号", 40000, 15000},
+    };
+    for (const Row& r : rows)
+        MustExec(db,
+                 QStringLiteral(
+                     "INSERT INTO Z_Kh (khnum, khname, py, khsortnum, khsortname, Gradenum, "
+                     "Grade, lxman, tel, address, xysum, JsDay, Qcys, Qcyus, Qckhbal, YsSum, "
+                     "YusSum, khbal, isstop) VALUES (?,?,?,?,?,?,?,?,?,?,?,30,?,0,?,0,0,0,0)"),
+                 {QString::fromLatin1(r.code), QString::fromUtf8(r.name),
+                  GetPy(QString::fromUtf8(r.name), 2, 255), QString::fromLatin1(r.sort),
+                  QString::fromUtf8(r.sortname), r.sort[3] == '1' ? 1 : 0,
+                  QString::fromUtf8(r.sort[3] == '1' ? "批发客户" : "零售客户"),
+                  QString::fromUtf8(r.man), QString::fromLatin1(r.tel),
+                  QString::fromUtf8(r.address), r.credit, r.opening, r.opening});
+    tx.Commit();
+    {
+        TZ_khfrm list;
+        list.show();
+        list.resize(1000, 520); // after the show, which gives a child window its own size
+        list.categoryTree->expandAll();
+        list.grid->SetCurrentRecord(1);
+        QTest::mouseMove(list.grid->viewport(), QPoint(600, 300));
+        settle();
+        save(list.grab(), dir, "customer-list.png");
+    }
+    const qint64 id =
+        ScalarOn(db, QStringLiteral("SELECT Autoid FROM Z_Kh WHERE khnum='KH00002'")).toLongLong();
+    TZ_khAddfrm edit(EditKind::Edit, id, QStringLiteral("0001"), QStringLiteral("经销商"), false);
+    edit.show();
+    settle();
+    save(edit.grab(), dir, "customer-dialog.png");
+}
+
+// The import dialog with the sample workbook read and its titles matched.
+void importDialog(const QString& dir, ScriptedUi& ui)
+{
+    TOth_inExcelfrm f(QStringLiteral("客户资料"), QStringLiteral("kh"));
+    f.show();
+    ui.openFileAnswer = QStringLiteral(VELMORA_TEST_DATA "/customers.xls");
+    f.openfile->click();
+    f.sheetname->setCurrentIndex(2);
+    f.StatH->setValue(3);
+    f.StatL->setValue(2);
+    f.readcol->click();
+    f.IsAutonum->setChecked(false);
+    f.RbF->setChecked(true);
+    f.MatchField(QStringLiteral("khnum"), QStringLiteral("编号"));
+    f.MatchField(QStringLiteral("khname"), QStringLiteral("名称"));
+    f.MatchField(QStringLiteral("xysum"), QStringLiteral("额度"));
+    // Show where the file came from without the build machine's folders.
+    f.filename->setText(QStringLiteral("/home/user/文档/customers.xls"));
+    settle();
+    save(f.grab(), dir, "import-dialog.png");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +205,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("VELMORA_TEST_PG"); // the pictures show the embedded back end
     QApplication app(argc, argv);
+    RegisterAllGridDesigns(); // the lists load their designed columns, as in the program
     const QStringList args = app.arguments();
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -160,5 +257,7 @@ int main(int argc, char** argv)
         save(about.grab(), dir, "about.png");
     }
     listWithTotals(dir);
+    customers(dir);
+    importDialog(dir, ui);
     return g_ok ? 0 : 1;
 }
