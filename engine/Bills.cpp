@@ -459,8 +459,6 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
     if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX") &&
         !advance)
         return Outcome{false, {}, QStringLiteral("无明细数据，无法保存！"), false};
-    // Goods facts read by the checks and the warnings are read once.
-    const ActionScope remember;
     try {
         Checks::BeforeSave(db, *t, bill);
     } catch (const Refused& r) {
@@ -596,6 +594,8 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
 
 Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
+    // Goods facts read by the checks are read once for the whole action.
+    const ActionScope remember;
     SavePlan plan;
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
@@ -703,6 +703,7 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
 
 Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
+    const ActionScope remember;
     SavePlan plan;
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;

@@ -105,9 +105,10 @@ void checkPartner(const BillType& t, const Bill& bill)
     // Lending and borrowing need someone to lend to or borrow from.
     if ((is(t, "QTRK") || is(t, "QTCK")) && (sub == 2 || sub == 3) &&
         TextOf(bill.header, "Gysnum").isEmpty() && TextOf(bill.header, "Khnum").isEmpty()) {
-        static const char* const texts[2][2] = {
-            {"其他入库-借入单，必须选择一个客户或供应商！", "其他入库-借出还入，必须选择一个客户或供应商！"},
-            {"其他出库-借出单，必须选择一个客户或供应商！", "其他出库-借入还出，必须选择一个客户或供应商！"}};
+        static const char* const texts[2][2] = {{"其他入库-借入单，必须选择一个客户或供应商！",
+                                                 "其他入库-借出还入，必须选择一个客户或供应商！"},
+                                                {"其他出库-借出单，必须选择一个客户或供应商！",
+                                                 "其他出库-借入还出，必须选择一个客户或供应商！"}};
         throw Refused(QString::fromUtf8(texts[is(t, "QTCK") ? 1 : 0][sub - 2]));
     }
 }
@@ -299,7 +300,8 @@ void checkPayment(const BillType& t, const Bill& bill, int sub)
     const double a = ValueOf(bill.header, pay ? "PaySum" : "GetSum");
     const double d = ValueOf(bill.header, "YhSum");
     if (a == 0)
-        throw Refused(pay ? QStringLiteral("付款金额不能为0！") : QStringLiteral("收款金额不能为0！"));
+        throw Refused(pay ? QStringLiteral("付款金额不能为0！")
+                          : QStringLiteral("收款金额不能为0！"));
     if (sub == 1)
         return; // an advance settles no bill
     if (bill.lines.empty())
@@ -315,10 +317,10 @@ void checkPayment(const BillType& t, const Bill& bill, int sub)
             (pay ? QStringLiteral("，本次付款合计：") : QStringLiteral("，本次收款合计：")) +
             Num(lines));
     if (sub == 2 && R(a, 4) != R(lines, 4))
-        throw Refused((pay ? QStringLiteral("退款金额与本次退款总值不一致，无法保存！\r\r退款金额:")
-                           : QStringLiteral(
-                                 "无法保存单据！退款金额与本次退款总值不一致！\r\r退款金额:")) +
-                      Num(a) + QStringLiteral("，本次退款合计：") + Num(lines));
+        throw Refused(
+            (pay ? QStringLiteral("退款金额与本次退款总值不一致，无法保存！\r\r退款金额:")
+                 : QStringLiteral("无法保存单据！退款金额与本次退款总值不一致！\r\r退款金额:")) +
+            Num(a) + QStringLiteral("，本次退款合计：") + Num(lines));
 }
 
 // A write-off: advances and dues, each line with an amount, both sides
@@ -336,7 +338,8 @@ void checkWriteOff(Bill& bill, int sub)
                 continue;
             ++n;
             if (ValueOf(l, "ThisHx") == 0)
-                throw Refused(side + QStringLiteral("单据第%1条数据的核销金额为 0 ，无法保存！！").arg(n));
+                throw Refused(side +
+                              QStringLiteral("单据第%1条数据的核销金额为 0 ，无法保存！！").arg(n));
         }
         if (n == 0)
             throw Refused(QStringLiteral("无") + side + QStringLiteral("单据明细，无法保存！"));
@@ -405,6 +408,20 @@ void checkMember(const QSqlDatabase& db, const BillType& t, Bill& bill)
     const double amount = ValueOf(h, "GetSum");
     const bool stored = FieldOf(h, "IsCzGet").toInt() != 0 && amount != 0;
     const QString card = TextOf(h, "Cardnum");
+    // Most customers hold no card: a prepared look-up settles that before
+    // the card's row is read.
+    if (card.isEmpty() &&
+        Nums(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Linkkhnum = ? AND Linkkhnum <> ''"),
+             {TextOf(h, "KhNum")})
+            .empty()) {
+        if (stored)
+            throw Refused(QStringLiteral("该客户会员卡信息已变更，请重新设置收款方式！"));
+        setField(h, "IsHy", 0);
+        setField(h, "Cardnum", QStringLiteral(""));
+        setField(h, "IsCzGet", 0);
+        setField(h, "Czgetsum", 0.0);
+        return;
+    }
     const QSqlRecord m =
         card.isEmpty()
             ? One(db,
@@ -420,9 +437,9 @@ void checkMember(const QSqlDatabase& db, const BillType& t, Bill& bill)
         if (m.isEmpty())
             throw Refused(QStringLiteral("该客户会员卡信息已变更，请重新设置收款方式！"));
         if (!normal)
-            throw Refused(delivery
-                              ? QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！")
-                              : QStringLiteral("该客户会员卡状态非正常，无法退款到会员卡储值余额！"));
+            throw Refused(
+                delivery ? QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！")
+                         : QStringLiteral("该客户会员卡状态非正常，无法退款到会员卡储值余额！"));
         if (delivery && R(amount, 4) > R(D(m, "Czsum"), 4))
             throw Refused(QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！"));
         const QString psw = V(m, "CardPsw").toString();
@@ -519,8 +536,7 @@ using Checks::FieldOf;
 using Checks::TextOf;
 using Checks::ValueOf;
 
-std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill,
-                                    bool belowCostHint)
+std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill, bool belowCostHint)
 {
     std::vector<Question> out;
     const BillType* t = FindBillType(bill.code);
@@ -536,8 +552,8 @@ std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill,
         for (const QVariantMap& l : bill.lines) {
             ++n;
             const QString goods = TextOf(l, "Goodsnum");
-            const double cost = GetStockPrice(db, goods, TextOf(l, "Cknum"),
-                                              TextOf(l, "Batchnum"), GoodsOf(db, goods).method);
+            const double cost = GetStockPrice(db, goods, TextOf(l, "Cknum"), TextOf(l, "Batchnum"),
+                                              GoodsOf(db, goods).method);
             const double fzsf = ValueOf(l, "Fzsf") != 0 ? ValueOf(l, "Fzsf") : 1;
             if (cost <= 0 || R(ValueOf(l, "Price") / fzsf, 6) >= cost)
                 continue;
@@ -568,16 +584,15 @@ std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill,
                      : Nums(db, QStringLiteral("SELECT xysum, YsSum FROM Z_Kh WHERE khnum = ?"),
                             {TextOf(bill.header, "KhNum")});
         if (!p.empty() && p[0] != 0 && R(p[1] + added, 4) > R(p[0], 4))
-            out.push_back(
-                {QStringLiteral("信誉额度提示"),
-                 purchase ? QStringLiteral("供应商应付款：") + Num(p[1]) +
-                                QStringLiteral(",本次应付款:") + Num(R(added, 4)) +
-                                QStringLiteral(",超过供应商信誉额度金额：") + Num(p[0]) +
-                                QStringLiteral(" 是否继续保存？")
-                          : QStringLiteral("客户应收款：") + Num(p[1]) +
-                                QStringLiteral("加本次应收款:") + Num(R(added, 4)) +
-                                QStringLiteral("超过客户信誉额度金额：") + Num(p[0]) +
-                                QStringLiteral("是否继续保存？")});
+            out.push_back({QStringLiteral("信誉额度提示"),
+                           purchase ? QStringLiteral("供应商应付款：") + Num(p[1]) +
+                                          QStringLiteral(",本次应付款:") + Num(R(added, 4)) +
+                                          QStringLiteral(",超过供应商信誉额度金额：") + Num(p[0]) +
+                                          QStringLiteral(" 是否继续保存？")
+                                    : QStringLiteral("客户应收款：") + Num(p[1]) +
+                                          QStringLiteral("加本次应收款:") + Num(R(added, 4)) +
+                                          QStringLiteral("超过客户信誉额度金额：") + Num(p[0]) +
+                                          QStringLiteral("是否继续保存？")});
     }
     return out;
 }

@@ -17,10 +17,11 @@ using Lines = std::vector<QVariantMap>;
 QVariantMap line(const char* goods, double quan, double price, const char* ck = "CK00001",
                  const char* units = "个", double fzsf = 1)
 {
-    QVariantMap l{{"Goodsnum", goods},    {"Units", units},          {"BasicUnits", "个"},
-                  {"Fzsf", fzsf},         {"Quantity", quan},        {"Price", price},
-                  {"UnitPrice", price},   {"Unitsum", quan * price}, {"BasicQuan", quan * fzsf},
-                  {"BasicPrice", price / fzsf}};
+    QVariantMap l{{"Goodsnum", goods},        {"Units", units},
+                  {"BasicUnits", "个"},       {"Fzsf", fzsf},
+                  {"Quantity", quan},         {"Price", price},
+                  {"UnitPrice", price},       {"Unitsum", quan * price},
+                  {"BasicQuan", quan * fzsf}, {"BasicPrice", price / fzsf}};
     if (ck)
         l.insert(QStringLiteral("Cknum"), ck);
     return l;
@@ -174,90 +175,112 @@ void TestBillChecks::saveRefusals_data()
     const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
     const QVariantMap main = with(line("GS00001", 2, 0), {{"Tabtype", 1}});
     const QVariantMap part = with(line("GS00002", 4, 5), {{"Tabtype", 2}});
-    QTest::newRow("purchase return refunds more than it returns")
-        << SaveCase{"CGTH", with(gys, {{"PaySum", 61}, {"Banknum", "BK00001"}}),
-                    {line("GS00001", 6, 10)},
-                    QStringLiteral("退款金额不能大于退货商品总额！！\r\r退款金额：61,商品总额：60")};
-    QTest::newRow("sales return refunds all it takes back")
-        << SaveCase{"XSTH", with(kh, {{"GetSum", 60}, {"Banknum", "BK00001"}}),
-                    {line("GS00001", 6, 10)},
-                    {}};
+    QTest::newRow("purchase return refunds more than it returns") << SaveCase{
+        "CGTH",
+        with(gys, {{"PaySum", 61}, {"Banknum", "BK00001"}}),
+        {line("GS00001", 6, 10)},
+        QStringLiteral("退款金额不能大于退货商品总额！！\r\r退款金额：61,商品总额：60")};
+    QTest::newRow("sales return refunds all it takes back") << SaveCase{
+        "XSTH", with(kh, {{"GetSum", 60}, {"Banknum", "BK00001"}}), {line("GS00001", 6, 10)}, {}};
     QTest::newRow("delivery without customer")
         << SaveCase{"XSCK", {}, {line("GS00001", 1, 10)}, QStringLiteral("必须选择一个客户！")};
     QTest::newRow("line without warehouse")
-        << SaveCase{"CGRK", gys, {line("GS00001", 1, 10, nullptr)},
+        << SaveCase{"CGRK",
+                    gys,
+                    {line("GS00001", 1, 10, nullptr)},
                     QStringLiteral("第1行商品\"螺丝\"必须选择存货仓库！！")};
     QTest::newRow("order lines need no warehouse")
         << SaveCase{"CGDD", gys, {line("GS00001", 1, 10, nullptr)}, {}};
     QTest::newRow("line of unknown goods")
-        << SaveCase{"QTRK", {}, {line("GS09999", 1, 10)},
+        << SaveCase{"QTRK",
+                    {},
+                    {line("GS09999", 1, 10)},
                     QStringLiteral("无法保存单据！\r\r第1行商品明细无编码或名称！！")};
     QTest::newRow("batch goods without batch")
-        << SaveCase{"CGRK", gys, {line("GS00003", 1, 10)},
+        << SaveCase{"CGRK",
+                    gys,
+                    {line("GS00003", 1, 10)},
                     QStringLiteral("第1行商品\"钻头\"计价方式为\"分批计价法\"，必须录入批号！！")};
     QTest::newRow("issue of a batch that is not in stock")
-        << SaveCase{"QTCK", {}, {with(line("GS00003", 1, 10), {{"Batchnum", "B1"}})},
+        << SaveCase{"QTCK",
+                    {},
+                    {with(line("GS00003", 1, 10), {{"Batchnum", "B1"}})},
                     QStringLiteral("第1行商品\"钻头\"批号不存在，请重新录入！")};
     QTest::newRow("transfer into its own warehouse")
-        << SaveCase{"CKDB", {{"Cknum", "CK00001"}, {"Incknum", "CK00001"}},
+        << SaveCase{"CKDB",
+                    {{"Cknum", "CK00001"}, {"Incknum", "CK00001"}},
                     {line("GS00001", 1, 10, nullptr)},
                     QStringLiteral("调出仓库和调入仓库不能为同一仓库！")};
     QTest::newRow("transfer without in-warehouse")
-        << SaveCase{"CKDB", {{"Cknum", "CK00001"}}, {line("GS00001", 1, 10, nullptr)},
+        << SaveCase{"CKDB",
+                    {{"Cknum", "CK00001"}},
+                    {line("GS00001", 1, 10, nullptr)},
                     QStringLiteral("必须选择调入仓库！")};
     QTest::newRow("stock-taking surplus without counted price")
-        << SaveCase{"CKPD", {{"Cknum", "CK00001"}},
+        << SaveCase{"CKPD",
+                    {{"Cknum", "CK00001"}},
                     {with(line("GS00001", 0, 0), {{"PdQuan", 2}, {"MoreQuan", 2}})},
                     QStringLiteral("第1行商品\"螺丝当前为：“盘盈入库”，必须录入盘点单价！！")};
     QTest::newRow("assembly of the goods itself")
-        << SaveCase{"ZZCX", {{"Othbilltypenum", 0}},
+        << SaveCase{"ZZCX",
+                    {{"Othbilltypenum", 0}},
                     {main, with(line("GS00001", 1, 5), {{"Tabtype", 2}})},
                     QStringLiteral("第1行商品\"螺丝\"与主单商品重复，请重新录入！！")};
-    QTest::newRow("assembly without components")
-        << SaveCase{"ZZCX", {{"Othbilltypenum", 0}}, {main},
-                    QStringLiteral("必须选择一个组装明细商品！")};
-    QTest::newRow("disassembly without main goods")
-        << SaveCase{"ZZCX", {{"Othbilltypenum", 1}}, {part},
-                    QStringLiteral("必须选择一个分拆商品！")};
+    QTest::newRow("assembly without components") << SaveCase{
+        "ZZCX", {{"Othbilltypenum", 0}}, {main}, QStringLiteral("必须选择一个组装明细商品！")};
+    QTest::newRow("disassembly without main goods") << SaveCase{
+        "ZZCX", {{"Othbilltypenum", 1}}, {part}, QStringLiteral("必须选择一个分拆商品！")};
     QTest::newRow("borrowing from nobody")
-        << SaveCase{"QTRK", {{"Othbilltypenum", 2}}, {line("GS00001", 1, 10)},
+        << SaveCase{"QTRK",
+                    {{"Othbilltypenum", 2}},
+                    {line("GS00001", 1, 10)},
                     QStringLiteral("其他入库-借入单，必须选择一个客户或供应商！")};
     QTest::newRow("payment not matching its lines")
-        << SaveCase{"CGFK", with(gys, {{"PayTypenum", 0}, {"PaySum", 90}, {"YhSum", 5}}),
+        << SaveCase{"CGFK",
+                    with(gys, {{"PayTypenum", 0}, {"PaySum", 90}, {"YhSum", 5}}),
                     {{{"Oldbillnum", "CGRK-1"}, {"ThisPay", 100}}},
                     QStringLiteral("无法保存！付款金额与优惠金额合计值与本次付款总值不一致，\r\r"
                                    "付款金额:90，优惠金额：5，本次付款合计：100")};
-    QTest::newRow("payment of nothing")
-        << SaveCase{"CGFK", with(gys, {{"PayTypenum", 0}}),
-                    {{{"Oldbillnum", "CGRK-1"}, {"ThisPay", 100}}},
-                    QStringLiteral("付款金额不能为0！")};
+    QTest::newRow("payment of nothing") << SaveCase{"CGFK",
+                                                    with(gys, {{"PayTypenum", 0}}),
+                                                    {{{"Oldbillnum", "CGRK-1"}, {"ThisPay", 100}}},
+                                                    QStringLiteral("付款金额不能为0！")};
     QTest::newRow("advance payment has no lines")
         << SaveCase{"CGFK", with(gys, {{"PayTypenum", 1}, {"PaySum", 50}}), {}, {}};
     QTest::newRow("advance refund not matching its lines")
-        << SaveCase{"XSSK", with(kh, {{"GetTypenum", 2}, {"GetSum", 30}}),
+        << SaveCase{"XSSK",
+                    with(kh, {{"GetTypenum", 2}, {"GetSum", 30}}),
                     {{{"Oldbillnum", "XSSK-1"}, {"ThisGet", 20}}},
                     QStringLiteral("无法保存单据！退款金额与本次退款总值不一致！\r\r退款金额:30，"
                                    "本次退款合计：20")};
     QTest::newRow("funds transfer into the same account")
-        << SaveCase{"ZJDB", {{"Banknum", "BK00001"}, {"inBanknum", "BK00001"}, {"DBSum", 5}}, {},
+        << SaveCase{"ZJDB",
+                    {{"Banknum", "BK00001"}, {"inBanknum", "BK00001"}, {"DBSum", 5}},
+                    {},
                     QStringLiteral("转入账户不能和转出账户相同，请重新选择！")};
     QTest::newRow("funds transfer of nothing")
-        << SaveCase{"ZJDB", {{"Banknum", "BK00001"}, {"inBanknum", "BK00002"}}, {},
+        << SaveCase{"ZJDB",
+                    {{"Banknum", "BK00001"}, {"inBanknum", "BK00002"}},
+                    {},
                     QStringLiteral("必须录入调拨金额！")};
     QTest::newRow("account adjustment without account")
         << SaveCase{"ZJTZ", {{"TzSum", 5}}, {}, QStringLiteral("必须选择结算账户！")};
     QTest::newRow("payables adjustment of nothing")
         << SaveCase{"YFTZ", gys, {}, QStringLiteral("必须录入调整金额！")};
     QTest::newRow("other receivable without customer")
-        << SaveCase{"QTSK", {{"Othbilltypenum", 1}}, {{{"Getitems", "租金"}, {"Unitsum", 5}}},
+        << SaveCase{"QTSK",
+                    {{"Othbilltypenum", 1}},
+                    {{{"Getitems", "租金"}, {"Unitsum", 5}}},
                     QStringLiteral("“其他应收款”单据必须选择客户！")};
     QTest::newRow("write-off of unequal sides")
-        << SaveCase{"ZJHX", with({{"Othbilltypenum", 0}}, {{"Khnum", "KH00001"}}),
+        << SaveCase{"ZJHX",
+                    with({{"Othbilltypenum", 0}}, {{"Khnum", "KH00001"}}),
                     {{{"Tabtype", 1}, {"Oldbillnum", "XSSK-1"}, {"ThisHx", 40}},
                      {{"Tabtype", 2}, {"Oldbillnum", "XSCK-1"}, {"ThisHx", 30}}},
                     QStringLiteral("本次预收核销金额与应收核销金额不一致！无法保存")};
     QTest::newRow("write-off without advances")
-        << SaveCase{"ZJHX", {{"Othbilltypenum", 1}, {"Gysnum", "SP00001"}},
+        << SaveCase{"ZJHX",
+                    {{"Othbilltypenum", 1}, {"Gysnum", "SP00001"}},
                     {{{"Tabtype", 2}, {"Oldbillnum", "CGRK-1"}, {"ThisHx", 30}}},
                     QStringLiteral("无预付单据明细，无法保存！")};
 }
@@ -303,8 +326,8 @@ void TestBillChecks::warningsBeforeSave_data()
                                        "超过供应商信誉额度金额：100 是否继续保存？")}};
     QTest::newRow("payable reaching the limit exactly")
         << WarningCase{limit, "CGRK", gys, {line("GS00001", 5, 10)}, {}};
-    QTest::newRow("no limit set")
-        << WarningCase{nullptr, "CGRK", gys, {line("GS00001", 50, 10)}, {}};
+    QTest::newRow("no limit set") << WarningCase{
+        nullptr, "CGRK", gys, {line("GS00001", 50, 10)}, {}};
     QTest::newRow("receivable beyond the customer's limit")
         << WarningCase{"UPDATE Z_Kh SET xysum = 10",
                        "XSCK",
@@ -366,14 +389,14 @@ void TestBillChecks::warningsBeforeSave()
 
 struct MemberCase
 {
-    int state;        // the customer's card: 0 none, else its Ztnum
-    int password;     // 0 none, 1 hashed "123", 2 scrambled "123" (the old rule)
-    QString code;     // XSCK or XSTH
-    bool stored;      // money paid from (refunded to) stored value
-    double amount;    // of a bill worth 180; the card holds 100
-    QString typed;    // the password the customer types
-    QString refusal;  // empty: saved
-    int isHy;         // the saved bill belongs to the card
+    int state;       // the customer's card: 0 none, else its Ztnum
+    int password;    // 0 none, 1 hashed "123", 2 scrambled "123" (the old rule)
+    QString code;    // XSCK or XSTH
+    bool stored;     // money paid from (refunded to) stored value
+    double amount;   // of a bill worth 180; the card holds 100
+    QString typed;   // the password the customer types
+    QString refusal; // empty: saved
+    int isHy;        // the saved bill belongs to the card
 };
 Q_DECLARE_METATYPE(MemberCase)
 
@@ -382,22 +405,35 @@ void TestBillChecks::memberCard_data()
     QTest::addColumn<MemberCase>("c");
     QTest::newRow("paid from stored value") << MemberCase{1, 1, "XSCK", true, 100, "123", {}, 1};
     QTest::newRow("old scrambled password") << MemberCase{1, 2, "XSCK", true, 50, "123", {}, 1};
-    QTest::newRow("wrong password")
-        << MemberCase{1, 1, "XSCK", true, 50, "321", QStringLiteral("会员卡密码错误！无法保存单据！"), 0};
+    QTest::newRow("wrong password") << MemberCase{
+        1, 1, "XSCK", true, 50, "321", QStringLiteral("会员卡密码错误！无法保存单据！"), 0};
     QTest::newRow("more than the stored value")
-        << MemberCase{1, 0, "XSCK", true, 100.01, {},
-                      QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！"), 0};
-    QTest::newRow("lost card pays")
-        << MemberCase{2, 0, "XSCK", true, 10, {},
-                      QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！"), 0};
+        << MemberCase{1,
+                      0,
+                      "XSCK",
+                      true,
+                      100.01,
+                      {},
+                      QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！"),
+                      0};
+    QTest::newRow("lost card pays") << MemberCase{
+        2, 0, "XSCK", true, 10, {}, QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！"),
+        0};
     QTest::newRow("lost card, cash") << MemberCase{2, 0, "XSCK", false, 10, {}, {}, 0};
-    QTest::newRow("no card pays")
-        << MemberCase{0, 0, "XSCK", true, 10, {},
-                      QStringLiteral("该客户会员卡信息已变更，请重新设置收款方式！"), 0};
+    QTest::newRow("no card pays") << MemberCase{
+        0, 0, "XSCK", true, 10, {}, QStringLiteral("该客户会员卡信息已变更，请重新设置收款方式！"),
+        0};
     QTest::newRow("refund to a lost card")
-        << MemberCase{2, 0, "XSTH", true, 10, {},
-                      QStringLiteral("该客户会员卡状态非正常，无法退款到会员卡储值余额！"), 0};
-    QTest::newRow("refund beyond the stored value") << MemberCase{1, 1, "XSTH", true, 150, {}, {}, 1};
+        << MemberCase{2,
+                      0,
+                      "XSTH",
+                      true,
+                      10,
+                      {},
+                      QStringLiteral("该客户会员卡状态非正常，无法退款到会员卡储值余额！"),
+                      0};
+    QTest::newRow("refund beyond the stored value")
+        << MemberCase{1, 1, "XSTH", true, 150, {}, {}, 1};
 }
 
 void TestBillChecks::memberCard()
@@ -478,23 +514,19 @@ Blocked TestBillChecks::scenario(const QString& name)
         const QString s =
             post("STRK", with(gys, {{"STBilltypenum", 0}}), {line("GS00001", 10, 10)});
         return {"STRK", s, "CGRK",
-                post("CGRK", with(gys, {{"InBilltypenum", 1}}),
-                     {from(line("GS00001", 4, 10), s)})};
+                post("CGRK", with(gys, {{"InBilltypenum", 1}}), {from(line("GS00001", 4, 10), s)})};
     }
     if (name == QLatin1String("consignment-out returned")) {
         stockIn();
-        const QString w =
-            post("WTDX", with(kh, {{"WTBilltypenum", 0}}), {line("GS00001", 5, 20)});
+        const QString w = post("WTDX", with(kh, {{"WTBilltypenum", 0}}), {line("GS00001", 5, 20)});
         return {"WTDX", w, "WTDX",
-                post("WTDX", with(kh, {{"WTBilltypenum", 1}}),
-                     {from(line("GS00001", 2, 20), w)})};
+                post("WTDX", with(kh, {{"WTBilltypenum", 1}}), {from(line("GS00001", 2, 20), w)})};
     }
     if (name == QLatin1String("advance written off")) {
         stockIn();
         const QString s = post("XSCK", out0, {line("GS00001", 6, 10)});
         const QString a =
-            post("XSSK", with(kh, {{"GetTypenum", 1}, {"GetSum", 40}, {"Banknum", "BK00001"}}),
-                 {});
+            post("XSSK", with(kh, {{"GetTypenum", 1}, {"GetSum", 40}, {"Banknum", "BK00001"}}), {});
         return {"XSSK", a, "ZJHX",
                 post("ZJHX", {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}},
                      {{{"Tabtype", 1}, {"Oldbillnum", a}, {"ThisHx", 40}},
@@ -504,50 +536,47 @@ Blocked TestBillChecks::scenario(const QString& name)
         const QString q = post("QTSK", with(kh, {{"Othbilltypenum", 1}}),
                                {{{"Getitems", "租金"}, {"Unitsum", 30}}});
         return {"QTSK", q, "XSSK",
-                post("XSSK",
-                     with(kh, {{"GetTypenum", 0}, {"GetSum", 30}, {"Banknum", "BK00001"}}),
+                post("XSSK", with(kh, {{"GetTypenum", 0}, {"GetSum", 30}, {"Banknum", "BK00001"}}),
                      {{{"Oldbillnum", q}, {"Oldbilltypenum", "QTSK"}, {"ThisGet", 30}}})};
     }
     if (name == QLatin1String("lent goods given back")) {
         stockIn();
-        const QString l =
-            post("QTCK", with(kh, {{"Othbilltypenum", 2}}), {line("GS00001", 3, 10)});
+        const QString l = post("QTCK", with(kh, {{"Othbilltypenum", 2}}), {line("GS00001", 3, 10)});
         return {"QTCK", l, "QTRK",
-                post("QTRK", with(kh, {{"Othbilltypenum", 3}}),
-                     {from(line("GS00001", 3, 10), l)})};
+                post("QTRK", with(kh, {{"Othbilltypenum", 3}}), {from(line("GS00001", 3, 10), l)})};
     }
     if (name == QLatin1String("transferred goods issued")) {
         stockIn();
-        const QString d = post("CKDB", {{"Cknum", "CK00001"}, {"Incknum", "CK00002"}},
-                               {with(line("GS00001", 6, 10, nullptr),
-                                     {{"InBasicPrice", 10}, {"InUnitsum", 60}})});
+        const QString d = post(
+            "CKDB", {{"Cknum", "CK00001"}, {"Incknum", "CK00002"}},
+            {with(line("GS00001", 6, 10, nullptr), {{"InBasicPrice", 10}, {"InUnitsum", 60}})});
         return {"CKDB", d, "QTCK", post("QTCK", {}, {line("GS00001", 5, 10, "CK00002")})};
     }
     if (name == QLatin1String("received money spent")) {
         stockIn();
         const QString s = post("XSCK", with(out0, {{"GetSum", 60}, {"Banknum", "BK00002"}}),
                                {line("GS00001", 6, 10)});
-        return {"XSCK", s, "ZJDB",
-                post("ZJDB", {{"Banknum", "BK00002"}, {"inBanknum", "BK00001"}, {"DBSum", 60}},
-                     {})};
+        return {
+            "XSCK", s, "ZJDB",
+            post("ZJDB", {{"Banknum", "BK00002"}, {"inBanknum", "BK00001"}, {"DBSum", 60}}, {})};
     }
     if (name == QLatin1String("transferred money spent")) {
         const QString d =
             post("ZJDB", {{"Banknum", "BK00001"}, {"inBanknum", "BK00002"}, {"DBSum", 300}}, {});
-        return {"ZJDB", d, "FARE",
-                post("FARE", {{"Banknum", "BK00002"}}, {{{"Fareitems", "运费"}, {"Unitsum", 300}}})};
+        return {
+            "ZJDB", d, "FARE",
+            post("FARE", {{"Banknum", "BK00002"}}, {{{"Fareitems", "运费"}, {"Unitsum", 300}}})};
     }
     if (name == QLatin1String("counted surplus issued")) {
         stockIn();
         const QString p = post("CKPD", {{"Cknum", "CK00001"}},
-                               {with(line("GS00001", 10, 10),
-                                     {{"PdQuan", 12},
-                                      {"PdBasicQuan", 12},
-                                      {"PdPrice", 10},
-                                      {"PdBasicPrice", 10},
-                                      {"MoreQuan", 2},
-                                      {"MoreBasicQuan", 2},
-                                      {"MoreUnitsum", 20}})});
+                               {with(line("GS00001", 10, 10), {{"PdQuan", 12},
+                                                               {"PdBasicQuan", 12},
+                                                               {"PdPrice", 10},
+                                                               {"PdBasicPrice", 10},
+                                                               {"MoreQuan", 2},
+                                                               {"MoreBasicQuan", 2},
+                                                               {"MoreUnitsum", 20}})});
         return {"CKPD", p, "XSCK", post("XSCK", out0, {line("GS00001", 12, 20)})};
     }
     return {};
@@ -559,8 +588,8 @@ void TestBillChecks::unapprovalBlocked_data()
     QTest::addColumn<QString>("refusal"); // a part of the message
     const QString stock = QStringLiteral("库存数量不足！系统禁止负库存出库！无法反审核！");
     const QString bank = QStringLiteral("系统禁止账户余额小于0");
-    QTest::newRow("order received") << "order received"
-                                    << QStringLiteral("该订单已被采购入库调用执行，无法反审核！");
+    QTest::newRow("order received")
+        << "order received" << QStringLiteral("该订单已被采购入库调用执行，无法反审核！");
     QTest::newRow("sales order delivered")
         << "sales order delivered" << QStringLiteral("该订单已被销售出库单调用执行，无法反审核！");
     QTest::newRow("prepayment refunded")
@@ -609,7 +638,8 @@ void TestBillChecks::unapprovalBlocked()
     const Outcome undo = UnapproveBill(db(), b.undoCode, b.undoBillnum, who);
     QVERIFY2(undo.ok, qPrintable(undo.message));
     // A payment, receipt or write-off names the bill while it exists at all.
-    if (FindBillType(b.undoCode)->family == Family::Funds && !refusal.contains(QStringLiteral("余额"))) {
+    if (FindBillType(b.undoCode)->family == Family::Funds &&
+        !refusal.contains(QStringLiteral("余额"))) {
         const Outcome still = UnapproveBill(db(), b.code, b.billnum, who);
         QVERIFY2(still.message.contains(refusal), qPrintable(still.message));
         QVERIFY(DeleteBill(db(), b.undoCode, b.undoBillnum, who).ok);
@@ -640,8 +670,8 @@ void TestBillChecks::orderCounters_data()
         << CounterCase{"CGDD", "CGRK", "个", 1, 20, "箱", 12, 1, 12};
     QTest::newRow("boxes ordered, pieces received")
         << CounterCase{"CGDD", "CGRK", "箱", 12, 2, "个", 1, 6, 0.5};
-    QTest::newRow("a piece of a box received") << CounterCase{"CGDD", "CGRK", "箱",   12, 1,
-                                                              "个",   1,      1,      1.0 / 12};
+    QTest::newRow("a piece of a box received")
+        << CounterCase{"CGDD", "CGRK", "箱", 12, 1, "个", 1, 1, 1.0 / 12};
     QTest::newRow("a piece of a box delivered (four decimals)")
         << CounterCase{"XSDD", "XSCK", "箱", 12, 1, "个", 1, 1, 0.0833};
     QTest::newRow("boxes delivered of boxes ordered")
@@ -653,20 +683,21 @@ void TestBillChecks::orderCounters()
     QFETCH(CounterCase, c);
     QVERIFY2(!stockIn(100).isEmpty(), qPrintable(m_error));
     const bool purchase = c.order == QLatin1String("CGDD");
-    const QVariantMap partner = purchase ? QVariantMap{{"GysNum", "SP00001"}}
-                                         : QVariantMap{{"KhNum", "KH00001"}};
-    const QString o =
-        post(c.order, partner, {line("GS00001", c.orderQuan, 12, nullptr, c.orderUnits, c.orderFzsf)});
+    const QVariantMap partner =
+        purchase ? QVariantMap{{"GysNum", "SP00001"}} : QVariantMap{{"KhNum", "KH00001"}};
+    const QString o = post(c.order, partner,
+                           {line("GS00001", c.orderQuan, 12, nullptr, c.orderUnits, c.orderFzsf)});
     QVERIFY2(!o.isEmpty(), qPrintable(m_error));
     const QString f =
         post(c.follow, with(partner, {{purchase ? "InBilltypenum" : "OutBilltypenum", 0}}),
              {from(line("GS00001", c.quan, 12, "CK00001", c.units, c.fzsf), o)});
     QVERIFY2(!f.isEmpty(), qPrintable(m_error));
-    const QString lines = purchase ? QStringLiteral("B_GoodsInDDList")
-                                   : QStringLiteral("B_GoodsOutDDList");
+    const QString lines =
+        purchase ? QStringLiteral("B_GoodsInDDList") : QStringLiteral("B_GoodsOutDDList");
     const QString sql = QStringLiteral("SELECT OverQuan FROM %1 WHERE Billnum = ?").arg(lines);
     // Within half a unit of the counter's last stored place.
-    QVERIFY2(qAbs(num(sql, {o}) - c.overQuan) < 0.00005, qPrintable(QString::number(num(sql, {o}))));
+    QVERIFY2(qAbs(num(sql, {o}) - c.overQuan) < 0.00005,
+             qPrintable(QString::number(num(sql, {o}))));
     QCOMPARE(num(QStringLiteral("SELECT OverSum FROM %1 WHERE Billnum = ?").arg(lines), {o}),
              c.quan * 12);
     QVERIFY(UnapproveBill(db(), c.follow, f, who).ok);
@@ -681,13 +712,14 @@ void TestBillChecks::writeOffSettlesBothSides()
     QVERIFY2(!stockIn().isEmpty(), qPrintable(m_error));
     const QVariantMap kh{{"KhNum", "KH00001"}};
     const QString s = post("XSCK", with(kh, {{"OutBilltypenum", 0}}), {line("GS00001", 6, 10)});
-    const QString a = post(
-        "XSSK", with(kh, {{"GetTypenum", 1}, {"GetSum", 40}, {"Banknum", "BK00001"}}), {});
+    const QString a =
+        post("XSSK", with(kh, {{"GetTypenum", 1}, {"GetSum", 40}, {"Banknum", "BK00001"}}), {});
     QVERIFY2(!s.isEmpty() && !a.isEmpty(), qPrintable(m_error));
     auto balances = [&] {
         return QVariantList{num("SELECT YsSum FROM Z_Kh"), num("SELECT YusSum FROM Z_Kh"),
-                            num("SELECT KhBal FROM Z_Kh"), num("SELECT BankBal FROM Z_Bank WHERE "
-                                                               "Banknum = 'BK00001'")};
+                            num("SELECT KhBal FROM Z_Kh"),
+                            num("SELECT BankBal FROM Z_Bank WHERE "
+                                "Banknum = 'BK00001'")};
     };
     QCOMPARE(balances(), (QVariantList{60.0, 40.0, 20.0, 1040.0}));
     const QString h = post("ZJHX", {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}},
@@ -776,8 +808,8 @@ void TestBillChecks::stockTaking()
 
 void TestBillChecks::stopOrder()
 {
-    const QString o = post("XSDD", {{"KhNum", "KH00001"}}, {line("GS00001", 3, 10, nullptr)},
-                           false);
+    const QString o =
+        post("XSDD", {{"KhNum", "KH00001"}}, {line("GS00001", 3, 10, nullptr)}, false);
     QVERIFY2(!o.isEmpty(), qPrintable(m_error));
     QCOMPARE(StopOrder(db(), "XSDD", o, who).message,
              QStringLiteral("该单据已被其他用户反审核，无法终止执行！"));
@@ -805,16 +837,15 @@ void TestBillChecks::secondApprovalPostsOnce_data()
                                                    {{"InBasicPrice", 10}, {"InUnitsum", 20}})};
     QTest::newRow("other stock-out")
         << "QTCK" << QVariantMap{} << QVariantList{line("GS00001", 2, 10)};
-    QTest::newRow("funds transfer") << "ZJDB"
-                                    << QVariantMap{{"Banknum", "BK00001"},
-                                                   {"inBanknum", "BK00002"},
-                                                   {"DBSum", 10}}
-                                    << QVariantList{};
-    QTest::newRow("advance receipt")
-        << "XSSK"
-        << QVariantMap{{"KhNum", "KH00001"}, {"GetTypenum", 1}, {"GetSum", 10},
-                       {"Banknum", "BK00001"}}
+    QTest::newRow("funds transfer")
+        << "ZJDB" << QVariantMap{{"Banknum", "BK00001"}, {"inBanknum", "BK00002"}, {"DBSum", 10}}
         << QVariantList{};
+    QTest::newRow("advance receipt") << "XSSK"
+                                     << QVariantMap{{"KhNum", "KH00001"},
+                                                    {"GetTypenum", 1},
+                                                    {"GetSum", 10},
+                                                    {"Banknum", "BK00001"}}
+                                     << QVariantList{};
 }
 
 void TestBillChecks::secondApprovalPostsOnce()
