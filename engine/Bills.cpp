@@ -2,6 +2,7 @@
 // transaction. Questions to the operator are asked with no transaction
 // open: a run that meets a shortage the operator has not yet accepted
 // rolls back, asks, and runs again with the answer.
+#include "Checks.h"
 #include "Dialogs.h"
 #include "EngineSql.h"
 #include "Posting.h"
@@ -15,6 +16,9 @@
 namespace Engine {
 
 using namespace Sql;
+using Checks::FieldOf;
+using Checks::TextOf;
+using Checks::ValueOf;
 
 namespace {
 
@@ -29,11 +33,6 @@ struct Accepted
     bool stock = false;
     bool bank = false;
 };
-
-QString num(double v)
-{
-    return QString::number(v, 'g', 15);
-}
 
 QString hdrTable(const BillType& t)
 {
@@ -104,58 +103,66 @@ bool movesStock(const BillType& t, const QSqlRecord& h)
 }
 
 // The source line a line was copied from, and the counter its approval
-// raises there.
+// raises there (in the source line's unit).
 struct SourceLink
 {
+    const char* code;
+    int sub; // -1: every sub-type
     const char* table;
     const char* qty;
     const char* sum;
+    bool round4; // the delivery's counters keep four decimals
 };
-bool sourceOf(const BillType& t, const QSqlRecord& h, SourceLink& out)
-{
-    const QLatin1String c(t.code);
-    const int sub = subtype(t, h);
-    if (c == QLatin1String("CGRK"))
-        out = sub == 0 ? SourceLink{"B_GoodsInDDList", "OverQuan", "OverSum"}
-                       : SourceLink{"B_GoodsInSTList", "OverQuan", "OverSum"};
-    else if (c == QLatin1String("CGTH"))
-        out = {"B_GoodsInList", "BackQuan", "BackSum"};
-    else if (c == QLatin1String("STRK") && sub != 0)
-        out = {"B_GoodsInSTList", "BackQuan", "BackSum"};
-    else if (c == QLatin1String("XSCK"))
-        out = sub == 0 ? SourceLink{"B_GoodsOutDDList", "OverQuan", "OverSum"}
-                       : SourceLink{"B_GoodsOutWTList", "OverQuan", "OverSum"};
-    else if (c == QLatin1String("XSTH"))
-        out = {"B_GoodsOutList", "BackQuan", "BackSum"};
-    else if (c == QLatin1String("WTDX") && sub != 0)
-        out = {"B_GoodsOutWTList", "BackQuan", "BackSum"};
-    else if (c == QLatin1String("SCLL") && sub == 1)
-        out = {"B_CkMakeIOList", "OverQuan", "OverSum"};
-    else if (c == QLatin1String("QTRK"))
-        out = {"B_CkOthOutList", "OverQuan", "OverSum"};
-    else if (c == QLatin1String("QTCK"))
-        out = {"B_CkOthInList", "OverQuan", "OverSum"};
-    else
-        return false;
-    return true;
-}
+const SourceLink kSourceLinks[] = {
+    {"CGRK", 0, "B_GoodsInDDList", "OverQuan", "OverSum", false},
+    {"CGRK", 1, "B_GoodsInSTList", "OverQuan", "OverSum", false},
+    {"CGTH", -1, "B_GoodsInList", "BackQuan", "BackSum", false},
+    {"STRK", 1, "B_GoodsInSTList", "BackQuan", "BackSum", false},
+    {"XSCK", 0, "B_GoodsOutDDList", "OverQuan", "OverSum", true},
+    {"XSCK", 1, "B_GoodsOutWTList", "OverQuan", "OverSum", true},
+    {"XSTH", -1, "B_GoodsOutList", "BackQuan", "BackSum", false},
+    {"WTDX", 1, "B_GoodsOutWTList", "BackQuan", "BackSum", false},
+    {"SCLL", 1, "B_CkMakeIOList", "OverQuan", "OverSum", false},
+    {"QTRK", 3, "B_CkOthOutList", "OverQuan", "OverSum", false},
+    {"QTCK", 3, "B_CkOthInList", "OverQuan", "OverSum", false},
+};
 
+// Raises (sign 1) or lowers (-1) the counters of the source lines. The
+// source line is locked while its counter changes, so two bills drawn
+// from one line never lose each other's count; a source line that no
+// longer exists is skipped.
 void moveCounters(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
                   const std::vector<QSqlRecord>& lines, double sign)
 {
-    SourceLink s{};
-    if (!sourceOf(t, h, s))
+    const int sub = subtype(t, h);
+    const SourceLink* s = nullptr;
+    for (const SourceLink& c : kSourceLinks)
+        if (qstrcmp(t.code, c.code) == 0 && (c.sub < 0 || c.sub == sub))
+            s = &c;
+    if (!s)
         return;
     for (const QSqlRecord& l : lines) {
         if (S(l, "OldbillNum").isEmpty())
             continue;
-        MustExec(db,
-                 QStringLiteral("UPDATE %1 SET %2 = %2 + ? / (CASE WHEN Fzsf = 0 THEN 1 ELSE Fzsf "
-                                "END), %3 = %3 + ? WHERE Billnum = ? AND Goodsnum = ? AND "
+        const Binds key{S(l, "OldbillNum"), S(l, "Goodsnum"), V(l, "OldbillRow")};
+        const std::vector<double> src =
+            Nums(db,
+                 QStringLiteral("SELECT Fzsf FROM %1 WHERE Billnum = ? AND Goodsnum = ? AND "
                                 "Rownum = ?")
-                     .arg(QLatin1String(s.table), QLatin1String(s.qty), QLatin1String(s.sum)),
-                 {sign * D(l, "BasicQuan"), sign * D(l, "Unitsum"), S(l, "OldbillNum"),
-                  S(l, "Goodsnum"), V(l, "OldbillRow")});
+                         .arg(QLatin1String(s->table)) +
+                     ForUpdate(db),
+                 key);
+        if (src.empty())
+            continue;
+        const double fzsf = src[0] != 0 ? src[0] : 1;
+        double q = D(l, "BasicQuan") / fzsf;
+        if (s->round4)
+            q = R(q, 4);
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET %2 = %2 + ?, %3 = %3 + ? WHERE Billnum = ? AND "
+                                "Goodsnum = ? AND Rownum = ?")
+                     .arg(QLatin1String(s->table), QLatin1String(s->qty), QLatin1String(s->sum)),
+                 Binds{sign * q, sign * D(l, "Unitsum")} + key);
     }
 }
 
@@ -229,16 +236,16 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
         const QString head = QStringLiteral("商品:") + k.goods + QLatin1Char('/') + S(names, "g");
         if (method == 1) {
             throw Refused(head + QStringLiteral(",批号:") + k.batch + QStringLiteral(",仓库：") +
-                          S(names, "c") + QStringLiteral("; 库存数量：") + num(before) +
-                          QStringLiteral(",出库数量:") + num(out) +
+                          S(names, "c") + QStringLiteral("; 库存数量：") + Num(before) +
+                          QStringLiteral(",出库数量:") + Num(out) +
                           QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") + tail);
         }
         if (method == 2)
             throw Refused(head + QStringLiteral(",库存数量不足！先进先出法商品禁止负库存！") +
                           tail);
         const QString facts = head + QStringLiteral("，仓库：") + S(names, "c") +
-                              QStringLiteral("; 库存数量：") + num(before) +
-                              QStringLiteral(", 出库数量:") + num(out) + QStringLiteral("\r\r");
+                              QStringLiteral("; 库存数量：") + Num(before) +
+                              QStringLiteral(", 出库数量:") + Num(out) + QStringLiteral("\r\r");
         if (!o.negativeStock)
             throw Refused(facts + QStringLiteral("库存数量不足！系统禁止负库存出库！") + tail);
         if (!acc.stock)
@@ -249,40 +256,47 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
         throw NeedsAnswer{QStringLiteral("库存检查"), questions};
 }
 
-// Money that left an account through this action must have been there,
-// unless negative balances are allowed and the operator accepted.
-void checkBank(const QSqlDatabase& db, const QStringList& codes, const QStringList& numbers,
-               const Options& o, const Accepted& acc)
+// What each account pays out (PaySum − GetSum) through the money rows of
+// the given bills in the accounts ledger.
+std::map<QString, double> bankOut(const QSqlDatabase& db, const QStringList& codes,
+                                  const QStringList& numbers)
 {
-    QStringList questions;
-    for (int i = 0; i < codes.size(); ++i) {
+    std::map<QString, double> out;
+    for (int i = 0; i < codes.size(); ++i)
         for (const QSqlRecord& r :
              All(db,
                  QStringLiteral("SELECT banknum, SUM(PaySum - GetSum) AS Out FROM V_BankAllList "
                                 "WHERE billtypenum = ? AND Billnum = ? AND Isgoods = 0 AND "
                                 "banknum IS NOT NULL AND banknum <> '' GROUP BY banknum"),
-                 {codes[i], numbers[i]})) {
-            const double out = D(r, "Out");
-            if (out <= 0)
-                continue;
-            const QSqlRecord b =
-                One(db, QStringLiteral("SELECT Bankname, BankBal FROM Z_Bank WHERE Banknum = ?"),
-                    {S(r, "banknum")});
-            if (b.isEmpty() || D(b, "BankBal") >= -0.000001)
-                continue;
-            const double before = RoundDian(D(b, "BankBal") + out, 6);
-            if (!o.negativeBank)
-                throw Refused(
-                    QStringLiteral(
-                        "账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！\r\r账户：") +
-                    S(r, "banknum") + QStringLiteral(" / ") + S(b, "Bankname") +
-                    QStringLiteral("\r\r账户余额:") + num(RoundDian(before, 2)) +
-                    QStringLiteral("，本次支出：") + num(out));
-            if (!acc.bank)
-                questions << QStringLiteral("账户余额不足，是否继续支付？继续支付账户余额将为负值！"
-                                            "！\r\r账户余额:") +
-                                 num(before) + QStringLiteral("，本次支出：") + num(out);
-        }
+                 {codes[i], numbers[i]}))
+            out[S(r, "banknum")] += D(r, "Out");
+    return out;
+}
+
+// Money that left an account through this action must have been there,
+// unless negative balances are allowed and the operator accepted.
+void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, const Options& o,
+               const Accepted& acc)
+{
+    QStringList questions;
+    for (const auto& [bank, out] : paid) {
+        if (out <= 0)
+            continue;
+        const QSqlRecord b = One(
+            db, QStringLiteral("SELECT Bankname, BankBal FROM Z_Bank WHERE Banknum = ?"), {bank});
+        if (b.isEmpty() || D(b, "BankBal") >= -0.000001)
+            continue;
+        const double before = RoundDian(D(b, "BankBal") + out, 6);
+        if (!o.negativeBank)
+            throw Refused(
+                QStringLiteral(
+                    "账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！\r\r账户：") +
+                bank + QStringLiteral(" / ") + S(b, "Bankname") + QStringLiteral("\r\r账户余额:") +
+                Num(RoundDian(before, 2)) + QStringLiteral("，本次支出：") + Num(out));
+        if (!acc.bank)
+            questions << QStringLiteral("账户余额不足，是否继续支付？继续支付账户余额将为负值！"
+                                        "！\r\r账户余额:") +
+                             Num(before) + QStringLiteral("，本次支出：") + Num(out);
     }
     if (!questions.isEmpty())
         throw NeedsAnswer{QStringLiteral("余额不足"), questions};
@@ -392,84 +406,6 @@ Outcome unknownType(const QString& code)
     return {false, {}, QStringLiteral("单据类型错误：") + code, false};
 }
 
-double valueOf(const QVariantMap& m, const char* key)
-{
-    for (auto it = m.begin(); it != m.end(); ++it)
-        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-            return it.value().toDouble();
-    return 0;
-}
-
-QVariant fieldOf(const QVariantMap& m, const char* key)
-{
-    for (auto it = m.begin(); it != m.end(); ++it)
-        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
-}
-
-// The save checks of a purchase receipt and a sales delivery beyond the
-// common ones: money taken at once plus discount within the bill total,
-// and in the settlement sub-type every line within what its consignment
-// line still holds.
-struct TradeSave
-{
-    const char* code;
-    const char* money; // header column of the money paid or received
-    const char* tooMuch;
-    const char* moneyText;
-    const char* consignment; // the consignment line table of sub-type 1
-};
-const TradeSave kTradeSave[] = {
-    {"CGRK", "PaySum", "付款金额与优惠金额总值，不能大于购入商品总额！！", "付款金额：",
-     "B_GoodsInSTList"},
-    {"XSCK", "GetSum", "收款金额与优惠金额总值，不能大于销售商品总额！！", "收款金额：",
-     "B_GoodsOutWTList"},
-};
-
-void checkTradeSave(const QSqlDatabase& db, const BillType& t, const Bill& bill, double total)
-{
-    for (const TradeSave& c : kTradeSave) {
-        if (QLatin1String(t.code) != QLatin1String(c.code))
-            continue;
-        const double money = valueOf(bill.header, c.money), yh = valueOf(bill.header, "YhSum");
-        if (R(money + yh, 4) > R(total, 4))
-            throw Refused(QString::fromUtf8(c.tooMuch) + QStringLiteral("\r\r") +
-                          QString::fromUtf8(c.moneyText) + num(money) +
-                          QStringLiteral(",优惠金额：") + num(yh) + QStringLiteral(",商品总额：") +
-                          num(total));
-        if (!t.subtypeNum || fieldOf(bill.header, t.subtypeNum).toInt() != 1)
-            return;
-        int n = 0;
-        for (const QVariantMap& l : bill.lines) {
-            ++n;
-            const QString goods = fieldOf(l, "Goodsnum").toString().trimmed();
-            QString name = fieldOf(l, "Goodsname").toString().trimmed();
-            if (name.isEmpty()) {
-                const QSqlRecord g =
-                    One(db, QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?"),
-                        {goods});
-                name = S(g, "Goodsname");
-            }
-            const std::vector<double> src = Nums(
-                db,
-                QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
-                               "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
-                        .arg(QLatin1String(c.consignment)) +
-                    ForUpdate(db),
-                {fieldOf(l, "OldbillNum").toString().trimmed(), goods, fieldOf(l, "OldbillRow")});
-            const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
-            if (src.empty())
-                throw Refused(QStringLiteral("第%1行商品:").arg(n) + quoted +
-                              QStringLiteral("未找到原始单据"));
-            if (R(src[0], 5) < R(valueOf(l, "BasicQuan"), 5))
-                throw Refused(QStringLiteral("无法保存单据,第%1行商品").arg(n) + quoted +
-                              QStringLiteral("确认数量大于委托代销原单可确认数量！"));
-        }
-        return;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- save
@@ -487,7 +423,8 @@ struct SavePlan
 };
 
 // The checks of a save that need no transaction; a refusal when one fails.
-std::optional<Outcome> planSave(const QSqlDatabase& db, const Bill& bill, SavePlan& plan)
+std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& plan,
+                                const Actor& who)
 {
     const BillType* t = FindBillType(bill.code);
     if (!t)
@@ -495,21 +432,9 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, const Bill& bill, SavePl
     plan.t = t;
     // Keys that are not columns of the bill's tables are refused, so no
     // text of the input ever becomes part of a statement.
-    static const QStringList managed = {QStringLiteral("Billnum"),  QStringLiteral("Indate"),
-                                        QStringLiteral("Czy"),      QStringLiteral("IsSh"),
-                                        QStringLiteral("Entmen"),   QStringLiteral("ShDate"),
-                                        QStringLiteral("IsSetAcc"), QStringLiteral("Billtype")};
-    QStringList hdrCols;
-    Binds hdrVals;
-    for (auto it = bill.header.begin(); it != bill.header.end(); ++it) {
-        const QString col = ColumnOf(hdrTable(*t), it.key());
-        if (col.isEmpty())
+    for (auto it = bill.header.begin(); it != bill.header.end(); ++it)
+        if (ColumnOf(hdrTable(*t), it.key()).isEmpty())
             return Outcome{false, {}, QStringLiteral("单据表头无此列：") + it.key(), false};
-        if (managed.contains(col, Qt::CaseInsensitive))
-            continue;
-        hdrCols << col;
-        hdrVals << it.value();
-    }
     if (t->lines) {
         for (const QVariantMap& l : bill.lines)
             for (auto it = l.begin(); it != l.end(); ++it)
@@ -527,30 +452,45 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, const Bill& bill, SavePl
                            billDate.toString(QStringLiteral("yyyy-MM-dd")) +
                            QStringLiteral(" 早于当前业务期间，无法保存！"),
                        false};
-    if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX"))
+    // An advance payment or receipt settles no bill and has no lines.
+    const bool advance = (QLatin1String(t->code) == QLatin1String("CGFK") ||
+                          QLatin1String(t->code) == QLatin1String("XSSK")) &&
+                         FieldOf(bill.header, t->subtypeNum).toInt() == 1;
+    if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX") &&
+        !advance)
         return Outcome{false, {}, QStringLiteral("无明细数据，无法保存！"), false};
-    const bool goods = t->family != Family::Funds;
-    if (goods && QLatin1String(t->code) != QLatin1String("SPTJ") &&
-        QLatin1String(t->code) != QLatin1String("CKPD")) {
-        for (size_t i = 0; i < bill.lines.size(); ++i) {
-            if (valueOf(bill.lines[i], "Quantity") <= 0)
-                return Outcome{
-                    false,
-                    {},
-                    QStringLiteral("无法保存单据！\r\r第%1行商品\"%2\"数量必须大于 0 ！！")
-                        .arg(i + 1)
-                        .arg(bill.lines[i].value(QStringLiteral("Goodsnum")).toString()),
-                    false};
-        }
+    try {
+        Checks::BeforeSave(db, *t, bill);
+    } catch (const Refused& r) {
+        return Outcome{false, {}, r.text, false};
+    }
+    static const QStringList managed = {QStringLiteral("Billnum"),  QStringLiteral("Indate"),
+                                        QStringLiteral("Czy"),      QStringLiteral("IsSh"),
+                                        QStringLiteral("Entmen"),   QStringLiteral("ShDate"),
+                                        QStringLiteral("IsSetAcc"), QStringLiteral("Billtype")};
+    QStringList hdrCols;
+    Binds hdrVals;
+    // The header as the checks completed it (their columns are the
+    // table's own).
+    for (auto it = bill.header.begin(); it != bill.header.end(); ++it) {
+        const QString col = ColumnOf(hdrTable(*t), it.key());
+        if (managed.contains(col, Qt::CaseInsensitive))
+            continue;
+        hdrCols << col;
+        hdrVals << it.value();
     }
     for (const QVariantMap& l : bill.lines) {
-        plan.quanSum += valueOf(l, "Quantity");
-        plan.totSum += valueOf(l, "Unitsum");
+        plan.quanSum += ValueOf(l, "Quantity");
+        plan.totSum += ValueOf(l, "Unitsum");
     }
     plan.hasSums = ColumnOf(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
     plan.adding = bill.billnum.trimmed().isEmpty();
     plan.hdrCols = std::move(hdrCols);
     plan.hdrVals = std::move(hdrVals);
+    // The warnings the operator may overrule, asked before the transaction.
+    for (const Question& q : SaveQuestions(db, bill, who.belowCostHint))
+        if (!who.ask || !who.ask(q.caption, q.text))
+            return Outcome{false, {}, q.text, true};
     return std::nullopt;
 }
 
@@ -564,7 +504,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
     const double quanSum = plan.quanSum, totSum = plan.totSum;
     const bool hasSums = plan.hasSums, adding = plan.adding;
     {
-        checkTradeSave(db, *t, bill, totSum);
+        Checks::SourceQuantities(db, *t, bill);
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
         QStringList cols = hdrCols;
@@ -627,13 +567,13 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
             // Values the save itself sets.
             if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
                 lc << QStringLiteral("Pdtype");
-                lv << (valueOf(l, "MoreQuan") > 0 ? 1 : 0);
+                lv << (ValueOf(l, "MoreQuan") > 0 ? 1 : 0);
             }
             if ((code == QLatin1String("CPRK") || code == QLatin1String("SCLL") ||
                  code == QLatin1String("QTCK")) &&
                 !l.contains(QStringLiteral("CbPrice"))) {
                 lc << QStringLiteral("CbPrice") << QStringLiteral("CbSum");
-                lv << valueOf(l, "BasicPrice") << valueOf(l, "Unitsum");
+                lv << ValueOf(l, "BasicPrice") << ValueOf(l, "Unitsum");
             }
             QStringList marks;
             for (int i = 0; i < lc.size(); ++i)
@@ -654,8 +594,10 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
 
 Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
+    // Goods facts read by the checks are read once for the whole action.
+    const ActionScope remember;
     SavePlan plan;
-    if (std::optional<Outcome> refused = planSave(db, bill, plan))
+    if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
     Outcome r = run(db, who, [&](Accepted) { return saveIn(db, plan, bill, who); });
     if (r.ok)
@@ -739,7 +681,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             }
             checkStock(db, taken, o, acc, QString());
         }
-        checkBank(db, moneyCodes, moneyNumbers, o, acc);
+        checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         moveCounters(db, *t, h, lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
@@ -761,8 +703,9 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
 
 Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
+    const ActionScope remember;
     SavePlan plan;
-    if (std::optional<Outcome> refused = planSave(db, bill, plan))
+    if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
     const Options o = readOptions(db);
     Outcome r = run(db, who, [&](Accepted acc) {
@@ -786,43 +729,91 @@ namespace {
 struct Blocker
 {
     const char* code;
-    const char* sql; // one bound value: the bill number
+    int sub;         // -1: every sub-type
+    const char* sql; // one bound value: the bill number, or the key column's value
     const char* text;
+    const char* key = nullptr; // header column bound in place of the bill number
 };
 const Blocker kBlockers[] = {
-    {"CGDD", "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND OverQuan <> 0",
+    {"CGDD", -1, "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND OverQuan <> 0",
      "该订单已被采购入库调用执行，无法反审核！"},
-    {"XSDD", "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND OverQuan <> 0",
+    {"CGDD", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ?",
+     "该订单预付款已执行预付退款操作，无法反审核！", "BillPaynum"},
+    {"CGDD", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该订单预付款已执行核销操作，无法反审核！", "BillPaynum"},
+    {"XSDD", -1, "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND OverQuan <> 0",
      "该订单已被销售出库单调用执行，无法反审核！"},
-    {"CGRK", "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+    {"XSDD", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ?",
+     "该订单预收款已执行预收退款操作，无法反审核！", "BillGetnum"},
+    {"XSDD", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该订单预收款已执行核销操作，无法反审核！", "BillGetnum"},
+    {"CGRK", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该采购单已执行付款操作，无法反审核！"},
-    {"CGRK", "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?", "该单已执行核销操作，无法反审核！"},
-    {"CGRK", "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND BackQuan <> 0",
+    {"CGRK", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该单已执行核销操作，无法反审核！"},
+    {"CGRK", 0, "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND BackQuan <> 0",
      "该采购单已执行退货操作，无法反审核！"},
-    {"CGTH", "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+    {"CGTH", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该采购退货单已执行付款操作，无法反审核！"},
-    {"STRK", "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND BackQuan <> 0",
+    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND BackQuan <> 0",
      "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
-    {"STRK", "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND OverQuan <> 0",
+    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND OverQuan <> 0",
      "该受托单已执行受托结算操作，无法反审核！必须删除调用单后才能处理！"},
-    {"XSCK", "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+    {"XSCK", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该单已执行收款操作，无法反审核！"},
-    {"XSCK", "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?", "该单已执行核销操作，无法反审核！"},
-    {"XSCK", "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND BackQuan <> 0",
+    {"XSCK", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该单已执行核销操作，无法反审核！"},
+    {"XSCK", 0, "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND BackQuan <> 0",
      "该销售单已执行退货操作，无法反审核！"},
-    {"XSTH", "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+    {"XSTH", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该销售退货单已执行收款操作，无法反审核！"},
-    {"WTDX", "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND BackQuan <> 0",
+    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND BackQuan <> 0",
      "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
-    {"WTDX", "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND OverQuan <> 0",
+    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND OverQuan <> 0",
      "该委托代销单已执行委托结算操作，无法反审核！必须删除调用单后才能处理！"},
-    {"SCLL", "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND OverQuan <> 0",
+    {"SCLL", 0, "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND OverQuan <> 0",
      "该已被生产退料调用操作，无法反审核！"},
-    {"QTRK", "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND OverQuan <> 0",
+    {"QTRK", 2, "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND OverQuan <> 0",
      "该“其他入库-借入单”已被其他出库单执行“借入还出”调用操作，无法反审核！"},
-    {"QTCK", "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND OverQuan <> 0",
+    {"QTCK", 2, "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND OverQuan <> 0",
      "该“其他出库-借出单”已被其他入库单执行“借出还入”调用操作，无法反审核！"},
+    // An advance that a refund or a write-off settles.
+    {"CGFK", 1,
+     "SELECT 1 FROM B_PayList l JOIN B_Pay p ON p.Billnum = l.Billnum WHERE l.Oldbillnum = ? "
+     "AND p.PayTypenum = 2",
+     "该预付款已执行预付退款操作，无法反审核！"},
+    {"CGFK", 1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该预付款已执行核销操作，无法反审核！"},
+    {"XSSK", 1,
+     "SELECT 1 FROM B_GetList l JOIN B_Get g ON g.Billnum = l.Billnum WHERE l.Oldbillnum = ? "
+     "AND g.GetTypenum = 2",
+     "该预收款已执行预收退款操作，无法反审核！"},
+    {"XSSK", 1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该预收款已执行核销操作，无法反审核！"},
+    // Partner debts that a payment or receipt settles.
+    {"QTFK", 1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该单已执行付款单付款操作，无法反审核！"},
+    {"QTSK", 1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该单已执行收款单收款操作，无法反审核！"},
+    {"YFTZ", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该单已执行付款单付款操作，无法反审核！"},
+    {"YSTZ", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     "该单已执行收款单收款操作，无法反审核！"},
 };
+
+// The first follow-up bill that keeps this bill approved, as its refusal.
+void checkBlockers(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                   const QString& billnum)
+{
+    const int sub = subtype(t, h);
+    for (const Blocker& b : kBlockers) {
+        if (qstrcmp(t.code, b.code) != 0 || (b.sub >= 0 && b.sub != sub))
+            continue;
+        const QString value = b.key ? S(h, b.key) : billnum;
+        if (!value.isEmpty() && Exists(db, QString::fromLatin1(b.sql), {value}))
+            throw Refused(QString::fromUtf8(b.text));
+    }
+}
 } // namespace
 
 Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
@@ -841,9 +832,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
             throw Refused(QStringLiteral("该单据所在期间已结账，无法反审核!"));
         if (I(h, "IsOldBill") != 0)
             throw Refused(QStringLiteral("该单由其他单据自动生成无法反审核！"));
-        for (const Blocker& b : kBlockers)
-            if (code == QLatin1String(b.code) && Exists(db, QString::fromLatin1(b.sql), {billnum}))
-                throw Refused(QString::fromUtf8(b.text));
+        checkBlockers(db, *t, h, billnum);
         const QString gen = moneyColumn(*t) ? S(h, moneyBillColumn(*t)) : QString();
         const int changed = MustExec(
             db,
@@ -853,7 +842,19 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
                 typeCond(*t),
             withType(*t, {billnum}));
         if (changed == 0)
-            throw Refused(QStringLiteral("该单据已被其他用户反审核！无法再次反审核！"));
+            throw Refused(
+                QStringLiteral("该单据已被其他用户反审核！无法再次反审核！") +
+                (t->family == Family::Funds ? QStringLiteral("请选择其他单据处理！") : QString()));
+        // Money that came into an account through the bill goes out again.
+        QStringList moneyCodes{code}, moneyNumbers{billnum};
+        if (!gen.isEmpty()) {
+            moneyCodes << (code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
+                                                                : QStringLiteral("XSSK"));
+            moneyNumbers << gen;
+        }
+        std::map<QString, double> paidBack = bankOut(db, moneyCodes, moneyNumbers);
+        for (auto& [bank, out] : paidBack)
+            out = -out;
         if (!gen.isEmpty()) {
             const BillType& g =
                 *FindBillType(code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
@@ -880,6 +881,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
             taken[k] = net;
         }
         checkStock(db, taken, o, acc, QStringLiteral("无法反审核！"));
+        checkBank(db, paidBack, o, acc);
         moveCounters(db, *t, h, readLines(db, *t, billnum), -1);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),
             QStringLiteral("单号：") + billnum);
@@ -913,6 +915,48 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
                      typeCond(*t),
                  withType(*t, {billnum}));
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("删除"),
+            QStringLiteral("单号：") + billnum);
+        return billnum;
+    });
+}
+
+// ---------------------------------------------------------------- stop an order
+
+namespace {
+// Why an order cannot be stopped now; empty when it can.
+QString stopRefusal(const QSqlRecord& h)
+{
+    if (h.isEmpty())
+        return QStringLiteral("该单据已被其他用户删除,无法终止执行！请选择其他单据处理！");
+    if (I(h, "IsSh") == 0)
+        return QStringLiteral("该单据已被其他用户反审核，无法终止执行！");
+    if (I(h, "IsStop") != 0)
+        return QStringLiteral("该单据已终止执行！");
+    return {};
+}
+} // namespace
+
+Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                  const Actor& who)
+{
+    const BillType* t = FindBillType(code);
+    if (!t || (code != QLatin1String("CGDD") && code != QLatin1String("XSDD")))
+        return unknownType(code);
+    if (const QString no = stopRefusal(readHeader(db, *t, billnum)); !no.isEmpty())
+        return {false, {}, no, false};
+    if (!who.ask ||
+        !who.ask(QStringLiteral("确认提示"), QStringLiteral("确定要终止执行该订单吗？")))
+        return {false, {}, QString(), true};
+    return run(db, who, [&](Accepted) {
+        if (const QString no = stopRefusal(readHeader(db, *t, billnum, true)); !no.isEmpty())
+            throw Refused(no);
+        if (MustExec(db,
+                     QStringLiteral("UPDATE %1 SET IsStop = 1 WHERE Billnum = ? AND IsSh = 1 AND "
+                                    "IsStop = 0")
+                         .arg(hdrTable(*t)),
+                     {billnum}) == 0)
+            throw Refused(QStringLiteral("该单据已终止执行！"));
+        Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("终止订单"),
             QStringLiteral("单号：") + billnum);
         return billnum;
     });

@@ -36,6 +36,9 @@ struct Bill
     QString billnum; // empty for a new bill
     QVariantMap header;
     std::vector<QVariantMap> lines;
+    // The card password the customer typed when the bill's money is paid
+    // from a member card's stored value; never stored.
+    QString cardPassword;
 };
 
 struct Outcome
@@ -51,6 +54,9 @@ struct Actor
 {
     QString user;
     Ask ask; // null answers every question with no
+    // The option of the operator's workstation (Sys_SetupCF.IsOutPriceMinHint)
+    // that warns of sales prices below the stock cost.
+    bool belowCostHint = false;
 };
 
 Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who);
@@ -66,6 +72,22 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
                       const Actor& who);
 Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& billnum,
                    const Actor& who);
+// Stops an approved purchase or sales order from further execution
+// (IsStop); asks the operator first.
+Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& billnum,
+                  const Actor& who);
+
+// A warning the operator may overrule before a bill is saved.
+struct Question
+{
+    QString caption;
+    QString text;
+};
+// The warnings a save of the bill gives (sales prices below the stock cost
+// when `belowCostHint`, the partner's credit limit), in the order they are
+// asked. SaveBill, SaveAndApproveBill and PostBill ask them through the
+// actor before their transaction opens.
+std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill, bool belowCostHint);
 
 // ---- line arithmetic ----
 

@@ -141,6 +141,11 @@ double R(double v, int n)
     return RoundDian(v, n);
 }
 
+QString Num(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
 bool IsPg(const QSqlDatabase& db)
 {
     return Dialect::Of(db) == Backend::PostgreSQL;

@@ -69,6 +69,8 @@ private:
 };
 
 double R(double v, int n); // the system's rounding (half to even)
+// A number as the operator's messages show it (no trailing zeros).
+QString Num(double v);
 bool IsPg(const QSqlDatabase& db);
 // " FOR UPDATE" on PostgreSQL; SQLite's write transaction already holds
 // the whole file.

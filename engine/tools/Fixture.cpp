@@ -266,10 +266,19 @@ QJsonObject doSave(Context& ctx, const QJsonObject& step)
     const QJsonObject header = step.value(QStringLiteral("header")).toObject();
     for (auto it = header.begin(); it != header.end(); ++it)
         b.header.insert(it.key(), valueOf(it.value()));
-    for (const QJsonValue& lv : step.value(QStringLiteral("lines")).toArray())
-        b.lines.push_back(t && t->lines
-                              ? completeLine(ctx.db, QLatin1String(t->lines), lv.toObject())
-                              : lv.toObject().toVariantMap());
+    for (const QJsonValue& lv : step.value(QStringLiteral("lines")).toArray()) {
+        QJsonObject lo = lv.toObject();
+        // A source line named by the fixture name of an earlier bill.
+        for (auto it = lo.begin(); it != lo.end(); ++it) {
+            if (it.key().compare(QLatin1String("OldbillNum"), Qt::CaseInsensitive) != 0)
+                continue;
+            const auto named = ctx.bills.find(it.value().toString());
+            if (named != ctx.bills.end())
+                it.value() = named->second.billnum;
+        }
+        b.lines.push_back(t && t->lines ? completeLine(ctx.db, QLatin1String(t->lines), lo)
+                                        : lo.toVariantMap());
+    }
     Answers a{step.value(QStringLiteral("answers")).toArray()};
     const Engine::Outcome o = Engine::PostBill(ctx.db, b, a.actor(ctx.user));
     if (o.ok && !name.isEmpty())
@@ -371,6 +380,7 @@ const std::vector<ActionEntry>& Actions()
         {"approve", onBill(Engine::ApproveBill)},
         {"unapprove", onBill(Engine::UnapproveBill)},
         {"delete", onBill(Engine::DeleteBill)},
+        {"stop", onBill(Engine::StopOrder)},
         {"recompute costs", doRecomputeCosts},
     };
     return table;

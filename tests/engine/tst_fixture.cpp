@@ -77,6 +77,15 @@ void TestFixture::exampleRunsOnThisBackend()
         {"save", true, nullptr, false},
         {"delete", false, nullptr, true},
         {"delete", true, nullptr, false},
+        {"save", true, nullptr, false},
+        {"approve", true, nullptr, false},
+        {"save", true, nullptr, false},
+        {"approve", true, nullptr, false},
+        // The delivery drew on the order.
+        {"unapprove", false, "该订单已被销售出库单调用执行，无法反审核！", false},
+        {"unapprove", true, nullptr, false},
+        {"stop", true, nullptr, false},
+        {"unapprove", true, nullptr, false},
     };
     const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
     QCOMPARE(lines.size(), int(std::size(expect)));
@@ -114,6 +123,9 @@ void TestFixture::exampleRunsOnThisBackend()
         QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"), 900.0);
         QCOMPARE(num("SELECT YsSum FROM Z_Kh WHERE khnum = 'KH00001'"), 320.0);
         QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn"), 1.0);
+        // The order is stopped, unapproved, and counts nothing delivered.
+        QCOMPARE(num("SELECT Isstop + IsSh FROM B_GoodsOutDD"), 1.0);
+        QCOMPARE(num("SELECT OverQuan FROM B_GoodsOutDDList"), 0.0);
     }
     Conn::Close(QStringLiteral("fxcheck"));
     Conn::DropDatabase(t.params, name);

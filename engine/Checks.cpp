@@ -1,0 +1,600 @@
+#include "Checks.h"
+
+#include "EngineSql.h"
+#include "Password.h"
+#include "SysPub.h"
+
+#include <map>
+
+namespace Engine::Checks {
+
+using namespace Sql;
+
+QVariant FieldOf(const QVariantMap& m, const char* key)
+{
+    for (auto it = m.begin(); it != m.end(); ++it)
+        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+double ValueOf(const QVariantMap& m, const char* key)
+{
+    return FieldOf(m, key).toDouble();
+}
+
+QString TextOf(const QVariantMap& m, const char* key)
+{
+    return FieldOf(m, key).toString().trimmed();
+}
+
+namespace {
+
+// Sets a column of a header or line, keeping the spelling the caller used.
+void setField(QVariantMap& m, const char* key, const QVariant& v)
+{
+    for (auto it = m.begin(); it != m.end(); ++it) {
+        if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0) {
+            it.value() = v;
+            return;
+        }
+    }
+    m.insert(QLatin1String(key), v);
+}
+
+bool is(const BillType& t, const char* code)
+{
+    return qstrcmp(t.code, code) == 0;
+}
+
+int subtypeOf(const BillType& t, const Bill& bill)
+{
+    return t.subtypeNum ? FieldOf(bill.header, t.subtypeNum).toInt() : 0;
+}
+
+QString quoted(const QString& s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// The name of a line's goods: the line's own, else the goods record's.
+QString goodsName(const QSqlDatabase& db, const QVariantMap& l)
+{
+    const QString name = TextOf(l, "Goodsname");
+    if (!name.isEmpty())
+        return name;
+    return S(One(db, QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?"),
+                 {TextOf(l, "Goodsnum")}),
+             "Goodsname");
+}
+
+// ---------------------------------------------------------------- partners
+
+struct PartnerRule
+{
+    const char* code;
+    int sub; // -1: every sub-type
+    const char* column;
+    const char* text;
+};
+const PartnerRule kPartners[] = {
+    {"CGRK", -1, "GysNum", "必须选择一个供应商！"},
+    {"CGTH", -1, "GysNum", "必须选择一个供应商！"},
+    {"CGDD", -1, "GysNum", "必须选择一个供应商！"},
+    {"STRK", -1, "GysNum", "必须选择一个供应商！"},
+    {"CGFK", -1, "GysNum", "必须选择一个供应商！"},
+    {"XSCK", -1, "KhNum", "必须选择一个客户！"},
+    {"XSTH", -1, "KhNum", "必须选择一个客户！"},
+    {"XSDD", -1, "KhNum", "必须选择一个客户！"},
+    {"WTDX", -1, "KhNum", "必须选择一个客户！"},
+    {"XSSK", -1, "KhNum", "必须选择一个客户！"},
+    {"ZJHX", 1, "Gysnum", "必须选择一个供应商！"},
+    {"ZJHX", 0, "Khnum", "必须选择一个客户！"},
+    {"QTFK", 1, "GysNum", "“其他应付款”单据必须选择供应商！"},
+    {"QTSK", 1, "KhNum", "“其他应收款”单据必须选择客户！"},
+    {"YFTZ", -1, "GysNum", "必须选择供应商！"},
+    {"YSTZ", -1, "KhNum", "必须选择客户！"},
+};
+
+void checkPartner(const BillType& t, const Bill& bill)
+{
+    const int sub = subtypeOf(t, bill);
+    for (const PartnerRule& r : kPartners)
+        if (is(t, r.code) && (r.sub < 0 || r.sub == sub) && TextOf(bill.header, r.column).isEmpty())
+            throw Refused(QString::fromUtf8(r.text));
+    // Lending and borrowing need someone to lend to or borrow from.
+    if ((is(t, "QTRK") || is(t, "QTCK")) && (sub == 2 || sub == 3) &&
+        TextOf(bill.header, "Gysnum").isEmpty() && TextOf(bill.header, "Khnum").isEmpty()) {
+        static const char* const texts[2][2] = {{"其他入库-借入单，必须选择一个客户或供应商！",
+                                                 "其他入库-借出还入，必须选择一个客户或供应商！"},
+                                                {"其他出库-借出单，必须选择一个客户或供应商！",
+                                                 "其他出库-借入还出，必须选择一个客户或供应商！"}};
+        throw Refused(QString::fromUtf8(texts[is(t, "QTCK") ? 1 : 0][sub - 2]));
+    }
+}
+
+// ---------------------------------------------------------------- goods lines
+
+bool isOrder(const BillType& t)
+{
+    return is(t, "CGDD") || is(t, "XSDD");
+}
+
+// Outgoing lines of these bills must name a batch that is in stock.
+bool batchMustExist(const BillType& t, int sub)
+{
+    return is(t, "XSCK") || is(t, "QTCK") || is(t, "CKDB") || is(t, "WTDX") || is(t, "CGTH") ||
+           (is(t, "SCLL") && sub == 0);
+}
+
+void checkGoodsLines(const QSqlDatabase& db, const BillType& t, const Bill& bill)
+{
+    const int sub = subtypeOf(t, bill);
+    const bool ownLoop = is(t, "SPTJ") || is(t, "CKPD"); // checked by their own rules
+    const bool assembly = is(t, "ZZCX");
+    int n = 0;
+    for (const QVariantMap& l : bill.lines) {
+        if (assembly && FieldOf(l, "Tabtype").toInt() == 1)
+            continue; // the main line has checks of its own
+        ++n;
+        const QString goods = TextOf(l, "Goodsnum");
+        const GoodsFacts g = GoodsOf(db, goods);
+        // The name only goes into a refusal: read when one is made.
+        auto head = [&] {
+            return QStringLiteral("第%1行商品").arg(n) +
+                   quoted(g.found ? goodsName(db, l) : QString());
+        };
+        if (!ownLoop && ValueOf(l, "Quantity") <= 0)
+            throw Refused(QStringLiteral("无法保存单据！\r\r") + head() +
+                          QStringLiteral("数量必须大于 0 ！！"));
+        if (goods.isEmpty() || !g.found)
+            throw Refused(QStringLiteral("无法保存单据！\r\r第%1行商品明细无编码或名称！").arg(n) +
+                          (is(t, "CKPD") ? QString() : QStringLiteral("！")));
+        const bool stockLine = !isOrder(t);
+        const QString ck = is(t, "CKDB") ? TextOf(bill.header, "Cknum") : TextOf(l, "Cknum");
+        if (stockLine && !ownLoop && !is(t, "CKDB") && ck.isEmpty())
+            throw Refused(head() + QStringLiteral("必须选择存货仓库！！"));
+        if (!stockLine || g.method != 1)
+            continue;
+        const QString batch = TextOf(l, "Batchnum");
+        if (batch.isEmpty())
+            throw Refused(head() + QStringLiteral("计价方式为\"分批计价法\"，必须录入批号！！"));
+        if (batchMustExist(t, sub) &&
+            !Exists(db,
+                    QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND Cknum = ? AND "
+                                   "batchnum = ?"),
+                    {goods, ck, batch}))
+            throw Refused(head() + QStringLiteral("批号不存在，请重新录入！"));
+    }
+}
+
+// A stock-taking line that gains goods needs the counted price.
+void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
+{
+    int n = 0;
+    for (const QVariantMap& l : bill.lines) {
+        ++n;
+        if (ValueOf(l, "MoreQuan") > 0 && ValueOf(l, "PdPrice") == 0)
+            throw Refused(QStringLiteral("第%1行商品\"").arg(n) + goodsName(db, l) +
+                          QStringLiteral("当前为：“盘盈入库”，必须录入盘点单价！！"));
+    }
+}
+
+void checkTransfer(const Bill& bill)
+{
+    const QString out = TextOf(bill.header, "Cknum"), in = TextOf(bill.header, "Incknum");
+    if (out.isEmpty())
+        throw Refused(QStringLiteral("必须选择调出仓库！"));
+    if (in.isEmpty())
+        throw Refused(QStringLiteral("必须选择调入仓库！"));
+    if (out == in)
+        throw Refused(QStringLiteral("调出仓库和调入仓库不能为同一仓库！"));
+}
+
+// An assembly (sub-type 0) or disassembly: one main line, components that
+// are other goods; an assembly's main line is worth its components.
+void checkAssembly(const QSqlDatabase& db, Bill& bill, int sub)
+{
+    const bool assembly = sub == 0;
+    QVariantMap* main = nullptr;
+    double parts = 0;
+    int components = 0;
+    for (QVariantMap& l : bill.lines) {
+        if (FieldOf(l, "Tabtype").toInt() == 1) {
+            if (!main)
+                main = &l;
+        } else {
+            ++components;
+            parts += ValueOf(l, "Unitsum");
+        }
+    }
+    if (!main)
+        throw Refused(assembly ? QStringLiteral("必须选择一个组装商品！")
+                               : QStringLiteral("必须选择一个分拆商品！"));
+    if (components == 0)
+        throw Refused(assembly ? QStringLiteral("必须选择一个组装明细商品！")
+                               : QStringLiteral("必须选择一个分拆明细商品！"));
+    const QString mainGoods = TextOf(*main, "Goodsnum");
+    int n = 0;
+    for (const QVariantMap& l : bill.lines) {
+        if (FieldOf(l, "Tabtype").toInt() == 1)
+            continue;
+        ++n;
+        if (TextOf(l, "Goodsnum") == mainGoods)
+            throw Refused(QStringLiteral("第%1行商品").arg(n) + quoted(goodsName(db, l)) +
+                          QStringLiteral("与主单商品重复，请重新录入！！"));
+    }
+    const GoodsFacts g = GoodsOf(db, mainGoods);
+    const QString name = g.found ? goodsName(db, *main) : QString();
+    const QString head = QStringLiteral("主单商品：") + name + QLatin1Char('"');
+    const double q = ValueOf(*main, "Quantity");
+    if (q <= 0)
+        throw Refused(head + QStringLiteral("数量必须大于 0 ！！"));
+    if (mainGoods.isEmpty() || !g.found)
+        throw Refused(QStringLiteral("主单商品无编码或名称！！"));
+    const QString ck = TextOf(*main, "Cknum");
+    if (ck.isEmpty())
+        throw Refused(head + QStringLiteral("必须选择存货仓库！！"));
+    if (g.method == 1) {
+        const QString batch = TextOf(*main, "Batchnum");
+        if (batch.isEmpty())
+            throw Refused(QStringLiteral("主单商品：") + quoted(name) +
+                          QStringLiteral("计价方式为\"分批计价法\"，必须录入批号！！"));
+        if (!assembly &&
+            !Exists(db,
+                    QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND batchnum = ? AND "
+                                   "Cknum = ?"),
+                    {mainGoods, batch, ck}))
+            throw Refused(head + QStringLiteral("批号不存在，请重新录入！"));
+    }
+    if (assembly) {
+        const double fzsf = ValueOf(*main, "Fzsf") != 0 ? ValueOf(*main, "Fzsf") : 1;
+        setField(*main, "Unitsum", parts);
+        setField(*main, "Price", parts / q);
+        setField(*main, "UnitPrice", parts / q);
+        setField(*main, "BasicQuan", fzsf * q);
+        setField(*main, "BasicPrice", parts / q / fzsf);
+    }
+}
+
+// ---------------------------------------------------------------- money
+
+// Money paid or refunded at once on a trade bill stays within its total.
+void checkTradeMoney(const BillType& t, const Bill& bill, double total)
+{
+    const bool receipt = is(t, "CGRK") || is(t, "XSCK");
+    const bool refund = is(t, "CGTH") || is(t, "XSTH");
+    if (!receipt && !refund)
+        return;
+    const double money = ValueOf(bill.header, t.code[0] == 'C' ? "PaySum" : "GetSum");
+    if (refund) {
+        if (R(money, 4) > R(total, 4))
+            throw Refused(QStringLiteral("退款金额不能大于退货商品总额！！\r\r退款金额：") +
+                          Num(money) + QStringLiteral(",商品总额：") + Num(total));
+        return;
+    }
+    const double yh = ValueOf(bill.header, "YhSum");
+    if (R(money + yh, 4) > R(total, 4))
+        throw Refused((is(t, "CGRK")
+                           ? QStringLiteral("付款金额与优惠金额总值，不能大于购入商品总额！！\r\r"
+                                            "付款金额：")
+                           : QStringLiteral("收款金额与优惠金额总值，不能大于销售商品总额！！\r\r"
+                                            "收款金额：")) +
+                      Num(money) + QStringLiteral(",优惠金额：") + Num(yh) +
+                      QStringLiteral(",商品总额：") + Num(total));
+}
+
+double lineSum(const Bill& bill, const char* column, int tabtype = 0)
+{
+    double s = 0;
+    for (const QVariantMap& l : bill.lines)
+        if (tabtype == 0 || FieldOf(l, "Tabtype").toInt() == tabtype)
+            s += ValueOf(l, column);
+    return s;
+}
+
+// Payments and receipts: the amount against the lines they settle.
+void checkPayment(const BillType& t, const Bill& bill, int sub)
+{
+    const bool pay = is(t, "CGFK");
+    const double a = ValueOf(bill.header, pay ? "PaySum" : "GetSum");
+    const double d = ValueOf(bill.header, "YhSum");
+    if (a == 0)
+        throw Refused(pay ? QStringLiteral("付款金额不能为0！")
+                          : QStringLiteral("收款金额不能为0！"));
+    if (sub == 1)
+        return; // an advance settles no bill
+    if (bill.lines.empty())
+        throw Refused(QStringLiteral("无明细数据，无法保存单据！"));
+    const double lines = lineSum(bill, pay ? "ThisPay" : "ThisGet");
+    if (sub == 0 && R(a + d, 4) != R(lines, 4))
+        throw Refused(
+            (pay ? QStringLiteral("无法保存！付款金额与优惠金额合计值与本次付款总值不一致，\r\r"
+                                  "付款金额:")
+                 : QStringLiteral("无法保存单据！收款金额与优惠金额合计值与本次收款总值不一致！"
+                                  "\r\r收款金额:")) +
+            Num(a) + QStringLiteral("，优惠金额：") + Num(d) +
+            (pay ? QStringLiteral("，本次付款合计：") : QStringLiteral("，本次收款合计：")) +
+            Num(lines));
+    if (sub == 2 && R(a, 4) != R(lines, 4))
+        throw Refused(
+            (pay ? QStringLiteral("退款金额与本次退款总值不一致，无法保存！\r\r退款金额:")
+                 : QStringLiteral("无法保存单据！退款金额与本次退款总值不一致！\r\r退款金额:")) +
+            Num(a) + QStringLiteral("，本次退款合计：") + Num(lines));
+}
+
+// A write-off: advances and dues, each line with an amount, both sides
+// equal.
+void checkWriteOff(Bill& bill, int sub)
+{
+    const bool gys = sub == 1;
+    const QString adv = gys ? QStringLiteral("预付") : QStringLiteral("预收");
+    const QString due = gys ? QStringLiteral("应付") : QStringLiteral("应收");
+    for (int tab : {1, 2}) {
+        const QString side = tab == 1 ? adv : due;
+        int n = 0;
+        for (const QVariantMap& l : bill.lines) {
+            if (FieldOf(l, "Tabtype").toInt() != tab)
+                continue;
+            ++n;
+            if (ValueOf(l, "ThisHx") == 0)
+                throw Refused(side +
+                              QStringLiteral("单据第%1条数据的核销金额为 0 ，无法保存！！").arg(n));
+        }
+        if (n == 0)
+            throw Refused(QStringLiteral("无") + side + QStringLiteral("单据明细，无法保存！"));
+    }
+    const double advances = lineSum(bill, "ThisHx", 1);
+    if (R(advances, 4) != R(lineSum(bill, "ThisHx", 2), 4))
+        throw Refused(QStringLiteral("本次") + adv + QStringLiteral("核销金额与") + due +
+                      QStringLiteral("核销金额不一致！无法保存"));
+    if (FieldOf(bill.header, "HxSum").isNull())
+        setField(bill.header, "HxSum", R(advances, 4));
+}
+
+void checkFunds(const BillType& t, Bill& bill, int sub)
+{
+    if (is(t, "CGFK") || is(t, "XSSK")) {
+        checkPayment(t, bill, sub);
+    } else if (is(t, "ZJHX")) {
+        checkWriteOff(bill, sub);
+    } else if (is(t, "ZJDB")) {
+        const QString out = TextOf(bill.header, "Banknum"), in = TextOf(bill.header, "inBanknum");
+        if (out.isEmpty())
+            throw Refused(QStringLiteral("必须选择转出账户！"));
+        if (in.isEmpty())
+            throw Refused(QStringLiteral("必须选择转入账户！"));
+        if (ValueOf(bill.header, "DBSum") == 0)
+            throw Refused(QStringLiteral("必须录入调拨金额！"));
+        if (out == in)
+            throw Refused(QStringLiteral("转入账户不能和转出账户相同，请重新选择！"));
+    } else if (is(t, "ZJTZ")) {
+        if (TextOf(bill.header, "Banknum").isEmpty())
+            throw Refused(QStringLiteral("必须选择结算账户！"));
+        if (ValueOf(bill.header, "TzSum") == 0)
+            throw Refused(QStringLiteral("必须录入调整金额！"));
+    } else if (is(t, "YFTZ") || is(t, "YSTZ")) {
+        if (ValueOf(bill.header, "TzSum") == 0)
+            throw Refused(QStringLiteral("必须录入调整金额！"));
+    } else {
+        // Expense and other receipt and payment bills: the total is the
+        // lines' sum; a partner debt moves no account.
+        const char* total = is(t, "FARE") ? "TotSum" : is(t, "QTSK") ? "GetSum" : "PaySum";
+        if (FieldOf(bill.header, total).isNull())
+            setField(bill.header, total, R(lineSum(bill, "Unitsum"), 4));
+        if ((is(t, "QTSK") || is(t, "QTFK")) && sub == 1)
+            setField(bill.header, "Banknum", QStringLiteral(""));
+    }
+}
+
+// ---------------------------------------------------------------- members
+
+// A card password as stored: an Argon2id hash, or the scrambled text of
+// the old rule.
+bool cardPasswordMatches(const QString& stored, const QString& typed)
+{
+    return IsPasswordHash(stored) ? VerifyPassword(stored, typed) : ScrambleText(typed) == stored;
+}
+
+// A sales delivery or return belongs to its customer's member card while
+// the card is in order; money paid from (or refunded to) the card's stored
+// value needs a card in order, enough stored value and its password.
+void checkMember(const QSqlDatabase& db, const BillType& t, Bill& bill)
+{
+    const bool delivery = is(t, "XSCK");
+    if (!delivery && !is(t, "XSTH"))
+        return;
+    QVariantMap& h = bill.header;
+    const double amount = ValueOf(h, "GetSum");
+    const bool stored = FieldOf(h, "IsCzGet").toInt() != 0 && amount != 0;
+    const QString card = TextOf(h, "Cardnum");
+    // Most customers hold no card: a prepared look-up settles that before
+    // the card's row is read.
+    if (card.isEmpty() &&
+        Nums(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Linkkhnum = ? AND Linkkhnum <> ''"),
+             {TextOf(h, "KhNum")})
+            .empty()) {
+        if (stored)
+            throw Refused(QStringLiteral("该客户会员卡信息已变更，请重新设置收款方式！"));
+        setField(h, "IsHy", 0);
+        setField(h, "Cardnum", QStringLiteral(""));
+        setField(h, "IsCzGet", 0);
+        setField(h, "Czgetsum", 0.0);
+        return;
+    }
+    const QSqlRecord m =
+        card.isEmpty()
+            ? One(db,
+                  QStringLiteral("SELECT Cardnum, Ztnum, Czsum, CardPsw FROM Z_Member WHERE "
+                                 "Linkkhnum = ? AND Linkkhnum <> ''"),
+                  {TextOf(h, "KhNum")})
+            : One(db,
+                  QStringLiteral(
+                      "SELECT Cardnum, Ztnum, Czsum, CardPsw FROM Z_Member WHERE Cardnum = ?"),
+                  {card});
+    const bool normal = !m.isEmpty() && I(m, "Ztnum") == 1;
+    if (stored) {
+        if (m.isEmpty())
+            throw Refused(QStringLiteral("该客户会员卡信息已变更，请重新设置收款方式！"));
+        if (!normal)
+            throw Refused(
+                delivery ? QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！")
+                         : QStringLiteral("该客户会员卡状态非正常，无法退款到会员卡储值余额！"));
+        if (delivery && R(amount, 4) > R(D(m, "Czsum"), 4))
+            throw Refused(QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！"));
+        const QString psw = V(m, "CardPsw").toString();
+        if (delivery && !psw.isEmpty() && !cardPasswordMatches(psw, bill.cardPassword))
+            throw Refused(QStringLiteral("会员卡密码错误！无法保存单据！"));
+    }
+    setField(h, "IsHy", normal ? 1 : 0);
+    setField(h, "Cardnum", normal ? S(m, "Cardnum") : QStringLiteral(""));
+    setField(h, "IsCzGet", stored ? 1 : 0);
+    setField(h, "Czgetsum", stored ? amount : 0.0);
+    if (stored)
+        setField(h, "Banknum", QStringLiteral(""));
+}
+
+} // namespace
+
+void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
+{
+    const int sub = subtypeOf(t, bill);
+    checkPartner(t, bill);
+    if (t.family == Family::Funds) {
+        checkFunds(t, bill, sub);
+        return;
+    }
+    checkGoodsLines(db, t, bill);
+    if (is(t, "CKPD"))
+        checkStockTaking(db, bill);
+    else if (is(t, "CKDB"))
+        checkTransfer(bill);
+    else if (is(t, "ZZCX"))
+        checkAssembly(db, bill, sub);
+    checkTradeMoney(t, bill, lineSum(bill, "Unitsum"));
+    checkMember(db, t, bill);
+}
+
+namespace {
+// Lines drawn from consignment lines: the source table and the refusal
+// when a line asks for more than its source still holds.
+struct SourceRule
+{
+    const char* code;
+    int sub;
+    const char* table;
+    const char* tooMuch;
+};
+const SourceRule kSourceRules[] = {
+    {"CGRK", 1, "B_GoodsInSTList", "确认数量大于委托代销原单可确认数量！"},
+    {"XSCK", 1, "B_GoodsOutWTList", "确认数量大于委托代销原单可确认数量！"},
+    {"STRK", 1, "B_GoodsInSTList", "退货数量大于原单可退数量！"},
+    {"WTDX", 1, "B_GoodsOutWTList", "退货数量大于原单可退数量！"},
+};
+} // namespace
+
+void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bill)
+{
+    const int sub = subtypeOf(t, bill);
+    for (const SourceRule& c : kSourceRules) {
+        if (!is(t, c.code) || sub != c.sub)
+            continue;
+        // What the bill's lines take of each source line so far.
+        std::map<std::tuple<QString, QString, int>, double> taken;
+        int n = 0;
+        for (const QVariantMap& l : bill.lines) {
+            ++n;
+            const QString goods = TextOf(l, "Goodsnum");
+            const QString oldBill = TextOf(l, "OldbillNum");
+            const int oldRow = FieldOf(l, "OldbillRow").toInt();
+            const std::vector<double> src =
+                Nums(db,
+                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
+                                    "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
+                             .arg(QLatin1String(c.table)) +
+                         ForUpdate(db),
+                     {oldBill, goods, oldRow});
+            const QString name = quoted(goodsName(db, l));
+            if (src.empty())
+                throw Refused(QStringLiteral("第%1行商品:").arg(n) + name +
+                              QStringLiteral("未找到原始单据"));
+            double& used = taken[{oldBill, goods, oldRow}];
+            used += ValueOf(l, "BasicQuan");
+            if (R(src[0], 5) < R(used, 5))
+                throw Refused(QStringLiteral("无法保存单据,第%1行商品").arg(n) + name +
+                              QString::fromUtf8(c.tooMuch));
+        }
+    }
+}
+
+} // namespace Engine::Checks
+
+namespace Engine {
+
+using namespace Sql;
+using Checks::FieldOf;
+using Checks::TextOf;
+using Checks::ValueOf;
+
+std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill, bool belowCostHint)
+{
+    std::vector<Question> out;
+    const BillType* t = FindBillType(bill.code);
+    if (!t)
+        return out;
+    const bool delivery = qstrcmp(t->code, "XSCK") == 0;
+    const bool consignment = qstrcmp(t->code, "WTDX") == 0;
+    const int sub = t->subtypeNum ? FieldOf(bill.header, t->subtypeNum).toInt() : 0;
+    // Sales below the stock cost, line by line; a goods without stock
+    // (cost 0) is never below cost. Prices are compared per basic unit.
+    if ((delivery || consignment) && sub == 0 && belowCostHint) {
+        int n = 0;
+        for (const QVariantMap& l : bill.lines) {
+            ++n;
+            const QString goods = TextOf(l, "Goodsnum");
+            const double cost = GetStockPrice(db, goods, TextOf(l, "Cknum"), TextOf(l, "Batchnum"),
+                                              GoodsOf(db, goods).method);
+            const double fzsf = ValueOf(l, "Fzsf") != 0 ? ValueOf(l, "Fzsf") : 1;
+            if (cost <= 0 || R(ValueOf(l, "Price") / fzsf, 6) >= cost)
+                continue;
+            QString name = TextOf(l, "Goodsname");
+            if (name.isEmpty())
+                name = S(One(db, QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?"),
+                             {goods}),
+                         "Goodsname");
+            out.push_back({QStringLiteral("价格提示"),
+                           QStringLiteral("第%1行商品：\"").arg(n) + name +
+                               (delivery ? QStringLiteral("\"销售价格低于成本价格，是否继续保存？")
+                                         : QStringLiteral("\"委托代销价格低于库存成本价格，"
+                                                          "是否继续保存？"))});
+        }
+    }
+    // The partner's credit limit (0: none) against what the bill adds to
+    // the partner's debt.
+    const bool purchase = qstrcmp(t->code, "CGRK") == 0;
+    if (purchase || delivery) {
+        double total = 0;
+        for (const QVariantMap& l : bill.lines)
+            total += ValueOf(l, "Unitsum");
+        const double added = R(total, 4) - ValueOf(bill.header, "YhSum") -
+                             ValueOf(bill.header, purchase ? "PaySum" : "GetSum");
+        const std::vector<double> p =
+            purchase ? Nums(db, QStringLiteral("SELECT xysum, YfSum FROM Z_Gys WHERE gysnum = ?"),
+                            {TextOf(bill.header, "GysNum")})
+                     : Nums(db, QStringLiteral("SELECT xysum, YsSum FROM Z_Kh WHERE khnum = ?"),
+                            {TextOf(bill.header, "KhNum")});
+        if (!p.empty() && p[0] != 0 && R(p[1] + added, 4) > R(p[0], 4))
+            out.push_back({QStringLiteral("信誉额度提示"),
+                           purchase ? QStringLiteral("供应商应付款：") + Num(p[1]) +
+                                          QStringLiteral(",本次应付款:") + Num(R(added, 4)) +
+                                          QStringLiteral(",超过供应商信誉额度金额：") + Num(p[0]) +
+                                          QStringLiteral(" 是否继续保存？")
+                                    : QStringLiteral("客户应收款：") + Num(p[1]) +
+                                          QStringLiteral("加本次应收款:") + Num(R(added, 4)) +
+                                          QStringLiteral("超过客户信誉额度金额：") + Num(p[0]) +
+                                          QStringLiteral("是否继续保存？")});
+    }
+    return out;
+}
+
+} // namespace Engine

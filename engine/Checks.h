@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Engine.h"
+
+// The save checks of each bill type: what a bill must hold before it is
+// written. A failed check throws Refused with the text the operator sees.
+namespace Engine::Checks {
+
+// A value of a bill's header or line by column name, case aside; null or 0
+// when the bill does not give it.
+QVariant FieldOf(const QVariantMap& m, const char* key);
+double ValueOf(const QVariantMap& m, const char* key);
+QString TextOf(const QVariantMap& m, const char* key);
+
+// The checks that read only the bill and the master data, run before the
+// save's transaction opens. They also complete what the save derives from
+// the bill itself: the totals of the funds bills, an assembly's main line
+// valued at its components, and the member-card columns of a sales bill.
+void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill);
+
+// Inside the save's transaction, with the source lines locked: a line
+// drawn from a consignment line takes no more than that line still holds
+// (the lines of one bill drawn from one source line counted together).
+void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bill);
+
+} // namespace Engine::Checks
