@@ -37,8 +37,7 @@ TZ_GysAddfrm::TZ_GysAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     xysum = box(fieldsPanel, "xysum");
     jsday = box(fieldsPanel, "JsDay");
     rem = box(fieldsPanel, "rem");
-    xysum->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this));
+    xysum->setValidator(MoneyValidator(this));
     jsday->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[+-]?\\d*$")), this));
     opening = MakeOpeningBoxes(fieldsPanel, {"期初应付款", "期初预付款", "应付余额"},
@@ -48,38 +47,21 @@ TZ_GysAddfrm::TZ_GysAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     auto group = [&](const char* title) {
         auto* g = new QGroupBox(QString::fromUtf8(title), fieldsPanel);
         v->addWidget(g);
-        return new QGridLayout(g);
+        return FieldRows(g);
     };
-    auto pair = [](QGridLayout* g, int row, const char* l1, QWidget* w1, const char* l2,
-                   QWidget* w2) {
-        g->addWidget(new QLabel(QString::fromUtf8(l1)), row, 0);
-        g->addWidget(w1, row, 1);
-        if (w2) {
-            g->addWidget(new QLabel(QString::fromUtf8(l2)), row, 2);
-            g->addWidget(w2, row, 3);
-        }
-    };
-    auto* codeRow = new QWidget(fieldsPanel);
-    auto* cl = new QHBoxLayout(codeRow);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(code);
-    cl->addWidget(zdnum);
-    QGridLayout* basic = group("基本资料");
-    pair(basic, 0, "供应商编码*", codeRow, "供应商类别*", sortName);
-    basic->addWidget(new QLabel(QStringLiteral("供应商名称*")), 1, 0);
-    basic->addWidget(name, 1, 1, 1, 3);
-    QGridLayout* aux = group("辅助信息");
-    pair(aux, 0, "联系人", lxman, "电话", tel);
-    aux->addWidget(new QLabel(QStringLiteral("地址")), 1, 0);
-    aux->addWidget(address, 1, 1, 1, 3);
-    pair(aux, 2, "传真", fax, "邮编", post);
-    pair(aux, 3, "手机", phone, "E-mail", email);
-    QGridLayout* other = group("其他资料");
-    pair(other, 0, "开户银行", bankname, "网址", http);
-    pair(other, 1, "银行账号", banknum, "信誉额度 (元)", xysum);
-    pair(other, 2, "结算期限 (天)", jsday, "", nullptr);
-    other->addWidget(new QLabel(QStringLiteral("备注")), 3, 0);
-    other->addWidget(rem, 3, 1, 1, 3);
+    FieldRows basic = group("基本资料");
+    basic.Row("供应商编码*", SideBySide(fieldsPanel, code, zdnum), "供应商类别*", sortName);
+    basic.Wide("供应商名称*", name);
+    FieldRows aux = group("辅助信息");
+    aux.Row("联系人", lxman, "电话", tel);
+    aux.Wide("地址", address);
+    aux.Row("传真", fax, "邮编", post);
+    aux.Row("手机", phone, "E-mail", email);
+    FieldRows other = group("其他资料");
+    other.Row("开户银行", bankname, "网址", http);
+    other.Row("银行账号", banknum, "信誉额度 (元)", xysum);
+    other.Row("结算期限 (天)", jsday);
+    other.Wide("备注", rem);
     v->addWidget(opening.group);
     v->addWidget(stateLabel);
     // Once the account set is started the openings are the start's.
@@ -103,7 +85,7 @@ TZ_GysAddfrm::TZ_GysAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     m_sortnum = val("GysSortnum");
     sortName->setText(SortNameOf(m_kind.sortMod, m_sortnum, val("Gyssortname")));
     const std::pair<QLineEdit*, const char*> fields[] = {
-        {lxman, "lxman"},       {tel, "tel"},         {fax, "fax"},   {phone, "phone"},
+        {lxman, "lxman"},       {tel, "tel"},         {fax, "fax"},     {phone, "phone"},
         {address, "Address"},   {post, "post"},       {email, "email"}, {http, "http"},
         {bankname, "bankname"}, {banknum, "banknum"}, {jsday, "JsDay"}, {rem, "rem"}};
     for (const auto& [e, col] : fields)

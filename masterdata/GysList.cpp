@@ -1,6 +1,5 @@
 #include "GysForms.h"
 
-
 namespace {
 QPointer<TZ_Gysfrm> g_gysList;
 
@@ -20,8 +19,8 @@ MasterListTexts gysTexts()
     t.askDeleteCategory = QStringLiteral("确认删除供应商类别：\" %1 \" 吗？");
     t.askDeleteCategoryTitle = QStringLiteral("删除确认");
     t.groupGone = QStringLiteral("所选类别:“%1”已被其他用户删除！请点击：“刷新”后重新选择！");
-    t.addGroupGone = QStringLiteral(
-        "所选类别:“%1”已被其他用户删除！请点击：“刷新”按钮后重新选择类别！");
+    t.addGroupGone =
+        QStringLiteral("所选类别:“%1”已被其他用户删除！请点击：“刷新”按钮后重新选择类别！");
     return t;
 }
 } // namespace

@@ -29,8 +29,6 @@ TSel_gysfrm::TSel_gysfrm(int multi, QWidget* parent)
     Btadd->setText(QStringLiteral("新增供应商"));
     LoadGridCols(grid, QStringLiteral("sel"), QStringLiteral("sel_gys"), false, 0);
     FillCategoryTree(categoryTree, m_kind.sortMod, QStringLiteral("全部供应商"));
-    // Another find type starts from an empty find box.
-    connect(Findtype, &QComboBox::currentIndexChanged, this, [this] { Findtj->clear(); });
     ListRows();
 }
 
@@ -51,7 +49,7 @@ TFindGj_gysfrm::TFindGj_gysfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     setWindowTitle(QStringLiteral("供应商资料高级查询"));
     resize(476, 392);
     dateRangePanel->hide();
-    auto* boxes = new SearchBoxes(fieldsPanel);
+    auto* boxes = new FieldRows(fieldsPanel);
     std::tie(scode, ecode) = boxes->CodeRange("供应商编码", "sgysnum", "egysnum", [] {
         QString n, c;
         SelectGys(0, n, c);
@@ -63,8 +61,7 @@ TFindGj_gysfrm::TFindGj_gysfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     boxes->Row("供应商名称", name);
     boxes->Row("类别", sort);
     boxes->Row("信誉额度", xysum);
-    xysum->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this));
+    xysum->setValidator(MoneyValidator(this));
     // The operator list of the base serves as "操 作 员".
     connect(sort, &QLineEdit::textEdited, this, [](const QString& t) {
         if (t.trimmed().isEmpty())

@@ -47,47 +47,29 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     diqu->setObjectName(QStringLiteral("diqu"));
     xianshi = new QComboBox(fieldsPanel);
     xianshi->setObjectName(QStringLiteral("xianshi"));
-    auto* money = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this);
-    xysum->setValidator(money);
+    xysum->setValidator(MoneyValidator(this));
     jsday->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[+-]?\\d*$")), this));
 
-    int row = 0;
-    auto pair = [&](const char* l1, QWidget* w1, const char* l2, QWidget* w2) {
-        g->addWidget(new QLabel(QString::fromUtf8(l1), fieldsPanel), row, 0);
-        g->addWidget(w1, row, 1);
-        if (w2) {
-            g->addWidget(new QLabel(QString::fromUtf8(l2), fieldsPanel), row, 2);
-            g->addWidget(w2, row, 3);
-        }
-        ++row;
-    };
-    auto* codeRow = new QWidget(fieldsPanel);
-    auto* cl = new QHBoxLayout(codeRow);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(code);
-    cl->addWidget(zdnum);
-    pair("客户编码*", codeRow, "客户类别*", sortName);
-    g->addWidget(new QLabel(QStringLiteral("客户名称*"), fieldsPanel), row, 0);
-    g->addWidget(name, row++, 1, 1, 3);
-    pair("客户等级", grade, "区域", area);
-    pair("行业", hytype, "联系人", lxman);
-    pair("电话", tel, "传真", fax);
-    pair("手机", phone, "邮编", post);
-    g->addWidget(new QLabel(QStringLiteral("地址"), fieldsPanel), row, 0);
-    g->addWidget(address, row++, 1, 1, 3);
-    pair("QQ\\Msn号", qq, "E-mail", email);
-    pair("开户银行", bankname, "银行账号", banknum);
-    pair("信誉额度 (元)", xysum, "结算期限 (天)", jsday);
-    pair("省份", shengfen, "地区", diqu);
-    pair("县市", xianshi, "", nullptr);
-    g->addWidget(new QLabel(QStringLiteral("备注"), fieldsPanel), row, 0);
-    g->addWidget(rem, row++, 1, 1, 3);
+    FieldRows rows(fieldsPanel, g);
+    QWidget* codeRow = SideBySide(fieldsPanel, code, zdnum);
+    rows.Row("客户编码*", codeRow, "客户类别*", sortName);
+    rows.Wide("客户名称*", name);
+    rows.Row("客户等级", grade, "区域", area);
+    rows.Row("行业", hytype, "联系人", lxman);
+    rows.Row("电话", tel, "传真", fax);
+    rows.Row("手机", phone, "邮编", post);
+    rows.Wide("地址", address);
+    rows.Row("QQ\\Msn号", qq, "E-mail", email);
+    rows.Row("开户银行", bankname, "银行账号", banknum);
+    rows.Row("信誉额度 (元)", xysum, "结算期限 (天)", jsday);
+    rows.Row("省份", shengfen, "地区", diqu);
+    rows.Row("县市", xianshi);
+    rows.Wide("备注", rem);
     opening = MakeOpeningBoxes(fieldsPanel, {"期初应收", "期初预收", "应收余额"},
                                {"Qcys", "Qcyus", "Qckhbal"});
-    g->addWidget(opening.group, row++, 0, 1, 4);
-    g->addWidget(stateLabel, row++, 0, 1, 4);
+    rows.Span(opening.group);
+    rows.Span(stateLabel);
     opening.group->setVisible(!m_started);
     resize(560, m_started ? 467 : 530);
 

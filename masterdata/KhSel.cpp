@@ -62,7 +62,7 @@ TFindGj_Khfrm::TFindGj_Khfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     setWindowTitle(QStringLiteral("客户资料高级查询"));
     resize(476, 392);
     dateRangePanel->hide();
-    auto* boxes = new SearchBoxes(fieldsPanel);
+    auto* boxes = new FieldRows(fieldsPanel);
     std::tie(scode, ecode) = boxes->CodeRange("客户编码", "skhnum", "ekhnum", [] {
         QString n, c;
         SelectKh(0, n, c);
@@ -81,8 +81,7 @@ TFindGj_Khfrm::TFindGj_Khfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     boxes->Row("类别", sort);
     boxes->Row("区域", area, "行业", hytype);
     boxes->Row("信誉额度", xysum, "客户等级", grade);
-    xysum->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this));
+    xysum->setValidator(MoneyValidator(this));
     // The operator list of the base serves as "录 入 员".
     boxes->Row("录 入 员", nullptr);
     connect(sort, &QLineEdit::textEdited, this, [](const QString& t) {

@@ -226,8 +226,8 @@ void MasterListFrm::onDeleteCategory()
     QTreeWidgetItem* node = categoryTree->currentItem();
     if (!node)
         return;
-    if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question, m_texts.askDeleteCategory.arg(node->text(0)),
-               m_texts.askDeleteCategoryTitle) != 1)
+    if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question,
+               m_texts.askDeleteCategory.arg(node->text(0)), m_texts.askDeleteCategoryTitle) != 1)
         return;
     if (node->childCount() > 0)
         Refuse(QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除！"));
@@ -259,8 +259,7 @@ void MasterListFrm::onFind()
 // ---------------------------------------------------------------- picker
 
 MasterSelFrm::MasterSelFrm(const MasterKind& kind, const QString& rightKey, int multi,
-                           std::vector<PickerFind> finds, const QString& extraCols,
-                           QWidget* parent)
+                           std::vector<PickerFind> finds, const QString& extraCols, QWidget* parent)
     : TBaseModSelfrm(parent), m_kind(kind), m_rightKey(rightKey), m_finds(std::move(finds)),
       m_extraCols(extraCols)
 {
@@ -389,8 +388,8 @@ QString MasterAddFrm::loaded(const QString& col) const
 
 void MasterAddFrm::setMode(const QString& caption, bool autoNumber)
 {
-    setWindowTitle(caption + (m_mode == EditKind::Add ? QStringLiteral("-新增")
-                                                      : QStringLiteral("-编辑")));
+    setWindowTitle(caption +
+                   (m_mode == EditKind::Add ? QStringLiteral("-新增") : QStringLiteral("-编辑")));
     if (m_mode == EditKind::Add) {
         Btadd->setText(QStringLiteral("新增"));
         Btclose->setText(QStringLiteral("取消"));
@@ -486,8 +485,7 @@ OpeningBoxes MakeOpeningBoxes(QWidget* parent, const QStringList& labels,
     o.group = new QGroupBox(QStringLiteral("期初数据"), parent);
     auto* og = new QHBoxLayout(o.group);
     QLineEdit** boxes[] = {&o.first, &o.second, &o.balance};
-    auto* money = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), o.group);
+    QValidator* money = MoneyValidator(o.group);
     for (int i = 0; i < 3; ++i) {
         auto* e = new QLineEdit(o.group);
         e->setObjectName(objects.value(i));
@@ -513,18 +511,21 @@ void OpeningBoxes::Exit() const
         QString::number(first->text().toDouble() - second->text().toDouble(), 'g', 15));
 }
 
-// ---------------------------------------------------------------- search
+// ---------------------------------------------------------------- rows
 
-SearchBoxes::SearchBoxes(QWidget* panel) : m_panel(panel), m_grid(new QGridLayout(panel)) {}
+FieldRows::FieldRows(QWidget* panel, QGridLayout* grid)
+    : m_panel(panel), m_grid(grid ? grid : new QGridLayout(panel))
+{
+}
 
-QLineEdit* SearchBoxes::Box(const char* object)
+QLineEdit* FieldRows::Box(const char* object)
 {
     QLineEdit* e = MakeBox(m_panel, object);
     m_boxes << e;
     return e;
 }
 
-void SearchBoxes::Row(const char* label, QWidget* w, const char* label2, QWidget* w2)
+void FieldRows::Row(const char* label, QWidget* w, const char* label2, QWidget* w2)
 {
     m_grid->addWidget(new QLabel(QString::fromUtf8(label), m_panel), m_row, 0);
     if (w)
@@ -536,9 +537,20 @@ void SearchBoxes::Row(const char* label, QWidget* w, const char* label2, QWidget
     ++m_row;
 }
 
-std::pair<QLineEdit*, QLineEdit*> SearchBoxes::CodeRange(const char* label, const char* objFrom,
-                                                         const char* objTo,
-                                                         const std::function<QString()>& pick)
+void FieldRows::Wide(const char* label, QWidget* w)
+{
+    m_grid->addWidget(new QLabel(QString::fromUtf8(label), m_panel), m_row, 0);
+    m_grid->addWidget(w, m_row++, 1, 1, 3);
+}
+
+void FieldRows::Span(QWidget* w)
+{
+    m_grid->addWidget(w, m_row++, 0, 1, 4);
+}
+
+std::pair<QLineEdit*, QLineEdit*> FieldRows::CodeRange(const char* label, const char* objFrom,
+                                                       const char* objTo,
+                                                       const std::function<QString()>& pick)
 {
     QLineEdit* from = Box(objFrom);
     QLineEdit* to = Box(objTo);
@@ -556,8 +568,24 @@ std::pair<QLineEdit*, QLineEdit*> SearchBoxes::CodeRange(const char* label, cons
     return {from, to};
 }
 
-void SearchBoxes::Clear() const
+void FieldRows::Clear() const
 {
     for (QLineEdit* e : m_boxes)
         e->clear();
+}
+
+QWidget* SideBySide(QWidget* parent, QWidget* first, QWidget* second)
+{
+    auto* w = new QWidget(parent);
+    auto* l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(first);
+    l->addWidget(second);
+    return w;
+}
+
+QValidator* MoneyValidator(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")),
+                                           parent);
 }

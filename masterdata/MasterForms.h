@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTreeWidgetItem;
+class QValidator;
 
 // The texts of a list window that differ by family.
 struct MasterListTexts
@@ -193,21 +194,28 @@ QLineEdit* MakeBox(QWidget* parent, const char* object);
 // The auto-numbering option of new records.
 bool AutoNumberOption();
 
-// The boxes of an advanced search, laid out in rows of one or two labelled
-// boxes.
-class SearchBoxes
+// Labelled boxes laid out in rows of one or two, as the dialogs and the
+// searches show them.
+class FieldRows
 {
 public:
-    explicit SearchBoxes(QWidget* panel);
+    // On `grid` when given, else on a new grid of the panel.
+    explicit FieldRows(QWidget* panel, QGridLayout* grid = nullptr);
     QLineEdit* Box(const char* object);
     void Row(const char* label, QWidget* w, const char* label2 = nullptr, QWidget* w2 = nullptr);
+    // One box over the whole row.
+    void Wide(const char* label, QWidget* w);
+    // A widget over the whole row, without a label.
+    void Span(QWidget* w);
     // A code range "<label>" ... "至": two boxes, each with a button that
     // puts the code chosen with `pick` (empty: nothing chosen) into its box.
     std::pair<QLineEdit*, QLineEdit*> CodeRange(const char* label, const char* objFrom,
                                                 const char* objTo,
                                                 const std::function<QString()>& pick);
-    // Empties the boxes.
+    // Empties the boxes made by Box.
     void Clear() const;
+    QGridLayout* Grid() const { return m_grid; }
+    int NextRow() const { return m_row; }
 
 private:
     QWidget* m_panel;
@@ -215,3 +223,9 @@ private:
     int m_row = 0;
     QList<QLineEdit*> m_boxes;
 };
+
+// Two widgets side by side (a box and its button), as one.
+QWidget* SideBySide(QWidget* parent, QWidget* first, QWidget* second);
+
+// Digits and one point with at most 2 decimals.
+QValidator* MoneyValidator(QObject* parent);

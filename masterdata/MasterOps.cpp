@@ -196,10 +196,10 @@ const MasterKind& YgKind()
         m.billCol = QStringLiteral("ygnum");
         m.modName = QStringLiteral("员工资料");
         m.noun = QStringLiteral("员工");
-        m.columns = QStringList{"bmnum",   "bmname",  "sex",       "birthday", "Workday", "zhiwu",
-                                "Xueli",   "Zhuanye", "HYZK",      "ZZmm",     "Minzu",   "Jg",
-                                "Address", "Phone",   "qq",        "Email",    "Lytype",  "school",
-                                "basicgz", "Khbank",  "Khbanknum", "Photo",    "Rem"};
+        m.columns = QStringList{"bmnum",   "bmname",  "sex",    "birthday",  "Workday", "zhiwu",
+                                "Xueli",   "Zhuanye", "HYZK",   "ZZmm",      "Minzu",   "Jg",
+                                "Address", "Phone",   "qq",     "Email",     "Lytype",  "school",
+                                "sfznum",  "basicgz", "Khbank", "Khbanknum", "Photo",   "Rem"};
         // Member cards name the employee who sold them.
         m.codeRefs = {{"Z_Member", "ygnum"}};
         m.msgNoCode = QStringLiteral("必须输入员工编码！");
