@@ -20,9 +20,9 @@ QString PickBmForYg(const QString& callerName)
     QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
                            QStringLiteral("SELECT bmnum, bmname FROM Z_Bm ORDER BY bmnum"));
     while (q.next()) {
-        auto* item = new QListWidgetItem(
-            q.value(0).toString().trimmed() + QStringLiteral("  ") + q.value(1).toString().trimmed(),
-            list);
+        auto* item = new QListWidgetItem(q.value(0).toString().trimmed() + QStringLiteral("  ") +
+                                             q.value(1).toString().trimmed(),
+                                         list);
         item->setData(Qt::UserRole, q.value(0).toString().trimmed());
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);

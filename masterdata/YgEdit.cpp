@@ -46,9 +46,9 @@ QString dateText(const QVariant& v)
 {
     if (v.isNull())
         return {};
-    const QDate d = v.typeId() == QMetaType::QDate ? v.toDate()
-                                                    : QDate::fromString(v.toString().left(10),
-                                                                        Qt::ISODate);
+    const QDate d = v.typeId() == QMetaType::QDate
+                        ? v.toDate()
+                        : QDate::fromString(v.toString().left(10), Qt::ISODate);
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
@@ -70,6 +70,7 @@ TZ_ygAddfrm::TZ_ygAddfrm(EditKind mode, qint64 autoid, const QString& bmnum,
     auto box = MakeBox;
     bmname = box(fieldsPanel, "bmname");
     selBm = new QPushButton(QStringLiteral("..."), fieldsPanel);
+    selBm->setFixedWidth(28);
     sex = new QComboBox(fieldsPanel);
     sex->setObjectName(QStringLiteral("sex"));
     sex->addItems({QStringLiteral("男"), QStringLiteral("女")});
@@ -78,8 +79,8 @@ TZ_ygAddfrm::TZ_ygAddfrm(EditKind mode, qint64 autoid, const QString& bmnum,
     hyzk->addItems({QStringLiteral("已婚"), QStringLiteral("未婚")});
     zzmm = new QComboBox(fieldsPanel);
     zzmm->setObjectName(QStringLiteral("ZZmm"));
-    zzmm->addItems({QString(), QStringLiteral("党员"), QStringLiteral("团员"),
-                    QStringLiteral("群众")});
+    zzmm->addItems(
+        {QString(), QStringLiteral("党员"), QStringLiteral("团员"), QStringLiteral("群众")});
     birthday = dateBox(fieldsPanel, "birthday");
     workday = dateBox(fieldsPanel, "Workday");
     jg = box(fieldsPanel, "Jg");
@@ -179,10 +180,14 @@ TZ_ygAddfrm::TZ_ygAddfrm(EditKind mode, qint64 autoid, const QString& bmnum,
     birthday->setText(dateText(m_loaded.value(QStringLiteral("birthday"))));
     workday->setText(dateText(m_loaded.value(QStringLiteral("workday"))));
     const std::pair<QLineEdit*, const char*> fields[] = {
-        {minzu, "Minzu"},   {jg, "Jg"},         {sfznum, "sfznum"},   {address, "Address"},
-        {phone, "Phone"},   {qq, "qq"},         {email, "Email"},     {xueli, "Xueli"},
-        {zhuanye, "Zhuanye"}, {school, "school"}, {zhiwu, "zhiwu"},   {lytype, "Lytype"},
-        {khbank, "Khbank"}, {khbanknum, "Khbanknum"}, {rem, "Rem"}};
+        {minzu, "Minzu"},     {jg, "Jg"},
+        {sfznum, "sfznum"},   {address, "Address"},
+        {phone, "Phone"},     {qq, "qq"},
+        {email, "Email"},     {xueli, "Xueli"},
+        {zhuanye, "Zhuanye"}, {school, "school"},
+        {zhiwu, "zhiwu"},     {lytype, "Lytype"},
+        {khbank, "Khbank"},   {khbanknum, "Khbanknum"},
+        {rem, "Rem"}};
     for (const auto& [e, col] : fields)
         e->setText(v(col));
     basicgz->setText(FixNumText(v("basicgz")));
@@ -249,13 +254,13 @@ void TZ_ygAddfrm::departmentExit()
 
 void TZ_ygAddfrm::clearForNext()
 {
-    for (QLineEdit* e : {name, jg, sfznum, address, phone, zhiwu, xueli, zhuanye, minzu, school,
-                         qq, email, khbank, khbanknum, lytype, rem, birthday})
+    for (QLineEdit* e : {name, jg, sfznum, address, phone, zhiwu, xueli, zhuanye, minzu, school, qq,
+                         email, khbank, khbanknum, lytype, rem, birthday})
         e->clear();
     SetPhoto({});
     workday->setText(QDate::currentDate().toString(Qt::ISODate));
     const QVariant dept = m_bmnum.isEmpty() ? QVariant() : bmNameOf(m_bmnum);
-    bmname->setText(dept.isValid()        ? dept.toString()
+    bmname->setText(dept.isValid()      ? dept.toString()
                     : m_bmnum.isEmpty() ? QString()
                                         : m_proposedBmname);
     basicgz->setText(QStringLiteral("0"));
@@ -286,8 +291,8 @@ bool TZ_ygAddfrm::gather(SaveRequest& r)
         {"basicgz", basicgz->text().toDouble()},
         {"Khbank", khbank->text().trimmed()},
         {"Khbanknum", khbanknum->text().trimmed()},
-        {"Photo", m_photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray))
-                                    : QVariant(m_photo)},
+        {"Photo",
+         m_photo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(m_photo)},
         {"Rem", rem->text().trimmed()},
     };
     // A date left at its empty mask is not written: kept on an edit, empty

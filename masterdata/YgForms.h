@@ -40,8 +40,8 @@ class TZ_ygAddfrm : public MasterAddFrm
 public:
     TZ_ygAddfrm(EditKind mode, qint64 autoid, const QString& bmnum, const QString& bmname,
                 bool autoNumber, QWidget* parent = nullptr);
-    QLineEdit* bmname;    // "所属部门"
-    QPushButton* selBm;   // its button
+    QLineEdit* bmname;  // "所属部门"
+    QPushButton* selBm; // its button
     QComboBox *sex, *hyzk, *zzmm;
     QLineEdit *birthday, *workday; // "yyyy-MM-dd", empty mask "    -  -  "
     QLineEdit *jg, *sfznum, *address, *phone, *zhiwu, *xueli, *zhuanye, *minzu, *school, *qq,

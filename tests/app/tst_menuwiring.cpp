@@ -32,9 +32,15 @@ void TestMenuWiring::listOpensOnceFromMenuAndPanel_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("window");
-    QTest::newRow("客户资料") << "N163" << "khzl" << "TZ_khfrm";
-    QTest::newRow("供应商资料") << "N164" << "gyszl" << "TZ_Gysfrm";
-    QTest::newRow("员工资料") << "N21" << "ygzl" << "TZ_Ygfrm";
+    QTest::newRow("客户资料") << "N163"
+                              << "khzl"
+                              << "TZ_khfrm";
+    QTest::newRow("供应商资料") << "N164"
+                                << "gyszl"
+                                << "TZ_Gysfrm";
+    QTest::newRow("员工资料") << "N21"
+                              << "ygzl"
+                              << "TZ_Ygfrm";
 }
 
 void TestMenuWiring::listOpensOnceFromMenuAndPanel()
@@ -48,8 +54,7 @@ void TestMenuWiring::listOpensOnceFromMenuAndPanel()
     PubState.UserMod = 0;
     {
         TMainFrm w;
-        auto* panel =
-            new TDhfrm([&w](const QString& name) { return w.MenuAction(name); });
+        auto* panel = new TDhfrm([&w](const QString& name) { return w.MenuAction(name); });
         w.setNavPanel(panel);
         auto windows = [&w, &window] {
             int n = 0;

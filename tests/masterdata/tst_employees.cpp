@@ -95,15 +95,18 @@ void TestEmployees::saveRefusals_data()
     QTest::addColumn<QString>("ygname");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("blank code") << " " << "张三" << int(SaveOutcome::NoCode)
-                                << "必须输入员工编码！";
-    QTest::newRow("blank name") << "Y9" << "  " << int(SaveOutcome::NoName)
-                                << "必须输入员工名称！";
-    QTest::newRow("code taken") << "y1" << "张三" << int(SaveOutcome::CodeTaken)
+    QTest::newRow("blank code") << " "
+                                << "张三" << int(SaveOutcome::NoCode) << "必须输入员工编码！";
+    QTest::newRow("blank name") << "Y9"
+                                << "  " << int(SaveOutcome::NoName) << "必须输入员工名称！";
+    QTest::newRow("code taken") << "y1"
+                                << "张三" << int(SaveOutcome::CodeTaken)
                                 << "员工编号已存在，请重新输入！";
-    QTest::newRow("same name asks") << "Y9" << "李四" << int(SaveOutcome::SameName)
-                                    << "资料中已存在同名的员工，是否继续保存？";
-    QTest::newRow("saved") << "Y9" << "张三" << int(SaveOutcome::Saved) << "";
+    QTest::newRow("same name asks")
+        << "Y9"
+        << "李四" << int(SaveOutcome::SameName) << "资料中已存在同名的员工，是否继续保存？";
+    QTest::newRow("saved") << "Y9"
+                           << "张三" << int(SaveOutcome::Saved) << "";
 }
 
 void TestEmployees::saveRefusals()
@@ -223,9 +226,15 @@ void TestEmployees::dialogDepartmentBoxTakesCodeOrName_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("bmnum");
     QTest::addColumn<QString>("bmname");
-    QTest::newRow("code") << "B2" << "B2" << "仓储部";
-    QTest::newRow("name") << "销售部" << "B1" << "销售部";
-    QTest::newRow("no such department") << "财务部" << "" << "";
+    QTest::newRow("code") << "B2"
+                          << "B2"
+                          << "仓储部";
+    QTest::newRow("name") << "销售部"
+                          << "B1"
+                          << "销售部";
+    QTest::newRow("no such department") << "财务部"
+                                        << ""
+                                        << "";
 }
 
 void TestEmployees::dialogDepartmentBoxTakesCodeOrName()

@@ -42,8 +42,8 @@ private:
 };
 
 namespace {
-qint64 addGys(const QString& code, const QString& name, const QString& sort = "00",
-              double bal = 0, int stop = 0)
+qint64 addGys(const QString& code, const QString& name, const QString& sort = "00", double bal = 0,
+              int stop = 0)
 {
     MustExec(DmFrm->ADOConnMain,
              QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, py, GysSortnum, gysbal, YfSum,"
@@ -278,8 +278,8 @@ void TestSuppliers::dialogAddsWithAutomaticCodeAndRootCategory()
         f.Btadd->click();
         return 1;
     });
-    const qint64 id = EditGys(EditKind::Add, 0, QStringLiteral("供应商资料"),
-                              QStringLiteral("01"), false);
+    const qint64 id =
+        EditGys(EditKind::Add, 0, QStringLiteral("供应商资料"), QStringLiteral("01"), false);
     QVERIFY(id > 0);
     const QVariantMap row = ReadMasterRow(GysKind(), id);
     QCOMPARE(row.value("gysnum").toString().trimmed(), QStringLiteral("SP00001"));
