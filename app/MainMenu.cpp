@@ -1,6 +1,8 @@
 #include "MainMenu.h"
 
+#include "GysForms.h"
 #include "KhForms.h"
+#include "YgForms.h"
 
 #include "MainFrm.h"
 
@@ -231,6 +233,8 @@ QHash<QString, MenuTarget>& targets()
         QHash<QString, MenuTarget> h;
         // Master-data lists.
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
+        h.insert(QStringLiteral("N164"), [] { OpenGysList(); });
+        h.insert(QStringLiteral("N21"), [] { OpenYgList(); });
         return h;
     }();
     return t;

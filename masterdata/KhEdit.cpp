@@ -15,42 +15,14 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 
-namespace {
-
-const QString kAuto = QStringLiteral("自动编码");
-
-QLineEdit* box(QWidget* parent, const char* object)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(object));
-    return e;
-}
-
-QString sortNameOf(const QString& sortnum, const QString& fallback)
-{
-    if (sortnum.trimmed().isEmpty() || sortnum.trimmed() == QLatin1String("00"))
-        return QStringLiteral("未分类");
-    const QVariant n = ScalarOn(DmFrm->ADOConnMain,
-                                QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname='KH' "
-                                               "AND Sortnum=?"),
-                                {sortnum.trimmed()});
-    return n.isValid() ? n.toString().trimmed() : fallback;
-}
-
-} // namespace
-
 TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
                          const QString& sortname, bool autoNumber, QWidget* parent)
-    : TBaseModZlAddfrm(parent), m_mode(mode), m_autoid(autoid), m_sortnum(sortnum.trimmed())
+    : MasterAddFrm(KhKind(), mode, autoid, parent), m_sortnum(sortnum.trimmed())
 {
     setObjectName(QStringLiteral("TZ_khAddfrm"));
-    m_started = DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
     auto* g = new QGridLayout(fieldsPanel);
-    code = box(fieldsPanel, "khnum");
-    zdnum = new QCheckBox(kAuto, fieldsPanel);
-    zdnum->setObjectName(QStringLiteral("zdnum"));
+    auto box = MakeBox;
     sortName = box(fieldsPanel, "khsortname");
-    name = box(fieldsPanel, "khname");
     grade = new QComboBox(fieldsPanel);
     grade->setObjectName(QStringLiteral("Grade"));
     grade->addItems(KhGrades());
@@ -75,62 +47,30 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     diqu->setObjectName(QStringLiteral("diqu"));
     xianshi = new QComboBox(fieldsPanel);
     xianshi->setObjectName(QStringLiteral("xianshi"));
-    auto* money = new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this);
-    xysum->setValidator(money);
+    xysum->setValidator(MoneyValidator(this));
     jsday->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[+-]?\\d*$")), this));
 
-    int row = 0;
-    auto pair = [&](const char* l1, QWidget* w1, const char* l2, QWidget* w2) {
-        g->addWidget(new QLabel(QString::fromUtf8(l1), fieldsPanel), row, 0);
-        g->addWidget(w1, row, 1);
-        if (w2) {
-            g->addWidget(new QLabel(QString::fromUtf8(l2), fieldsPanel), row, 2);
-            g->addWidget(w2, row, 3);
-        }
-        ++row;
-    };
-    auto* codeRow = new QWidget(fieldsPanel);
-    auto* cl = new QHBoxLayout(codeRow);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(code);
-    cl->addWidget(zdnum);
-    pair("客户编码*", codeRow, "客户类别*", sortName);
-    g->addWidget(new QLabel(QStringLiteral("客户名称*"), fieldsPanel), row, 0);
-    g->addWidget(name, row++, 1, 1, 3);
-    pair("客户等级", grade, "区域", area);
-    pair("行业", hytype, "联系人", lxman);
-    pair("电话", tel, "传真", fax);
-    pair("手机", phone, "邮编", post);
-    g->addWidget(new QLabel(QStringLiteral("地址"), fieldsPanel), row, 0);
-    g->addWidget(address, row++, 1, 1, 3);
-    pair("QQ\\Msn号", qq, "E-mail", email);
-    pair("开户银行", bankname, "银行账号", banknum);
-    pair("信誉额度 (元)", xysum, "结算期限 (天)", jsday);
-    pair("省份", shengfen, "地区", diqu);
-    pair("县市", xianshi, "", nullptr);
-    g->addWidget(new QLabel(QStringLiteral("备注"), fieldsPanel), row, 0);
-    g->addWidget(rem, row++, 1, 1, 3);
-    openingGroup = new QGroupBox(QStringLiteral("期初数据"), fieldsPanel);
-    auto* og = new QHBoxLayout(openingGroup);
-    qcys = box(openingGroup, "Qcys");
-    qcyus = box(openingGroup, "Qcyus");
-    qckhbal = box(openingGroup, "Qckhbal");
-    qckhbal->setReadOnly(true);
-    qcys->setValidator(money);
-    qcyus->setValidator(money);
-    og->addWidget(new QLabel(QStringLiteral("期初应收"), openingGroup));
-    og->addWidget(qcys);
-    og->addWidget(new QLabel(QStringLiteral("期初预收"), openingGroup));
-    og->addWidget(qcyus);
-    og->addWidget(new QLabel(QStringLiteral("应收余额"), openingGroup));
-    og->addWidget(qckhbal);
-    g->addWidget(openingGroup, row++, 0, 1, 4);
-    stateLabel = new QLabel(fieldsPanel);
-    stateLabel->setObjectName(QStringLiteral("lbstate"));
-    g->addWidget(stateLabel, row++, 0, 1, 4);
-    openingGroup->setVisible(!m_started);
+    FieldRows rows(fieldsPanel, g);
+    QWidget* codeRow = SideBySide(fieldsPanel, code, zdnum);
+    rows.Row("客户编码*", codeRow, "客户类别*", sortName);
+    rows.Wide("客户名称*", name);
+    rows.Row("客户等级", grade, "区域", area);
+    rows.Row("行业", hytype, "联系人", lxman);
+    rows.Row("电话", tel, "传真", fax);
+    rows.Row("手机", phone, "邮编", post);
+    rows.Wide("地址", address);
+    rows.Row("QQ\\Msn号", qq, "E-mail", email);
+    rows.Row("开户银行", bankname, "银行账号", banknum);
+    rows.Row("信誉额度 (元)", xysum, "结算期限 (天)", jsday);
+    rows.Row("省份", shengfen, "地区", diqu);
+    rows.Row("县市", xianshi);
+    rows.Wide("备注", rem);
+    opening = MakeOpeningBoxes(fieldsPanel, {"期初应收", "期初预收", "应收余额"},
+                               {"Qcys", "Qcyus", "Qckhbal"});
+    rows.Span(opening.group);
+    rows.Span(stateLabel);
+    opening.group->setVisible(!m_started);
     resize(560, m_started ? 467 : 530);
 
     // Province, prefecture, county from the PC's configuration database.
@@ -153,15 +93,6 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
                 {m_prefectureCodes.at(i - 1).left(4) + QStringLiteral("%"), QStringLiteral("%00")});
     });
 
-    connect(zdnum, &QCheckBox::toggled, this, [this] { applyAutoCode(); });
-    // Typing the prefix alone switches to automatic numbering.
-    connect(code, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t.startsWith(QLatin1String("KH"), Qt::CaseInsensitive) &&
-            (t.size() < 3 || !t.at(2).isDigit()) && !zdnum->isHidden())
-            zdnum->setChecked(true);
-    });
-    connect(qcys, &QLineEdit::editingFinished, this, [this] { openingExit(); });
-    connect(qcyus, &QLineEdit::editingFinished, this, [this] { openingExit(); });
     connect(xysum, &QLineEdit::editingFinished, this,
             [this] { xysum->setText(FixNumText(xysum->text())); });
     connect(jsday, &QLineEdit::editingFinished, this,
@@ -173,65 +104,41 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
         }
     });
 
-    setWindowTitle(QStringLiteral("客户资料管理") +
-                   (mode == EditKind::Add ? QStringLiteral("-新增") : QStringLiteral("-编辑")));
+    setMode(QStringLiteral("客户资料管理"), autoNumber);
     if (mode == EditKind::Add) {
-        Btadd->setText(QStringLiteral("新增"));
-        Btclose->setText(QStringLiteral("取消"));
-        stateLabel->setText(QStringLiteral("状态：新增"));
-        sortName->setText(sortNameOf(m_sortnum, sortname));
+        sortName->setText(SortNameOf(m_kind.sortMod, m_sortnum, sortname));
         if (m_sortnum.isEmpty())
             m_sortnum = QStringLiteral("00");
-        clearForNext();
-        zdnum->setChecked(autoNumber);
-        applyAutoCode();
-    } else {
-        Btadd->setText(QStringLiteral("保存"));
-        Btclose->setText(QStringLiteral("退出"));
-        cb1->hide();
-        zdnum->hide();
-        stateLabel->setText(QStringLiteral("状态：编辑"));
-        m_loaded = ReadMasterRow(KhKind(), autoid);
-        auto v = [this](const char* c) {
-            return m_loaded.value(QString::fromLatin1(c).toLower()).toString().trimmed();
-        };
-        code->setText(v("khnum"));
-        name->setText(v("khname"));
-        m_sortnum = v("khsortnum");
-        sortName->setText(sortNameOf(m_sortnum, v("khsortname")));
-        grade->setCurrentIndex(qBound(0, v("Gradenum").toInt(), int(KhGrades().size()) - 1));
-        area->setText(v("Area"));
-        hytype->setText(v("Hytype"));
-        lxman->setText(v("lxman"));
-        tel->setText(v("tel"));
-        fax->setText(v("fax"));
-        phone->setText(v("phone"));
-        address->setText(v("address"));
-        post->setText(v("post"));
-        qq->setText(v("QQ"));
-        email->setText(v("email"));
-        bankname->setText(v("Bankname"));
-        banknum->setText(v("banknum"));
-        xysum->setText(FixNumText(v("xysum")));
-        jsday->setText(v("JsDay"));
-        rem->setText(v("rem"));
-        shengfen->setEditText(v("shengfen"));
-        shengfen->setEditable(true);
-        shengfen->setCurrentText(v("shengfen"));
-        diqu->setEditable(true);
-        diqu->setCurrentText(v("diqu"));
-        xianshi->setEditable(true);
-        xianshi->setCurrentText(v("xianshi"));
-        if (!m_started) {
-            qcys->setText(FixNumText(v("Qcys")));
-            qcyus->setText(FixNumText(v("Qcyus")));
-            qckhbal->setText(FixNumText(v("Qckhbal")));
-        }
-        // A code of the automatic series, or one a bill already names,
-        // stays as it is.
-        const QString c = v("khnum");
-        code->setEnabled(!c.startsWith(QLatin1String("KH"), Qt::CaseInsensitive) &&
-                         !CodeInUse(KhKind(), c));
+        return;
+    }
+    auto v = [this](const char* c) { return loaded(QLatin1String(c)); };
+    m_sortnum = v("khsortnum");
+    sortName->setText(SortNameOf(m_kind.sortMod, m_sortnum, v("khsortname")));
+    grade->setCurrentIndex(qBound(0, v("Gradenum").toInt(), int(KhGrades().size()) - 1));
+    area->setText(v("Area"));
+    hytype->setText(v("Hytype"));
+    lxman->setText(v("lxman"));
+    tel->setText(v("tel"));
+    fax->setText(v("fax"));
+    phone->setText(v("phone"));
+    address->setText(v("address"));
+    post->setText(v("post"));
+    qq->setText(v("QQ"));
+    email->setText(v("email"));
+    bankname->setText(v("Bankname"));
+    banknum->setText(v("banknum"));
+    xysum->setText(FixNumText(v("xysum")));
+    jsday->setText(v("JsDay"));
+    rem->setText(v("rem"));
+    for (auto [box, col] :
+         {std::pair{shengfen, "shengfen"}, {diqu, "diqu"}, {xianshi, "xianshi"}}) {
+        box->setEditable(true);
+        box->setCurrentText(v(col));
+    }
+    if (!m_started) {
+        opening.first->setText(FixNumText(v("Qcys")));
+        opening.second->setText(FixNumText(v("Qcyus")));
+        opening.balance->setText(FixNumText(v("Qckhbal")));
     }
 }
 
@@ -260,34 +167,12 @@ void TZ_khAddfrm::loadCities(QComboBox* target, const QString& where, const Bind
     }
 }
 
-void TZ_khAddfrm::applyAutoCode()
-{
-    if (zdnum->isChecked()) {
-        code->setText(kAuto);
-        code->setEnabled(false);
-        name->setFocus();
-    } else {
-        code->clear();
-        code->setEnabled(true);
-        code->setFocus();
-    }
-}
-
-void TZ_khAddfrm::openingExit()
-{
-    if (qcys->text().trimmed().isEmpty())
-        qcys->setText(QStringLiteral("0"));
-    if (qcyus->text().trimmed().isEmpty())
-        qcyus->setText(QStringLiteral("0"));
-    qckhbal->setText(QString::number(qcys->text().toDouble() - qcyus->text().toDouble(), 'g', 15));
-}
-
 void TZ_khAddfrm::clearForNext()
 {
     for (QLineEdit* e : {name, area, hytype, lxman, tel, fax, phone, address, post, qq, email,
                          bankname, banknum, rem})
         e->clear();
-    for (QLineEdit* e : {qcys, qcyus, qckhbal, xysum, jsday})
+    for (QLineEdit* e : {opening.first, opening.second, opening.balance, xysum, jsday})
         e->setText(QStringLiteral("0"));
     grade->setCurrentIndex(0);
     shengfen->setCurrentIndex(0);
@@ -295,27 +180,17 @@ void TZ_khAddfrm::clearForNext()
     xianshi->clear();
 }
 
-void TZ_khAddfrm::onSave()
+bool TZ_khAddfrm::gather(SaveRequest& r)
 {
-    openingExit();
+    opening.Exit();
     if (xysum->text().trimmed().isEmpty())
         xysum->setText(QStringLiteral("0"));
     if (jsday->text().trimmed().isEmpty())
         jsday->setText(QStringLiteral("0"));
-    SaveRequest r;
-    r.adding = m_mode == EditKind::Add;
-    r.autoid = m_autoid;
-    r.loaded = m_loaded;
-    r.autoCode = r.adding && zdnum->isChecked();
-    r.code = r.autoCode ? QString() : code->text();
-    if (!r.adding && !code->isEnabled())
-        r.code = m_loaded.value(QStringLiteral("khnum")).toString();
-    r.name = name->text();
-    const int gi = grade->currentIndex();
     r.values = QVariantMap{
         {"khsortnum", m_sortnum.isEmpty() ? QStringLiteral("00") : m_sortnum},
         {"khsortname", sortName->text().trimmed()},
-        {"Gradenum", gi},
+        {"Gradenum", grade->currentIndex()},
         {"Grade", grade->currentText()},
         {"Area", area->text().trimmed()},
         {"Hytype", hytype->text().trimmed()},
@@ -335,46 +210,11 @@ void TZ_khAddfrm::onSave()
         {"xysum", xysum->text().toDouble()},
         {"JsDay", jsday->text().toInt()},
         {"rem", rem->text().trimmed()},
-        {"Qcys", qcys->text().toDouble()},
-        {"Qcyus", qcyus->text().toDouble()},
-        {"Qckhbal", qckhbal->text().toDouble()},
+        {"Qcys", opening.first->text().toDouble()},
+        {"Qcyus", opening.second->text().toDouble()},
+        {"Qckhbal", opening.balance->text().toDouble()},
     };
-    SaveOutcome o = SaveMaster(KhKind(), r);
-    if (o.kind == SaveOutcome::SameName) {
-        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, o.message, QStringLiteral("提示信息")) !=
-            1) {
-            name->setFocus();
-            return;
-        }
-        r.sameNameAccepted = true;
-        o = SaveMaster(KhKind(), r);
-    }
-    switch (o.kind) {
-    case SaveOutcome::NoCode:
-    case SaveOutcome::CodeTaken:
-        ShowInfo(o.message);
-        code->setFocus();
-        return;
-    case SaveOutcome::NoName:
-    case SaveOutcome::SameName:
-        ShowInfo(o.message);
-        name->setFocus();
-        return;
-    case SaveOutcome::Stale:
-        ShowInfo(o.message);
-        close();
-        return;
-    case SaveOutcome::Saved:
-        break;
-    }
-    SavedAutoid = o.autoid;
-    IsOk = 1;
-    if (r.adding && cb1->isChecked()) {
-        clearForNext();
-        applyAutoCode();
-        return;
-    }
-    accept();
+    return true;
 }
 
 qint64 EditKh(EditKind mode, qint64 autoid, const QString& callerName, const QString& sortnum,

@@ -3,11 +3,8 @@
 // The customer windows: the list "客户资料", the edit dialog "客户资料管理",
 // the picker "客户选择" and the search "客户资料高级查询".
 
-#include "BaseMdizl.h"
 #include "BaseModFindGj.h"
-#include "BaseModSel.h"
-#include "BaseModzlAdd.h"
-#include "MasterOps.h"
+#include "MasterForms.h"
 
 #include <QPointer>
 
@@ -15,7 +12,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QGroupBox;
 
 class TZ_khfrm;
 // Opens the customer list once (brings an open one to the front).
@@ -34,89 +30,50 @@ void SelectKh(int multi, QString& name, QString& code);
 // when the operator cancelled.
 SqlWithBinds FindKhWhere(const QString& paraText);
 
-class TZ_khAddfrm : public TBaseModZlAddfrm
+class TZ_khAddfrm : public MasterAddFrm
 {
     Q_OBJECT
 public:
     TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum, const QString& sortname,
                 bool autoNumber, QWidget* parent = nullptr);
-    QLineEdit* code;     // "khnum"
-    QCheckBox* zdnum;    // "自动编码"
     QLineEdit* sortName; // "khsortname"
-    QLineEdit* name;     // "khname"
     QComboBox* grade;    // "Grade"
     QLineEdit *area, *hytype, *lxman, *tel, *fax, *phone, *address, *post, *qq, *email, *bankname,
         *banknum, *xysum, *jsday, *rem;
     QComboBox *shengfen, *diqu, *xianshi;
-    QGroupBox* openingGroup; // "期初数据"
-    QLineEdit *qcys, *qcyus, *qckhbal;
-    QLabel* stateLabel; // "状态："
-    qint64 SavedAutoid = 0;
+    OpeningBoxes opening; // 期初应收, 期初预收, 应收余额
 
 protected:
-    void onSave() override;
+    bool gather(SaveRequest& r) override;
+    void clearForNext() override;
 
 private:
-    void applyAutoCode();
-    void openingExit();
-    void clearForNext();
     void loadCities(QComboBox* box, const QString& where, const Binds& binds);
-    EditKind m_mode;
-    qint64 m_autoid;
     QString m_sortnum;
-    QVariantMap m_loaded;
     QStringList m_provinceCodes, m_prefectureCodes;
-    bool m_started = false;
 };
 
-class TZ_khfrm : public TbaseMdizlfrm
+class TZ_khfrm : public MasterListFrm
 {
     Q_OBJECT
 public:
     explicit TZ_khfrm(QWidget* parent = nullptr);
     ListLayoutRef SavedLayout() const override { return LayoutUntilStarted(QStringLiteral("kh")); }
     bool TakesChildSize() const override { return true; }
-    // Lists the selected category filtered by the quick-find box.
-    void ListRows();
-    QString SelectedSortnum() const;
 
 protected:
-    void onAdd() override;
-    void onAddCategory() override;
-    void onEdit() override;
-    void onEditCategory() override;
-    void onDelete() override;
-    void onDeleteCategory() override;
-    void onDeactivate() override;
-    void onReactivate() override;
-    void onImport() override;
-    void onRefresh() override;
-    void onFind() override;
-    void onQuickFind() override { ListRows(); }
-
-private:
-    void loadTree();
-    void updateStatus();
-    qint64 currentAutoid() const;
-    QString m_sortname;
+    qint64 editRecord(EditKind mode, qint64 autoid) override;
+    SqlWithBinds findWhere() override;
 };
 
-class TSel_khfrm : public TBaseModSelfrm
+class TSel_khfrm : public MasterSelFrm
 {
     Q_OBJECT
 public:
     explicit TSel_khfrm(int multi, QWidget* parent = nullptr);
-    QString Code, Name;
-    void ListRows();
 
 protected:
-    void onSelect() override;
-    void onAdd() override;
-    void onAddCategory() override;
-    void onMultiSelect() override;
-
-private:
-    int m_multi;
+    qint64 addRecord(const QTreeWidgetItem* node) override;
 };
 
 class TFindGj_Khfrm : public TBaseModFindGjfrm
@@ -130,7 +87,4 @@ public:
 
 protected:
     void onSearch() override;
-
-private:
-    QString m_sortnum;
 };

@@ -39,9 +39,12 @@ bool isRoot(const QString& sortnum)
     return s.isEmpty() || s == QLatin1String("00");
 }
 
-// Values as the dialog compares them: trimmed text, numbers by value.
+// Values as the dialog compares them: trimmed text, numbers by value,
+// pictures byte for byte.
 bool sameValue(const QVariant& a, const QVariant& b)
 {
+    if (a.typeId() == QMetaType::QByteArray || b.typeId() == QMetaType::QByteArray)
+        return a.toByteArray() == b.toByteArray();
     const QString ta = a.toString().trimmed();
     const QString tb = b.toString().trimmed();
     if (ta == tb)
@@ -121,6 +124,7 @@ const MasterKind& KhKind()
                         "xianshi",   "xysum",      "JsDay",    "rem"};
         m.openingCols = QStringList{"Qcys", "Qcyus", "Qckhbal"};
         m.runningCols = QStringList{"YsSum", "YusSum", "khbal"};
+        m.codeRefs = {{"Z_Member", "Linkkhnum"}};
         m.msgNoCode = QStringLiteral("请输入客户编号！");
         m.msgNoName = QStringLiteral("请输入客户名称！");
         m.msgCodeTaken = QStringLiteral("客户编号已存在，请重新输入！");
@@ -133,6 +137,82 @@ const MasterKind& KhKind()
         m.msgInUse = QStringLiteral("该客户存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
         m.msgStopStale = QStringLiteral("该客户数据之前已被其他用户修改或删除，无法修改保存！"
                                         "\r\r请“刷新”数据后重试！");
+        return m;
+    }();
+    return k;
+}
+
+const MasterKind& GysKind()
+{
+    static const MasterKind k = [] {
+        MasterKind m;
+        m.table = QStringLiteral("Z_Gys");
+        m.codeCol = QStringLiteral("gysnum");
+        m.nameCol = QStringLiteral("gysname");
+        m.sortCol = QStringLiteral("GysSortnum");
+        m.sortNameCol = QStringLiteral("Gyssortname");
+        m.sortMod = QStringLiteral("GYS");
+        m.prefix = QStringLiteral("SP");
+        m.billCol = QStringLiteral("gysnum");
+        m.balCol = QStringLiteral("gysbal");
+        m.modName = QStringLiteral("供应商资料");
+        m.noun = QStringLiteral("供应商");
+        m.columns = QStringList{"GysSortnum", "Gyssortname", "lxman", "tel",   "fax",
+                                "phone",      "Address",     "post",  "email", "http",
+                                "bankname",   "banknum",     "xysum", "JsDay", "rem"};
+        m.openingCols = QStringList{"Qcyf", "Qcyuf", "QcGysBal"};
+        m.runningCols = QStringList{"YfSum", "YufSum", "gysbal"};
+        // The goods' default supplier follows the code.
+        m.codeRefs = {{"Z_Goods", "Mrgysnum"}};
+        m.msgNoCode = QStringLiteral("必须输入供应商编码！");
+        m.msgNoName = QStringLiteral("必须输入供应商名称！");
+        m.msgCodeTaken = QStringLiteral("供应商编号已存在，请重新输入！");
+        m.msgSameName = QStringLiteral("资料中已存在同名的供应商，是否继续保存？");
+        m.msgStale = QStringLiteral("该供应商数据之前已被其他用户修改或删除，无法修改保存！"
+                                    "\r\r请退出编辑窗体,并“刷新”数据后重新选择！");
+        m.msgGone = QStringLiteral("所选供应商：“%1”已被其他用户删除或修改！\r\r"
+                                   "请点击：“刷新”按钮后重新选择！");
+        m.msgBalance = QStringLiteral("该供应商存在往来余额！不能删除！");
+        m.msgInUse =
+            QStringLiteral("该供应商存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
+        m.msgStopStale = QStringLiteral("该供应商数据之前已被其他用户修改或删除，无法修改保存！"
+                                        "\r\r请“刷新”数据后重新选择！");
+        return m;
+    }();
+    return k;
+}
+
+const MasterKind& YgKind()
+{
+    static const MasterKind k = [] {
+        MasterKind m;
+        m.table = QStringLiteral("Z_Yg");
+        m.codeCol = QStringLiteral("ygnum");
+        m.nameCol = QStringLiteral("ygname");
+        m.sortCol = QStringLiteral("bmnum");
+        m.groupExact = true;
+        m.sortNameCol = QStringLiteral("bmname");
+        m.prefix = QStringLiteral("YG");
+        m.billCol = QStringLiteral("ygnum");
+        m.modName = QStringLiteral("员工资料");
+        m.noun = QStringLiteral("员工");
+        m.columns = QStringList{"bmnum",   "bmname",  "sex",    "birthday",  "Workday", "zhiwu",
+                                "Xueli",   "Zhuanye", "HYZK",   "ZZmm",      "Minzu",   "Jg",
+                                "Address", "Phone",   "qq",     "Email",     "Lytype",  "school",
+                                "sfznum",  "basicgz", "Khbank", "Khbanknum", "Photo",   "Rem"};
+        // Member cards name the employee who sold them.
+        m.codeRefs = {{"Z_Member", "ygnum"}};
+        m.msgNoCode = QStringLiteral("必须输入员工编码！");
+        m.msgNoName = QStringLiteral("必须输入员工名称！");
+        m.msgCodeTaken = QStringLiteral("员工编号已存在，请重新输入！");
+        m.msgSameName = QStringLiteral("资料中已存在同名的员工，是否继续保存？");
+        m.msgStale = QStringLiteral("保存失败！ 员工数据已被其他用户修改或删除，无法修改保存！"
+                                    "\r\r请退出编辑窗体,并“刷新”数据后重新选择！");
+        m.msgGone = QStringLiteral("所选员工：“%1”已被其他用户删除或修改！\r\r"
+                                   "请点击：“刷新”按钮后重新选择！");
+        m.msgInUse = QStringLiteral("该员工存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
+        m.msgStopStale =
+            QStringLiteral("数据保存失败，可能被其他用户修改或删除，请“刷新”数据后再试！");
         return m;
     }();
     return k;
@@ -160,7 +240,10 @@ SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QS
 {
     SqlWithBinds r;
     r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE isstop=0").arg(extraCols, k.table);
-    if (!k.sortCol.isEmpty() && !isRoot(sortnum)) {
+    if (k.groupExact && !sortnum.trimmed().isEmpty()) {
+        r.sql += QStringLiteral(" AND %1=?").arg(k.sortCol);
+        r.binds << sortnum.trimmed();
+    } else if (!k.groupExact && !k.sortCol.isEmpty() && !isRoot(sortnum)) {
         r.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(k.sortCol, likeOp());
         r.binds << LikeStartsWith(sortnum.trimmed());
     }
@@ -300,10 +383,11 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                                  .arg(k.table, sets.join(QLatin1Char(','))),
                              binds) != 1)
                     throw Refusal{SaveOutcome::Stale, k.msgStale};
-                if (codeChanged && k.table == QLatin1String("Z_Kh"))
-                    MustExec(mainDb(),
-                             QStringLiteral("UPDATE Z_Member SET Linkkhnum=? WHERE Linkkhnum=?"),
-                             {finalCode, oldCode});
+                if (codeChanged)
+                    for (const auto& [table, col] : k.codeRefs)
+                        MustExec(mainDb(),
+                                 QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(table, col),
+                                 {finalCode, oldCode});
                 out.autoid = r.autoid;
                 WriteLog(1, k.modName, QStringLiteral("编辑"),
                          QStringLiteral("%1：%2").arg(k.noun, name));
@@ -342,20 +426,31 @@ ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid)
     return out;
 }
 
-ActionOutcome DeactivateMaster(const MasterKind& k, qint64 autoid)
+namespace {
+
+// Marks a record stopped (deactivated, or an employee who left) with the
+// other columns given, and its log row; refused when it is gone or already
+// stopped by someone else.
+ActionOutcome stopMaster(const MasterKind& k, qint64 autoid, const QString& verb,
+                         const QStringList& cols, const Binds& values)
 {
     ActionOutcome out;
     try {
         RunInTransaction(mainDb(), [&] {
             const QVariantMap row = readRow(k, autoid);
+            QString sets = QStringLiteral("isstop=1");
+            for (const QString& c : cols)
+                sets += QStringLiteral(",%1=?").arg(c);
+            Binds binds = values;
+            binds << autoid;
             if (row.isEmpty() ||
                 MustExec(mainDb(),
-                         QStringLiteral("UPDATE %1 SET isstop=1 WHERE Autoid=? AND isstop=0")
-                             .arg(k.table),
-                         {autoid}) != 1)
+                         QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=? AND isstop=0")
+                             .arg(k.table, sets),
+                         binds) != 1)
                 throw Refusal{SaveOutcome::Stale, k.msgStopStale};
             WriteLog(
-                1, k.modName, QStringLiteral("禁用"),
+                1, k.modName, verb,
                 QStringLiteral("%1：%2").arg(k.noun, valueOf(row, k.nameCol).toString().trimmed()));
         });
         out.done = true;
@@ -363,6 +458,23 @@ ActionOutcome DeactivateMaster(const MasterKind& k, qint64 autoid)
         out.message = f.message;
     }
     return out;
+}
+
+} // namespace
+
+ActionOutcome DeactivateMaster(const MasterKind& k, qint64 autoid)
+{
+    return stopMaster(k, autoid, QStringLiteral("禁用"), {}, {});
+}
+
+ActionOutcome SetYgLeaveOp(qint64 autoid, const QString& stopDay, const QString& stopWhy)
+{
+    const QString day = stopDay.trimmed();
+    return stopMaster(YgKind(), autoid, QStringLiteral("离职"),
+                      {QStringLiteral("StopDay"), QStringLiteral("StopWhy")},
+                      {day.isEmpty() ? QVariant(QMetaType(QMetaType::QDate))
+                                     : QVariant(QDate::fromString(day, Qt::ISODate)),
+                       stopWhy.trimmed()});
 }
 
 ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
@@ -407,4 +519,50 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
         out.message = f.message;
     }
     return out;
+}
+
+SearchSql::SearchSql(const QString& table)
+{
+    m_q.sql = QStringLiteral("SELECT * FROM %1 WHERE 1=1").arg(table);
+}
+
+void SearchSql::Range(const QString& col, const QString& from, const QString& to)
+{
+    // A code range with one bound is open on the other side.
+    if (!from.trimmed().isEmpty()) {
+        m_q.sql += QStringLiteral(" AND %1>=?").arg(col);
+        m_q.binds << from.trimmed();
+    }
+    if (!to.trimmed().isEmpty()) {
+        m_q.sql += QStringLiteral(" AND %1<=?").arg(col);
+        m_q.binds << to.trimmed();
+    }
+}
+
+void SearchSql::Equal(const QString& col, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    Equal(col, QVariant(text.trimmed()));
+}
+
+void SearchSql::Equal(const QString& col, const QVariant& value)
+{
+    m_q.sql += QStringLiteral(" AND %1=?").arg(col);
+    m_q.binds << value;
+}
+
+void SearchSql::StartsWith(const QString& col, const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    m_q.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(col, likeOp());
+    m_q.binds << LikeStartsWith(text.trimmed());
+}
+
+SqlWithBinds SearchSql::OrderBy(const QString& col) const
+{
+    SqlWithBinds r = m_q;
+    r.sql += QStringLiteral(" ORDER BY %1").arg(col);
+    return r;
 }

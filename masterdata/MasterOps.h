@@ -20,6 +20,7 @@ struct MasterKind
     QString codeCol;         // khnum
     QString nameCol;         // khname
     QString sortCol;         // khsortnum ("" when the family has no tree)
+    bool groupExact = false; // sortCol names one group (a department), not a category tree
     QString sortNameCol;     // khsortname
     QString sortMod;         // Modname of its categories in Z_Sort
     QString prefix;          // automatic codes: prefix and a number, 7 characters
@@ -30,12 +31,17 @@ struct MasterKind
     QStringList columns;     // the other columns a save may write
     QStringList openingCols; // opening balances: written only before the start
     QStringList runningCols; // running balances: "0" on add, kept by the engine after
+    // Other tables' columns that hold the code and follow a change of it
+    // (table, column), for links that bills do not lock.
+    QList<QPair<QString, QString>> codeRefs;
     // Texts of the refusals.
     QString msgNoCode, msgNoName, msgCodeTaken, msgSameName, msgStale, msgGone, msgBalance,
         msgInUse, msgStopStale;
 };
 
 const MasterKind& KhKind();
+const MasterKind& GysKind();
+const MasterKind& YgKind();
 
 // The customer grades, by Gradenum.
 const QStringList& KhGrades();
@@ -52,7 +58,8 @@ struct SqlWithBinds
 QString LikeAnywhere(const QString& text);
 QString LikeStartsWith(const QString& text);
 
-// The list of a category (all when sortnum is "00" or empty) and, when
+// The list of a category (all when sortnum is "00" or empty; for a family
+// grouped by department, the department's code, all when empty) and, when
 // `find` is not empty, only rows whose code, name or initials hold it.
 // Deactivated records are left out.
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
@@ -100,6 +107,9 @@ struct ActionOutcome
 ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid);
 // Sets isstop with its log row.
 ActionOutcome DeactivateMaster(const MasterKind& k, qint64 autoid);
+// An employee leaves: isstop with the leaving date and reason, and its log
+// row "离职".
+ActionOutcome SetYgLeaveOp(qint64 autoid, const QString& stopDay, const QString& stopWhy);
 
 // Deletes a category of the family's tree (one with neither sub-categories
 // nor records, deactivated ones included) with its log row.
@@ -107,3 +117,21 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum);
 
 // The row's current values, empty when it is gone.
 QVariantMap ReadMasterRow(const MasterKind& k, qint64 autoid);
+
+// The WHERE conditions of an advanced search, each value bound.
+class SearchSql
+{
+public:
+    explicit SearchSql(const QString& table);
+    // A code range; a bound left empty leaves that side open.
+    void Range(const QString& col, const QString& from, const QString& to);
+    // col = the trimmed text, when there is any.
+    void Equal(const QString& col, const QString& text);
+    void Equal(const QString& col, const QVariant& value);
+    // col begins with the text (a category and its sub-categories).
+    void StartsWith(const QString& col, const QString& text);
+    SqlWithBinds OrderBy(const QString& col) const;
+
+private:
+    SqlWithBinds m_q;
+};

@@ -39,3 +39,35 @@ QString NodeSortnum(const QTreeWidgetItem* node)
 {
     return node ? node->data(0, SortnumRole).toString() : QStringLiteral("00");
 }
+
+bool CategoryExists(const QString& modname, const QString& sortnum)
+{
+    return ScalarOn(DmFrm->ADOConnMain,
+                    QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+                    {modname, sortnum.trimmed()})
+        .isValid();
+}
+
+QTreeWidgetItem* FillDeptTree(QTreeWidget* tree)
+{
+    tree->clear();
+    tree->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(tree, {QStringLiteral("所有部门")});
+    root->setData(0, SortnumRole, QString());
+    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
+                           QStringLiteral("SELECT bmnum, bmname FROM Z_Bm ORDER BY Autoid"));
+    while (q.next()) {
+        auto* node = new QTreeWidgetItem(root, {q.value(1).toString().trimmed()});
+        node->setData(0, SortnumRole, q.value(0).toString().trimmed());
+    }
+    tree->expandAll();
+    tree->setCurrentItem(root);
+    return root;
+}
+
+bool DeptExists(const QString& bmnum)
+{
+    return ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT 1 FROM Z_Bm WHERE bmnum=?"),
+                    {bmnum.trimmed()})
+        .isValid();
+}

@@ -17,3 +17,12 @@ enum CategoryRole { SortnumRole = 0x0100 + 1, FnumRole };
 QTreeWidgetItem* FillCategoryTree(QTreeWidget* tree, const QString& modname,
                                   const QString& rootName);
 QString NodeSortnum(const QTreeWidgetItem* node);
+
+// Whether the category of the family still exists.
+bool CategoryExists(const QString& modname, const QString& sortnum);
+
+// The departments as a tree under a root "所有部门" whose group is empty;
+// each node carries its bmnum. Returns the root, selected.
+QTreeWidgetItem* FillDeptTree(QTreeWidget* tree);
+// Whether the department still exists.
+bool DeptExists(const QString& bmnum);

@@ -2,6 +2,7 @@
 #include "DbGrid.h"
 #include "DialogExec.h"
 #include "KhForms.h"
+#include "MasterFixture.h"
 #include "MasterOps.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
@@ -45,7 +46,6 @@ private:
     std::unique_ptr<ScriptedUi> ui;
     qint64 addKh(const QString& code, const QString& name, const QString& sort = "00",
                  double bal = 0, int stop = 0);
-    void operatorWithoutAdd();
 };
 
 void TestCustomers::init()
@@ -76,29 +76,8 @@ qint64 TestCustomers::addKh(const QString& code, const QString& name, const QStr
         .toLongLong();
 }
 
-void TestCustomers::operatorWithoutAdd()
-{
-    ExecSql(
-        QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, Isstop) "
-                       "VALUES ('czy1', '', '操作员', 1, 0)"));
-    QVERIFY(
-        ExecSql(QStringLiteral("INSERT INTO Sys_UserMod (Username, Modtype, IsRun, Isadd, IsEdit,"
-                               " Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh) VALUES "
-                               "('czy1','kh','√','ㄨ','√','√','√','√','√','√','√','√')")));
-    PubState.Username = QStringLiteral("czy1");
-    PubState.UserMod = 1;
-}
-
 namespace {
-int count(const QString& sql, const Binds& b = {})
-{
-    return ScalarOn(DmFrm->ADOConnMain, sql, b).toInt();
-}
-void setStarted(bool on)
-{
-    ExecSql(QStringLiteral("UPDATE Sys_Setup SET IsSysStat=? WHERE Autoid=1"), {on ? 1 : 0});
-    DmFrm->ADOSys.Load(DmFrm->ADOConnMain);
-}
+using MasterFixture::Count;
 } // namespace
 
 void TestCustomers::saveRefusals_data()
@@ -140,13 +119,13 @@ void TestCustomers::saveRefusals()
     r.code = code;
     r.name = khname;
     r.sameNameAccepted = accepted;
-    const int logsBefore = count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs"));
+    const int logsBefore = Count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs"));
     const SaveOutcome o = SaveMaster(KhKind(), r);
     QCOMPARE(int(o.kind), kind);
     const bool saved = kind == SaveOutcome::Saved;
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh")), saved ? 2 : 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh")), saved ? 2 : 1);
     // A refused save leaves no log row.
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs")), logsBefore + (saved ? 1 : 0));
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs")), logsBefore + (saved ? 1 : 0));
 }
 
 void TestCustomers::automaticCodeAfterHandTypedCode()
@@ -161,7 +140,7 @@ void TestCustomers::automaticCodeAfterHandTypedCode()
     QVERIFY(o.code.startsWith(QLatin1String("KH")));
     QCOMPARE(o.code.size(), 7);
     QVERIFY(o.code != QLatin1String("KH00007"));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khnum=?"), {o.code}), 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khnum=?"), {o.code}), 1);
 }
 
 void TestCustomers::balancesOnAddBeforeAndAfterStart_data()
@@ -176,7 +155,7 @@ void TestCustomers::balancesOnAddBeforeAndAfterStart()
 {
     QFETCH(bool, started);
     QFETCH(double, qcys);
-    setStarted(started);
+    MasterFixture::SetStarted(started);
     SaveRequest r;
     r.code = QStringLiteral("C5");
     r.name = QStringLiteral("某客户");
@@ -205,7 +184,7 @@ void TestCustomers::editOfChangedOrDeletedRowIsStale()
     MustExec(DmFrm->ADOConnMain, QStringLiteral("UPDATE Z_Kh SET khname='别人改的' WHERE Autoid=?"),
              {id});
     QCOMPARE(int(SaveMaster(KhKind(), r).kind), int(SaveOutcome::Stale));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khname='别人改的'")), 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khname='别人改的'")), 1);
     r.loaded = ReadMasterRow(KhKind(), id);
     QCOMPARE(int(SaveMaster(KhKind(), r).kind), int(SaveOutcome::Saved));
     MustExec(DmFrm->ADOConnMain, QStringLiteral("DELETE FROM Z_Kh WHERE Autoid=?"), {id});
@@ -224,7 +203,7 @@ void TestCustomers::codeChangeCarriesToMembersAndLockedByBills()
     r.code = QStringLiteral("C2");
     r.name = QStringLiteral("甲");
     QCOMPARE(int(SaveMaster(KhKind(), r).kind), int(SaveOutcome::Saved));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Member WHERE Linkkhnum='C2'")), 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Member WHERE Linkkhnum='C2'")), 1);
 
     // Once a bill names it, the code stays.
     MustExec(DmFrm->ADOConnMain,
@@ -233,7 +212,7 @@ void TestCustomers::codeChangeCarriesToMembersAndLockedByBills()
     r.loaded = ReadMasterRow(KhKind(), id);
     r.code = QStringLiteral("C3");
     QCOMPARE(int(SaveMaster(KhKind(), r).kind), int(SaveOutcome::Stale));
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khnum='C2'")), 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khnum='C2'")), 1);
 }
 
 void TestCustomers::deleteRefusals_data()
@@ -264,8 +243,8 @@ void TestCustomers::deleteRefusals()
     const ActionOutcome o = DeleteMaster(KhKind(), id);
     QCOMPARE(o.done, refusal.isEmpty());
     QCOMPARE(o.message, refusal);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh")), o.done ? 0 : 1);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype='删除'")),
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh")), o.done ? 0 : 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype='删除'")),
              o.done ? 1 : 0);
 }
 
@@ -275,7 +254,7 @@ void TestCustomers::deactivateHidesAndLogs()
     QVERIFY(DeactivateMaster(KhKind(), id).done);
     QVERIFY(!DeactivateMaster(KhKind(), id).done); // already deactivated by someone else
     const SqlWithBinds q = MasterListSql(KhKind(), QStringLiteral("00"), {});
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM (") +
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM (") +
                        q.sql.section(QStringLiteral(" ORDER BY"), 0, 0) + QStringLiteral(") x"),
                    q.binds),
              0);
@@ -337,7 +316,7 @@ void TestCustomers::categoryDeleteRefusals()
     QCOMPARE(DeleteMasterCategory(KhKind(), QStringLiteral("02")).message,
              QStringLiteral("该类别中包含客户资料，必须删除所有包含的客户信息后才能删除！"));
     QVERIFY(DeleteMasterCategory(KhKind(), QStringLiteral("0101")).done);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='KH'")), 2);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='KH'")), 2);
 }
 
 void TestCustomers::listDeleteAsksThenRefusesOrDeletes()
@@ -386,7 +365,7 @@ void TestCustomers::pickerLeavesOutDeactivatedAndChecksAddRight()
 {
     addKh(QStringLiteral("C1"), QStringLiteral("甲"));
     addKh(QStringLiteral("C2"), QStringLiteral("甲停"), QStringLiteral("00"), 0, 1);
-    operatorWithoutAdd();
+    MasterFixture::OperatorWithoutAdd(QStringLiteral("kh"));
     int editOpened = 0;
     SetDialogRunner([&editOpened](QDialog& d) {
         auto* sel = qobject_cast<TSel_khfrm*>(&d);
