@@ -74,7 +74,9 @@ QString ModeName(int mode)
 
 QString UserListSql()
 {
-    return QStringLiteral("SELECT *, CASE Isstop WHEN 0 THEN '正常' ELSE '禁用' END AS Isstops "
+    // The password hash is never read into a window.
+    return QStringLiteral("SELECT Autoid, Username, Usermodname, Usermod, CreatDate, Isstop, "
+                          "CASE Isstop WHEN 0 THEN '正常' ELSE '禁用' END AS Isstops "
                           "FROM Sys_Users ORDER BY Autoid");
 }
 

@@ -5,6 +5,7 @@
 
 #include "AppFixture.h"
 #include "Dm.h"
+#include "GridDesignsAll.h"
 #include "Login.h"
 #include "LoginSeldb.h"
 #include "LoginSetup.h"
@@ -122,7 +123,8 @@ void usersAndRights(const QString& dir)
     TSys_UserModfrm rights(QStringLiteral("李会计"), QStringLiteral("操作员"));
     rights.resize(900, 520);
     rights.show();
-    rights.SelectNode(QStringLiteral("系统管理"));
+    rights.tree->setCurrentItem(
+        rights.tree->findItems(QStringLiteral("系统管理"), Qt::MatchRecursive).value(0));
     settle();
     QPixmap pic(list.width() + rights.width() + 16, qMax(list.height(), rights.height()));
     pic.fill(QColor(0xe9, 0xf1, 0xfa));
@@ -151,6 +153,7 @@ int main(int argc, char** argv)
 
     TestDb db;
     ScriptedUi ui;
+    RegisterAllGridDesigns();
     // Logged in as the administrator on a set not started yet, as after a
     // first login; no reminders.
     SetDmFrm(db.dm.get());
