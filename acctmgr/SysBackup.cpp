@@ -20,25 +20,11 @@ using namespace dbacct::Mgr;
 namespace dbacct {
 
 namespace {
-const QString kBackuppath = QStringLiteral("Backuppath");
-const QString kPath = QStringLiteral("Path");
-
 QLabel* hint(QWidget* parent, const QString& text)
 {
     auto* l = new QLabel(LineBreaks(text), parent);
     l->setStyleSheet(QStringLiteral("color:#1d4f91;"));
     return l;
-}
-
-// The folder of the last backup when it still exists, otherwise the
-// backup folder beside the data, which a fresh installation makes.
-QString lastBackupFolder()
-{
-    const QString saved = LogStp().ReadString(kBackuppath, kPath).trimmed();
-    if (!saved.isEmpty() && QFileInfo(saved).isDir())
-        return saved;
-    Paths::EnsureDir(Paths::BackupDir());
-    return Paths::BackupDir();
 }
 } // namespace
 
@@ -88,7 +74,7 @@ void TSysBackupfrm::FormShow()
                     m_row.AcctName);
     backname->setText(
         ProposedBackupName(m_row.AcctName, QDate::currentDate(), m_mode == QLatin1String("cj")));
-    backlj->setText(lastBackupFolder());
+    backlj->setText(LastBackupFolder());
 }
 
 void TSysBackupfrm::btOkClick()
@@ -109,7 +95,7 @@ void TSysBackupfrm::btOkClick()
         }
         MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"),
                QStringLiteral("提示"));
-        LogStp().WriteString(kBackuppath, kPath, backlj->text().trimmed());
+        RememberBackupFolder(backlj->text());
         IsOk = 1;
         accept();
     });
@@ -160,7 +146,7 @@ void TSysDbRestorefrm::FormShow()
 {
     lbAcct->setText(QStringLiteral("当前账套：") + m_row.AcctName + QLatin1Char('/') +
                     m_row.Dbname);
-    StartFolder = lastBackupFolder();
+    StartFolder = LastBackupFolder();
 }
 
 void TSysDbRestorefrm::btFileClick()

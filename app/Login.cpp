@@ -487,6 +487,37 @@ void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<SessionLock> loc
     // The old lock goes with `old`, after its connections are closed.
 }
 
+void SuspendSession()
+{
+    OwnedSession& s = ownedSession();
+    if (s.dm)
+        s.dm->Close();
+    // Released after the connections: a restore may then take the set.
+    s.lock.reset();
+}
+
+bool ResumeSession(QString* error)
+{
+    OwnedSession& s = ownedSession();
+    if (!s.dm)
+        return false;
+    QString lockError;
+    s.lock = acctadmin::TakeClientSession(ConnParams::FromPubState(), PubState.ZtDbname,
+                                          PubState.ZtFolder, &lockError);
+    if (!s.lock) {
+        if (error)
+            *error = lockError;
+        return false;
+    }
+    s.dm->DataModuleCreate();
+    if (!PubState.MainConnOk || !PubState.ConfigConnOk || !s.dm->OpenOptions()) {
+        if (error)
+            *error = s.dm->LastError();
+        return false;
+    }
+    return true;
+}
+
 void ReleaseSession()
 {
     OwnedSession& s = ownedSession();

@@ -86,6 +86,12 @@ void InstallSession(std::unique_ptr<TDmFrm> dm, std::unique_ptr<SessionLock> loc
 // Closes and frees the installed data module and releases its lock (program
 // end).
 void ReleaseSession();
+// Closes the installed data module's connections and releases its lock,
+// keeping the data module, so that a restore or shrink of the account set can
+// count only the other sessions; ResumeSession takes the lock and connects
+// again (false with the reason).
+void SuspendSession();
+bool ResumeSession(QString* error = nullptr);
 
 // The result of checking the chosen account set against the catalog. With
 // Ok, `folder` receives the folder of an embedded account set recorded in

@@ -2,6 +2,7 @@
 
 #include "GysForms.h"
 #include "KhForms.h"
+#include "SysUserForms.h"
 #include "YgForms.h"
 
 #include "MainFrm.h"
@@ -231,6 +232,14 @@ QHash<QString, MenuTarget>& targets()
 {
     static QHash<QString, MenuTarget> t = [] {
         QHash<QString, MenuTarget> h;
+        // System management.
+        h.insert(QStringLiteral("N1"), [] { ShowUserPass(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N2"), [] { ShowUsers(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N5"), [] { ShowLogCond(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N8"), [] { ShowBackup(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N9"), [] { ShowDbRestore(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N10"), [] { ShowDbRepair(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N160"), [] { ShowSysWait(QStringLiteral("MainFrm")); });
         // Master-data lists.
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
         h.insert(QStringLiteral("N164"), [] { OpenGysList(); });

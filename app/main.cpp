@@ -9,6 +9,8 @@
 #include "NavPanel.h"
 #include "QtOperatorUi.h"
 #include "SingleInstance.h"
+#include "SysDbOps.h"
+#include "SysUserForms.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -25,6 +27,20 @@ int main(int argc, char** argv)
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();
     InstallCostCommands();
+    // A restore or shrink lets go of the account set while it runs: the child
+    // windows close first (their rows come from the connection), then the
+    // connections and the session lock.
+    sysusers::SetOwnSession({[] {
+                                 if (MainFrm && !MainFrm->CloseChildWindows())
+                                     return false;
+                                 SuspendSession();
+                                 return true;
+                             },
+                             [](QString* error) { return ResumeSession(error); }});
+    SetClientEnd([] {
+        ReleaseSession();
+        EndProcess(0);
+    });
 
     SingleInstance guard;
     if (!EnsureSingleInstance(guard))

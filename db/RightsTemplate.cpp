@@ -173,6 +173,10 @@ const std::vector<RightsTemplateRow>& AdminRightsTemplate()
         v.push_back(make(sys, {}, "syslog", QStringLiteral("系统日志"), "YNNYNYYNNN"));
         v.push_back(make(sys, {}, "sysmonbeover", QStringLiteral("月末结账"), "YNNNNNNNNN"));
         v.push_back(make(sys, {}, "sysrebuild", QStringLiteral("系统重建"), "YNNNNNNNNN"));
+        // Commands that replace or reshape the books: the operator denials
+        // of the group cover them.
+        v.push_back(make(sys, {}, "dbrestore", QStringLiteral("帐套恢复"), "YNNNNNNNNN"));
+        v.push_back(make(sys, {}, "devpCol", QStringLiteral("表格列设计"), "YNNNNNNNNN"));
         return v;
     }();
     return rows;

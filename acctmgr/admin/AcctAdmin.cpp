@@ -1,6 +1,7 @@
 #include "AcctAdmin.h"
 
 #include "AcctAdminImpl.h"
+#include "IniFile.h"
 #include "Paths.h"
 #include "SysPub.h"
 
@@ -293,6 +294,21 @@ QString ProposedBackupName(const QString& acctName, const QDate& day, bool befor
 QString BackupFileName(const QString& folder, const QString& backupName)
 {
     return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
+}
+
+QString LastBackupFolder()
+{
+    const QString saved =
+        LogStp().ReadString(QStringLiteral("Backuppath"), QStringLiteral("Path")).trimmed();
+    if (!saved.isEmpty() && QFileInfo(saved).isDir())
+        return saved;
+    Paths::EnsureDir(Paths::BackupDir());
+    return Paths::BackupDir();
+}
+
+void RememberBackupFolder(const QString& folder)
+{
+    LogStp().WriteString(QStringLiteral("Backuppath"), QStringLiteral("Path"), folder.trimmed());
 }
 
 std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QString& dbname,

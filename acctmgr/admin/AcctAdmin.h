@@ -207,5 +207,10 @@ std::function<void()> ChildDiesWithManager();
 // Backup file name "<name>-yyyymmdd[重建前].bak" in `folder`.
 QString BackupFileName(const QString& folder, const QString& backupName);
 QString ProposedBackupName(const QString& acctName, const QDate& day, bool beforeRebuild);
+// The folder of the last backup (section Backuppath of the settings file,
+// shared by the manager and the client) when it still exists, otherwise the
+// backup folder beside the data, made when missing.
+QString LastBackupFolder();
+void RememberBackupFolder(const QString& folder);
 
 } // namespace acctadmin

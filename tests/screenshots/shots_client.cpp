@@ -18,6 +18,8 @@
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "Syspy.h"
+#include "SysUserForms.h"
+#include "SysUserOps.h"
 #include "TestDb.h"
 #include "tst_baseforms_demo.h"
 #include "tst_gridfixture.h"
@@ -197,6 +199,37 @@ void importDialog(const QString& dir, ScriptedUi& ui)
     save(f.grab(), dir, "import-dialog.png");
 }
 
+// The user list with an administrator and two operators, one disabled, and
+// beside it the rights grid of an operator.
+void usersAndRights(const QString& dir)
+{
+    for (const auto& [name, mode] : {std::pair{"张经理", 0}, {"李会计", 1}, {"王仓管", 1}}) {
+        sysusers::UserForm f;
+        f.name = QString::fromUtf8(name);
+        f.mode = mode;
+        sysusers::AddUser(f);
+    }
+    sysusers::SetUserStopped(QStringLiteral("王仓管"), true);
+    TSys_Usersfrm list;
+    list.grid->SetCurrentRecord(2);
+    list.resize(560, 360);
+    list.show();
+    settle();
+    TSys_UserModfrm rights(QStringLiteral("李会计"), QStringLiteral("操作员"));
+    rights.resize(900, 520);
+    rights.show();
+    rights.tree->setCurrentItem(
+        rights.tree->findItems(QStringLiteral("系统管理"), Qt::MatchRecursive).value(0));
+    settle();
+    QPixmap pic(list.width() + rights.width() + 16, qMax(list.height(), rights.height()));
+    pic.fill(QColor(0xe9, 0xf1, 0xfa));
+    QPainter p(&pic);
+    p.drawPixmap(0, 0, list.grab());
+    p.drawPixmap(list.width() + 16, 0, rights.grab());
+    p.end();
+    save(pic, dir, "users-and-rights.png");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,5 +292,6 @@ int main(int argc, char** argv)
     listWithTotals(dir);
     customers(dir);
     importDialog(dir, ui);
+    usersAndRights(dir);
     return g_ok ? 0 : 1;
 }
