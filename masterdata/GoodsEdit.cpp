@@ -128,7 +128,8 @@ TZ_goodsaddfrm::TZ_goodsaddfrm(DataSet* callerRows, int row, EditKind mode,
         b->resize(50, 25);
         b->move(x, 8);
         x += 54;
-        connect(b, &QPushButton::clicked, this, [this, to] { RunAction([this, to] { Move(to); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, to] { RunAction([this, to] { Move(to); }); });
         ++to;
     }
     btfirst->setObjectName(QStringLiteral("btfirst"));
@@ -209,8 +210,8 @@ void TZ_goodsaddfrm::buildFields()
 
     auto* money = new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^\\d*\\.?\\d{0,2}$")), this);
-    auto* whole = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*$")),
-                                                  this);
+    auto* whole =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*$")), this);
     Minstock->setValidator(money);
     Maxstock->setValidator(money);
     Bzq->setValidator(whole);
@@ -368,13 +369,12 @@ void TZ_goodsaddfrm::buildUnitGrid()
         if (m.exec(unitGrid->viewport()->mapToGlobal(p)) == clear)
             RunAction([this] { ClearUnitSlot(unitGrid->CurrentRecord()); });
     });
-    connect(unitRows, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& i) {
-                if (m_closing || !i.isValid())
-                    return;
-                const QString field = unitRows->FieldName(i.column());
-                RunAction([this, i, field] { UnitCellEdited(i.row(), field); });
-            });
+    connect(unitRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) {
+        if (m_closing || !i.isValid())
+            return;
+        const QString field = unitRows->FieldName(i.column());
+        RunAction([this, i, field] { UnitCellEdited(i.row(), field); });
+    });
 }
 
 void TZ_goodsaddfrm::buildPictures()
@@ -512,9 +512,9 @@ void TZ_goodsaddfrm::ClearUnitSlot(int slot)
 {
     if (slot < 0 || slot > 3)
         return;
-    if (slot == 0 && MsgBox(MsgButtons::OkCancel, MsgIcon::Question,
-                            QStringLiteral("确认清除基本单位吗！？"),
-                            QStringLiteral("删除提示")) != 1)
+    if (slot == 0 &&
+        MsgBox(MsgButtons::OkCancel, MsgIcon::Question, QStringLiteral("确认清除基本单位吗！？"),
+               QStringLiteral("删除提示")) != 1)
         return;
     GoodsUnitSlots u = Units();
     u[size_t(slot)] = GoodsUnit{};
@@ -537,11 +537,11 @@ void TZ_goodsaddfrm::UnitCellEdited(int slot, const QString& field)
     }
     m_unitsChanged = true;
     if (field.compare(QLatin1String("Bar"), Qt::CaseInsensitive) == 0) {
-        const QString code = Goodsnum->isEnabled() ? Goodsnum->text().trimmed()
-                                                   : m_loaded.value("goodsnum").toString().trimmed();
-        if (BarTakenByOtherGoods(text, m_mode == EditKind::Edit ? m_loaded.value("goodsnum")
-                                                                      .toString()
-                                                                : code)) {
+        const QString code = Goodsnum->isEnabled()
+                                 ? Goodsnum->text().trimmed()
+                                 : m_loaded.value("goodsnum").toString().trimmed();
+        if (BarTakenByOtherGoods(
+                text, m_mode == EditKind::Edit ? m_loaded.value("goodsnum").toString() : code)) {
             s.bar.clear();
             SetUnits(u);
             Refuse(UnitsTypeName(slot) + QStringLiteral("条形码与其他商品条码重复！"));
@@ -608,8 +608,8 @@ void TZ_goodsaddfrm::applyAutoCode()
 void TZ_goodsaddfrm::resetForAdd(bool keepValues)
 {
     if (!keepValues) {
-        for (QLineEdit* e : {Goodsname, py, spec, Pinpai, candi, hw, MrGys, Mrckname, rem,
-                             custum1, custum2, custum3})
+        for (QLineEdit* e : {Goodsname, py, spec, Pinpai, candi, hw, MrGys, Mrckname, rem, custum1,
+                             custum2, custum3})
             e->clear();
         if (!Autonum->isChecked())
             Goodsnum->clear();
@@ -816,15 +816,23 @@ bool TZ_goodsaddfrm::Save()
     r.isLocknumRun = IsLocknumRun->isChecked();
     r.isAutoPihao = IsAutoPihao->isChecked();
     r.isBzqRun = IsBZQRun->isChecked();
-    r.values = {{"spec", spec->text()},         {"Minstock", Minstock->text().toDouble()},
+    r.values = {{"spec", spec->text()},
+                {"Minstock", Minstock->text().toDouble()},
                 {"Maxstock", Maxstock->text().toDouble()},
-                {"Pinpai", Pinpai->text()},     {"candi", candi->text()},
-                {"hw", hw->text()},             {"Mrgysnum", m_gysnum},
-                {"Mrgys", MrGys->text()},       {"Mrcknum", m_cknum},
-                {"Mrckname", Mrckname->text()}, {"Bzq", Bzq->text().toInt()},
-                {"Bxq", Bxq->text().toInt()},   {"py", py->text()},
-                {"rem", rem->text()},           {"custum1", custum1->text()},
-                {"custum2", custum2->text()},   {"custum3", custum3->text()}};
+                {"Pinpai", Pinpai->text()},
+                {"candi", candi->text()},
+                {"hw", hw->text()},
+                {"Mrgysnum", m_gysnum},
+                {"Mrgys", MrGys->text()},
+                {"Mrcknum", m_cknum},
+                {"Mrckname", Mrckname->text()},
+                {"Bzq", Bzq->text().toInt()},
+                {"Bxq", Bxq->text().toInt()},
+                {"py", py->text()},
+                {"rem", rem->text()},
+                {"custum1", custum1->text()},
+                {"custum2", custum2->text()},
+                {"custum3", custum3->text()}};
     r.values.insert(QStringLiteral("xsStopDay"),
                     m_loaded.value(QStringLiteral("xsstopday")).toInt());
     r.photo = m_photo;
@@ -833,8 +841,8 @@ bool TZ_goodsaddfrm::Save()
     r.unitsChanged = r.adding || m_unitsChanged;
     GoodsSaveOutcome o = SaveGoods(r);
     if (o.kind == GoodsSaveOutcome::SameName) {
-        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, o.message,
-                   QStringLiteral("提示信息")) != 1) {
+        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, o.message, QStringLiteral("提示信息")) !=
+            1) {
             Goodsname->setFocus();
             return false;
         }
@@ -887,8 +895,9 @@ void TZ_goodsaddfrm::Move(int to)
     if (!m_caller || m_caller->RecordCount() == 0)
         return;
     if (Modified()) {
-        const int a = MsgBox(MsgButtons::YesNo, MsgIcon::Question,
-                             QStringLiteral("商品资料已修改是否保存！"), QStringLiteral("保存提示"));
+        const int a =
+            MsgBox(MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("商品资料已修改是否保存！"),
+                   QStringLiteral("保存提示"));
         if (a == 1 && !Save())
             return;
     }

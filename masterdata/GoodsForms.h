@@ -90,7 +90,7 @@ public:
     void ClearUnitSlot(int slot);
     // Whether anything differs from the record as filled in.
     bool Modified() const;
-    bool Save(); // true when saved
+    bool Save();       // true when saved
     void Move(int to); // 0 first, 1 previous, 2 next, 3 last
 
 protected:

@@ -89,8 +89,8 @@ void RegisterGoodsGridDesigns()
                                      {"Fzsf", "换算率", 60},
                                      {"Bar", "条形码", 100}};
     for (int i = 0; i < GoodsPriceCount; ++i)
-        price.push_back({GoodsPriceCols().at(i), GoodsPriceTitles().at(i), 75, true, false, false,
-                         "p"});
+        price.push_back(
+            {GoodsPriceCols().at(i), GoodsPriceTitles().at(i), 75, true, false, false, "p"});
     price.push_back({"GoodsSortname", "商品类别", 80});
     RegisterGridDesign({QStringLiteral("zl"), QStringLiteral("资料"), QStringLiteral("goodsprice"),
                         QStringLiteral("商品价格资料"), 0, QStringLiteral("列表"), true, price});
@@ -209,8 +209,7 @@ void TZ_Goodsfrm::loadTree()
 void TZ_Goodsfrm::ListRows()
 {
     // Pictures stay out of the list: it reads them only when one is shown.
-    const SqlWithBinds q =
-        MasterListSql(GoodsKind(), SelectedSortnum(), Qfind->text());
+    const SqlWithBinds q = MasterListSql(GoodsKind(), SelectedSortnum(), Qfind->text());
     QString sql = q.sql;
     sql.replace(QStringLiteral("SELECT *"),
                 QStringLiteral("SELECT Autoid, Goodsnum, Goodsname, spec, GoodsSortnum, "
@@ -237,8 +236,8 @@ void TZ_Goodsfrm::onAdd()
                    .arg(categoryTree->currentItem() ? categoryTree->currentItem()->text(0)
                                                     : QString()));
     grid->setFocus();
-    const QString code = EditGoods(ADOQuery1, grid->CurrentRecord(), EditKind::Add,
-                                   objectName(), zdnum->isChecked(), s);
+    const QString code = EditGoods(ADOQuery1, grid->CurrentRecord(), EditKind::Add, objectName(),
+                                   zdnum->isChecked(), s);
     if (code.isEmpty())
         return;
     ListRows();

@@ -54,8 +54,8 @@ void addFindFilter(SqlWithBinds& q, const QStringList& cols, const QString& find
 
 const QString kSaveFailed =
     QStringLiteral("保存失败！ 该商品可能被其他用户修改或删除，请点击刷新按钮重试！");
-const QString kInUseLocked =
-    QStringLiteral("该商品已被使用，不能修改商品编码、计价方式、序列号管理及已有计量单位的名称和换算率！");
+const QString kInUseLocked = QStringLiteral(
+    "该商品已被使用，不能修改商品编码、计价方式、序列号管理及已有计量单位的名称和换算率！");
 const QString kPriceRowGone =
     QStringLiteral("所选商品价格资料被其他用户删除，无法修改，请重新选择！");
 
@@ -85,10 +85,9 @@ void writeUnits(qint64 goodsId, const QString& code, const GoodsUnitSlots& ladde
 {
     const QSqlDatabase db = mainDb();
     // Park the old numbers out of the way of the unique (goods, number) key.
-    MustExec(db,
-             QStringLiteral(
-                 "UPDATE Z_GoodsUnits SET Unitstypenum=-1-Unitstypenum WHERE Goodsnum=?"),
-             {code});
+    MustExec(
+        db, QStringLiteral("UPDATE Z_GoodsUnits SET Unitstypenum=-1-Unitstypenum WHERE Goodsnum=?"),
+        {code});
     QHash<QString, qint64> existing;
     {
         QSqlQuery q = RunQuery(
@@ -96,9 +95,9 @@ void writeUnits(qint64 goodsId, const QString& code, const GoodsUnitSlots& ladde
         while (q.next())
             existing.insert(q.value(1).toString().trimmed().toLower(), q.value(0).toLongLong());
     }
-    QStringList cols{QStringLiteral("GoodsId"),  QStringLiteral("Goodsnum"),
+    QStringList cols{QStringLiteral("GoodsId"),      QStringLiteral("Goodsnum"),
                      QStringLiteral("Unitstypenum"), QStringLiteral("Unitstype"),
-                     QStringLiteral("Units"),    QStringLiteral("Fzsf"),
+                     QStringLiteral("Units"),        QStringLiteral("Fzsf"),
                      QStringLiteral("Bar")};
     cols << GoodsPriceCols();
     QStringList sets, marks;
@@ -154,13 +153,12 @@ const MasterKind& GoodsKind()
         m.msgStale = kSaveFailed;
         m.msgGone = QStringLiteral("所选商品：“%1”已被其他用户删除或修改！\r\r"
                                    "请点击：“刷新”按钮后重新选择！");
-        m.msgInUse =
-            QStringLiteral("该商品数据已被使用，无法删除！可通过禁用方式，使其不再显示！");
+        m.msgInUse = QStringLiteral("该商品数据已被使用，无法删除！可通过禁用方式，使其不再显示！");
         m.msgStopStale = m.msgGone;
-        m.msgCatChildren = QStringLiteral(
-            "该类别中包含有下级类别，必须删除所有下级类别后才能删除该类别！");
-        m.msgCatRecords = QStringLiteral(
-            "该类别中包含商品信息，必须删除所有包含的商品信息后才能删除！");
+        m.msgCatChildren =
+            QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除该类别！");
+        m.msgCatRecords =
+            QStringLiteral("该类别中包含商品信息，必须删除所有包含的商品信息后才能删除！");
         return m;
     }();
     return k;
@@ -168,8 +166,8 @@ const MasterKind& GoodsKind()
 
 const QStringList& GoodsPriceCols()
 {
-    static const QStringList c{"JhPrice",  "xsPrice",  "PfPrice",  "VipPrice",
-                               "WtPrice",  "OnePrice", "TwoPrice", "TrePrice"};
+    static const QStringList c{"JhPrice", "xsPrice",  "PfPrice",  "VipPrice",
+                               "WtPrice", "OnePrice", "TwoPrice", "TrePrice"};
     return c;
 }
 
@@ -270,9 +268,10 @@ bool BarTakenByOtherGoods(const QString& bar, const QString& goodsnum)
     const QString b = bar.trimmed();
     if (b.isEmpty())
         return false;
-    return ScalarOn(mainDb(),
-                    QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? LIMIT 1"),
-                    {b, goodsnum.trimmed()})
+    return ScalarOn(
+               mainDb(),
+               QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? LIMIT 1"),
+               {b, goodsnum.trimmed()})
         .isValid();
 }
 
@@ -318,8 +317,8 @@ bool GoodsInUse(const QString& goodsnum)
     for (const QString& t : Engine::GoodsLineTables())
         tables << t;
     for (const QString& t : tables)
-        if (ScalarOn(mainDb(),
-                     QStringLiteral("SELECT 1 FROM %1 WHERE Goodsnum=? LIMIT 1").arg(t), {code})
+        if (ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Goodsnum=? LIMIT 1").arg(t),
+                     {code})
                 .isValid())
             return true;
     return false;
@@ -380,8 +379,9 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
     if (r.hstypenum != 0 && r.hstypenum != 1 && (r.adding || r.hstypenum != storedMethod))
         throw std::invalid_argument("SaveGoods: costing method not offered");
     const bool serial = r.isLocknumRun && r.hstypenum == 0;
-    const bool hasAux = std::any_of(r.units.begin() + 1, r.units.end(),
-                                    [](const GoodsUnit& u) { return !u.units.trimmed().isEmpty(); });
+    const bool hasAux = std::any_of(r.units.begin() + 1, r.units.end(), [](const GoodsUnit& u) {
+        return !u.units.trimmed().isEmpty();
+    });
     if (serial && hasAux)
         return refuse(QStringLiteral("商品按照序列号管理时不能使用辅助单位！"), "DBGridEh1");
     const bool bzqRun = r.isBzqRun && r.hstypenum == 1;
@@ -416,8 +416,8 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
                         locked = locked || !kept;
                     }
                     // The base unit stays the base unit.
-                    if (stored[0].units.compare(r.units[0].units.trimmed(),
-                                                Qt::CaseInsensitive) != 0)
+                    if (stored[0].units.compare(r.units[0].units.trimmed(), Qt::CaseInsensitive) !=
+                        0)
                         locked = true;
                     if (locked)
                         throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked,
@@ -453,12 +453,12 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
             auto v = [&r](const char* c) { return r.values.value(QLatin1String(c)); };
             auto text = [&v](const char* c) { return v(c).toString(); };
             auto whole = [&v](const char* c) { return v(c).toInt(); };
-            QStringList cols{"Goodsname", "spec",     "GoodsSortnum", "Goodssortname", "Units",
-                             "Bar",       "Minstock", "Maxstock",     "Pinpai",        "candi",
-                             "hw",        "Mrgysnum", "Mrgys",        "Mrcknum",       "Mrckname",
-                             "IsAutoPihao", "IsBzqRun", "Bzq",        "Bxq",           "xsStopDay",
-                             "Py",        "rem",      "custum1",      "custum2",       "custum3",
-                             "Photo",     "Photo2"};
+            QStringList cols{
+                "Goodsname", "spec",      "GoodsSortnum", "Goodssortname", "Units",    "Bar",
+                "Minstock",  "Maxstock",  "Pinpai",       "candi",         "hw",       "Mrgysnum",
+                "Mrgys",     "Mrcknum",   "Mrckname",     "IsAutoPihao",   "IsBzqRun", "Bzq",
+                "Bxq",       "xsStopDay", "Py",           "rem",           "custum1",  "custum2",
+                "custum3",   "Photo",     "Photo2"};
             const QString py = v("py").isValid() ? text("py").left(255) : GetPy(name, 2, 255);
             Binds b{name,
                     text("spec").trimmed(),
@@ -504,10 +504,10 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
                          QStringLiteral("INSERT INTO Z_Goods (%1) VALUES (%2)")
                              .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                          b);
-                autoid =
-                    ScalarOn(mainDb(), QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
-                             {finalCode})
-                        .toLongLong();
+                autoid = ScalarOn(mainDb(),
+                                  QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
+                                  {finalCode})
+                             .toLongLong();
             } else {
                 if (codeChanged) {
                     cols << QStringLiteral("Goodsnum");
@@ -535,16 +535,16 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
             if (r.adding || r.unitsChanged)
                 writeUnits(autoid, finalCode, r.units);
             else
-                MustExec(mainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE "
-                                                  "Goodsnum=?"),
+                MustExec(mainDb(),
+                         QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE "
+                                        "Goodsnum=?"),
                          {autoid, finalCode});
             const QVariant fz =
                 ScalarOn(mainDb(), QStringLiteral("SELECT Fn_GetFzUnits(?)"), {finalCode});
             MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET fzunits=? WHERE Autoid=?"),
                      {fz.toString(), autoid});
             if (r.adding)
-                WriteLog(1, k.modName, QStringLiteral("新增"),
-                         QStringLiteral("新增商品：") + name);
+                WriteLog(1, k.modName, QStringLiteral("新增"), QStringLiteral("新增商品：") + name);
             else
                 WriteLog(1, k.modName, QStringLiteral("编辑"), QStringLiteral("商品：") + name);
             out.autoid = autoid;
@@ -589,8 +589,7 @@ ActionOutcome DeleteGoods(qint64 autoid)
 
 const QStringList& GoodsFindTypes()
 {
-    static const QStringList t{"按编码/名称/助记码", "按规格型号", "按条形码", "按产地",
-                               "按货位"};
+    static const QStringList t{"按编码/名称/助记码", "按规格型号", "按条形码", "按产地", "按货位"};
     return t;
 }
 
@@ -632,9 +631,9 @@ SqlWithBinds GoodsPriceListSql(const QString& sortnum, const QString& find)
         " Candi, g.hw AS Hw, g.xsStopDay AS xsStopday, g.Bzq, g.Bxq, g.rem AS Rem, g.Py"
         " FROM Z_GoodsUnits u JOIN Z_Goods g ON g.Goodsnum=u.Goodsnum WHERE g.Isstop=0");
     addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
-    addFindFilter(q, {QStringLiteral("g.Goodsnum"), QStringLiteral("g.Goodsname"),
-                      QStringLiteral("g.Py")},
-                  find);
+    addFindFilter(
+        q, {QStringLiteral("g.Goodsnum"), QStringLiteral("g.Goodsname"), QStringLiteral("g.Py")},
+        find);
     q.sql += QStringLiteral(" ORDER BY u.Goodsnum, u.Unitstypenum");
     return q;
 }
@@ -720,9 +719,9 @@ SqlWithBinds AgreementPriceSql(const QString& khnum, const QString& sortnum, con
         " WHERE p.Khnum=? AND p.Gysnum=''");
     q.binds << khnum.trimmed();
     addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
-    addFindFilter(q, {QStringLiteral("g.Goodsnum"), QStringLiteral("g.Goodsname"),
-                      QStringLiteral("g.Py")},
-                  find);
+    addFindFilter(
+        q, {QStringLiteral("g.Goodsnum"), QStringLiteral("g.Goodsname"), QStringLiteral("g.Py")},
+        find);
     q.sql += QStringLiteral(" ORDER BY p.Goodsnum, u.Unitstypenum");
     return q;
 }
@@ -766,10 +765,11 @@ void SetAgreementPrice(const QString& khnum, const QString& goodsnum, const QStr
         MustExec(mainDb(), set, {price, khnum.trimmed(), goodsnum.trimmed(), units.trimmed()});
         if (!propagate)
             return;
-        QSqlQuery q = RunQuery(mainDb(),
-                               QStringLiteral("SELECT Units, Fzsf FROM Z_GoodsUnits WHERE "
-                                              "Goodsnum=? AND Unitstypenum>0 ORDER BY Unitstypenum"),
-                               {goodsnum.trimmed()});
+        QSqlQuery q =
+            RunQuery(mainDb(),
+                     QStringLiteral("SELECT Units, Fzsf FROM Z_GoodsUnits WHERE "
+                                    "Goodsnum=? AND Unitstypenum>0 ORDER BY Unitstypenum"),
+                     {goodsnum.trimmed()});
         std::vector<std::pair<QString, double>> aux;
         while (q.next())
             aux.emplace_back(q.value(0).toString().trimmed(), q.value(1).toDouble());

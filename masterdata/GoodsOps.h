@@ -23,7 +23,7 @@ const QStringList& GoodsPriceCols();
 const QStringList& GoodsPriceTitles();
 
 // The costing methods the cost walks support, by Hstypenum.
-const QStringList& GoodsCostMethods(); // "移动加权平均法", "分批计价法"
+const QStringList& GoodsCostMethods();      // "移动加权平均法", "分批计价法"
 QString GoodsCostMethodName(int hstypenum); // also "先进先出法" for 2
 
 // One slot of the unit grid: 0 the base unit, 1 to 3 auxiliary units.

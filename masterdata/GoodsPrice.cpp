@@ -3,8 +3,8 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
-#include "Engine.h"
 #include "Dialogs.h"
+#include "Engine.h"
 #include "GridLayout.h"
 #include "KhForms.h"
 #include "MasterTree.h"
@@ -121,8 +121,7 @@ void TZ_GoodsPricefrm::onRefresh()
 }
 
 TZ_GoodsPriceEditfrm::TZ_GoodsPriceEditfrm(DataSet* rows, int row, QWidget* parent)
-    : TBaseModZlAddfrm(parent),
-      m_autoid(rows->Value(row, QStringLiteral("Autoid")).toLongLong())
+    : TBaseModZlAddfrm(parent), m_autoid(rows->Value(row, QStringLiteral("Autoid")).toLongLong())
 {
     setObjectName(QStringLiteral("TZ_GoodsPriceEditfrm"));
     setWindowTitle(QStringLiteral("商品价格资料修改"));
@@ -160,8 +159,7 @@ TZ_GoodsPriceEditfrm::TZ_GoodsPriceEditfrm(DataSet* rows, int row, QWidget* pare
         e->setValidator(money);
         e->setText(FormatDian(rows->Value(row, GoodsPriceCols().at(i)).toDouble(), 2));
         prices[size_t(i)] = e;
-        g->addWidget(new QLabel(QString::fromUtf8(labels[i]), fieldsPanel), 3 + i / 2,
-                     (i % 2) * 2);
+        g->addWidget(new QLabel(QString::fromUtf8(labels[i]), fieldsPanel), 3 + i / 2, (i % 2) * 2);
         g->addWidget(e, 3 + i / 2, (i % 2) * 2 + 1);
     }
     goodsnum->setText(rows->Value(row, QStringLiteral("Goodsnum")).toString().trimmed());
@@ -209,8 +207,9 @@ TZ_GoodsPriceXYfrm::TZ_GoodsPriceXYfrm(QWidget* parent)
     titleLabel->setText(QStringLiteral("客户协议价格表"));
     setUpUnitList(this, {Baddlb, Bedit, btEditlb, btdellb, btin, isstop, Fisstop, Bfind});
     Badd->setText(QStringLiteral("添加"));
-    addStatusNote(this, QStringLiteral("*客户协议价格表与客户最后销售价格关联，会根据客户最后销售价格"
-                                       "而自动变动。销售价格设置中选择客户上次销售价即可调用协议价格。"));
+    addStatusNote(this,
+                  QStringLiteral("*客户协议价格表与客户最后销售价格关联，会根据客户最后销售价格"
+                                 "而自动变动。销售价格设置中选择客户上次销售价即可调用协议价格。"));
     khname = new QLineEdit(titlePanel);
     khname->setObjectName(QStringLiteral("khname"));
     khname->setReadOnly(true);
@@ -249,8 +248,8 @@ TZ_GoodsPriceXYfrm::TZ_GoodsPriceXYfrm(QWidget* parent)
     });
     connect(ADOQuery1, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) {
         if (m_writing || !i.isValid() ||
-            ADOQuery1->FieldName(i.column()).compare(QLatin1String("LastOutPrice"),
-                                                     Qt::CaseInsensitive) != 0)
+            ADOQuery1->FieldName(i.column())
+                    .compare(QLatin1String("LastOutPrice"), Qt::CaseInsensitive) != 0)
             return;
         RunAction([this, i] { PriceEdited(i.row()); });
     });
@@ -299,10 +298,10 @@ void TZ_GoodsPriceXYfrm::PriceEdited(int row)
         Refuse(QStringLiteral("请输入正确的价格！"));
     }
     const bool base = ADOQuery1->Value(row, QStringLiteral("Unitstypenum")).toInt() == 0;
-    const bool propagate =
-        propagateOption() && base && Engine::HasGoodsUnits(DmFrm->ADOConnMain, goods) > 1 &&
-        MsgBox(MsgButtons::OkCancel, MsgIcon::Question, kAskPropagate,
-               QStringLiteral("价格提示")) == 1;
+    const bool propagate = propagateOption() && base &&
+                           Engine::HasGoodsUnits(DmFrm->ADOConnMain, goods) > 1 &&
+                           MsgBox(MsgButtons::OkCancel, MsgIcon::Question, kAskPropagate,
+                                  QStringLiteral("价格提示")) == 1;
     try {
         SetAgreementPrice(Khnum, goods, units, price, propagate);
     } catch (...) {
@@ -358,9 +357,10 @@ void TZ_GoodsPriceXYfrm::onDelete()
     const QString goods = ADOQuery1->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
     const QString name = ADOQuery1->Value(row, QStringLiteral("Goodsname")).toString().trimmed();
     const QString units = ADOQuery1->Value(row, QStringLiteral("Units")).toString().trimmed();
-    if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question,
-               QStringLiteral("确认删除商品:\"%1\" 单位：\"%2\" 的客户协议价格吗?").arg(name, units),
-               QStringLiteral("删除提示")) != 1)
+    if (MsgBox(
+            MsgButtons::OkCancel, MsgIcon::Question,
+            QStringLiteral("确认删除商品:\"%1\" 单位：\"%2\" 的客户协议价格吗?").arg(name, units),
+            QStringLiteral("删除提示")) != 1)
         return;
     const ActionOutcome o = DeleteAgreementPrice(Khnum, goods, units);
     if (!o.done)

@@ -147,9 +147,9 @@ void TSel_goodsfrm::onAdd()
 {
     CheckRight(QStringLiteral("goods"), Right::Isadd);
     const bool autoNo = DmFrm->ADOSysCF.IsOpen() && DmFrm->ADOSysCF.Bool(WsOpt::IsZlAddAutonum);
-    const QString code = EditGoods(ADOQuery1, grid->CurrentRecord(), EditKind::Add,
-                                   QStringLiteral("seladd"), autoNo,
-                                   NodeSortnum(categoryTree->currentItem()));
+    const QString code =
+        EditGoods(ADOQuery1, grid->CurrentRecord(), EditKind::Add, QStringLiteral("seladd"), autoNo,
+                  NodeSortnum(categoryTree->currentItem()));
     if (code.isEmpty())
         return;
     // The new goods can be chosen at once.

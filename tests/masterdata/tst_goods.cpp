@@ -92,8 +92,8 @@ void setOption(WsOpt o, const QVariant& v)
 
 qint64 autoidOf(const QString& code)
 {
-    return ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
-                    {code})
+    return ScalarOn(DmFrm->ADOConnMain,
+                    QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code})
         .toLongLong();
 }
 
@@ -184,11 +184,14 @@ void TestGoods::unitLadderChecks_data()
         {"factor 1", {"个", "箱:1"}, "辅助单位1的换算率不能与基本单位换算率相同！"},
         {"factor 0", {"个", "箱:0"}, "辅助单位1的换算率不能小于等于0同时不能为空！"},
         {"negative factor", {"个", "", "箱:-2"}, "辅助单位2的换算率不能小于等于0同时不能为空！"},
-        {"bar equal to base", {"个:1:690", "箱:12:690"},
+        {"bar equal to base",
+         {"个:1:690", "箱:12:690"},
          "辅助单位1的条形码与基本单位重复，条形码禁止重复，请重新录入！"},
-        {"bar of unit 3 equal to unit 1", {"个:1:690", "箱:12:691", "盒:6:692", "件:2:691"},
+        {"bar of unit 3 equal to unit 1",
+         {"个:1:690", "箱:12:691", "盒:6:692", "件:2:691"},
          "辅助单位3的条形码与辅助单位1的条码重复，条形码禁止重复，请重新录入！"},
-        {"bar of unit 2 equal to unit 1", {"个", "箱:12:691", "盒:6:691"},
+        {"bar of unit 2 equal to unit 1",
+         {"个", "箱:12:691", "盒:6:691"},
          "辅助单位2的条形码与辅助单位1的条码重复，条形码禁止重复，请重新录入！"},
         {"empty bar codes never clash", {"个:1:", "箱:12:", "盒:6:"}, ""},
         {"different bar codes", {"个:1:690", "箱:12:691", "盒:6:692", "件:2:693"}, ""},
@@ -210,12 +213,18 @@ void TestGoods::barCodeTakenOnlyWhenNotEmpty_data()
     QTest::addColumn<QString>("bar");
     QTest::addColumn<QString>("goods");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("empty is never taken") << "" << "NEW" << false;
-    QTest::newRow("blank is never taken") << "  " << "NEW" << false;
-    QTest::newRow("carried by another goods") << "690" << "NEW" << true;
-    QTest::newRow("carried by its own unit") << "690" << "A1" << false;
-    QTest::newRow("auxiliary bar of another goods") << "691" << "NEW" << true;
-    QTest::newRow("free") << "999" << "NEW" << false;
+    QTest::newRow("empty is never taken") << ""
+                                          << "NEW" << false;
+    QTest::newRow("blank is never taken") << "  "
+                                          << "NEW" << false;
+    QTest::newRow("carried by another goods") << "690"
+                                              << "NEW" << true;
+    QTest::newRow("carried by its own unit") << "690"
+                                             << "A1" << false;
+    QTest::newRow("auxiliary bar of another goods") << "691"
+                                                    << "NEW" << true;
+    QTest::newRow("free") << "999"
+                          << "NEW" << false;
 }
 
 void TestGoods::barCodeTakenOnlyWhenNotEmpty()
@@ -231,14 +240,13 @@ void TestGoods::barCodeTakenOnlyWhenNotEmpty()
 void TestGoods::pricePropagation_data()
 {
     QTest::addColumn<QStringList>("units");
-    QTest::addColumn<int>("slot");   // 0: a base price typed; 1-3: a factor typed
-    QTest::addColumn<double>("base"); // the price typed, or the remembered sales price
+    QTest::addColumn<int>("slot");            // 0: a base price typed; 1-3: a factor typed
+    QTest::addColumn<double>("base");         // the price typed, or the remembered sales price
     QTest::addColumn<QList<double>>("sales"); // sales price of slots 0..3 afterwards
     QTest::newRow("rate 2.5 at base 10 gives 25")
         << QStringList{"个", "箱:2.5"} << 0 << 10.0 << QList<double>{10, 25, 0, 0};
-    QTest::newRow("every auxiliary unit, exactly")
-        << QStringList{"个", "箱:12", "盒:0.5", "件:3"} << 0 << 2.5
-        << QList<double>{2.5, 30, 1.25, 7.5};
+    QTest::newRow("every auxiliary unit, exactly") << QStringList{"个", "箱:12", "盒:0.5", "件:3"}
+                                                   << 0 << 2.5 << QList<double>{2.5, 30, 1.25, 7.5};
     QTest::newRow("a slot without unit keeps nothing")
         << QStringList{"个", "箱:12", "", "件:3"} << 0 << 2.0 << QList<double>{2, 24, 0, 6};
     QTest::newRow("unit without factor is left alone")
@@ -305,7 +313,8 @@ void TestGoods::saveCreatesGoodsWithUnitsClosingGaps()
                    .arg(u.value(3).toDouble())
                    .arg(u.value(4).toDouble());
     }
-    QCOMPARE(got, (QStringList{"0 基本单位 瓶 1 0", "1 辅助单位1 箱 24 60", "2 辅助单位2 件 48 0"}));
+    QCOMPARE(got,
+             (QStringList{"0 基本单位 瓶 1 0", "1 辅助单位1 箱 24 60", "2 辅助单位2 件 48 0"}));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Rem='新增商品：矿泉水'")),
              1);
 }
@@ -366,8 +375,10 @@ void TestGoods::editOfGoodsInUse_data()
         QTest::newRow(u + ", unit removed") << use << "remove" << false;
         QTest::newRow(u + ", new unit, bar and price") << use << "add" << true;
     }
-    QTest::newRow("not used, code") << "" << "code" << true;
-    QTest::newRow("not used, unit removed") << "" << "remove" << true;
+    QTest::newRow("not used, code") << ""
+                                    << "code" << true;
+    QTest::newRow("not used, unit removed") << ""
+                                            << "remove" << true;
 }
 
 void TestGoods::editOfGoodsInUse()
@@ -380,16 +391,19 @@ void TestGoods::editOfGoodsInUse()
     if (use == QLatin1String("stock"))
         addStock(code, QStringLiteral("CK1"), 5);
     else if (use == QLatin1String("ledger"))
-        MustExec(d, QStringLiteral("INSERT INTO V_GoodsAllList (Billnum, billtypenum, cknum, "
-                                   "goodsnum, batchnum) VALUES ('X1','CGRK','CK1',?,'')"),
+        MustExec(d,
+                 QStringLiteral("INSERT INTO V_GoodsAllList (Billnum, billtypenum, cknum, "
+                                "goodsnum, batchnum) VALUES ('X1','CGRK','CK1',?,'')"),
                  {code});
     else if (use == QLatin1String("opening"))
-        MustExec(d, QStringLiteral("INSERT INTO Oth_FirStock (Goodsnum, Cknum, Batchnum, "
-                                   "FirQuantity) VALUES (?,'CK1','',3)"),
+        MustExec(d,
+                 QStringLiteral("INSERT INTO Oth_FirStock (Goodsnum, Cknum, Batchnum, "
+                                "FirQuantity) VALUES (?,'CK1','',3)"),
                  {code});
     else if (use == QLatin1String("unapproved bill"))
-        MustExec(d, QStringLiteral("INSERT INTO B_GoodsOutDDList (Billnum, Rownum, Goodsnum) "
-                                   "VALUES ('XSDD202401010001',1,?)"),
+        MustExec(d,
+                 QStringLiteral("INSERT INTO B_GoodsOutDDList (Billnum, Rownum, Goodsnum) "
+                                "VALUES ('XSDD202401010001',1,?)"),
                  {code});
     QCOMPARE(GoodsInUse(code), !use.isEmpty());
     const qint64 id = autoidOf(code);
@@ -419,8 +433,8 @@ void TestGoods::editOfGoodsInUse()
     if (!saved) {
         QVERIFY(o.message.startsWith(QStringLiteral("该商品已被使用")));
         // Nothing of the refused save stays.
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_GoodsUnits WHERE Goodsnum=?"), {code}),
-                 2);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM Z_GoodsUnits WHERE Goodsnum=?"), {code}), 2);
         QCOMPARE(count(QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Autoid=?"), {id}), 0);
     } else if (change == QLatin1String("code")) {
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_GoodsUnits WHERE Goodsnum='B1'")), 2);
@@ -705,12 +719,13 @@ void TestGoods::unitPickerSwitchesLineUnit()
         return 1;
     });
     // The unit the line has: nothing changes.
-    QVERIFY(!SelectUnits(QStringLiteral("A1"), QStringLiteral("个"), QStringLiteral("IN"), &lines, 0));
-    QCOMPARE(titles, (QStringList{"单位类型", "单位", "换算率", "条形码", "进货参考价",
-                                  "最后进货价"}));
+    QVERIFY(
+        !SelectUnits(QStringLiteral("A1"), QStringLiteral("个"), QStringLiteral("IN"), &lines, 0));
+    QCOMPARE(titles,
+             (QStringList{"单位类型", "单位", "换算率", "条形码", "进货参考价", "最后进货价"}));
     pick = 1;
-    QVERIFY(SelectUnits(QStringLiteral("A1"), QStringLiteral("个"), QStringLiteral("OUT"), &lines,
-                        0));
+    QVERIFY(
+        SelectUnits(QStringLiteral("A1"), QStringLiteral("个"), QStringLiteral("OUT"), &lines, 0));
     QCOMPARE(titles.size(), 12);
     QCOMPARE(lines.Value(0, QStringLiteral("Units")).toString(), QStringLiteral("箱"));
     QCOMPARE(lines.Value(0, QStringLiteral("Fzsf")).toDouble(), 12.0);
@@ -762,15 +777,15 @@ void TestGoods::referencePriceSaveAndPropagation()
     QCOMPARE(u[1].prices[1], 60.0);
     QCOMPARE(u[1].prices[0], 0.0);
     QCOMPARE(u[0].bar, QStringLiteral("6901"));
-    QCOMPARE(ScalarOn(DmFrm->ADOConnMain,
-                      QStringLiteral("SELECT Bar FROM Z_Goods WHERE Goodsnum='A1'"))
-                 .toString(),
-             QStringLiteral("6901"));
+    QCOMPARE(
+        ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT Bar FROM Z_Goods WHERE Goodsnum='A1'"))
+            .toString(),
+        QStringLiteral("6901"));
     QCOMPARE(ui->texts(QStringLiteral("msgbox")).value(0),
              QStringLiteral("该商品含有辅助单位，是否由当前基本单位自动计算辅助单位价格？"));
-    QCOMPARE(list->ADOQuery1->Value(list->grid->CurrentRecord(), QStringLiteral("xsPrice"))
-                 .toDouble(),
-             2.5);
+    QCOMPARE(
+        list->ADOQuery1->Value(list->grid->CurrentRecord(), QStringLiteral("xsPrice")).toDouble(),
+        2.5);
     list->close();
 }
 
@@ -790,8 +805,7 @@ void TestGoods::referencePriceBarCodeRules()
     UnitPriceEdit e;
     e.unitAutoid = box;
     e.bar = QStringLiteral("6902");
-    QCOMPARE(SaveUnitPrices(e).message,
-             QStringLiteral("条形码与其他商品条码重复，请重新录入！"));
+    QCOMPARE(SaveUnitPrices(e).message, QStringLiteral("条形码与其他商品条码重复，请重新录入！"));
     // Clearing a bar code while other units have none is fine.
     e.unitAutoid = a2;
     e.bar.clear();

@@ -122,10 +122,10 @@ void goodsWindows(const QString& dir)
         const char* spec;
         double price, stock;
     };
-    const Item items[] = {{"矿泉水", "550ml", 1.5, 480},  {"可乐", "330ml", 2.5, 264},
-                          {"橙汁", "1L", 6.8, 75},        {"苏打水", "400ml", 3, 120},
-                          {"绿茶", "500ml", 3.5, 216},    {"咖啡饮料", "280ml", 5.5, 60},
-                          {"酸奶", "200g", 4.2, 36},      {"纯牛奶", "250ml", 3.8, 300}};
+    const Item items[] = {{"矿泉水", "550ml", 1.5, 480}, {"可乐", "330ml", 2.5, 264},
+                          {"橙汁", "1L", 6.8, 75},       {"苏打水", "400ml", 3, 120},
+                          {"绿茶", "500ml", 3.5, 216},   {"咖啡饮料", "280ml", 5.5, 60},
+                          {"酸奶", "200g", 4.2, 36},     {"纯牛奶", "250ml", 3.8, 300}};
     int n = 0;
     for (const Item& it : items) {
         GoodsSaveRequest r;
@@ -136,7 +136,7 @@ void goodsWindows(const QString& dir)
         r.units[1] = {QStringLiteral("箱"), 24, QStringLiteral("69012346%1").arg(n), {}};
         r.units[2] = {QStringLiteral("包"), 6, QString(), {}};
         r.units[0].prices = {it.price * 0.7, it.price, it.price * 0.9, it.price * 0.95,
-                             it.price, it.price, it.price, it.price};
+                             it.price,       it.price, it.price,       it.price};
         PropagateBasePrice(r.units, 0, r.units[0].prices[0]);
         PropagateBasePrice(r.units, 1, it.price);
         const GoodsSaveOutcome o = SaveGoods(r);
