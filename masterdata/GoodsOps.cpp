@@ -599,24 +599,32 @@ SqlWithBinds GoodsPickSql(const QString& cknum, const QString& sortnum, int find
     static const std::vector<QStringList> findCols{
         {"g.Goodsnum", "g.Py", "g.Goodsname"}, {"g.spec"}, {"g.Bar"}, {"g.candi"}, {"g.hw"}};
     SqlWithBinds q;
+    // One flat query, so that the list's count reads the goods alone and
+    // the stock is summed only for the rows fetched (the embedded back end
+    // streams them in code order through the code's index).
+    QString stock = QStringLiteral("(SELECT SUM(s.Quantity) FROM V_Stock s WHERE "
+                                   "s.Goodsnum=g.Goodsnum");
+    Binds stockBinds;
+    if (!cknum.trimmed().isEmpty()) {
+        stock += QStringLiteral(" AND s.Cknum=?");
+        stockBinds << cknum.trimmed();
+    }
+    stock += QLatin1Char(')');
     // Photos stay out: a picker never shows them.
     q.sql = QStringLiteral(
-        "SELECT x.*, Fn_GetFzQuan(x.Goodsnum, x.Quantity) AS FzQuan FROM (SELECT g.Autoid,"
-        " g.Sel, g.Goodsnum, g.Goodsname, g.spec, g.GoodsSortnum, g.Goodssortname AS"
-        " GoodsSortname, g.Units, g.Bar, g.fzunits AS Fzunits, g.Hstypenum, g.Hstype, g.Pinpai,"
-        " g.candi, g.hw, g.rem, g.Minstock, g.Maxstock, g.Mrgysnum, g.Mrgys, g.Mrcknum,"
-        " g.Mrckname, g.IsLocknumRun, g.IsAutoPihao, g.IsBzqRun, g.Bzq, g.Bxq, g.xsStopDay,"
-        " g.Py, g.custum1, g.custum2, g.custum3, g.Createdate, g.Username, g.Isstop,"
-        " ROUND(COALESCE((SELECT SUM(s.Quantity) FROM V_Stock s WHERE s.Goodsnum=g.Goodsnum");
-    if (!cknum.trimmed().isEmpty()) {
-        q.sql += QStringLiteral(" AND s.Cknum=?");
-        q.binds << cknum.trimmed();
-    }
-    q.sql += QStringLiteral("), 0), ?) AS Quantity FROM Z_Goods g WHERE g.Isstop=0");
-    q.binds << PubState.QuanDian;
+                "SELECT g.Autoid, g.Sel, g.Goodsnum, g.Goodsname, g.spec, g.GoodsSortnum,"
+                " g.Goodssortname AS GoodsSortname, g.Units, g.Bar, g.fzunits AS Fzunits,"
+                " g.Hstypenum, g.Hstype, g.Pinpai, g.candi, g.hw, g.rem, g.Minstock, g.Maxstock,"
+                " g.Mrgysnum, g.Mrgys, g.Mrcknum, g.Mrckname, g.IsLocknumRun, g.IsAutoPihao,"
+                " g.IsBzqRun, g.Bzq, g.Bxq, g.xsStopDay, g.Py, g.custum1, g.custum2, g.custum3,"
+                " g.Createdate, g.Username, g.Isstop, ROUND(COALESCE(%1, 0), ?) AS Quantity,"
+                " Fn_GetFzQuan(g.Goodsnum, COALESCE(%1, 0)) AS FzQuan"
+                " FROM Z_Goods g WHERE g.Isstop=0")
+                .arg(stock);
+    q.binds << stockBinds << PubState.QuanDian << stockBinds;
     addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
     addFindFilter(q, findCols.at(size_t(qBound(0, findType, int(findCols.size()) - 1))), find);
-    q.sql += QStringLiteral(") x ORDER BY x.Goodsnum");
+    q.sql += QStringLiteral(" ORDER BY g.Goodsnum");
     return q;
 }
 

@@ -53,10 +53,12 @@ TSel_goodsfrm::TSel_goodsfrm(const QString& cknum, int multi, int selectAll, QWi
     CbAllSel->setVisible(multi != 0 && selectAll != 0);
     BtMore->setVisible(multi != 0);
     LoadGridCols(grid, QStringLiteral("sel"), QStringLiteral("sel_goods"), false, 0);
-    if (multi == 0) {
-        const int c = grid->ColumnByField(QStringLiteral("Sel"));
-        if (c >= 0)
-            grid->SetColumnVisible(c, false);
+    if (const int c = grid->ColumnByField(QStringLiteral("Sel")); c >= 0) {
+        GridColumn tick = grid->Column(c);
+        tick.Checkboxes = true;
+        tick.ReadOnly = false;
+        tick.Visible = multi != 0;
+        grid->SetColumn(c, tick);
     }
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     FillCategoryTree(categoryTree, QStringLiteral("GS"), QStringLiteral("全部商品"));

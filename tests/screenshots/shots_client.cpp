@@ -10,6 +10,7 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "GoodsForms.h"
+#include "GridDesignsAll.h"
 #include "Login.h"
 #include "LoginSeldb.h"
 #include "LoginSetup.h"
@@ -109,6 +110,7 @@ void listWithTotals(const QString& dir)
 void goodsWindows(const QString& dir)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
+    RegisterAllGridDesigns();
     PubState.QuanDian = 2;
     PubState.PriceDian = 2;
     for (const char* w : {"瓶", "箱", "包", "个"})
@@ -151,8 +153,7 @@ void goodsWindows(const QString& dir)
         TZ_goodsaddfrm f(&list, 0, EditKind::Edit, QStringLiteral("TZ_Goodsfrm"), false, {});
         f.show();
         f.unitGrid->SetCurrentRecord(1);
-        QTest::mouseMove(f.unitGrid->viewport(), QPoint(300, 80));
-        settle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         save(f.grab(), dir, "goods-dialog.png");
     }
     {
@@ -160,8 +161,7 @@ void goodsWindows(const QString& dir)
         f.show();
         f.ADOQuery1->SetValue(1, QStringLiteral("Sel"), 1);
         f.grid->SetCurrentRecord(1);
-        QTest::mouseMove(f.grid->viewport(), QPoint(400, 200));
-        settle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         save(f.grab(), dir, "goods-picker.png");
     }
 }
