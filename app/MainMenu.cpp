@@ -1,5 +1,6 @@
 #include "MainMenu.h"
 
+#include "GoodsForms.h"
 #include "GysForms.h"
 #include "KhForms.h"
 #include "SysUserForms.h"
@@ -33,7 +34,7 @@ const std::vector<MenuItemDef> kItems = {
     {1, "N6", "商品资料", "", true},
     {2, "N103", "商品资料", "goods"},
     {2, "N111", "商品参考价格表", "goodsprice"},
-    {2, "N118", "客户协议价格表"},
+    {2, "N118", "客户协议价格表", "goodspricexy"},
     {1, "N166", "仓库资料", "ck"},
     {1, "N163", "客户资料", "kh"},
     {1, "N164", "供应商资料", "gys"},
@@ -241,6 +242,9 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N10"), [] { ShowDbRepair(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N160"), [] { ShowSysWait(QStringLiteral("MainFrm")); });
         // Master-data lists.
+        h.insert(QStringLiteral("N103"), [] { OpenGoodsList(); });
+        h.insert(QStringLiteral("N111"), [] { OpenGoodsPriceList(); });
+        h.insert(QStringLiteral("N118"), [] { OpenKhPriceList(); });
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
         h.insert(QStringLiteral("N164"), [] { OpenGysList(); });
         h.insert(QStringLiteral("N21"), [] { OpenYgList(); });

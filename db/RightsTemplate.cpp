@@ -38,6 +38,7 @@ const std::vector<RightsTemplateRow>& AdminRightsTemplate()
         const QString master = QStringLiteral("基础资料");
         for (const Item& i : std::initializer_list<Item>{{"goods", "商品资料"},
                                                          {"goodsprice", "商品价格"},
+                                                         {"goodspricexy", "客户协议价格"},
                                                          {"kh", "客户资料"},
                                                          {"gys", "供应商资料"},
                                                          {"yg", "职员资料"},

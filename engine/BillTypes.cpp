@@ -1,5 +1,7 @@
 #include "BillTypes.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 namespace {
@@ -62,6 +64,21 @@ const BillType* FindBillType(const QString& code)
         if (code == QLatin1String(t.code))
             return &t;
     return nullptr;
+}
+
+const std::vector<QString>& GoodsLineTables()
+{
+    static const std::vector<QString> tables = [] {
+        std::vector<QString> v;
+        for (const BillType& t : kTypes) {
+            const QString name = t.lines ? QString::fromLatin1(t.lines) : QString();
+            if (t.family != Family::Funds && !name.isEmpty() &&
+                std::find(v.begin(), v.end(), name) == v.end())
+                v.push_back(name);
+        }
+        return v;
+    }();
+    return tables;
 }
 
 bool PostsGoods(const BillType& t)

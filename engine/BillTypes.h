@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 namespace Engine {
 
@@ -23,6 +24,8 @@ struct BillType
 
 // nullptr for a code that is not one of the 26 (compared exactly).
 const BillType* FindBillType(const QString& code);
+// Every line table of the goods bills (trade and warehouse), each once.
+const std::vector<QString>& GoodsLineTables();
 // Whether approval of the type writes goods-ledger rows.
 bool PostsGoods(const BillType& t);
 

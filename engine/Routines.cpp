@@ -143,9 +143,13 @@ double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const Q
             return false;
         const std::vector<double> m =
             Nums(db,
-                 in ? QStringLiteral("SELECT LastInPrice, LastInRebate FROM Oth_IOPrice WHERE "
+                 // A remembered price without its rebate is taken at
+                 // full price (100), never at nothing.
+                 in ? QStringLiteral("SELECT LastInPrice, COALESCE(LastInRebate, 100) FROM "
+                                     "Oth_IOPrice WHERE "
                                      "Gysnum = ? AND Khnum = '' AND Goodsnum = ? AND Units = ?")
-                    : QStringLiteral("SELECT LastOutPrice, LastOutRebate FROM Oth_IOPrice WHERE "
+                    : QStringLiteral("SELECT LastOutPrice, COALESCE(LastOutRebate, 100) FROM "
+                                     "Oth_IOPrice WHERE "
                                      "Khnum = ? AND Gysnum = '' AND Goodsnum = ? AND Units = ?"),
                  {partner, goods, units});
         if (m.empty())

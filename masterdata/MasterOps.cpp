@@ -499,7 +499,10 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
                     .isValid())
                 throw Refusal{
                     SaveOutcome::Stale,
-                    QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
+                    !k.msgCatChildren.isEmpty()
+                        ? k.msgCatChildren
+                        : QStringLiteral(
+                              "该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
             if (ScalarOn(
                     mainDb(),
                     QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(k.table, k.sortCol),
@@ -507,8 +510,10 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
                     .isValid())
                 throw Refusal{
                     SaveOutcome::Stale,
-                    QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
-                        .arg(k.noun)};
+                    !k.msgCatRecords.isEmpty()
+                        ? k.msgCatRecords
+                        : QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
+                              .arg(k.noun)};
             MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                      {k.sortMod, s});
             WriteLog(1, k.modName, QStringLiteral("删除类别"),

@@ -37,6 +37,8 @@ struct MasterKind
     // Texts of the refusals.
     QString msgNoCode, msgNoName, msgCodeTaken, msgSameName, msgStale, msgGone, msgBalance,
         msgInUse, msgStopStale;
+    // Refusals of the category delete; empty: the texts shared by the families.
+    QString msgCatChildren, msgCatRecords;
 };
 
 const MasterKind& KhKind();

@@ -1,11 +1,15 @@
 // Draws the client's pictures of the documentation into the folder given
 // as the argument: the main window with its first menu open, the login
 // dialogs, the about box, a master-data list with totals, the customer list
-// and dialog, and the import dialog. Run by scripts/screenshots on the
-// offscreen platform.
+// and dialog, the import dialog, the users and their rights, and the goods
+// dialog and picker. Run by scripts/screenshots on the offscreen platform.
 
 #include "AppFixture.h"
+#include "DataSet.h"
+#include "DbGrid.h"
 #include "Dm.h"
+#include "Engine.h"
+#include "GoodsForms.h"
 #include "GridDesignsAll.h"
 #include "KhForms.h"
 #include "Login.h"
@@ -17,9 +21,9 @@
 #include "Oth_inExcel.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
-#include "Syspy.h"
 #include "SysUserForms.h"
 #include "SysUserOps.h"
+#include "Syspy.h"
 #include "TestDb.h"
 #include "tst_baseforms_demo.h"
 #include "tst_gridfixture.h"
@@ -230,6 +234,65 @@ void usersAndRights(const QString& dir)
     save(pic, dir, "users-and-rights.png");
 }
 
+void goodsWindows(const QString& dir)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    RegisterAllGridDesigns();
+    PubState.QuanDian = 2;
+    PubState.PriceDian = 2;
+    for (const char* w : {"瓶", "箱", "包", "个"})
+        MustExec(db, QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words) VALUES ('01', ?)"),
+                 {QString::fromUtf8(w)});
+    MustExec(db, QStringLiteral("INSERT INTO Z_Ck (cknum, ckname, isstop) VALUES ('01','总仓',0),"
+                                "('02','门店',0)"));
+    struct Item
+    {
+        const char* name;
+        const char* spec;
+        double price, stock;
+    };
+    const Item items[] = {{"矿泉水", "550ml", 1.5, 480}, {"可乐", "330ml", 2.5, 264},
+                          {"橙汁", "1L", 6.8, 75},       {"苏打水", "400ml", 3, 120},
+                          {"绿茶", "500ml", 3.5, 216},   {"咖啡饮料", "280ml", 5.5, 60},
+                          {"酸奶", "200g", 4.2, 36},     {"纯牛奶", "250ml", 3.8, 300}};
+    int n = 0;
+    for (const Item& it : items) {
+        GoodsSaveRequest r;
+        r.autoCode = true;
+        r.name = QString::fromUtf8(it.name);
+        r.values = {{"spec", QString::fromUtf8(it.spec)}, {"Pinpai", QStringLiteral("清泉")}};
+        r.units[0] = {QStringLiteral("瓶"), 1, QStringLiteral("69012345%1").arg(++n), {}};
+        r.units[1] = {QStringLiteral("箱"), 24, QStringLiteral("69012346%1").arg(n), {}};
+        r.units[2] = {QStringLiteral("包"), 6, QString(), {}};
+        r.units[0].prices = {it.price * 0.7, it.price, it.price * 0.9, it.price * 0.95,
+                             it.price,       it.price, it.price,       it.price};
+        PropagateBasePrice(r.units, 0, r.units[0].prices[0]);
+        PropagateBasePrice(r.units, 1, it.price);
+        const GoodsSaveOutcome o = SaveGoods(r);
+        MustExec(db,
+                 QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Price,"
+                                " Allsum) VALUES (?,'01','',?,1,?),(?,'02','',?,1,?)"),
+                 {o.code, it.stock, it.stock, o.code, it.stock / 4, it.stock / 4});
+    }
+    DataSet list;
+    list.Open(QStringLiteral("SELECT * FROM Z_Goods ORDER BY Goodsnum"));
+    {
+        TZ_goodsaddfrm f(&list, 0, EditKind::Edit, QStringLiteral("TZ_Goodsfrm"), false, {});
+        f.show();
+        f.unitGrid->SetCurrentRecord(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        save(f.grab(), dir, "goods-dialog.png");
+    }
+    {
+        TSel_goodsfrm f(QString(), 1, 1);
+        f.show();
+        f.ADOQuery1->SetValue(1, QStringLiteral("Sel"), 1);
+        f.grid->SetCurrentRecord(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        save(f.grab(), dir, "goods-picker.png");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +310,7 @@ int main(int argc, char** argv)
     const QString dir = args.at(1);
     QDir().mkpath(dir);
 
+    Engine::InstallSqlFunctions();
     TestDb db;
     ScriptedUi ui;
     // Logged in as the administrator on a set not started yet, as after a
@@ -293,5 +357,6 @@ int main(int argc, char** argv)
     customers(dir);
     importDialog(dir, ui);
     usersAndRights(dir);
+    goodsWindows(dir);
     return g_ok ? 0 : 1;
 }

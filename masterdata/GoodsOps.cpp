@@ -1,0 +1,802 @@
+#include "GoodsOps.h"
+
+#include "BillTypes.h"
+#include "PubState.h"
+#include "SqlDialect.h"
+#include "SysPub.h"
+#include "Syspy.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QSqlDatabase mainDb()
+{
+    return DmFrm->ADOConnMain;
+}
+
+QString likeOp()
+{
+    return Dialect::LikeCI(Dialect::Of(mainDb()));
+}
+
+bool isRootSort(const QString& sortnum)
+{
+    const QString s = sortnum.trimmed();
+    return s.isEmpty() || s == QLatin1String("00");
+}
+
+// " AND <col> LIKE ?" for the category and its descendants.
+void addSortFilter(SqlWithBinds& q, const QString& col, const QString& sortnum)
+{
+    if (isRootSort(sortnum))
+        return;
+    q.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(col, likeOp());
+    q.binds << LikeStartsWith(sortnum.trimmed());
+}
+
+// " AND (a LIKE ? OR b LIKE ? ...)" with the text anywhere.
+void addFindFilter(SqlWithBinds& q, const QStringList& cols, const QString& find)
+{
+    const QString text = find.trimmed();
+    if (text.isEmpty())
+        return;
+    QStringList ors;
+    for (const QString& c : cols) {
+        ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, likeOp());
+        q.binds << LikeAnywhere(text);
+    }
+    q.sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+const QString kSaveFailed =
+    QStringLiteral("保存失败！ 该商品可能被其他用户修改或删除，请点击刷新按钮重试！");
+const QString kInUseLocked = QStringLiteral(
+    "该商品已被使用，不能修改商品编码、计价方式、序列号管理及已有计量单位的名称和换算率！");
+const QString kPriceRowGone =
+    QStringLiteral("所选商品价格资料被其他用户删除，无法修改，请重新选择！");
+
+// Raised inside a transaction to roll it back with a refusal.
+struct GoodsRefusal
+{
+    GoodsSaveOutcome::Kind kind;
+    QString message;
+    QString focus;
+};
+
+bool same(double a, double b)
+{
+    return std::abs(a - b) < 1e-9;
+}
+
+QVariant photoValue(const QByteArray& bytes)
+{
+    return bytes.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(bytes);
+}
+
+// Rewrites the unit rows of a goods from the slots: rows are matched by unit
+// name and updated in place (their price memory and points stay), new units
+// are inserted, and units no longer in the slots are deleted. The ladder is
+// numbered 0, 1, 2 ... in slot order, empty slots closing up.
+void writeUnits(qint64 goodsId, const QString& code, const GoodsUnitSlots& ladder)
+{
+    const QSqlDatabase db = mainDb();
+    // Park the old numbers out of the way of the unique (goods, number) key.
+    MustExec(
+        db, QStringLiteral("UPDATE Z_GoodsUnits SET Unitstypenum=-1-Unitstypenum WHERE Goodsnum=?"),
+        {code});
+    QHash<QString, qint64> existing;
+    {
+        QSqlQuery q = RunQuery(
+            db, QStringLiteral("SELECT Autoid, Units FROM Z_GoodsUnits WHERE Goodsnum=?"), {code});
+        while (q.next())
+            existing.insert(q.value(1).toString().trimmed().toLower(), q.value(0).toLongLong());
+    }
+    QStringList cols{QStringLiteral("GoodsId"),      QStringLiteral("Goodsnum"),
+                     QStringLiteral("Unitstypenum"), QStringLiteral("Unitstype"),
+                     QStringLiteral("Units"),        QStringLiteral("Fzsf"),
+                     QStringLiteral("Bar")};
+    cols << GoodsPriceCols();
+    QStringList sets, marks;
+    for (const QString& c : cols) {
+        sets << c + QStringLiteral("=?");
+        marks << QStringLiteral("?");
+    }
+    const QString update = QStringLiteral("UPDATE Z_GoodsUnits SET %1 WHERE Autoid=?")
+                               .arg(sets.join(QLatin1Char(',')));
+    const QString insert = QStringLiteral("INSERT INTO Z_GoodsUnits (%1) VALUES (%2)")
+                               .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    int n = 0;
+    for (const GoodsUnit& u : ladder) {
+        const QString units = u.units.trimmed();
+        if (units.isEmpty())
+            continue;
+        Binds b{goodsId, code, n, UnitsTypeName(n), units, n == 0 ? 1.0 : u.fzsf, u.bar.trimmed()};
+        for (double p : u.prices)
+            b << p;
+        const auto it = existing.find(units.toLower());
+        if (it != existing.end()) {
+            b << it.value();
+            MustExec(db, update, b);
+            existing.erase(it);
+        } else {
+            MustExec(db, insert, b);
+        }
+        ++n;
+    }
+    MustExec(db, QStringLiteral("DELETE FROM Z_GoodsUnits WHERE Goodsnum=? AND Unitstypenum<0"),
+             {code});
+}
+
+} // namespace
+
+const MasterKind& GoodsKind()
+{
+    static const MasterKind k = [] {
+        MasterKind m;
+        m.table = QStringLiteral("Z_Goods");
+        m.codeCol = QStringLiteral("Goodsnum");
+        m.nameCol = QStringLiteral("Goodsname");
+        m.sortCol = QStringLiteral("GoodsSortnum");
+        m.sortNameCol = QStringLiteral("Goodssortname");
+        m.sortMod = QStringLiteral("GS");
+        m.prefix = QStringLiteral("GS");
+        m.modName = QStringLiteral("商品资料");
+        m.noun = QStringLiteral("商品");
+        m.msgNoCode = QStringLiteral("必须录入商品编码！");
+        m.msgNoName = QStringLiteral("必须录入商品名称！");
+        m.msgCodeTaken = QStringLiteral("商品编号与其他商品重复，请重新输入！");
+        m.msgSameName = QStringLiteral("资料中已存在同名的商品名称，是否继续保存？");
+        m.msgStale = kSaveFailed;
+        m.msgGone = QStringLiteral("所选商品：“%1”已被其他用户删除或修改！\r\r"
+                                   "请点击：“刷新”按钮后重新选择！");
+        m.msgInUse = QStringLiteral("该商品数据已被使用，无法删除！可通过禁用方式，使其不再显示！");
+        m.msgStopStale = m.msgGone;
+        m.msgCatChildren =
+            QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除该类别！");
+        m.msgCatRecords =
+            QStringLiteral("该类别中包含商品信息，必须删除所有包含的商品信息后才能删除！");
+        return m;
+    }();
+    return k;
+}
+
+const QStringList& GoodsPriceCols()
+{
+    static const QStringList c{"JhPrice", "xsPrice",  "PfPrice",  "VipPrice",
+                               "WtPrice", "OnePrice", "TwoPrice", "TrePrice"};
+    return c;
+}
+
+const QStringList& GoodsPriceTitles()
+{
+    static const QStringList t{"进货参考价", "销售参考价", "批发参考价", "会员客户价",
+                               "委托销售价", "一级客户价", "二级客户价", "三级客户价"};
+    return t;
+}
+
+const QStringList& GoodsCostMethods()
+{
+    static const QStringList m{"移动加权平均法", "分批计价法"};
+    return m;
+}
+
+QString GoodsCostMethodName(int hstypenum)
+{
+    if (hstypenum == 2)
+        return QStringLiteral("先进先出法");
+    return GoodsCostMethods().value(hstypenum);
+}
+
+QString UnitsTypeName(int typenum)
+{
+    return typenum == 0 ? QStringLiteral("基本单位") : QStringLiteral("辅助单位%1").arg(typenum);
+}
+
+GoodsUnitSlots ReadGoodsUnits(const QString& goodsnum)
+{
+    GoodsUnitSlots ladder;
+    QStringList cols{QStringLiteral("Unitstypenum"), QStringLiteral("Units"),
+                     QStringLiteral("Fzsf"), QStringLiteral("Bar")};
+    cols << GoodsPriceCols();
+    QSqlQuery q = RunQuery(mainDb(),
+                           QStringLiteral("SELECT %1 FROM Z_GoodsUnits WHERE Goodsnum=? "
+                                          "ORDER BY Unitstypenum")
+                               .arg(cols.join(QLatin1Char(','))),
+                           {goodsnum.trimmed()});
+    while (q.next()) {
+        const int n = q.value(0).toInt();
+        if (n < 0 || n > 3)
+            continue;
+        GoodsUnit& u = ladder[size_t(n)];
+        u.units = q.value(1).toString().trimmed();
+        u.fzsf = q.value(2).toDouble();
+        u.bar = q.value(3).toString().trimmed();
+        for (int i = 0; i < GoodsPriceCount; ++i)
+            u.prices[size_t(i)] = q.value(4 + i).toDouble();
+    }
+    return ladder;
+}
+
+QString CheckGoodsUnits(const GoodsUnitSlots& u, int* slot)
+{
+    auto fail = [slot](int n, const QString& text) {
+        if (slot)
+            *slot = n;
+        return text;
+    };
+    const QString base = u[0].units.trimmed();
+    if (base.isEmpty())
+        return fail(0, QStringLiteral("必须选择一个基本计量单位！"));
+    for (int n = 1; n < 4; ++n) {
+        const GoodsUnit& a = u[size_t(n)];
+        const QString units = a.units.trimmed();
+        const QString head = QStringLiteral("辅助单位%1").arg(n);
+        if (units.isEmpty())
+            continue;
+        if (units.compare(base, Qt::CaseInsensitive) == 0)
+            return fail(n, head + QStringLiteral("的计量单位不能与基本单位相同！"));
+        for (int m = 1; m < n; ++m)
+            if (units.compare(u[size_t(m)].units.trimmed(), Qt::CaseInsensitive) == 0)
+                return fail(n, QStringLiteral("所选计量单位已存在！"));
+        if (same(a.fzsf, 1))
+            return fail(n, head + QStringLiteral("的换算率不能与基本单位换算率相同！"));
+        if (a.fzsf <= 0)
+            return fail(n, head + QStringLiteral("的换算率不能小于等于0同时不能为空！"));
+        const QString bar = a.bar.trimmed();
+        if (bar.isEmpty())
+            continue;
+        for (int m = 0; m < n; ++m) {
+            const GoodsUnit& b = u[size_t(m)];
+            if (b.units.trimmed().isEmpty() || b.bar.trimmed() != bar)
+                continue;
+            return fail(n, m == 0 ? head + QStringLiteral("的条形码与基本单位重复，条形码禁止重复，"
+                                                          "请重新录入！")
+                                  : head + QStringLiteral("的条形码与辅助单位%1的条码重复，"
+                                                          "条形码禁止重复，请重新录入！")
+                                               .arg(m));
+        }
+    }
+    return {};
+}
+
+bool BarTakenByOtherGoods(const QString& bar, const QString& goodsnum)
+{
+    const QString b = bar.trimmed();
+    if (b.isEmpty())
+        return false;
+    return ScalarOn(
+               mainDb(),
+               QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? LIMIT 1"),
+               {b, goodsnum.trimmed()})
+        .isValid();
+}
+
+bool BarTakenByOtherUnit(const QString& bar, qint64 unitAutoid)
+{
+    const QString b = bar.trimmed();
+    if (b.isEmpty())
+        return false;
+    return ScalarOn(mainDb(),
+                    QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Autoid<>? LIMIT 1"),
+                    {b, unitAutoid})
+        .isValid();
+}
+
+void PropagateBasePrice(GoodsUnitSlots& u, int col, double basePrice)
+{
+    if (col < 0 || col >= GoodsPriceCount)
+        return;
+    u[0].prices[size_t(col)] = basePrice;
+    for (size_t n = 1; n < u.size(); ++n)
+        if (!u[n].units.trimmed().isEmpty() && u[n].fzsf != 0)
+            u[n].prices[size_t(col)] = u[n].fzsf * basePrice;
+}
+
+void PropagateFactor(GoodsUnitSlots& u, int slot,
+                     const std::array<double, GoodsPriceCount>& basePrices)
+{
+    if (slot < 1 || slot > 3)
+        return;
+    GoodsUnit& a = u[size_t(slot)];
+    for (size_t c = 0; c < basePrices.size(); ++c)
+        if (basePrices[c] != 0)
+            a.prices[c] = a.fzsf * basePrices[c];
+}
+
+bool GoodsInUse(const QString& goodsnum)
+{
+    const QString code = goodsnum.trimmed();
+    if (code.isEmpty())
+        return false;
+    QStringList tables{QStringLiteral("V_Stock"), QStringLiteral("V_GoodsAllList"),
+                       QStringLiteral("Oth_FirStock"), QStringLiteral("Oth_FirStockFz")};
+    for (const QString& t : Engine::GoodsLineTables())
+        tables << t;
+    for (const QString& t : tables)
+        if (ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Goodsnum=? LIMIT 1").arg(t),
+                     {code})
+                .isValid())
+            return true;
+    return false;
+}
+
+GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
+{
+    auto refuse = [](const QString& text, const char* focus) {
+        GoodsSaveOutcome o;
+        o.kind = GoodsSaveOutcome::Refused;
+        o.message = text;
+        o.focus = QLatin1String(focus);
+        return o;
+    };
+    const MasterKind& k = GoodsKind();
+    const QString code = r.code.trimmed();
+    const QString name = r.name.trimmed();
+    const bool autoCode = r.adding && r.autoCode;
+    if (!autoCode && code.isEmpty())
+        return refuse(k.msgNoCode, "Goodsnum");
+    if (name.isEmpty())
+        return refuse(k.msgNoName, "Goodsname");
+    const QString oldCode =
+        r.adding ? QString() : r.loaded.value(QStringLiteral("goodsnum")).toString().trimmed();
+    const QString oldName =
+        r.adding ? QString() : r.loaded.value(QStringLiteral("goodsname")).toString().trimmed();
+    const bool codeChanged = !r.adding && code.compare(oldCode, Qt::CaseInsensitive) != 0;
+    const qint64 self = r.adding ? -1 : r.autoid;
+    auto codeTaken = [&](const QString& c) {
+        return ScalarOn(mainDb(),
+                        QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=? AND Autoid<>?"),
+                        {c, self})
+            .isValid();
+    };
+    if (((r.adding && !autoCode) || codeChanged) && codeTaken(code))
+        return refuse(k.msgCodeTaken, "Goodsnum");
+    if ((r.adding || name != oldName) && !r.sameNameAccepted &&
+        ScalarOn(mainDb(),
+                 QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsname=? AND Autoid<>?"),
+                 {name, self})
+            .isValid()) {
+        GoodsSaveOutcome o;
+        o.kind = GoodsSaveOutcome::SameName;
+        o.message = k.msgSameName;
+        o.focus = QStringLiteral("Goodsname");
+        return o;
+    }
+    const double minStock = r.values.value(QStringLiteral("Minstock")).toDouble();
+    const double maxStock = r.values.value(QStringLiteral("Maxstock")).toDouble();
+    if (minStock > maxStock)
+        return refuse(QStringLiteral("最高库存数量不能低于最低库存数量"), "Maxstock");
+    if (const QString m = CheckGoodsUnits(r.units); !m.isEmpty())
+        return refuse(m, "DBGridEh1");
+
+    // The costing method: the two the cost walks support, or a stored
+    // method kept as it is.
+    const int storedMethod = r.loaded.value(QStringLiteral("hstypenum")).toInt();
+    if (r.hstypenum != 0 && r.hstypenum != 1 && (r.adding || r.hstypenum != storedMethod))
+        throw std::invalid_argument("SaveGoods: costing method not offered");
+    const bool serial = r.isLocknumRun && r.hstypenum == 0;
+    const bool hasAux = std::any_of(r.units.begin() + 1, r.units.end(), [](const GoodsUnit& u) {
+        return !u.units.trimmed().isEmpty();
+    });
+    if (serial && hasAux)
+        return refuse(QStringLiteral("商品按照序列号管理时不能使用辅助单位！"), "DBGridEh1");
+    const bool bzqRun = r.isBzqRun && r.hstypenum == 1;
+
+    GoodsSaveOutcome out;
+    try {
+        RunInTransaction(mainDb(), [&] {
+            out = GoodsSaveOutcome{};
+            QVariantMap now;
+            if (!r.adding) {
+                now = ReadMasterRow(k, r.autoid);
+                if (now.isEmpty())
+                    throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
+                const QString nowCode = now.value(QStringLiteral("goodsnum")).toString().trimmed();
+                if (nowCode.compare(oldCode, Qt::CaseInsensitive) != 0)
+                    throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
+                if (GoodsInUse(oldCode)) {
+                    bool locked = codeChanged ||
+                                  r.hstypenum != now.value(QStringLiteral("hstypenum")).toInt() ||
+                                  serial != now.value(QStringLiteral("islocknumrun")).toBool();
+                    // Its units keep their names and factors.
+                    const GoodsUnitSlots stored = ReadGoodsUnits(oldCode);
+                    for (const GoodsUnit& s : stored) {
+                        if (s.units.isEmpty())
+                            continue;
+                        const bool kept =
+                            std::any_of(r.units.begin(), r.units.end(), [&](const GoodsUnit& u) {
+                                return u.units.trimmed().compare(s.units, Qt::CaseInsensitive) ==
+                                           0 &&
+                                       (same(u.fzsf, s.fzsf) || (&u == &r.units[0]));
+                            });
+                        locked = locked || !kept;
+                    }
+                    // The base unit stays the base unit.
+                    if (stored[0].units.compare(r.units[0].units.trimmed(), Qt::CaseInsensitive) !=
+                        0)
+                        locked = true;
+                    if (locked)
+                        throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked,
+                                           QStringLiteral("Goodsnum")};
+                }
+                if (codeChanged && oldCode.startsWith(QLatin1String("GS"), Qt::CaseInsensitive))
+                    throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked,
+                                       QStringLiteral("Goodsnum")};
+            }
+            const QString finalCode =
+                autoCode ? NewZlCode(QStringLiteral("Z_Goods"), QStringLiteral("Goodsnum"),
+                                     QStringLiteral("GS"))
+                         : code;
+            if (!autoCode && (r.adding || codeChanged) && codeTaken(finalCode))
+                throw GoodsRefusal{GoodsSaveOutcome::Refused, k.msgCodeTaken,
+                                   QStringLiteral("Goodsnum")};
+            // A bar code that a unit of another goods carries.
+            const QString barOwner = r.adding ? finalCode : oldCode;
+            for (size_t n = 0; n < r.units.size(); ++n) {
+                const GoodsUnit& u = r.units[n];
+                if (!u.units.trimmed().isEmpty() && BarTakenByOtherGoods(u.bar, barOwner))
+                    throw GoodsRefusal{GoodsSaveOutcome::Refused,
+                                       UnitsTypeName(int(n)) +
+                                           QStringLiteral("条形码与其他商品条码重复！"),
+                                       QStringLiteral("DBGridEh1")};
+            }
+
+            const QString sortnum =
+                isRootSort(r.sortnum) ? QStringLiteral("00") : r.sortnum.trimmed();
+            const QString sortname = isRootSort(r.sortnum) || r.sortname.trimmed().isEmpty()
+                                         ? QStringLiteral("未分类")
+                                         : r.sortname.trimmed();
+            auto v = [&r](const char* c) { return r.values.value(QLatin1String(c)); };
+            auto text = [&v](const char* c) { return v(c).toString(); };
+            auto whole = [&v](const char* c) { return v(c).toInt(); };
+            QStringList cols{
+                "Goodsname", "spec",      "GoodsSortnum", "Goodssortname", "Units",    "Bar",
+                "Minstock",  "Maxstock",  "Pinpai",       "candi",         "hw",       "Mrgysnum",
+                "Mrgys",     "Mrcknum",   "Mrckname",     "IsAutoPihao",   "IsBzqRun", "Bzq",
+                "Bxq",       "xsStopDay", "Py",           "rem",           "custum1",  "custum2",
+                "custum3",   "Photo",     "Photo2"};
+            const QString py = v("py").isValid() ? text("py").left(255) : GetPy(name, 2, 255);
+            Binds b{name,
+                    text("spec").trimmed(),
+                    sortnum,
+                    sortname,
+                    r.units[0].units.trimmed(),
+                    r.units[0].bar.trimmed(),
+                    minStock,
+                    maxStock,
+                    text("Pinpai").trimmed(),
+                    text("candi").trimmed(),
+                    text("hw").trimmed(),
+                    text("Mrgysnum").trimmed(),
+                    text("Mrgys").trimmed(),
+                    text("Mrcknum").trimmed(),
+                    text("Mrckname").trimmed(),
+                    r.isAutoPihao && r.hstypenum == 1 ? 1 : 0,
+                    bzqRun ? 1 : 0,
+                    bzqRun ? whole("Bzq") : 0,
+                    whole("Bxq"),
+                    whole("xsStopDay"),
+                    py,
+                    text("rem"),
+                    text("custum1"),
+                    text("custum2"),
+                    text("custum3"),
+                    photoValue(r.photo),
+                    photoValue(r.photo2)};
+            cols << QStringLiteral("Hstypenum") << QStringLiteral("Hstype")
+                 << QStringLiteral("IsLocknumRun");
+            b << r.hstypenum << GoodsCostMethodName(r.hstypenum) << (serial ? 1 : 0);
+            qint64 autoid = r.autoid;
+            if (r.adding) {
+                cols << QStringLiteral("Goodsnum") << QStringLiteral("Createdate")
+                     << QStringLiteral("Username") << QStringLiteral("Isstop")
+                     << QStringLiteral("Sel") << QStringLiteral("fzunits");
+                b << finalCode << GetServerTimeOn(mainDb()) << PubState.Username << 0 << 0
+                  << QString();
+                QStringList marks;
+                for (int i = 0; i < cols.size(); ++i)
+                    marks << QStringLiteral("?");
+                MustExec(mainDb(),
+                         QStringLiteral("INSERT INTO Z_Goods (%1) VALUES (%2)")
+                             .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                         b);
+                autoid = ScalarOn(mainDb(),
+                                  QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
+                                  {finalCode})
+                             .toLongLong();
+            } else {
+                if (codeChanged) {
+                    cols << QStringLiteral("Goodsnum");
+                    b << finalCode;
+                }
+                QStringList sets;
+                for (const QString& c : cols)
+                    sets << c + QStringLiteral("=?");
+                b << r.autoid;
+                if (MustExec(mainDb(),
+                             QStringLiteral("UPDATE Z_Goods SET %1 WHERE Autoid=?")
+                                 .arg(sets.join(QLatin1Char(','))),
+                             b) != 1)
+                    throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
+                if (codeChanged) {
+                    // The goods' own rows follow its code.
+                    MustExec(mainDb(),
+                             QStringLiteral("UPDATE Z_GoodsUnits SET Goodsnum=? WHERE Goodsnum=?"),
+                             {finalCode, oldCode});
+                    MustExec(mainDb(),
+                             QStringLiteral("UPDATE Oth_IOPrice SET Goodsnum=? WHERE Goodsnum=?"),
+                             {finalCode, oldCode});
+                }
+            }
+            if (r.adding || r.unitsChanged)
+                writeUnits(autoid, finalCode, r.units);
+            else
+                MustExec(mainDb(),
+                         QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE "
+                                        "Goodsnum=?"),
+                         {autoid, finalCode});
+            const QVariant fz =
+                ScalarOn(mainDb(), QStringLiteral("SELECT Fn_GetFzUnits(?)"), {finalCode});
+            MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET fzunits=? WHERE Autoid=?"),
+                     {fz.toString(), autoid});
+            if (r.adding)
+                WriteLog(1, k.modName, QStringLiteral("新增"), QStringLiteral("新增商品：") + name);
+            else
+                WriteLog(1, k.modName, QStringLiteral("编辑"), QStringLiteral("商品：") + name);
+            out.autoid = autoid;
+            out.code = finalCode;
+        });
+    } catch (const GoodsRefusal& f) {
+        GoodsSaveOutcome o;
+        o.kind = f.kind;
+        o.message = f.message;
+        o.focus = f.focus;
+        return o;
+    }
+    return out;
+}
+
+ActionOutcome DeleteGoods(qint64 autoid)
+{
+    ActionOutcome out;
+    const MasterKind& k = GoodsKind();
+    try {
+        RunInTransaction(mainDb(), [&] {
+            const QVariantMap row = ReadMasterRow(k, autoid);
+            if (row.isEmpty())
+                throw GoodsRefusal{GoodsSaveOutcome::Failed,
+                                   QStringLiteral("该商品数据之前已被其他用户修改或删除！\r\r"
+                                                  "请点击：“刷新”按钮后重新选择！"),
+                                   {}};
+            const QString code = row.value(QStringLiteral("goodsnum")).toString().trimmed();
+            const QString name = row.value(QStringLiteral("goodsname")).toString().trimmed();
+            if (GoodsInUse(code))
+                throw GoodsRefusal{GoodsSaveOutcome::Refused, k.msgInUse, {}};
+            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_GoodsUnits WHERE Goodsnum=?"), {code});
+            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Goods WHERE Autoid=?"), {autoid});
+            WriteLog(1, k.modName, QStringLiteral("删除"), QStringLiteral("删除商品：") + name);
+        });
+        out.done = true;
+    } catch (const GoodsRefusal& f) {
+        out.message = f.message;
+    }
+    return out;
+}
+
+const QStringList& GoodsFindTypes()
+{
+    static const QStringList t{"按编码/名称/助记码", "按规格型号", "按条形码", "按产地", "按货位"};
+    return t;
+}
+
+SqlWithBinds GoodsPickSql(const QString& cknum, const QString& sortnum, int findType,
+                          const QString& find)
+{
+    static const std::vector<QStringList> findCols{
+        {"g.Goodsnum", "g.Py", "g.Goodsname"}, {"g.spec"}, {"g.Bar"}, {"g.candi"}, {"g.hw"}};
+    SqlWithBinds q;
+    // One flat query, so that the list's count reads the goods alone and
+    // the stock is summed only for the rows fetched (the embedded back end
+    // streams them in code order through the code's index).
+    QString stock = QStringLiteral("(SELECT SUM(s.Quantity) FROM V_Stock s WHERE "
+                                   "s.Goodsnum=g.Goodsnum");
+    Binds stockBinds;
+    if (!cknum.trimmed().isEmpty()) {
+        stock += QStringLiteral(" AND s.Cknum=?");
+        stockBinds << cknum.trimmed();
+    }
+    stock += QLatin1Char(')');
+    // Photos stay out: a picker never shows them.
+    q.sql = QStringLiteral(
+                "SELECT g.Autoid, g.Sel, g.Goodsnum, g.Goodsname, g.spec, g.GoodsSortnum,"
+                " g.Goodssortname AS GoodsSortname, g.Units, g.Bar, g.fzunits AS Fzunits,"
+                " g.Hstypenum, g.Hstype, g.Pinpai, g.candi, g.hw, g.rem, g.Minstock, g.Maxstock,"
+                " g.Mrgysnum, g.Mrgys, g.Mrcknum, g.Mrckname, g.IsLocknumRun, g.IsAutoPihao,"
+                " g.IsBzqRun, g.Bzq, g.Bxq, g.xsStopDay, g.Py, g.custum1, g.custum2, g.custum3,"
+                " g.Createdate, g.Username, g.Isstop, ROUND(COALESCE(%1, 0), ?) AS Quantity,"
+                " Fn_GetFzQuan(g.Goodsnum, COALESCE(%1, 0)) AS FzQuan"
+                " FROM Z_Goods g WHERE g.Isstop=0")
+                .arg(stock);
+    q.binds << stockBinds << PubState.QuanDian << stockBinds;
+    addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
+    addFindFilter(q, findCols.at(size_t(qBound(0, findType, int(findCols.size()) - 1))), find);
+    q.sql += QStringLiteral(" ORDER BY g.Goodsnum");
+    return q;
+}
+
+SqlWithBinds GoodsPriceListSql(const QString& sortnum, const QString& find)
+{
+    SqlWithBinds q;
+    q.sql = QStringLiteral(
+        "SELECT u.Autoid, u.Goodsnum, u.Units, u.Unitstypenum, u.Unitstype, u.Fzsf, u.Bar,"
+        " u.JhPrice, u.xsPrice, u.PfPrice, u.VipPrice, u.WtPrice, u.OnePrice, u.TwoPrice,"
+        " u.TrePrice, g.Goodsname, g.GoodsSortnum, g.Goodssortname AS GoodsSortname, g.spec AS"
+        " Spec, g.Hstypenum AS HsTypenum, g.Hstype AS HsType, g.Pinpai AS PinPai, g.candi AS"
+        " Candi, g.hw AS Hw, g.xsStopDay AS xsStopday, g.Bzq, g.Bxq, g.rem AS Rem, g.Py"
+        " FROM Z_GoodsUnits u JOIN Z_Goods g ON g.Goodsnum=u.Goodsnum WHERE g.Isstop=0");
+    addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
+    addFindFilter(
+        q, {QStringLiteral("g.Goodsnum"), QStringLiteral("g.Goodsname"), QStringLiteral("g.Py")},
+        find);
+    q.sql += QStringLiteral(" ORDER BY u.Goodsnum, u.Unitstypenum");
+    return q;
+}
+
+bool IsBaseWithAuxUnits(qint64 unitAutoid)
+{
+    return ScalarOn(mainDb(),
+                    QStringLiteral("SELECT 1 FROM Z_GoodsUnits b JOIN Z_GoodsUnits a ON"
+                                   " a.Goodsnum=b.Goodsnum AND a.Unitstypenum>0"
+                                   " WHERE b.Autoid=? AND b.Unitstypenum=0 LIMIT 1"),
+                    {unitAutoid})
+        .isValid();
+}
+
+ActionOutcome SaveUnitPrices(const UnitPriceEdit& e)
+{
+    ActionOutcome out;
+    try {
+        RunInTransaction(mainDb(), [&] {
+            QSqlQuery q = RunQuery(mainDb(),
+                                   QStringLiteral("SELECT Goodsnum, Unitstypenum, Bar FROM"
+                                                  " Z_GoodsUnits WHERE Autoid=?"),
+                                   {e.unitAutoid});
+            if (!q.next())
+                throw GoodsRefusal{GoodsSaveOutcome::Failed, kPriceRowGone, {}};
+            const QString goods = q.value(0).toString().trimmed();
+            const int typenum = q.value(1).toInt();
+            const QString bar = e.bar.trimmed();
+            if (bar != q.value(2).toString().trimmed() && BarTakenByOtherUnit(bar, e.unitAutoid))
+                throw GoodsRefusal{GoodsSaveOutcome::Refused,
+                                   QStringLiteral("条形码与其他商品条码重复，请重新录入！"),
+                                   QStringLiteral("bar")};
+            QStringList sets{QStringLiteral("Bar=?")};
+            Binds b{bar};
+            for (int i = 0; i < GoodsPriceCount; ++i) {
+                sets << GoodsPriceCols().at(i) + QStringLiteral("=?");
+                b << e.prices[size_t(i)];
+            }
+            b << e.unitAutoid;
+            MustExec(mainDb(),
+                     QStringLiteral("UPDATE Z_GoodsUnits SET %1 WHERE Autoid=?")
+                         .arg(sets.join(QLatin1Char(','))),
+                     b);
+            if (typenum != 0)
+                return;
+            // The goods row carries the base unit's bar code.
+            MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET Bar=? WHERE Goodsnum=?"),
+                     {bar, goods});
+            if (!e.propagate)
+                return;
+            QSqlQuery aux = RunQuery(mainDb(),
+                                     QStringLiteral("SELECT Autoid, Fzsf FROM Z_GoodsUnits WHERE"
+                                                    " Goodsnum=? AND Unitstypenum>0 ORDER BY"
+                                                    " Unitstypenum"),
+                                     {goods});
+            std::vector<std::pair<qint64, double>> rows;
+            while (aux.next())
+                rows.emplace_back(aux.value(0).toLongLong(), aux.value(1).toDouble());
+            for (const auto& [id, fzsf] : rows)
+                for (int i = 0; i < GoodsPriceCount; ++i)
+                    if (e.prices[size_t(i)] != 0)
+                        MustExec(mainDb(),
+                                 QStringLiteral("UPDATE Z_GoodsUnits SET %1=? WHERE Autoid=?")
+                                     .arg(GoodsPriceCols().at(i)),
+                                 {fzsf * e.prices[size_t(i)], id});
+        });
+        out.done = true;
+    } catch (const GoodsRefusal& f) {
+        out.message = f.message;
+    }
+    return out;
+}
+
+SqlWithBinds AgreementPriceSql(const QString& khnum, const QString& sortnum, const QString& find)
+{
+    SqlWithBinds q;
+    q.sql = QStringLiteral(
+        "SELECT p.Autoid, p.Goodsnum, p.Khnum, p.Units, p.LastOutPrice, g.Goodsname,"
+        " g.GoodsSortnum, g.Goodssortname AS GoodsSortname, u.Unitstypenum, u.Unitstype, u.Fzsf,"
+        " g.Py, g.spec, g.Hstype, u.Bar FROM Oth_IOPrice p"
+        " JOIN Z_Goods g ON g.Goodsnum=p.Goodsnum"
+        " JOIN Z_GoodsUnits u ON u.Goodsnum=p.Goodsnum AND u.Units=p.Units"
+        " WHERE p.Khnum=? AND p.Gysnum=''");
+    q.binds << khnum.trimmed();
+    addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
+    addFindFilter(
+        q, {QStringLiteral("g.Goodsnum"), QStringLiteral("g.Goodsname"), QStringLiteral("g.Py")},
+        find);
+    q.sql += QStringLiteral(" ORDER BY p.Goodsnum, u.Unitstypenum");
+    return q;
+}
+
+int AddAgreementGoods(const QString& khnum, const QStringList& goodsnums)
+{
+    int added = 0;
+    RunInTransaction(mainDb(), [&] {
+        added = 0;
+        for (const QString& g : goodsnums) {
+            QSqlQuery q = RunQuery(
+                mainDb(),
+                QStringLiteral("SELECT u.Units FROM Z_GoodsUnits u WHERE u.Goodsnum=? AND NOT "
+                               "EXISTS (SELECT 1 FROM Oth_IOPrice p WHERE p.Khnum=? AND "
+                               "p.Gysnum='' AND p.Goodsnum=u.Goodsnum AND p.Units=u.Units) "
+                               "ORDER BY u.Unitstypenum"),
+                {g.trimmed(), khnum.trimmed()});
+            QStringList units;
+            while (q.next())
+                units << q.value(0).toString().trimmed();
+            for (const QString& u : units) {
+                // An agreed price is paid in full: its rebate is 100.
+                MustExec(mainDb(),
+                         QStringLiteral("INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units,"
+                                        " LastOutPrice, LastOutRebate) VALUES ('',?,?,?,0,100)"),
+                         {khnum.trimmed(), g.trimmed(), u});
+                ++added;
+            }
+        }
+    });
+    return added;
+}
+
+void SetAgreementPrice(const QString& khnum, const QString& goodsnum, const QString& units,
+                       double price, bool propagate)
+{
+    CheckRight(QStringLiteral("goodspricexy"), Right::IsEdit);
+    const QString set = QStringLiteral("UPDATE Oth_IOPrice SET LastOutPrice=?, LastOutRebate=100"
+                                       " WHERE Khnum=? AND Gysnum='' AND Goodsnum=? AND Units=?");
+    RunInTransaction(mainDb(), [&] {
+        MustExec(mainDb(), set, {price, khnum.trimmed(), goodsnum.trimmed(), units.trimmed()});
+        if (!propagate)
+            return;
+        QSqlQuery q =
+            RunQuery(mainDb(),
+                     QStringLiteral("SELECT Units, Fzsf FROM Z_GoodsUnits WHERE "
+                                    "Goodsnum=? AND Unitstypenum>0 ORDER BY Unitstypenum"),
+                     {goodsnum.trimmed()});
+        std::vector<std::pair<QString, double>> aux;
+        while (q.next())
+            aux.emplace_back(q.value(0).toString().trimmed(), q.value(1).toDouble());
+        for (const auto& [u, fzsf] : aux)
+            MustExec(mainDb(), set, {price * fzsf, khnum.trimmed(), goodsnum.trimmed(), u});
+    });
+}
+
+ActionOutcome DeleteAgreementPrice(const QString& khnum, const QString& goodsnum,
+                                   const QString& units)
+{
+    ActionOutcome out;
+    RunInTransaction(mainDb(), [&] {
+        out.done = MustExec(mainDb(),
+                            QStringLiteral("DELETE FROM Oth_IOPrice WHERE Khnum=? AND Gysnum=''"
+                                           " AND Goodsnum=? AND Units=?"),
+                            {khnum.trimmed(), goodsnum.trimmed(), units.trimmed()}) > 0;
+    });
+    if (!out.done)
+        out.message = QStringLiteral("无商品数据！");
+    return out;
+}
