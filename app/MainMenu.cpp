@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "KhForms.h"
+#include "WordForms.h"
 
 #include "MainFrm.h"
 
@@ -231,6 +232,7 @@ QHash<QString, MenuTarget>& targets()
         QHash<QString, MenuTarget> h;
         // Master-data lists.
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
+        h.insert(QStringLiteral("N89"), [] { OpenWordbook(); });
         return h;
     }();
     return t;

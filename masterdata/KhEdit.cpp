@@ -1,9 +1,11 @@
 #include "KhForms.h"
 
+#include "CategoryForms.h"
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "PubState.h"
 #include "SysPub.h"
+#include "WordForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +26,24 @@ QLineEdit* box(QWidget* parent, const char* object)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(object));
     return e;
+}
+
+// A box with its "..." button beside it.
+QWidget* withButton(QLineEdit* edit, QPushButton*& button, const char* object)
+{
+    auto* row = new QWidget(edit->parentWidget());
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    edit->setParent(row);
+    h->addWidget(edit, 1);
+    button = new QPushButton(QStringLiteral("..."), row);
+    button->setObjectName(QLatin1String(object));
+    button->setAutoDefault(false);
+    button->setFixedWidth(24);
+    button->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(button);
+    return row;
 }
 
 QString sortNameOf(const QString& sortnum, const QString& fallback)
@@ -96,17 +116,17 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     cl->setContentsMargins(0, 0, 0, 0);
     cl->addWidget(code);
     cl->addWidget(zdnum);
-    pair("客户编码*", codeRow, "客户类别*", sortName);
+    pair("客户编码*", codeRow, "客户类别*", withButton(sortName, sortButton, "btsort"));
     g->addWidget(new QLabel(QStringLiteral("客户名称*"), fieldsPanel), row, 0);
     g->addWidget(name, row++, 1, 1, 3);
-    pair("客户等级", grade, "区域", area);
-    pair("行业", hytype, "联系人", lxman);
+    pair("客户等级", grade, "区域", withButton(area, areaButton, "btarea"));
+    pair("行业", withButton(hytype, hytypeButton, "bthytype"), "联系人", lxman);
     pair("电话", tel, "传真", fax);
     pair("手机", phone, "邮编", post);
     g->addWidget(new QLabel(QStringLiteral("地址"), fieldsPanel), row, 0);
     g->addWidget(address, row++, 1, 1, 3);
     pair("QQ\\Msn号", qq, "E-mail", email);
-    pair("开户银行", bankname, "银行账号", banknum);
+    pair("开户银行", withButton(bankname, bankButton, "btbank"), "银行账号", banknum);
     pair("信誉额度 (元)", xysum, "结算期限 (天)", jsday);
     pair("省份", shengfen, "地区", diqu);
     pair("县市", xianshi, "", nullptr);
@@ -153,6 +173,32 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
                 {m_prefectureCodes.at(i - 1).left(4) + QStringLiteral("%"), QStringLiteral("%00")});
     });
 
+    connect(sortButton, &QPushButton::clicked, this, [this] {
+        RunAction([this] {
+            QString n, c;
+            SelectSort(QStringLiteral("KH"), n, c);
+            if (c.isEmpty())
+                return;
+            m_sortnum = c;
+            sortName->setText(c == QLatin1String("00") ? QStringLiteral("未分类") : n);
+            sortName->setFocus();
+        });
+    });
+    auto word = [this](QLineEdit* target, const char* kind, const char* typenum) {
+        return [this, target, kind, typenum] {
+            RunAction([&] {
+                QString w;
+                SelectWord(objectName(), QString::fromUtf8(kind), QLatin1String(typenum), w);
+                if (!w.isEmpty())
+                    target->setText(w);
+                if (target == bankname)
+                    bankname->setFocus();
+            });
+        };
+    };
+    connect(areaButton, &QPushButton::clicked, this, word(area, "区域", "02"));
+    connect(hytypeButton, &QPushButton::clicked, this, word(hytype, "行业", "03"));
+    connect(bankButton, &QPushButton::clicked, this, word(bankname, "开户行", "11"));
     connect(zdnum, &QCheckBox::toggled, this, [this] { applyAutoCode(); });
     // Typing the prefix alone switches to automatic numbering.
     connect(code, &QLineEdit::textEdited, this, [this](const QString& t) {

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QGroupBox;
+class QPushButton;
 
 class TZ_khfrm;
 // Opens the customer list once (brings an open one to the front).
@@ -51,6 +52,8 @@ public:
     QGroupBox* openingGroup; // "期初数据"
     QLineEdit *qcys, *qcyus, *qckhbal;
     QLabel* stateLabel; // "状态："
+    // "..." beside 客户类别 (category picker), 区域, 行业 and 开户银行 (word book).
+    QPushButton *sortButton, *areaButton, *hytypeButton, *bankButton;
     qint64 SavedAutoid = 0;
 
 protected:

@@ -1,5 +1,6 @@
 #include "KhForms.h"
 
+#include "CategoryForms.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
@@ -156,9 +157,7 @@ void TZ_khfrm::onAdd()
     const qint64 id = EditKh(EditKind::Add, 0, windowTitle(), s, m_sortname, zdnum->isChecked());
     if (id) {
         ListRows();
-        for (int r = 0; r < ADOQuery1->RecordCount(); ++r)
-            if (ADOQuery1->Value(r, QStringLiteral("Autoid")).toLongLong() == id)
-                grid->SetCurrentRecord(r);
+        SelectAutoid(grid, id);
     }
 }
 
@@ -197,7 +196,7 @@ void TZ_khfrm::onDelete()
         return;
     const ActionOutcome o = DeleteMaster(KhKind(), currentAutoid());
     if (!o.done)
-        Refuse(o.message.contains(QLatin1String("“”")) ? KhKind().msgGone.arg(name) : o.message);
+        Refuse(o.message.contains(QStringLiteral("“”")) ? KhKind().msgGone.arg(name) : o.message);
     ListRows();
     grid->SetCurrentRecord(qMin(row, ADOQuery1->RecordCount() - 1));
 }
@@ -225,14 +224,16 @@ void TZ_khfrm::onReactivate()
 
 void TZ_khfrm::onAddCategory()
 {
-    ShowInfo(QStringLiteral("请在“类别管理”中新增客户类别。"));
+    AddCategoryFromList(categoryTree, QStringLiteral("KH"), windowTitle());
 }
 
 void TZ_khfrm::onEditCategory()
 {
-    if (SelectedSortnum() == QLatin1String("00"))
-        Refuse(QStringLiteral("根节点不能修改！"));
-    ShowInfo(QStringLiteral("请在“类别管理”中修改客户类别。"));
+    EditCategoryFromList(categoryTree, QStringLiteral("KH"), windowTitle());
+    // The customers of the category now carry its new name.
+    if (QTreeWidgetItem* n = categoryTree->currentItem())
+        m_sortname = n->text(0);
+    ListRows();
 }
 
 void TZ_khfrm::onDeleteCategory()

@@ -1,5 +1,6 @@
 #include "KhForms.h"
 
+#include "CategoryForms.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
@@ -57,7 +58,7 @@ TSel_khfrm::TSel_khfrm(int multi, QWidget* parent) : TBaseModSelfrm(parent), m_m
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     BtMore->setVisible(multi != 0);
     Btadd->setVisible(multi == 0);
-    Btaddlb->setVisible(false); // categories are kept in the category window
+    Btaddlb->setVisible(multi == 0);
     FillCategoryTree(categoryTree, QStringLiteral("KH"), QStringLiteral("全部客户"));
     connect(categoryTree, &QTreeWidget::currentItemChanged, this, [this] {
         const QSignalBlocker b(Findtj);
@@ -111,14 +112,12 @@ void TSel_khfrm::onAdd()
     if (!id)
         return;
     ListRows();
-    for (int r = 0; r < ADOQuery1->RecordCount(); ++r)
-        if (ADOQuery1->Value(r, QStringLiteral("Autoid")).toLongLong() == id)
-            grid->SetCurrentRecord(r);
+    SelectAutoid(grid, id);
 }
 
 void TSel_khfrm::onAddCategory()
 {
-    CheckRight(QStringLiteral("kh"), Right::Isadd);
+    AddCategoryFromPicker(categoryTree, QStringLiteral("KH"), windowTitle());
 }
 
 void TSel_khfrm::onMultiSelect()

@@ -1,6 +1,7 @@
 #include "MasterOps.h"
 
 #include "PubState.h"
+#include "SortOps.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
 #include "Syspy.h"
@@ -367,44 +368,6 @@ ActionOutcome DeactivateMaster(const MasterKind& k, qint64 autoid)
 
 ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
 {
-    ActionOutcome out;
-    const QString s = sortnum.trimmed();
-    if (isRoot(s)) {
-        out.message = QStringLiteral("根节点不能修改！");
-        return out;
-    }
-    try {
-        RunInTransaction(mainDb(), [&] {
-            const QVariant name = ScalarOn(
-                mainDb(),
-                QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
-                {k.sortMod, s});
-            if (!name.isValid())
-                return; // already gone: the window only drops the node
-            if (ScalarOn(mainDb(),
-                         QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Fnum=? LIMIT 1"),
-                         {k.sortMod, s})
-                    .isValid())
-                throw Refusal{
-                    SaveOutcome::Stale,
-                    QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
-            if (ScalarOn(
-                    mainDb(),
-                    QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(k.table, k.sortCol),
-                    {s})
-                    .isValid())
-                throw Refusal{
-                    SaveOutcome::Stale,
-                    QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
-                        .arg(k.noun)};
-            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
-                     {k.sortMod, s});
-            WriteLog(1, k.modName, QStringLiteral("删除类别"),
-                     QStringLiteral("类别：%1").arg(name.toString().trimmed()));
-        });
-        out.done = true;
-    } catch (const Refusal& f) {
-        out.message = f.message;
-    }
-    return out;
+    const SortOutcome o = DeleteSort(k.sortMod, sortnum);
+    return {o.done, o.message};
 }

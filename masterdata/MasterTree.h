@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class DbGrid;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -17,3 +18,12 @@ enum CategoryRole { SortnumRole = 0x0100 + 1, FnumRole };
 QTreeWidgetItem* FillCategoryTree(QTreeWidget* tree, const QString& modname,
                                   const QString& rootName);
 QString NodeSortnum(const QTreeWidgetItem* node);
+// The node of a category, null when the tree has none.
+QTreeWidgetItem* FindCategoryNode(QTreeWidget* tree, const QString& sortnum);
+// A new category's node under `parent`.
+QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, const QString& name,
+                                 const QString& sortnum);
+
+// Makes the grid's row of that Autoid the current one (after a save, so the
+// operator sees what was saved).
+void SelectAutoid(DbGrid* grid, qint64 autoid);

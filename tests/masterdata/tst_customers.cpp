@@ -23,6 +23,7 @@ private slots:
 
     void saveRefusals_data();
     void saveRefusals();
+    void automaticCodeAfterHandTypedCode_data();
     void automaticCodeAfterHandTypedCode();
     void balancesOnAddBeforeAndAfterStart_data();
     void balancesOnAddBeforeAndAfterStart();
@@ -45,7 +46,6 @@ private:
     std::unique_ptr<ScriptedUi> ui;
     qint64 addKh(const QString& code, const QString& name, const QString& sort = "00",
                  double bal = 0, int stop = 0);
-    void operatorWithoutAdd();
 };
 
 void TestCustomers::init()
@@ -74,19 +74,6 @@ qint64 TestCustomers::addKh(const QString& code, const QString& name, const QStr
     return ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT Autoid FROM Z_Kh WHERE khnum=?"),
                     {code})
         .toLongLong();
-}
-
-void TestCustomers::operatorWithoutAdd()
-{
-    ExecSql(
-        QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, Isstop) "
-                       "VALUES ('czy1', '', '操作员', 1, 0)"));
-    QVERIFY(
-        ExecSql(QStringLiteral("INSERT INTO Sys_UserMod (Username, Modtype, IsRun, Isadd, IsEdit,"
-                               " Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh) VALUES "
-                               "('czy1','kh','√','ㄨ','√','√','√','√','√','√','√','√')")));
-    PubState.Username = QStringLiteral("czy1");
-    PubState.UserMod = 1;
 }
 
 namespace {
@@ -149,18 +136,30 @@ void TestCustomers::saveRefusals()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs")), logsBefore + (saved ? 1 : 0));
 }
 
+void TestCustomers::automaticCodeAfterHandTypedCode_data()
+{
+    QTest::addColumn<QStringList>("codes"); // in the order they were added
+    QTest::addColumn<QString>("next");
+    QTest::newRow("series continues") << QStringList{"KH00001", "KH00002"} << "KH00003";
+    QTest::newRow("typed code last") << QStringList{"KH00007", "KHA12"} << "KH00003";
+    QTest::newRow("typed code holds the next number")
+        << QStringList{"KH00003", "KHA12"} << "KH00004";
+    QTest::newRow("typed code in other case")
+        << QStringList{"KH00001", "kh00002", "kha"} << "KH00004";
+}
+
 void TestCustomers::automaticCodeAfterHandTypedCode()
 {
-    addKh(QStringLiteral("KH00007"), QStringLiteral("甲"));
-    addKh(QStringLiteral("KHA12"), QStringLiteral("乙"));
+    QFETCH(QStringList, codes);
+    QFETCH(QString, next);
+    for (const QString& c : codes)
+        addKh(c, QStringLiteral("客户") + c);
     SaveRequest r;
     r.autoCode = true;
     r.name = QStringLiteral("丙");
     const SaveOutcome o = SaveMaster(KhKind(), r);
     QCOMPARE(int(o.kind), int(SaveOutcome::Saved));
-    QVERIFY(o.code.startsWith(QLatin1String("KH")));
-    QCOMPARE(o.code.size(), 7);
-    QVERIFY(o.code != QLatin1String("KH00007"));
+    QCOMPARE(o.code, next);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khnum=?"), {o.code}), 1);
 }
 
@@ -337,7 +336,7 @@ void TestCustomers::categoryDeleteRefusals()
     QCOMPARE(DeleteMasterCategory(KhKind(), QStringLiteral("02")).message,
              QStringLiteral("该类别中包含客户资料，必须删除所有包含的客户信息后才能删除！"));
     QVERIFY(DeleteMasterCategory(KhKind(), QStringLiteral("0101")).done);
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='KH'")), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='KH'")), 3);
 }
 
 void TestCustomers::listDeleteAsksThenRefusesOrDeletes()
@@ -386,7 +385,7 @@ void TestCustomers::pickerLeavesOutDeactivatedAndChecksAddRight()
 {
     addKh(QStringLiteral("C1"), QStringLiteral("甲"));
     addKh(QStringLiteral("C2"), QStringLiteral("甲停"), QStringLiteral("00"), 0, 1);
-    operatorWithoutAdd();
+    LoginOperatorWithoutAdd(QStringLiteral("kh"));
     int editOpened = 0;
     SetDialogRunner([&editOpened](QDialog& d) {
         auto* sel = qobject_cast<TSel_khfrm*>(&d);
