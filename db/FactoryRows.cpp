@@ -55,8 +55,10 @@ void InsertMasterFactoryRows(const QSqlDatabase& db)
 
     int items = 0;
     for (const WordKind& k : kWordKinds) {
-        MustExec(db, QStringLiteral("INSERT INTO Z_Wordsort (typenum, typename, items) VALUES (?, ?, ?)"),
-                 {QLatin1String(k.typenum), QString::fromUtf8(k.name), ++items});
+        MustExec(
+            db,
+            QStringLiteral("INSERT INTO Z_Wordsort (typenum, typename, items) VALUES (?, ?, ?)"),
+            {QLatin1String(k.typenum), QString::fromUtf8(k.name), ++items});
         const QStringList words =
             QString::fromUtf8(k.words).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& w : words)
@@ -67,9 +69,9 @@ void InsertMasterFactoryRows(const QSqlDatabase& db)
     }
 
     // The cash account every set starts with.
-    MustExec(db,
-             QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, QcBankBal, BankBal, isstop) "
-                            "VALUES ('0001', '现金', 'XJ', 0, 0, 0)"));
+    MustExec(
+        db, QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, QcBankBal, BankBal, isstop) "
+                           "VALUES ('0001', '现金', 'XJ', 0, 0, 0)"));
 }
 
 void InsertConfigFactoryRows(const QSqlDatabase& db)

@@ -103,8 +103,8 @@ void TZ_Sortfrm::onSave()
     }
 }
 
-QString EditSort(EditKind mode, const QString& modname, const QString& fnum,
-                 const QString& sortnum, const QString& callerName, QTreeWidget* tree)
+QString EditSort(EditKind mode, const QString& modname, const QString& fnum, const QString& sortnum,
+                 const QString& callerName, QTreeWidget* tree)
 {
     TZ_Sortfrm f(mode, modname, fnum, sortnum, tree);
     f.CallFrom = callerName;
@@ -215,9 +215,9 @@ TSel_Sortfrm::TSel_Sortfrm(const QString& modname, QWidget* parent)
                 features << QStringLiteral("储值");
             if (q.value(4).toInt() != 0)
                 features << QStringLiteral("折扣");
-            auto* n = new QTreeWidgetItem(
-                top, {q.value(1).toString().trimmed() + QLatin1Char('(') +
-                      features.join(QLatin1Char(',')) + QLatin1Char(')')});
+            auto* n =
+                new QTreeWidgetItem(top, {q.value(1).toString().trimmed() + QLatin1Char('(') +
+                                          features.join(QLatin1Char(',')) + QLatin1Char(')')});
             n->setData(0, SortnumRole, q.value(0).toString());
         }
         tree->setCurrentItem(top);
@@ -227,7 +227,8 @@ TSel_Sortfrm::TSel_Sortfrm(const QString& modname, QWidget* parent)
     tree->expandAll();
     tree->setFocus();
 
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { RunAction([this] { choose(); }); });
+    connect(tree, &QTreeWidget::itemDoubleClicked, this,
+            [this] { RunAction([this] { choose(); }); });
     OnClick(Btsel, this, [this] { choose(); });
     OnClick(Btclose, this, [this] { close(); });
     OnClick(Btadd, this, [this] { AddCategoryFromPicker(tree, m_modname, windowTitle()); });

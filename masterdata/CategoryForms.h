@@ -16,8 +16,8 @@ class QTreeWidgetItem;
 // renames it ("Edit"); `fnum` is its parent. The caller's tree gets the new
 // nodes or the new name at once. Returns the code of the last category
 // saved, empty when none was.
-QString EditSort(EditKind mode, const QString& modname, const QString& fnum,
-                 const QString& sortnum, const QString& callerName, QTreeWidget* tree);
+QString EditSort(EditKind mode, const QString& modname, const QString& fnum, const QString& sortnum,
+                 const QString& callerName, QTreeWidget* tree);
 
 // A list's "新增类别" and "修改类别" on its selected node (the list's base
 // has checked the right): the category is read again and the limits are

@@ -30,8 +30,8 @@ struct Refusal
 };
 
 SortFamily family(const char* mod, const char* caption, const char* logModule, const char* noun,
-                  const char* rootName, const char* listKey, const char* table,
-                  const char* sortCol, const char* sortNameCol)
+                  const char* rootName, const char* listKey, const char* table, const char* sortCol,
+                  const char* sortNameCol)
 {
     SortFamily f;
     f.modname = QLatin1String(mod);
@@ -69,13 +69,12 @@ const SortFamily& SortFamilyOf(const QString& modname)
 {
     static const QHash<QString, SortFamily> families = [] {
         QHash<QString, SortFamily> h;
-        for (const SortFamily& f :
-             {family("GS", "商品", "商品资料", "商品", "全部商品", "goods", "Z_Goods", "GoodsSortnum",
-                     "Goodssortname"),
-              family("KH", "客户", "客户资料", "客户", "全部客户", "kh", "Z_Kh", "khsortnum",
-                     "khsortname"),
-              family("GYS", "供应商", "供应商资料", "供应商", "全部供应商", "gys", "Z_Gys", "GysSortnum",
-                     "Gyssortname")})
+        for (const SortFamily& f : {family("GS", "商品", "商品资料", "商品", "全部商品", "goods",
+                                           "Z_Goods", "GoodsSortnum", "Goodssortname"),
+                                    family("KH", "客户", "客户资料", "客户", "全部客户", "kh",
+                                           "Z_Kh", "khsortnum", "khsortname"),
+                                    family("GYS", "供应商", "供应商资料", "供应商", "全部供应商",
+                                           "gys", "Z_Gys", "GysSortnum", "Gyssortname")})
             h.insert(f.modname, f);
         return h;
     }();
@@ -88,9 +87,9 @@ const SortFamily& SortFamilyOf(const QString& modname)
 QString SortNameOf(const QString& modname, const QString& sortnum)
 {
     const SortFamily& f = SortFamilyOf(modname);
-    const QVariant n =
-        ScalarOn(mainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
-                 {f.modname, isRoot(sortnum) ? kRoot : sortnum.trimmed()});
+    const QVariant n = ScalarOn(
+        mainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+        {f.modname, isRoot(sortnum) ? kRoot : sortnum.trimmed()});
     if (n.isValid())
         return n.toString().trimmed();
     return isRoot(sortnum) ? f.rootName : QString();
@@ -175,8 +174,7 @@ SortOutcome AddSort(const QString& modname, const QString& parentCode, const QSt
         const qint64 next = highest + 1;
         if (next > (width == 4 ? 9999 : 999))
             throw Refusal{QStringLiteral("分类数据溢出，无法继续建立！")};
-        const QString code =
-            prefix + QStringLiteral("%1").arg(next, width, 10, QLatin1Char('0'));
+        const QString code = prefix + QStringLiteral("%1").arg(next, width, 10, QLatin1Char('0'));
         MustExec(mainDb(),
                  QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj, ismr, "
                                 "Maxchild) VALUES (?, ?, ?, ?, ?, 0, 0)"),
@@ -251,9 +249,8 @@ SortOutcome DeleteSort(const QString& modname, const QString& sortnum)
                      QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(f.table, f.sortCol),
                      {code})
                 .isValid())
-            throw Refusal{
-                QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
-                    .arg(f.noun)};
+            throw Refusal{QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
+                              .arg(f.noun)};
         MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                  {f.modname, code});
         WriteLog(1, f.logModule, QStringLiteral("删除类别"),

@@ -11,15 +11,15 @@
 // text of the program.
 struct SortFamily
 {
-    QString modname;        // "GS", "KH", "GYS", "FARE", "OTHIO"
-    QString caption;        // "客户": "客户类别管理-新增", "客户类别选择"
-    QString logModule;      // "客户资料"
-    QString noun;           // "客户" (the delete refusal)
-    QString rootName;       // "全部客户"
-    QString listKey;        // module key of the family's list: its rights
-    QString table;          // Z_Kh ("" when the records have no category)
-    QString sortCol;        // khsortnum
-    QString sortNameCol;    // khsortname
+    QString modname;     // "GS", "KH", "GYS", "FARE", "OTHIO"
+    QString caption;     // "客户": "客户类别管理-新增", "客户类别选择"
+    QString logModule;   // "客户资料"
+    QString noun;        // "客户" (the delete refusal)
+    QString rootName;    // "全部客户"
+    QString listKey;     // module key of the family's list: its rights
+    QString table;       // Z_Kh ("" when the records have no category)
+    QString sortCol;     // khsortnum
+    QString sortNameCol; // khsortname
 };
 
 // The family of a Modname; throws std::invalid_argument for any other.
@@ -28,7 +28,7 @@ const SortFamily& SortFamilyOf(const QString& modname);
 struct SortOutcome
 {
     bool done = false;
-    QString message; // the refusal when not done
+    QString message;    // the refusal when not done
     bool stale = false; // refused because another operator changed the category
     QString sortnum;    // add: the new category's code
 };

@@ -60,8 +60,8 @@ TZ_Wordbookfrm::TZ_Wordbookfrm(QWidget* parent)
     resize(560, 420);
     // The word book keeps words only: no categories, layouts, import,
     // deactivation, searches, printing or export.
-    for (QToolButton* b : {Baddlb, btEditlb, btdellb, Btal, Bprint, Bout, btin, isstop, Fisstop,
-                           Bfind})
+    for (QToolButton* b :
+         {Baddlb, btEditlb, btdellb, Btal, Bprint, Bout, btin, isstop, Fisstop, Bfind})
         b->hide();
     for (QWidget* w : {static_cast<QWidget*>(Qfind), static_cast<QWidget*>(btfindgo),
                        titlePanel->findChild<QWidget*>(QStringLiteral("QfindLabel"))})
@@ -88,7 +88,8 @@ TZ_Wordbookfrm::TZ_Wordbookfrm(QWidget* parent)
         RunAction([this] { ListWords(); });
     });
     connect(ADOQuery1, &QAbstractItemModel::modelReset, this, [this] {
-        statusText->setText(QStringLiteral("%1 ：共 %2 条").arg(Kind).arg(ADOQuery1->RecordCount()));
+        statusText->setText(
+            QStringLiteral("%1 ：共 %2 条").arg(Kind).arg(ADOQuery1->RecordCount()));
     });
     if (categoryTree->topLevelItemCount() > 0)
         categoryTree->setCurrentItem(categoryTree->topLevelItem(0));
@@ -98,9 +99,9 @@ void TZ_Wordbookfrm::ListWords()
 {
     if (Typenum.isEmpty())
         return;
-    titleWordColumn(grid, Kind);
     const SqlWithBinds q = WordListSql(Typenum);
     ADOQuery1->Open(q.sql, q.binds);
+    titleWordColumn(grid, Kind);
 }
 
 void TZ_Wordbookfrm::onAdd()
@@ -146,10 +147,9 @@ void TZ_Wordbookfrm::onDelete()
 
 // ---------------------------------------------------------------- dialog
 
-TZ_WordBookAddfrm::TZ_WordBookAddfrm(const QString& kindName, const QString& typenum,
-                                     EditKind mode, qint64 autoid, QWidget* parent)
-    : TBaseModZlAddfrm(parent), m_kind(kindName), m_typenum(typenum), m_mode(mode),
-      m_autoid(autoid)
+TZ_WordBookAddfrm::TZ_WordBookAddfrm(const QString& kindName, const QString& typenum, EditKind mode,
+                                     qint64 autoid, QWidget* parent)
+    : TBaseModZlAddfrm(parent), m_kind(kindName), m_typenum(typenum), m_mode(mode), m_autoid(autoid)
 {
     setObjectName(QStringLiteral("TZ_WordBookAddfrm"));
     ModKey = kModKey;
@@ -183,8 +183,7 @@ TZ_WordBookAddfrm::TZ_WordBookAddfrm(const QString& kindName, const QString& typ
 void TZ_WordBookAddfrm::onSave()
 {
     const bool adding = m_mode != EditKind::Edit;
-    const WordOutcome o =
-        SaveWord(m_typenum, m_kind, adding, m_autoid, m_loaded, words->text());
+    const WordOutcome o = SaveWord(m_typenum, m_kind, adding, m_autoid, m_loaded, words->text());
     if (o.kind != WordOutcome::Saved) {
         ShowInfo(o.message);
         if (o.kind == WordOutcome::Stale)
@@ -216,8 +215,7 @@ qint64 AddWord(const QString& callerName, const QString& kindName, const QString
 
 // ---------------------------------------------------------------- picker
 
-TSel_Wordbookfrm::TSel_Wordbookfrm(const QString& kindName, const QString& typenum,
-                                   QWidget* parent)
+TSel_Wordbookfrm::TSel_Wordbookfrm(const QString& kindName, const QString& typenum, QWidget* parent)
     : TBaseModSelfrm(parent), m_kind(kindName), m_typenum(typenum)
 {
     setObjectName(QStringLiteral("TSel_Wordbookfrm"));

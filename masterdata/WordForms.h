@@ -46,8 +46,8 @@ class TZ_WordBookAddfrm : public TBaseModZlAddfrm
 {
     Q_OBJECT
 public:
-    TZ_WordBookAddfrm(const QString& kindName, const QString& typenum, EditKind mode,
-                      qint64 autoid, QWidget* parent = nullptr);
+    TZ_WordBookAddfrm(const QString& kindName, const QString& typenum, EditKind mode, qint64 autoid,
+                      QWidget* parent = nullptr);
     QLabel* wordsLabel;
     QLineEdit* words; // "words"
     QString SavedWord;

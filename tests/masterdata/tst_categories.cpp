@@ -123,8 +123,9 @@ void TestCategories::factoryRows()
     QCOMPARE(ScalarOn(cf, QStringLiteral("SELECT COUNT(*) FROM City WHERE Citynum LIKE '__0000'"))
                  .toInt(),
              34);
-    QCOMPARE(ScalarOn(cf, QStringLiteral("SELECT city FROM City WHERE Citynum='440300'")).toString(),
-             QStringLiteral("深圳市"));
+    QCOMPARE(
+        ScalarOn(cf, QStringLiteral("SELECT city FROM City WHERE Citynum='440300'")).toString(),
+        QStringLiteral("深圳市"));
     QVERIFY(ScalarOn(cf, QStringLiteral("SELECT COUNT(*) FROM City WHERE Citynum LIKE '4403%' "
                                         "AND Citynum NOT LIKE '%00'"))
                 .toInt() > 3);
@@ -142,9 +143,12 @@ void TestCategories::codesNeverCollide()
     // The same code in another tree, and expense categories without codes.
     QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum) VALUES "
                                    "('GS','0001','甲','00')")));
-    QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname) VALUES ('FARE','差旅')")));
-    QVERIFY(ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname) VALUES ('FARE','运费')")));
-    QVERIFY(!ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname) VALUES ('FARE','运费')")));
+    QVERIFY(
+        ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname) VALUES ('FARE','差旅')")));
+    QVERIFY(
+        ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname) VALUES ('FARE','运费')")));
+    QVERIFY(
+        !ExecSql(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname) VALUES ('FARE','运费')")));
 }
 
 void TestCategories::addCodes_data()
@@ -157,8 +161,7 @@ void TestCategories::addCodes_data()
     QTest::newRow("second under the root") << QStringList{"+00/甲", "+00/乙"} << "0002";
     QTest::newRow("first child below the root")
         << QStringList{"+00/甲", "+00/乙", "+0002/丙"} << "0002001";
-    QTest::newRow("grandchild") << QStringList{"+00/甲", "+0001/乙", "+0001001/丙"}
-                                << "0001001001";
+    QTest::newRow("grandchild") << QStringList{"+00/甲", "+0001/乙", "+0001001/丙"} << "0001001001";
     QTest::newRow("last added deleted: not given again")
         << QStringList{"+00/甲", "+00/乙", "+00/丙", "-0003", "+00/丁"} << "0004";
     QTest::newRow("middle one deleted")
@@ -184,9 +187,9 @@ void TestCategories::addCodes()
         QVERIFY(!last.isEmpty());
     }
     QCOMPARE(last, code);
-    QCOMPARE(count(QStringLiteral("SELECT Cj FROM Z_Sort WHERE Modname='KH' AND Sortnum=?"),
-                   {code}),
-             1 + int(code.size() - 1) / 3);
+    QCOMPARE(
+        count(QStringLiteral("SELECT Cj FROM Z_Sort WHERE Modname='KH' AND Sortnum=?"), {code}),
+        1 + int(code.size() - 1) / 3);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype='新增类别' AND "
                                   "Modname='客户资料'")),
              int(std::count_if(steps.begin(), steps.end(),
@@ -210,7 +213,7 @@ void TestCategories::addRefusals_data()
         << "0002"
         << "新" << QStringLiteral("分类数据溢出，无法继续建立！");
     QTest::newRow("200 children") << "0003"
-                                   << "新" << QStringLiteral("每个分类最多建立200个下级类别！");
+                                  << "新" << QStringLiteral("每个分类最多建立200个下级类别！");
     QTest::newRow("parent deleted meanwhile")
         << "0009"
         << "新"
@@ -258,9 +261,10 @@ void TestCategories::renameRefusals_data()
     QTest::newRow("empty") << "0001"
                            << "甲"
                            << " " << QStringLiteral("必须输入分类名称！");
-    QTest::newRow("to a sibling's name") << "0001"
-                                         << "甲"
-                                         << "乙" << QStringLiteral("同级类别名称重复，请重新录入！");
+    QTest::newRow("to a sibling's name")
+        << "0001"
+        << "甲"
+        << "乙" << QStringLiteral("同级类别名称重复，请重新录入！");
     QTest::newRow("renamed by another operator")
         << "0001"
         << "甲旧"
@@ -413,9 +417,8 @@ void TestCategories::listRefusesRootEditAndDeletedCategory()
     list->categoryTree->setCurrentItem(n);
     MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname='KH' AND Sortnum='0001'"));
     list->Baddlb->click();
-    QCOMPARE(ui->lastInfo(),
-             QStringLiteral("所选类别:“甲”已被其他用户删除，无法添加下级类别！\r\r"
-                            "请点击：“刷新”按钮后重新选择！"));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("所选类别:“甲”已被其他用户删除，无法添加下级类别！\r\r"
+                                            "请点击：“刷新”按钮后重新选择！"));
     list->btEditlb->click();
     QVERIFY(ui->lastInfo().startsWith(QStringLiteral("所选类别:“甲”已被其他用户删除，无法修改！")));
     QCOMPARE(opened, 0);
@@ -500,8 +503,8 @@ void TestCategories::customerDialogPicksCategory()
         f.Btadd->click();
         return 1;
     });
-    const qint64 id = EditKh(EditKind::Add, 0, QStringLiteral("客户资料"), QStringLiteral("00"),
-                             QString(), true);
+    const qint64 id =
+        EditKh(EditKind::Add, 0, QStringLiteral("客户资料"), QStringLiteral("00"), QString(), true);
     const QVariantMap row = ReadMasterRow(KhKind(), id);
     QCOMPARE(row.value("khsortnum").toString(), QStringLiteral("0001"));
     QCOMPARE(row.value("khsortname").toString(), QStringLiteral("华东"));

@@ -88,15 +88,15 @@ void TestWordbook::factoryKindsAndWords()
     QStringList numbers;
     for (const WordKindRow& k : kinds)
         numbers << k.typenum;
-    QCOMPARE(numbers, (QStringList{"01", "02", "03", "06", "07", "08", "09", "10", "11", "12",
-                                   "13", "14", "15", "16", "18"}));
+    QCOMPARE(numbers, (QStringList{"01", "02", "03", "06", "07", "08", "09", "10", "11", "12", "13",
+                                   "14", "15", "16", "18"}));
     QCOMPARE(WordKindName(QStringLiteral("11")), QStringLiteral("开户行"));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Z_Wordbook WHERE Typenum='08' AND gd=1")),
              56);
-    QCOMPARE(ScalarOn(DmFrm->ADOConnMain,
-                      QStringLiteral("SELECT py FROM Z_Wordbook WHERE Words='千克'"))
-                 .toString(),
-             QStringLiteral("QK"));
+    QCOMPARE(
+        ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT py FROM Z_Wordbook WHERE Words='千克'"))
+            .toString(),
+        QStringLiteral("QK"));
 }
 
 void TestWordbook::saveRefusals_data()
@@ -148,8 +148,8 @@ void TestWordbook::saveRefusals()
     const qint64 north = addWord(QStringLiteral("02"), QStringLiteral("华北"));
     const int wordsBefore = count(QStringLiteral("SELECT COUNT(*) FROM Z_Wordbook"));
     const int logsBefore = count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs"));
-    const WordOutcome o = SaveWord(typenum, QStringLiteral("区域"), adding, adding ? 0 : north,
-                                   loaded, word);
+    const WordOutcome o =
+        SaveWord(typenum, QStringLiteral("区域"), adding, adding ? 0 : north, loaded, word);
     QCOMPARE(int(o.kind), kind);
     QCOMPARE(o.message, message);
     const bool saved = kind == WordOutcome::Saved;
@@ -331,8 +331,8 @@ void TestWordbook::customerDialogFillsRegionFromPicker()
         f.Btadd->click();
         return 1;
     });
-    const qint64 id = EditKh(EditKind::Add, 0, QStringLiteral("客户资料"), QStringLiteral("00"),
-                             QString(), true);
+    const qint64 id =
+        EditKh(EditKind::Add, 0, QStringLiteral("客户资料"), QStringLiteral("00"), QString(), true);
     const QVariantMap row = ReadMasterRow(KhKind(), id);
     QCOMPARE(row.value("area").toString(), QStringLiteral("华东"));
     QCOMPARE(row.value("bankname").toString(), QStringLiteral("宁波银行"));
