@@ -4,6 +4,7 @@
 #include "GysForms.h"
 #include "KhForms.h"
 #include "SysUserForms.h"
+#include "WordForms.h"
 #include "YgForms.h"
 
 #include "MainFrm.h"
@@ -248,6 +249,7 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
         h.insert(QStringLiteral("N164"), [] { OpenGysList(); });
         h.insert(QStringLiteral("N21"), [] { OpenYgList(); });
+        h.insert(QStringLiteral("N89"), [] { OpenWordbook(); });
         return h;
     }();
     return t;

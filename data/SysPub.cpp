@@ -122,16 +122,19 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
         else
             numeric = false;
     }
-    const bool taken =
-        numeric &&
-        ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, column), {proposal})
+    auto taken = [&](const QString& code) {
+        return ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, column),
+                        {code})
             .isValid();
-    if (!numeric || taken) {
+    };
+    if (!numeric || taken(proposal)) {
         // A hand-typed code (GSA12) or a taken number: propose from the
-        // highest Autoid instead.
-        const qint64 maxId =
-            ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM %1").arg(table)).toLongLong();
-        proposal = padCode(prefix, maxId + 1);
+        // highest Autoid instead, past any number a typed code holds.
+        qint64 n =
+            ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM %1").arg(table)).toLongLong() + 1;
+        proposal = padCode(prefix, n);
+        while (taken(proposal))
+            proposal = padCode(prefix, ++n);
     }
     return proposal;
 }

@@ -143,6 +143,8 @@ QStringList RenderTable(const Table& t, Backend b)
                 }
             }
         }
+        if (!i.where.isEmpty())
+            tail += QStringLiteral(" WHERE ") + i.where;
         out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
                    .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
                         cols.join(QStringLiteral(", ")), tail);
@@ -203,6 +205,7 @@ void insertFactoryRows(const QSqlDatabase& db)
                                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                  b);
     }
+    InsertMasterFactoryRows(db);
 }
 } // namespace
 
@@ -228,6 +231,7 @@ bool CreateConfigSchema(const QSqlDatabase& db, QString* error)
             if (!buildTables(db, Db::Config, error))
                 return false;
             MustExec(db, QStringLiteral("INSERT INTO Sys_SetupCF (Autoid) VALUES (1)"));
+            InsertConfigFactoryRows(db);
             return true;
         },
         error);

@@ -41,6 +41,8 @@ struct Index
     // A missing date in a key counts as one value: NULLS NOT DISTINCT on
     // PostgreSQL, COALESCE(col,'') of the date columns on SQLite.
     bool nullsEqual = false;
+    // A partial index: only the rows this fixed condition selects.
+    QString where;
 };
 
 // What the account-set manager's rebuild empties: business data (bills,

@@ -77,13 +77,30 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
                     text("Rem"), datetime("Indate"), text("Pcip"), text("Pcname")},
                    {{QStringLiteral("IX_Sys_logs_Indate"), {QStringLiteral("Indate")}, false}}});
     // Category trees of master data; the rest of master data adds its own
-    // tables beside it.
-    out.push_back({QStringLiteral("Z_Sort"),
-                   {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
-                    integer("Cj", "1"), flag("ismr")},
-                   {{QStringLiteral("IX_Z_Sort_Mod_Num"),
-                     {QStringLiteral("Modname"), QStringLiteral("Sortnum")},
-                     false}}});
+    // tables beside it. The trees of goods, customers and suppliers are
+    // coded (a code never taken twice within a tree); expense categories
+    // are keyed by Autoid and keep Sortnum empty. Sibling names are unique
+    // (expense categories have no parent: one flat list). Maxchild is the
+    // highest child number a category ever handed out, so that a deleted
+    // category's code is not given again.
+    out.push_back(
+        {QStringLiteral("Z_Sort"),
+         {id(),
+          code("Modname"),
+          code("Sortnum"),
+          text("Sortname"),
+          {QStringLiteral("Fnum"), T::Code, 0, 0, QStringLiteral("''"), true},
+          integer("Cj", "1"),
+          flag("ismr"),
+          integer("Maxchild", "0")},
+         {{QStringLiteral("UX_Z_Sort_Mod_Num"),
+           {QStringLiteral("Modname"), QStringLiteral("Sortnum")},
+           true,
+           false,
+           QStringLiteral("Modname IN ('GS', 'KH', 'GYS')")},
+          {QStringLiteral("UX_Z_Sort_Mod_Fnum_Name"),
+           {QStringLiteral("Modname"), QStringLiteral("Fnum"), QStringLiteral("Sortname")},
+           true}}});
     out.push_back({QStringLiteral("Sys_Version"), {id(), text("SysVernum"), text("sysname")}, {}});
 }
 

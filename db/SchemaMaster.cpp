@@ -60,10 +60,12 @@ void AddMasterTables(std::vector<Table>& out)
            "Autoid id, cknum c!, ckname s, Entmen s, Cktype s, Cktypenum i, rem s, py s,"
            "isstop f",
            "cknum");
+    // The rebuild keeps the cash account "0001" (its own statements clear
+    // the other accounts and the balances), so the table is not emptied.
     master(out, QStringLiteral("Z_Bank"),
            "Autoid id, Banknum c!, Bankname s, py s, Yhname s, Yhnum s, rem s, QcBankBal n,"
            "BankBal n, isstop f",
-           "Banknum");
+           "Banknum", Clear::Never);
     out.push_back({QStringLiteral("Z_Fare"),
                    Cols("Autoid id, Sortnum c, Sortname s, Farename s, Rem s, py s"),
                    {},
@@ -72,8 +74,9 @@ void AddMasterTables(std::vector<Table>& out)
                    Cols("Autoid id, Othiotypenum i, Othiotype s, OthIoname s, Rem s, py s"),
                    {},
                    Clear::MasterOrOpening});
-    out.push_back(
-        {QStringLiteral("Z_Wordsort"), Cols("Autoid id, typenum c, typename s, items i"), {}});
+    out.push_back({QStringLiteral("Z_Wordsort"),
+                   Cols("Autoid id, typenum c!, typename s, items i"),
+                   {Unique(QStringLiteral("Z_Wordsort"), "typenum")}});
     out.push_back({QStringLiteral("Z_Wordbook"),
                    Cols("Autoid id, Typenum c!, Words c!, py s, gd f"),
                    {Unique(QStringLiteral("Z_Wordbook"), "Typenum,Words")}});

@@ -1,19 +1,42 @@
 #include "KhForms.h"
 
+#include "CategoryForms.h"
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "PubState.h"
 #include "SysPub.h"
+#include "WordForms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+
+namespace {
+// A box with its "..." button beside it.
+QWidget* withButton(QLineEdit* edit, QPushButton*& button, const char* object)
+{
+    auto* row = new QWidget(edit->parentWidget());
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(1);
+    edit->setParent(row);
+    h->addWidget(edit, 1);
+    button = new QPushButton(QStringLiteral("..."), row);
+    button->setObjectName(QLatin1String(object));
+    button->setAutoDefault(false);
+    button->setFixedWidth(24);
+    button->setFocusPolicy(Qt::NoFocus);
+    h->addWidget(button);
+    return row;
+}
+} // namespace
 
 TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
                          const QString& sortname, bool autoNumber, QWidget* parent)
@@ -53,15 +76,15 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
 
     FieldRows rows(fieldsPanel, g);
     QWidget* codeRow = SideBySide(fieldsPanel, code, zdnum);
-    rows.Row("客户编码*", codeRow, "客户类别*", sortName);
+    rows.Row("客户编码*", codeRow, "客户类别*", withButton(sortName, sortButton, "btsort"));
     rows.Wide("客户名称*", name);
-    rows.Row("客户等级", grade, "区域", area);
-    rows.Row("行业", hytype, "联系人", lxman);
+    rows.Row("客户等级", grade, "区域", withButton(area, areaButton, "btarea"));
+    rows.Row("行业", withButton(hytype, hytypeButton, "bthytype"), "联系人", lxman);
     rows.Row("电话", tel, "传真", fax);
     rows.Row("手机", phone, "邮编", post);
     rows.Wide("地址", address);
     rows.Row("QQ\\Msn号", qq, "E-mail", email);
-    rows.Row("开户银行", bankname, "银行账号", banknum);
+    rows.Row("开户银行", withButton(bankname, bankButton, "btbank"), "银行账号", banknum);
     rows.Row("信誉额度 (元)", xysum, "结算期限 (天)", jsday);
     rows.Row("省份", shengfen, "地区", diqu);
     rows.Row("县市", xianshi);
@@ -97,6 +120,31 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
             [this] { xysum->setText(FixNumText(xysum->text())); });
     connect(jsday, &QLineEdit::editingFinished, this,
             [this] { jsday->setText(FixNumText(jsday->text())); });
+    connect(sortButton, &QPushButton::clicked, this, [this] {
+        RunAction([this] {
+            QString n, c;
+            SelectSort(QStringLiteral("KH"), n, c);
+            if (c.isEmpty())
+                return;
+            m_sortnum = c;
+            sortName->setText(c == QLatin1String("00") ? QStringLiteral("未分类") : n);
+            sortName->setFocus();
+        });
+    });
+    auto word = [this](QLineEdit* target, const char* kind, const char* typenum) {
+        return [this, target, kind, typenum] {
+            RunAction([&] {
+                QString w;
+                SelectWord(objectName(), QString::fromUtf8(kind), QLatin1String(typenum), w);
+                if (!w.isEmpty())
+                    target->setText(w);
+                target->setFocus();
+            });
+        };
+    };
+    connect(areaButton, &QPushButton::clicked, this, word(area, "区域", "02"));
+    connect(hytypeButton, &QPushButton::clicked, this, word(hytype, "行业", "03"));
+    connect(bankButton, &QPushButton::clicked, this, word(bankname, "开户行", "11"));
     connect(sortName, &QLineEdit::editingFinished, this, [this] {
         if (sortName->text().trimmed().isEmpty()) {
             m_sortnum = QStringLiteral("00");

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class QCheckBox;
+class QPushButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,8 @@ public:
     QLineEdit *area, *hytype, *lxman, *tel, *fax, *phone, *address, *post, *qq, *email, *bankname,
         *banknum, *xysum, *jsday, *rem;
     QComboBox *shengfen, *diqu, *xianshi;
+    // "..." beside the category and the word-book boxes.
+    QPushButton *sortButton, *areaButton, *hytypeButton, *bankButton;
     OpeningBoxes opening; // 期初应收, 期初预收, 应收余额
 
 protected:

@@ -1,5 +1,6 @@
 #include "MasterForms.h"
 
+#include "CategoryForms.h"
 #include "Oth_inExcel.h"
 #include "Z_StopZl.h"
 
@@ -222,14 +223,18 @@ void MasterListFrm::onImport()
 
 void MasterListFrm::onAddCategory()
 {
-    ShowInfo(QStringLiteral("请在“类别管理”中新增%1类别。").arg(m_kind.noun));
+    AddCategoryFromList(categoryTree, m_kind.sortMod, windowTitle());
 }
 
 void MasterListFrm::onEditCategory()
 {
     if (isRootGroup(m_kind, SelectedSortnum()))
         Refuse(QStringLiteral("根节点不能修改！"));
-    ShowInfo(QStringLiteral("请在“类别管理”中修改%1类别。").arg(m_kind.noun));
+    EditCategoryFromList(categoryTree, m_kind.sortMod, windowTitle());
+    // The records of the category now carry its new name.
+    if (QTreeWidgetItem* n = categoryTree->currentItem())
+        m_groupName = n->text(0);
+    ListRows();
 }
 
 void MasterListFrm::onDeleteCategory()
@@ -280,7 +285,8 @@ MasterSelFrm::MasterSelFrm(const MasterKind& kind, const QString& rightKey, int 
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     BtMore->setVisible(multi != 0);
     Btadd->setVisible(multi == 0);
-    Btaddlb->setVisible(false); // categories are kept in their own windows
+    // Families with a category tree add categories here; others hide it.
+    Btaddlb->setVisible(multi == 0 && !kind.sortMod.isEmpty());
     connect(categoryTree, &QTreeWidget::currentItemChanged, this, [this] {
         const QSignalBlocker b(Findtj);
         Findtj->clear();
@@ -337,7 +343,7 @@ void MasterSelFrm::onAdd()
 
 void MasterSelFrm::onAddCategory()
 {
-    CheckRight(m_rightKey, Right::Isadd);
+    AddCategoryFromPicker(categoryTree, m_kind.sortMod, windowTitle());
 }
 
 void MasterSelFrm::onMultiSelect()

@@ -1,6 +1,7 @@
 #include "MasterOps.h"
 
 #include "PubState.h"
+#include "SortOps.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
 #include "Syspy.h"

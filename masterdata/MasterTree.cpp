@@ -1,9 +1,12 @@
 #include "MasterTree.h"
 
+#include "DataSet.h"
+#include "DbGrid.h"
 #include "Dm.h"
 
 #include <QHash>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 QTreeWidgetItem* FillCategoryTree(QTreeWidget* tree, const QString& modname,
                                   const QString& rootName)
@@ -25,10 +28,7 @@ QTreeWidgetItem* FillCategoryTree(QTreeWidget* tree, const QString& modname,
         }
         // Parents come first: a deeper level has a larger Cj.
         QTreeWidgetItem* parent = nodes.value(q.value(2).toString().trimmed(), root);
-        auto* node = new QTreeWidgetItem(parent, {q.value(1).toString().trimmed()});
-        node->setData(0, SortnumRole, num);
-        node->setData(0, FnumRole, q.value(2).toString().trimmed());
-        nodes.insert(num, node);
+        nodes.insert(num, AddCategoryNode(parent, q.value(1).toString().trimmed(), num));
     }
     root->setExpanded(true);
     tree->setCurrentItem(root);
@@ -70,4 +70,32 @@ bool DeptExists(const QString& bmnum)
     return ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT 1 FROM Z_Bm WHERE bmnum=?"),
                     {bmnum.trimmed()})
         .isValid();
+}
+
+QTreeWidgetItem* FindCategoryNode(QTreeWidget* tree, const QString& sortnum)
+{
+    const QString wanted = sortnum.trimmed().isEmpty() ? QStringLiteral("00") : sortnum.trimmed();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (NodeSortnum(*it).compare(wanted, Qt::CaseInsensitive) == 0)
+            return *it;
+    return nullptr;
+}
+
+QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, const QString& name,
+                                 const QString& sortnum)
+{
+    auto* node = new QTreeWidgetItem(parent, {name});
+    node->setData(0, SortnumRole, sortnum);
+    node->setData(0, FnumRole, NodeSortnum(parent));
+    return node;
+}
+
+void SelectAutoid(DbGrid* grid, qint64 autoid)
+{
+    const DataSet* ds = grid->dataSet();
+    for (int r = 0; ds && r < ds->RecordCount(); ++r)
+        if (ds->Value(r, QStringLiteral("Autoid")).toLongLong() == autoid) {
+            grid->SetCurrentRecord(r);
+            return;
+        }
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class DbGrid;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,3 +27,12 @@ bool CategoryExists(const QString& modname, const QString& sortnum);
 QTreeWidgetItem* FillDeptTree(QTreeWidget* tree);
 // Whether the department still exists.
 bool DeptExists(const QString& bmnum);
+// The node of a category, null when the tree has none.
+QTreeWidgetItem* FindCategoryNode(QTreeWidget* tree, const QString& sortnum);
+// A new category's node under `parent`.
+QTreeWidgetItem* AddCategoryNode(QTreeWidgetItem* parent, const QString& name,
+                                 const QString& sortnum);
+
+// Makes the grid's row of that Autoid the current one (after a save, so the
+// operator sees what was saved).
+void SelectAutoid(DbGrid* grid, qint64 autoid);

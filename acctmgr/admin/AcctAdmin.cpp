@@ -128,6 +128,9 @@ const std::vector<LevelStatement>& levelStatements(int level)
         {"Sys_UserMod", "Username", "DELETE FROM Sys_UserMod WHERE Username <> ?", {admin}},
         {"Sys_Users", "Username", "DELETE FROM Sys_Users WHERE Username <> ?", {admin}},
         {"Z_Sort", "ismr", "DELETE FROM Z_Sort WHERE ismr = ?", {0}},
+        // No record carries a category code any more: the kept roots number
+        // their children from the start again.
+        {"Z_Sort", "Maxchild", "UPDATE Z_Sort SET Maxchild = ?", {0}},
         {"Z_Bank", "Banknum", "DELETE FROM Z_Bank WHERE Banknum <> ?", {firstBank}},
         {"Z_Bank",
          "QcBankBal Bankbal Banknum",

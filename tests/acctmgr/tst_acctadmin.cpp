@@ -770,6 +770,15 @@ void TstAcctAdmin::rebuildClearsTheBooks()
     if (masterKept)
         QCOMPARE(w.Scalar(row.Dbname, "SELECT Qcyf FROM Z_Gys").toDouble(),
                  openingKept ? 50.0 : 0.0);
+    // The factory rows stay at every level: the roots of the category trees,
+    // the word-book kinds and the cash account.
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Sort WHERE Sortnum = '00' AND ismr = 1")
+                 .toInt(),
+             3);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Wordsort").toInt(), 15);
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Bankname FROM Z_Bank WHERE Banknum = '0001'").toString(),
+             QStringLiteral("现金"));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Bank").toInt(), masterKept ? 2 : 1);
 }
 
 void TstAcctAdmin::deleteRemovesDatabaseThenRow()

@@ -24,6 +24,7 @@ private slots:
 
     void saveRefusals_data();
     void saveRefusals();
+    void automaticCodeAfterHandTypedCode_data();
     void automaticCodeAfterHandTypedCode();
     void balancesOnAddBeforeAndAfterStart_data();
     void balancesOnAddBeforeAndAfterStart();
@@ -128,18 +129,30 @@ void TestCustomers::saveRefusals()
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Sys_logs")), logsBefore + (saved ? 1 : 0));
 }
 
+void TestCustomers::automaticCodeAfterHandTypedCode_data()
+{
+    QTest::addColumn<QStringList>("codes"); // in the order they were added
+    QTest::addColumn<QString>("next");
+    QTest::newRow("series continues") << QStringList{"KH00001", "KH00002"} << "KH00003";
+    QTest::newRow("typed code last") << QStringList{"KH00007", "KHA12"} << "KH00003";
+    QTest::newRow("typed code holds the next number")
+        << QStringList{"KH00003", "KHA12"} << "KH00004";
+    QTest::newRow("typed code in other case")
+        << QStringList{"KH00001", "kh00002", "kha"} << "KH00004";
+}
+
 void TestCustomers::automaticCodeAfterHandTypedCode()
 {
-    addKh(QStringLiteral("KH00007"), QStringLiteral("甲"));
-    addKh(QStringLiteral("KHA12"), QStringLiteral("乙"));
+    QFETCH(QStringList, codes);
+    QFETCH(QString, next);
+    for (const QString& c : codes)
+        addKh(c, QStringLiteral("客户") + c);
     SaveRequest r;
     r.autoCode = true;
     r.name = QStringLiteral("丙");
     const SaveOutcome o = SaveMaster(KhKind(), r);
     QCOMPARE(int(o.kind), int(SaveOutcome::Saved));
-    QVERIFY(o.code.startsWith(QLatin1String("KH")));
-    QCOMPARE(o.code.size(), 7);
-    QVERIFY(o.code != QLatin1String("KH00007"));
+    QCOMPARE(o.code, next);
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE khnum=?"), {o.code}), 1);
 }
 
@@ -316,7 +329,7 @@ void TestCustomers::categoryDeleteRefusals()
     QCOMPARE(DeleteMasterCategory(KhKind(), QStringLiteral("02")).message,
              QStringLiteral("该类别中包含客户资料，必须删除所有包含的客户信息后才能删除！"));
     QVERIFY(DeleteMasterCategory(KhKind(), QStringLiteral("0101")).done);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='KH'")), 2);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='KH'")), 3);
 }
 
 void TestCustomers::listDeleteAsksThenRefusesOrDeletes()

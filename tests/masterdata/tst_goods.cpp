@@ -133,10 +133,13 @@ void TestGoods::init()
     PubState.PriceDian = 2;
     PubState.SelCodes.clear();
     PubState.SelCodeCount = 0;
+    // Units the tests pick, beside those the set ships with.
     for (const char* w : {"个", "箱", "盒", "件", "包"})
         MustExec(DmFrm->ADOConnMain,
-                 QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words) VALUES ('01', ?)"),
-                 {QString::fromUtf8(w)});
+                 QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words) SELECT '01', ? WHERE NOT "
+                                "EXISTS (SELECT 1 FROM Z_Wordbook WHERE Typenum = '01' AND "
+                                "Words = ?)"),
+                 {QString::fromUtf8(w), QString::fromUtf8(w)});
 }
 
 void TestGoods::cleanup()

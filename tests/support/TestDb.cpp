@@ -146,3 +146,20 @@ TestDb::~TestDb()
             Conn::DropDatabase(params, name);
     }
 }
+
+void LoginOperatorWithoutAdd(const QString& modKey)
+{
+    if (!ScalarOn(DmFrm->ADOConnMain,
+                  QStringLiteral("SELECT 1 FROM Sys_Users WHERE Username='czy1'"))
+             .isValid())
+        MustExec(DmFrm->ADOConnMain,
+                 QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, "
+                                "Isstop) VALUES ('czy1', '', '操作员', 1, 0)"));
+    MustExec(DmFrm->ADOConnMain,
+             QStringLiteral("INSERT INTO Sys_UserMod (Username, Modtype, IsRun, Isadd, IsEdit,"
+                            " Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh) VALUES "
+                            "('czy1',?,'√','ㄨ','√','√','√','√','√','√','√','√')"),
+             {modKey});
+    PubState.Username = QStringLiteral("czy1");
+    PubState.UserMod = 1;
+}

@@ -43,5 +43,9 @@ private:
     QStringList m_conns;
 };
 
+// Logs in a new operator "czy1" (role 1) whose rights row of `modKey` has
+// every right but adding.
+void LoginOperatorWithoutAdd(const QString& modKey);
+
 // Unique name for a throwaway database.
 QString UniqueDbName(const QString& stem = QStringLiteral("t"));

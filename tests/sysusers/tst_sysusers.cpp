@@ -435,7 +435,7 @@ void TestSysUsers::rightsGridTogglesSavesAndSetsAll()
         QStringLiteral("UPDATE Sys_UserMod SET IsIn='ㄨ' WHERE Username='u1' AND Modtype='kh'"));
     TSys_UserModfrm f(QStringLiteral("u1"), QStringLiteral("操作员"));
     f.SelectNode(QStringLiteral("基础资料"));
-    QCOMPARE(f.ADOQuery1->RecordCount(), 10);
+    QCOMPARE(f.ADOQuery1->RecordCount(), 11);
     int row = -1;
     for (int r = 0; r < f.ADOQuery1->RecordCount(); ++r)
         if (f.ADOQuery1->Value(r, QStringLiteral("Modname")).toString() ==

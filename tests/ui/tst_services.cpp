@@ -160,7 +160,9 @@ void TestServices::textEditorOfTheDesktop()
 void TestServices::sortTree()
 {
     TestDb t;
-    // Autoid order: root, a child, a grandchild whose parent comes later (left out).
+    // This tree in place of the factory roots. Autoid order: root, a child, a
+    // grandchild whose parent comes later (left out).
+    QVERIFY(ExecSql(QStringLiteral("DELETE FROM Z_Sort")));
     const QList<QStringList> rows = {
         {"GS", "00", "全部", "0"},         {"GS", "0001", "饮料", "00"},
         {"GS", "0002001", "孤儿", "0002"}, {"GS", "0002", "食品", "00"},
