@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "KhForms.h"
+#include "PlaceForms.h"
 
 #include "MainFrm.h"
 
@@ -231,6 +232,11 @@ QHash<QString, MenuTarget>& targets()
         QHash<QString, MenuTarget> h;
         // Master-data lists.
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
+        h.insert(QStringLiteral("N166"), [] { OpenCkList(); });
+        h.insert(QStringLiteral("N23"), [] { OpenBankList(); });
+        h.insert(QStringLiteral("N20"), [] { OpenBmList(); });
+        h.insert(QStringLiteral("N27"), [] { OpenFareList(); });
+        h.insert(QStringLiteral("N28"), [] { OpenOthIOList(); });
         return h;
     }();
     return t;

@@ -190,6 +190,11 @@ void insertFactoryRows(const QSqlDatabase& db)
         MustExec(db, catalogueSql, {v.name, QStringLiteral("Q"), today, 0, 0, 0});
     for (const Routine& r : Routines())
         MustExec(db, catalogueSql, {r.name, r.kind, today, 0, 0, 0});
+    // The cash box, the settlement account every account set has.
+    MustExec(db,
+             QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, QcBankBal, BankBal) "
+                            "VALUES (?, ?, ?, 0, 0)"),
+             {QStringLiteral("0001"), QStringLiteral("现金"), QStringLiteral("XJ")});
     int row = 0;
     for (const RightsTemplateRow& r : AdminRightsTemplate()) {
         Binds b{QStringLiteral("Admin"), r.Sortname, r.Sortname2, r.Modtype, r.Modname};

@@ -78,12 +78,18 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
                    {{QStringLiteral("IX_Sys_logs_Indate"), {QStringLiteral("Indate")}, false}}});
     // Category trees of master data; the rest of master data adds its own
     // tables beside it.
-    out.push_back({QStringLiteral("Z_Sort"),
-                   {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
-                    integer("Cj", "1"), flag("ismr")},
-                   {{QStringLiteral("IX_Z_Sort_Mod_Num"),
-                     {QStringLiteral("Modname"), QStringLiteral("Sortnum")},
-                     false}}});
+    out.push_back(
+        {QStringLiteral("Z_Sort"),
+         {id(), code("Modname"), code("Sortnum"), text("Sortname"), code("Fnum"),
+          integer("Cj", "1"), flag("ismr")},
+         {{QStringLiteral("IX_Z_Sort_Mod_Num"),
+           {QStringLiteral("Modname"), QStringLiteral("Sortnum")},
+           false},
+          // Sibling categories have different names (the expense
+          // categories are all children of one unstored root, "0").
+          {QStringLiteral("UX_Z_Sort_Mod_Fnum_Name"),
+           {QStringLiteral("Modname"), QStringLiteral("Fnum"), QStringLiteral("Sortname")},
+           true}}});
     out.push_back({QStringLiteral("Sys_Version"), {id(), text("SysVernum"), text("sysname")}, {}});
 }
 

@@ -12,6 +12,14 @@ void master(std::vector<Table>& out, const QString& name, const char* cols, cons
 {
     out.push_back({name, Cols(cols), {Unique(name, key)}, clear});
 }
+
+// A family whose names are unique as well as its codes.
+void namedMaster(std::vector<Table>& out, const QString& name, const char* cols, const char* key,
+                 const char* nameCol)
+{
+    out.push_back(
+        {name, Cols(cols), {Unique(name, key), Unique(name, nameCol)}, Clear::MasterOrOpening});
+}
 } // namespace
 
 void AddMasterTables(std::vector<Table>& out)
@@ -52,25 +60,28 @@ void AddMasterTables(std::vector<Table>& out)
            "Khbanknum s, Photo b, Rem s, createDate t, CreateCzy s, isstop f, StopDay d,"
            "StopWhy s, Sel f",
            "ygnum");
-    master(out, QStringLiteral("Z_Bm"),
-           "Autoid id, bmnum c!, bmname s, Entmen s, rem s, py s, isstop f", "bmnum");
+    namedMaster(out, QStringLiteral("Z_Bm"),
+                "Autoid id, bmnum c!, bmname s, Entmen s, rem s, py s, isstop f", "bmnum",
+                "bmname");
     // Cktypenum (0 普通仓, 1 赠品仓) is written with Cktype: the ledger views
     // read the number.
-    master(out, QStringLiteral("Z_Ck"),
-           "Autoid id, cknum c!, ckname s, Entmen s, Cktype s, Cktypenum i, rem s, py s,"
-           "isstop f",
-           "cknum");
-    master(out, QStringLiteral("Z_Bank"),
-           "Autoid id, Banknum c!, Bankname s, py s, Yhname s, Yhnum s, rem s, QcBankBal n,"
-           "BankBal n, isstop f",
-           "Banknum");
+    namedMaster(out, QStringLiteral("Z_Ck"),
+                "Autoid id, cknum c!, ckname s, Entmen s, Cktype s, Cktypenum i, rem s, py s,"
+                "isstop f",
+                "cknum", "ckname");
+    namedMaster(out, QStringLiteral("Z_Bank"),
+                "Autoid id, Banknum c!, Bankname s, py s, Yhname s, Yhnum s, rem s, QcBankBal n,"
+                "BankBal n, isstop f",
+                "Banknum", "Bankname");
+    // Expense items and other income and expense items are keyed by Autoid
+    // (the bill lines store it as text); their names are unique.
     out.push_back({QStringLiteral("Z_Fare"),
                    Cols("Autoid id, Sortnum c, Sortname s, Farename s, Rem s, py s"),
-                   {},
+                   {Unique(QStringLiteral("Z_Fare"), "Farename")},
                    Clear::MasterOrOpening});
     out.push_back({QStringLiteral("Z_OthIO"),
                    Cols("Autoid id, Othiotypenum i, Othiotype s, OthIoname s, Rem s, py s"),
-                   {},
+                   {Unique(QStringLiteral("Z_OthIO"), "OthIoname")},
                    Clear::MasterOrOpening});
     out.push_back(
         {QStringLiteral("Z_Wordsort"), Cols("Autoid id, typenum c, typename s, items i"), {}});

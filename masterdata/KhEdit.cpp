@@ -1,5 +1,7 @@
 #include "KhForms.h"
 
+#include "MasterDialog.h"
+
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "PubState.h"
@@ -154,12 +156,7 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     });
 
     connect(zdnum, &QCheckBox::toggled, this, [this] { applyAutoCode(); });
-    // Typing the prefix alone switches to automatic numbering.
-    connect(code, &QLineEdit::textEdited, this, [this](const QString& t) {
-        if (t.startsWith(QLatin1String("KH"), Qt::CaseInsensitive) &&
-            (t.size() < 3 || !t.at(2).isDigit()) && !zdnum->isHidden())
-            zdnum->setChecked(true);
-    });
+    WatchCodePrefix(code, zdnum, KhKind().prefix);
     connect(qcys, &QLineEdit::editingFinished, this, [this] { openingExit(); });
     connect(qcyus, &QLineEdit::editingFinished, this, [this] { openingExit(); });
     connect(xysum, &QLineEdit::editingFinished, this,
@@ -229,9 +226,7 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
         }
         // A code of the automatic series, or one a bill already names,
         // stays as it is.
-        const QString c = v("khnum");
-        code->setEnabled(!c.startsWith(QLatin1String("KH"), Qt::CaseInsensitive) &&
-                         !CodeInUse(KhKind(), c));
+        code->setEnabled(CodeEditable(KhKind(), v("khnum")));
     }
 }
 
@@ -262,15 +257,7 @@ void TZ_khAddfrm::loadCities(QComboBox* target, const QString& where, const Bind
 
 void TZ_khAddfrm::applyAutoCode()
 {
-    if (zdnum->isChecked()) {
-        code->setText(kAuto);
-        code->setEnabled(false);
-        name->setFocus();
-    } else {
-        code->clear();
-        code->setEnabled(true);
-        code->setFocus();
-    }
+    ApplyAutoCode(code, zdnum, name);
 }
 
 void TZ_khAddfrm::openingExit()
@@ -339,34 +326,9 @@ void TZ_khAddfrm::onSave()
         {"Qcyus", qcyus->text().toDouble()},
         {"Qckhbal", qckhbal->text().toDouble()},
     };
-    SaveOutcome o = SaveMaster(KhKind(), r);
-    if (o.kind == SaveOutcome::SameName) {
-        if (MsgBox(MsgButtons::YesNo, MsgIcon::Question, o.message, QStringLiteral("提示信息")) !=
-            1) {
-            name->setFocus();
-            return;
-        }
-        r.sameNameAccepted = true;
-        o = SaveMaster(KhKind(), r);
-    }
-    switch (o.kind) {
-    case SaveOutcome::NoCode:
-    case SaveOutcome::CodeTaken:
-        ShowInfo(o.message);
-        code->setFocus();
+    const SaveOutcome o = SaveFromDialog(KhKind(), r, code, name, this);
+    if (o.kind != SaveOutcome::Saved)
         return;
-    case SaveOutcome::NoName:
-    case SaveOutcome::SameName:
-        ShowInfo(o.message);
-        name->setFocus();
-        return;
-    case SaveOutcome::Stale:
-        ShowInfo(o.message);
-        close();
-        return;
-    case SaveOutcome::Saved:
-        break;
-    }
     SavedAutoid = o.autoid;
     IsOk = 1;
     if (r.adding && cb1->isChecked()) {
