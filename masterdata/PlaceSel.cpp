@@ -40,9 +40,15 @@ TPlaceSelfrm::TPlaceSelfrm(const PlaceSelSpec& spec, QWidget* parent)
     resize(560, 400);
     LoadGridCols(grid, QStringLiteral("sel"), spec.gridKey, false, 0);
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
+    // No find type: the box searches the code (or name), name and initials.
     Findtype->hide();
-    if (QLabel* l = findChild<QLabel*>(QStringLiteral("FindtypeLabel")))
-        l->hide();
+    for (QLabel* l : findGroup->findChildren<QLabel*>()) {
+        if (l->buddy() == Findtype || l->text() == QStringLiteral("查询类型 ："))
+            l->hide();
+        else
+            l->setText(spec.kind->codeCol.isEmpty() ? QStringLiteral("按名称/助记码查询：")
+                                                    : QStringLiteral("按编码/名称查询："));
+    }
     BtMore->hide();
     const bool tree = spec.kind == &FareKind();
     Btaddlb->setVisible(tree);
