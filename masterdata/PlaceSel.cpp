@@ -15,6 +15,9 @@
 
 namespace {
 
+// Pickers never offer a deactivated record.
+const QString kActive = QStringLiteral("COALESCE(isstop,0)=0");
+
 bool autoNumberOption()
 {
     return DmFrm->ADOSysCF.IsOpen() && DmFrm->ADOSysCF.Bool(WsOpt::IsZlAddAutonum);
@@ -119,6 +122,7 @@ QString SelectBm(const QString& callerName)
     s.gridKey = QStringLiteral("sel_bm");
     s.listModKey = QStringLiteral("bm");
     s.resultCol = QStringLiteral("bmnum");
+    s.where = kActive;
     s.closeOnEmpty = false;
     s.add = [](TPlaceSelfrm&) {
         return EditBm(EditKind::Add, 0, QStringLiteral("部门选择"), autoNumberOption());
@@ -137,6 +141,7 @@ QString SelectCk(const QString& callerName)
     s.gridKey = QStringLiteral("sel_ck");
     s.listModKey = QStringLiteral("ck");
     s.resultCol = QStringLiteral("cknum");
+    s.where = kActive;
     s.add = [](TPlaceSelfrm&) {
         return EditCk(EditKind::Add, 0, QStringLiteral("仓库选择"), autoNumberOption());
     };
@@ -155,6 +160,7 @@ QString SelectBank(const QString& callerName)
     s.gridKey = QStringLiteral("Sel_bank");
     s.listModKey = QStringLiteral("bank");
     s.resultCol = QStringLiteral("Banknum");
+    s.where = kActive;
     s.add = [](TPlaceSelfrm&) {
         return EditBank(EditKind::Add, 0, QStringLiteral("结算账户选择"), autoNumberOption());
     };

@@ -708,18 +708,20 @@ void TestPlaces::pickersReturnCodesAndCheckAddRight_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("listKey");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("offered");
+    // A deactivated warehouse is never offered.
     QTest::newRow("warehouse") << "ck"
                                << "ck"
-                               << "C1";
+                               << "C1" << 1;
     QTest::newRow("department") << "bm"
                                 << "bm"
-                                << "D1";
+                                << "D1" << 1;
     QTest::newRow("account") << "bank"
                              << "bank"
-                             << "B1";
+                             << "B1" << 2;
     QTest::newRow("expense item") << "fare"
                                   << "fare"
-                                  << "{id}";
+                                  << "{id}" << 1;
 }
 
 void TestPlaces::pickersReturnCodesAndCheckAddRight()
@@ -727,6 +729,8 @@ void TestPlaces::pickersReturnCodesAndCheckAddRight()
     QFETCH(QString, which);
     QFETCH(QString, listKey);
     QFETCH(QString, expected);
+    QFETCH(int, offered);
+    exec(QStringLiteral("INSERT INTO Z_Ck (cknum, ckname, isstop) VALUES ('C0', '停用库', 1)"));
     if (expected == QLatin1String("{id}"))
         expected = QString::number(seededId(which));
     // An operator with every right of the list but adding.
@@ -739,12 +743,14 @@ void TestPlaces::pickersReturnCodesAndCheckAddRight()
     PubState.Username = QStringLiteral("czy1");
     PubState.UserMod = 1;
     int editOpened = 0;
-    SetDialogRunner([&editOpened](QDialog& d) {
+    int listed = -1;
+    SetDialogRunner([&editOpened, &listed](QDialog& d) {
         auto* sel = qobject_cast<TPlaceSelfrm*>(&d);
         if (!sel) {
             ++editOpened;
             return 0;
         }
+        listed = sel->ADOQuery1->RecordCount();
         sel->Btadd->click(); // refused: no add right
         if (sel->ADOQuery1->RecordCount() < 1)
             return 0;
@@ -765,6 +771,7 @@ void TestPlaces::pickersReturnCodesAndCheckAddRight()
     else
         got = SelectFareItem(QStringLiteral("测试"));
     QCOMPARE(got, expected);
+    QCOMPARE(listed, offered);
     QCOMPARE(editOpened, 0);
     QCOMPARE(ui->lastInfo(), QStringLiteral("您无权操作该功能！"));
 }
