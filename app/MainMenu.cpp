@@ -3,6 +3,7 @@
 #include "GoodsForms.h"
 #include "GysForms.h"
 #include "KhForms.h"
+#include "PlaceForms.h"
 #include "SysUserForms.h"
 #include "WordForms.h"
 #include "YgForms.h"
@@ -250,6 +251,11 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N164"), [] { OpenGysList(); });
         h.insert(QStringLiteral("N21"), [] { OpenYgList(); });
         h.insert(QStringLiteral("N89"), [] { OpenWordbook(); });
+        h.insert(QStringLiteral("N166"), [] { OpenCkList(); });
+        h.insert(QStringLiteral("N23"), [] { OpenBankList(); });
+        h.insert(QStringLiteral("N20"), [] { OpenBmList(); });
+        h.insert(QStringLiteral("N27"), [] { OpenFareList(); });
+        h.insert(QStringLiteral("N28"), [] { OpenOthIOList(); });
         return h;
     }();
     return t;

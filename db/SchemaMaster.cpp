@@ -12,6 +12,13 @@ void master(std::vector<Table>& out, const QString& name, const char* cols, cons
 {
     out.push_back({name, Cols(cols), {Unique(name, key)}, clear});
 }
+
+// A family whose names are unique as well as its codes.
+void namedMaster(std::vector<Table>& out, const QString& name, const char* cols, const char* key,
+                 const char* nameCol, Clear clear = Clear::MasterOrOpening)
+{
+    out.push_back({name, Cols(cols), {Unique(name, key), Unique(name, nameCol)}, clear});
+}
 } // namespace
 
 void AddMasterTables(std::vector<Table>& out)
@@ -52,27 +59,30 @@ void AddMasterTables(std::vector<Table>& out)
            "Khbanknum s, Photo b, Rem s, createDate t, CreateCzy s, isstop f, StopDay d,"
            "StopWhy s, Sel f",
            "ygnum");
-    master(out, QStringLiteral("Z_Bm"),
-           "Autoid id, bmnum c!, bmname s, Entmen s, rem s, py s, isstop f", "bmnum");
+    namedMaster(out, QStringLiteral("Z_Bm"),
+                "Autoid id, bmnum c!, bmname s, Entmen s, rem s, py s, isstop f", "bmnum",
+                "bmname");
     // Cktypenum (0 普通仓, 1 赠品仓) is written with Cktype: the ledger views
     // read the number.
-    master(out, QStringLiteral("Z_Ck"),
-           "Autoid id, cknum c!, ckname s, Entmen s, Cktype s, Cktypenum i, rem s, py s,"
-           "isstop f",
-           "cknum");
+    namedMaster(out, QStringLiteral("Z_Ck"),
+                "Autoid id, cknum c!, ckname s, Entmen s, Cktype s, Cktypenum i, rem s, py s,"
+                "isstop f",
+                "cknum", "ckname");
     // The rebuild keeps the cash account "0001" (its own statements clear
     // the other accounts and the balances), so the table is not emptied.
-    master(out, QStringLiteral("Z_Bank"),
-           "Autoid id, Banknum c!, Bankname s, py s, Yhname s, Yhnum s, rem s, QcBankBal n,"
-           "BankBal n, isstop f",
-           "Banknum", Clear::Never);
+    namedMaster(out, QStringLiteral("Z_Bank"),
+                "Autoid id, Banknum c!, Bankname s, py s, Yhname s, Yhnum s, rem s, QcBankBal n,"
+                "BankBal n, isstop f",
+                "Banknum", "Bankname", Clear::Never);
+    // Expense items and other income and expense items are keyed by Autoid
+    // (the bill lines store it as text); their names are unique.
     out.push_back({QStringLiteral("Z_Fare"),
                    Cols("Autoid id, Sortnum c, Sortname s, Farename s, Rem s, py s"),
-                   {},
+                   {Unique(QStringLiteral("Z_Fare"), "Farename")},
                    Clear::MasterOrOpening});
     out.push_back({QStringLiteral("Z_OthIO"),
                    Cols("Autoid id, Othiotypenum i, Othiotype s, OthIoname s, Rem s, py s"),
-                   {},
+                   {Unique(QStringLiteral("Z_OthIO"), "OthIoname")},
                    Clear::MasterOrOpening});
     out.push_back({QStringLiteral("Z_Wordsort"),
                    Cols("Autoid id, typenum c!, typename s, items i"),

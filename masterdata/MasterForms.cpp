@@ -473,6 +473,7 @@ void MasterAddFrm::onSave()
         return;
     case SaveOutcome::NoName:
     case SaveOutcome::SameName:
+    case SaveOutcome::NameTaken:
         ShowInfo(o.message);
         name->setFocus();
         return;

@@ -138,6 +138,7 @@ const MasterKind& KhKind()
         m.msgInUse = QStringLiteral("该客户存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
         m.msgStopStale = QStringLiteral("该客户数据之前已被其他用户修改或删除，无法修改保存！"
                                         "\r\r请“刷新”数据后重试！");
+        m.codeCopies = {{QStringLiteral("Z_Member"), QStringLiteral("Linkkhnum")}};
         return m;
     }();
     return k;
@@ -237,37 +238,85 @@ QString LikeStartsWith(const QString& text)
 }
 
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
-                           const QString& extraCols)
+                           const QString& extraCols, const QString& extraWhere,
+                           const Binds& extraBinds)
 {
     SqlWithBinds r;
-    r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE isstop=0").arg(extraCols, k.table);
-    if (k.groupExact && !sortnum.trimmed().isEmpty()) {
-        r.sql += QStringLiteral(" AND %1=?").arg(k.sortCol);
-        r.binds << sortnum.trimmed();
-    } else if (!k.groupExact && !k.sortCol.isEmpty() && !isRoot(sortnum)) {
-        r.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(k.sortCol, likeOp());
-        r.binds << LikeStartsWith(sortnum.trimmed());
+    r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE %3")
+                .arg(extraCols, k.table,
+                     k.deactivates ? QStringLiteral("isstop=0") : QStringLiteral("1=1"));
+    if (!k.sortCol.isEmpty() && !isRoot(sortnum)) {
+        if (k.sortExact || k.groupExact) {
+            r.sql += QStringLiteral(" AND %1=?").arg(k.sortCol);
+            r.binds << sortnum.trimmed();
+        } else {
+            r.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(k.sortCol, likeOp());
+            r.binds << LikeStartsWith(sortnum.trimmed());
+        }
+    }
+    if (!extraWhere.isEmpty()) {
+        r.sql += QStringLiteral(" AND (%1)").arg(extraWhere);
+        r.binds << extraBinds;
     }
     const QString text = find.trimmed();
     if (!text.isEmpty()) {
-        const QString pat = LikeAnywhere(text);
-        r.sql += QStringLiteral(" AND (%1 %3 ? ESCAPE '\\' OR %2 %3 ? ESCAPE '\\'"
-                                " OR COALESCE(py,'') %3 ? ESCAPE '\\')")
-                     .arg(k.codeCol, k.nameCol, likeOp());
-        r.binds << pat << pat << pat;
+        const QStringList cols = !k.findCols.isEmpty() ? k.findCols
+                                 : k.codeCol.isEmpty()
+                                     ? QStringList{k.nameCol, QStringLiteral("py")}
+                                     : QStringList{k.codeCol, k.nameCol, QStringLiteral("py")};
+        QStringList ors;
+        for (const QString& c : cols) {
+            ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, likeOp());
+            r.binds << LikeAnywhere(text);
+        }
+        r.sql += QStringLiteral(" AND (%1)").arg(ors.join(QStringLiteral(" OR ")));
     }
-    r.sql += QStringLiteral(" ORDER BY %1").arg(k.codeCol);
+    r.sql += QStringLiteral(" ORDER BY %1").arg(!k.orderBy.isEmpty() ? k.orderBy : k.codeCol);
     return r;
 }
 
+namespace {
+
+bool usedBy(const std::vector<UseOf>& uses, const QString& key)
+{
+    for (const UseOf& u : uses)
+        if (ScalarOn(mainDb(),
+                     QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(u.table, u.column),
+                     {key})
+                .isValid())
+            return true;
+    return false;
+}
+
+bool billsName(const MasterKind& k, const QString& key)
+{
+    return !k.billCol.isEmpty() &&
+           ScalarOn(mainDb(),
+                    QStringLiteral("SELECT 1 FROM Q_BillAllList WHERE %1=? LIMIT 1").arg(k.billCol),
+                    {key})
+               .isValid();
+}
+
+// What the bills and the other tables know the record by.
+QString keyOf(const MasterKind& k, const QVariantMap& row)
+{
+    return k.codeCol.isEmpty() ? valueOf(row, QStringLiteral("Autoid")).toString().trimmed()
+                               : valueOf(row, k.codeCol).toString().trimmed();
+}
+
+bool nonZero(const QVariant& v)
+{
+    return std::abs(v.toDouble()) > 1e-9;
+}
+
+} // namespace
+
 bool CodeInUse(const MasterKind& k, const QString& code)
 {
-    if (k.billCol.isEmpty() || code.trimmed().isEmpty())
+    const QString key = code.trimmed();
+    if (key.isEmpty())
         return false;
-    return ScalarOn(mainDb(),
-                    QStringLiteral("SELECT 1 FROM Q_BillAllList WHERE %1=? LIMIT 1").arg(k.billCol),
-                    {code.trimmed()})
-        .isValid();
+    return billsName(k, key) || usedBy(k.uses, key);
 }
 
 QVariantMap ReadMasterRow(const MasterKind& k, qint64 autoid)
@@ -280,8 +329,9 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
     SaveOutcome out;
     const QString code = r.code.trimmed();
     const QString name = r.name.trimmed();
-    const bool autoCode = r.adding && r.autoCode;
-    if (!autoCode && code.isEmpty())
+    const bool hasCode = !k.codeCol.isEmpty();
+    const bool autoCode = hasCode && r.adding && r.autoCode;
+    if (hasCode && !autoCode && code.isEmpty())
         return {SaveOutcome::NoCode, k.msgNoCode};
     if (name.isEmpty())
         return {SaveOutcome::NoName, k.msgNoName};
@@ -291,16 +341,21 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
             throw std::invalid_argument("SaveMaster: column not in the family's list");
 
     const QString oldCode =
-        r.adding ? QString() : valueOf(r.loaded, k.codeCol).toString().trimmed();
+        r.adding || !hasCode ? QString() : valueOf(r.loaded, k.codeCol).toString().trimmed();
     const QString oldName =
         r.adding ? QString() : valueOf(r.loaded, k.nameCol).toString().trimmed();
-    const bool codeChanged = !r.adding && code.compare(oldCode, Qt::CaseInsensitive) != 0;
+    const bool codeChanged =
+        hasCode && !r.adding && code.compare(oldCode, Qt::CaseInsensitive) != 0;
     const bool nameChanged = r.adding || name != oldName;
     const bool started = DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
 
     // The question comes before the transaction; the checks that refuse run
     // again inside it.
-    if (nameChanged && !r.sameNameAccepted && nameExists(k, name, r.adding ? -1 : r.autoid))
+    if (!r.adding && !k.builtinCode.isEmpty() &&
+        oldCode.compare(k.builtinCode, Qt::CaseInsensitive) == 0)
+        return {SaveOutcome::Stale, k.msgBuiltinEdit};
+    if (nameChanged && !k.uniqueName && !r.sameNameAccepted &&
+        nameExists(k, name, r.adding ? -1 : r.autoid))
         return {SaveOutcome::SameName, k.msgSameName};
 
     try {
@@ -309,9 +364,13 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
             QString finalCode = code;
             if (autoCode)
                 finalCode = NewZlCode(k.table, k.codeCol, k.prefix);
-            else if ((r.adding || codeChanged) &&
+            else if (hasCode && (r.adding || codeChanged) &&
                      codeExists(k, finalCode, r.adding ? -1 : r.autoid))
                 throw Refusal{SaveOutcome::CodeTaken, k.msgCodeTaken};
+            // Checked again here: the unique index stops two operators
+            // saving the same name at once.
+            if (nameChanged && k.uniqueName && nameExists(k, name, r.adding ? -1 : r.autoid))
+                throw Refusal{SaveOutcome::NameTaken, k.msgNameTaken};
 
             QStringList cols{k.nameCol, QStringLiteral("py")};
             Binds binds{name, GetPy(name, 2, 255)};
@@ -337,9 +396,15 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
             }
 
             if (r.adding) {
-                cols << k.codeCol << QStringLiteral("Createdate") << QStringLiteral("CreateCzy")
-                     << QStringLiteral("isstop");
-                binds << finalCode << GetServerDateOn(mainDb()) << PubState.Username << 0;
+                if (hasCode) {
+                    cols << k.codeCol;
+                    binds << finalCode;
+                }
+                if (k.stamps) {
+                    cols << QStringLiteral("Createdate") << QStringLiteral("CreateCzy")
+                         << QStringLiteral("isstop");
+                    binds << GetServerDateOn(mainDb()) << PubState.Username << 0;
+                }
                 QStringList marks;
                 for (int i = 0; i < cols.size(); ++i)
                     marks << QStringLiteral("?");
@@ -348,12 +413,13 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(k.table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                     binds);
-                out.autoid =
-                    ScalarOn(
-                        mainDb(),
-                        QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?").arg(k.table, k.codeCol),
-                        {finalCode})
-                        .toLongLong();
+                // The code, or for families without one the unique name,
+                // finds the new row.
+                out.autoid = ScalarOn(mainDb(),
+                                      QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?")
+                                          .arg(k.table, hasCode ? k.codeCol : k.nameCol),
+                                      {hasCode ? finalCode : name})
+                                 .toLongLong();
                 WriteLog(1, k.modName, QStringLiteral("新增"),
                          QStringLiteral("新增%1：%2").arg(k.noun, name));
             } else {
@@ -361,10 +427,12 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                 const QVariantMap now = readRow(k, r.autoid);
                 if (now.isEmpty())
                     throw Refusal{SaveOutcome::Stale, k.msgStale};
-                QStringList watched{k.codeCol, k.nameCol};
-                watched << k.columns;
-                if (!started)
-                    watched << k.openingCols;
+                // The columns this save writes must still hold what the
+                // dialog showed.
+                QStringList watched{k.nameCol};
+                if (hasCode)
+                    watched << k.codeCol;
+                watched << r.values.keys();
                 for (const QString& c : watched)
                     if (r.loaded.contains(c.toLower()) &&
                         !sameValue(valueOf(now, c), valueOf(r.loaded, c)))
@@ -389,6 +457,16 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                         MustExec(mainDb(),
                                  QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(table, col),
                                  {finalCode, oldCode});
+                for (const UseOf& c : k.codeCopies)
+                    MustExec(mainDb(),
+                             QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(c.table, c.column),
+                             {finalCode, oldCode});
+                if (name != oldName)
+                    for (const NameCopy& c : k.nameCopies)
+                        MustExec(mainDb(),
+                                 QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+                                     .arg(c.table, c.nameColumn, c.codeColumn),
+                                 {name, hasCode ? finalCode : QString::number(r.autoid)});
                 out.autoid = r.autoid;
                 WriteLog(1, k.modName, QStringLiteral("编辑"),
                          QStringLiteral("%1：%2").arg(k.noun, name));
@@ -410,15 +488,23 @@ ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid)
             if (row.isEmpty())
                 throw Refusal{SaveOutcome::Stale, k.msgGone.arg(QString())};
             const QString name = valueOf(row, k.nameCol).toString().trimmed();
-            if (!k.balCol.isEmpty() && std::abs(valueOf(row, k.balCol).toDouble()) > 1e-9)
+            const QString key = keyOf(k, row);
+            if (!k.builtinCode.isEmpty() && key.compare(k.builtinCode, Qt::CaseInsensitive) == 0)
+                throw Refusal{SaveOutcome::Stale, k.msgBuiltinDelete};
+            bool balance = !k.balCol.isEmpty() && nonZero(valueOf(row, k.balCol));
+            if (k.openingBlocksDelete)
+                for (const QString& c : k.openingCols)
+                    balance = balance || nonZero(valueOf(row, c));
+            if (balance)
                 throw Refusal{SaveOutcome::Stale, k.msgBalance};
-            if (CodeInUse(k, valueOf(row, k.codeCol).toString()))
+            if ((k.billsBlockDelete && billsName(k, key)) || usedBy(k.uses, key))
                 throw Refusal{SaveOutcome::Stale, k.msgInUse};
             if (MustExec(mainDb(), QStringLiteral("DELETE FROM %1 WHERE Autoid=?").arg(k.table),
                          {autoid}) != 1)
                 throw Refusal{SaveOutcome::Stale, k.msgGone.arg(name)};
-            WriteLog(1, k.modName, QStringLiteral("删除"),
-                     QStringLiteral("%1：%2").arg(k.noun, name));
+            WriteLog(
+                1, k.delModName.isEmpty() ? k.modName : k.delModName, QStringLiteral("删除"),
+                (k.delLogFmt.isEmpty() ? k.noun + QStringLiteral("：%1") : k.delLogFmt).arg(name));
         });
         out.done = true;
     } catch (const Refusal& f) {

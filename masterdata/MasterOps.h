@@ -10,10 +10,27 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <vector>
 
-// One family of master records kept in a list with a category tree and
-// checked against the bills before a delete. Every name here is a fixed
-// text of the program, never input.
+// A column of another table that names a record of a family (by its code,
+// or by its Autoid as text for the families without a code).
+struct UseOf
+{
+    QString table;
+    QString column;
+};
+
+// A copy of a record's name kept beside its code in another table.
+struct NameCopy
+{
+    QString table;
+    QString codeColumn;
+    QString nameColumn;
+};
+
+// One family of master records kept in a list (with a category tree or
+// flat) and checked against the bills before a delete. Every name here is a
+// fixed text of the program, never input.
 struct MasterKind
 {
     QString table;           // Z_Kh
@@ -39,6 +56,25 @@ struct MasterKind
         msgInUse, msgStopStale;
     // Refusals of the category delete; empty: the texts shared by the families.
     QString msgCatChildren, msgCatRecords;
+
+    // Families without a code ("" codeCol) are keyed by Autoid, which the
+    // bills store as text.
+    bool uniqueName = false; // a second record of the same name is refused
+    QString msgNameTaken;
+    std::vector<UseOf> uses;          // further places whose rows lock the code and refuse a delete
+    bool billsBlockDelete = true;     // false: bills lock the code but do not stop a delete
+    std::vector<UseOf> codeCopies;    // rows that carry the code and follow a change of it
+    std::vector<NameCopy> nameCopies; // copies of the name that follow a rename
+    QString builtinCode;              // a record of the program that is neither edited nor deleted
+    QString msgBuiltinEdit, msgBuiltinDelete;
+    bool openingBlocksDelete = false; // an opening balance refuses a delete as a running one does
+    bool stamps = true;               // Createdate, CreateCzy and isstop written on add
+    bool deactivates = true;          // isstop hides a record from the list
+    QString delModName;               // log rows of a delete, when not modName
+    QString delLogFmt;                // "%1" the name; default "<noun>：%1"
+    QString orderBy;                  // the list's order; default the code
+    bool sortExact = false;           // a category lists only its own rows
+    QStringList findCols;             // quick find; default code, name and initials
 };
 
 const MasterKind& KhKind();
@@ -65,9 +101,11 @@ QString LikeStartsWith(const QString& text);
 // `find` is not empty, only rows whose code, name or initials hold it.
 // Deactivated records are left out.
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
-                           const QString& extraCols = {});
+                           const QString& extraCols = {}, const QString& extraWhere = {},
+                           const Binds& extraBinds = {});
 
-// Whether any bill, approved or not, names the code.
+// Whether any bill, approved or not, or any of the family's further uses
+// names the code (the Autoid as text for families without a code).
 bool CodeInUse(const MasterKind& k, const QString& code);
 
 struct SaveRequest
@@ -84,7 +122,7 @@ struct SaveRequest
 
 struct SaveOutcome
 {
-    enum Kind { Saved, NoCode, NoName, CodeTaken, SameName, Stale };
+    enum Kind { Saved, NoCode, NoName, CodeTaken, SameName, Stale, NameTaken };
     Kind kind = Saved;
     QString message; // the refusal or question to show
     qint64 autoid = 0;
@@ -92,10 +130,11 @@ struct SaveOutcome
 };
 
 // Saves one record in one transaction, with its log row. SameName is a
-// question: ask it and save again with sameNameAccepted. An edit whose row
-// another operator changed or deleted since it was loaded is Stale. A code
-// change of an edit is refused when bills use the old code, and otherwise
-// carried to the rows that hold it (member links).
+// question: ask it and save again with sameNameAccepted; families with
+// unique names refuse with NameTaken instead. An edit whose row another
+// operator changed or deleted since it was loaded is Stale. A code change of
+// an edit is refused when bills use the old code, and otherwise carried to
+// the rows that hold it; a rename is carried to the copies of the name.
 SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r);
 
 struct ActionOutcome

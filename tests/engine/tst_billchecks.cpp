@@ -122,7 +122,8 @@ void TestBillChecks::init()
         "INSERT INTO Z_Kh (khnum, khname) VALUES ('KH00001', '乙客户')",
         "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00001', '基本户', "
         "1000, 1000)",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00002', '现金', 0, "
+        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00002', '备用现金', "
+        "0, "
         "0)",
     };
     for (const char* s : setup)
