@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "KhForms.h"
+#include "SysSetForms.h"
 
 #include "MainFrm.h"
 
@@ -231,6 +232,20 @@ QHash<QString, MenuTarget>& targets()
         QHash<QString, MenuTarget> h;
         // Master-data lists.
         h.insert(QStringLiteral("N163"), [] { OpenKhList(); });
+        // Account set: options, opening balances, start, reminders, designer.
+        h.insert(QStringLiteral("N4"), [] { ShowSysSetup(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N31"), [] { OpenQcKh(); });
+        h.insert(QStringLiteral("N167"), [] { OpenQcGys(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N168"), [] { OpenQcBank(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N48"), [] {
+            if (ShowAcctStart(QStringLiteral("MainFrm"))) {
+                // Every part reads the started state at the next login.
+                DmFrm->Close();
+                EndProcess(0);
+            }
+        });
+        h.insert(QStringLiteral("N94"), [] { OpenRemind(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         return h;
     }();
     return t;

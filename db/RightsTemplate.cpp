@@ -173,6 +173,9 @@ const std::vector<RightsTemplateRow>& AdminRightsTemplate()
         v.push_back(make(sys, {}, "syslog", QStringLiteral("系统日志"), "YNNYNYYNNN"));
         v.push_back(make(sys, {}, "sysmonbeover", QStringLiteral("月末结账"), "YNNNNNNNNN"));
         v.push_back(make(sys, {}, "sysrebuild", QStringLiteral("系统重建"), "YNNNNNNNNN"));
+        // The table designer's statements (create table, add and drop
+        // column, free SQL).
+        v.push_back(make(sys, {}, "devpCol", QStringLiteral("多表配置"), "YNNNNNNNNN"));
         return v;
     }();
     return rows;

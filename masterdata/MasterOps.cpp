@@ -156,10 +156,12 @@ QString LikeStartsWith(const QString& text)
 }
 
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
-                           const QString& extraCols)
+                           const QString& extraCols, bool withStopped)
 {
     SqlWithBinds r;
-    r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE isstop=0").arg(extraCols, k.table);
+    r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE %3")
+                .arg(extraCols, k.table,
+                     withStopped ? QStringLiteral("1=1") : QStringLiteral("isstop=0"));
     if (!k.sortCol.isEmpty() && !isRoot(sortnum)) {
         r.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(k.sortCol, likeOp());
         r.binds << LikeStartsWith(sortnum.trimmed());

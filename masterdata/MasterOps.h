@@ -54,9 +54,9 @@ QString LikeStartsWith(const QString& text);
 
 // The list of a category (all when sortnum is "00" or empty) and, when
 // `find` is not empty, only rows whose code, name or initials hold it.
-// Deactivated records are left out.
+// Deactivated records are left out unless `withStopped`.
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
-                           const QString& extraCols = {});
+                           const QString& extraCols = {}, bool withStopped = false);
 
 // Whether any bill, approved or not, names the code.
 bool CodeInUse(const MasterKind& k, const QString& code);

@@ -1,7 +1,7 @@
 // Draws the client's pictures of the documentation into the folder given
 // as the argument: the main window with its first menu open, the login
-// dialogs, the about box and a master-data list with totals. Run by
-// scripts/screenshots on the offscreen platform.
+// dialogs, the about box, a master-data list with totals and the
+// account-set options. Run by scripts/screenshots on the offscreen platform.
 
 #include "AppFixture.h"
 #include "Dm.h"
@@ -13,6 +13,7 @@
 #include "Oth_About.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "SysSetForms.h"
 #include "TestDb.h"
 #include "tst_baseforms_demo.h"
 #include "tst_gridfixture.h"
@@ -160,5 +161,20 @@ int main(int argc, char** argv)
         save(about.grab(), dir, "about.png");
     }
     listWithTotals(dir);
+    {
+        ExecSqlOn(db.dm->ADOConnMain,
+                  QStringLiteral("UPDATE Sys_Setup SET Groupname=?, Tel=?, Groupadd=?, lxman=? "
+                                 "WHERE Autoid=1"),
+                  {QStringLiteral("示例商贸有限公司"), QStringLiteral("010-12345678"),
+                   QStringLiteral("北京市朝阳区示例路8号"), QStringLiteral("王经理")});
+        db.dm->ADOSys.Cancel();
+        TSys_setupfrm options;
+        options.show();
+        settle();
+        save(options.grab(), dir, "options.png");
+        options.tab1->setCurrentIndex(1);
+        settle();
+        save(options.grab(), dir, "options-general.png");
+    }
     return g_ok ? 0 : 1;
 }
