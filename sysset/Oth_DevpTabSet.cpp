@@ -249,9 +249,10 @@ TOth_DevpTabSetfrm::TOth_DevpTabSetfrm(QWidget* parent) : TBaseMdifrm(parent)
         if (!n || n->data(0, KindRole).toString() != QLatin1String("T") ||
             !n->data(0, TabnameRole).toString().isEmpty())
             return;
-        QMenu m;
-        m.addAction(QStringLiteral("新增类别"), btAddTable, &QPushButton::click);
-        m.exec(tree->viewport()->mapToGlobal(p));
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("新增类别"), btAddTable, &QPushButton::click);
+        menu->popup(tree->viewport()->mapToGlobal(p));
     });
     act(btAddTable, [this] {
         CheckDesignerRight();
@@ -264,8 +265,8 @@ TOth_DevpTabSetfrm::TOth_DevpTabSetfrm(QWidget* parent) : TBaseMdifrm(parent)
         const QString t = SelectedTable();
         if (t.isEmpty())
             Refuse(QStringLiteral("请先选择数据表！"));
-        const ActionOutcome o = AddDesignColumn(t, newColkey->text(), newColname->text(),
-                                                newColtype->currentText());
+        const ActionOutcome o =
+            AddDesignColumn(t, newColkey->text(), newColname->text(), newColtype->currentText());
         if (!o.done)
             Refuse(o.message);
         newColkey->clear();
@@ -359,12 +360,11 @@ TOth_DevpTabSetfrm::TOth_DevpTabSetfrm(QWidget* parent) : TBaseMdifrm(parent)
     });
     connect(tabtypeBox, &QComboBox::currentIndexChanged, this,
             [this] { RunAction([this] { ListLayout(); }); });
-    connect(layoutGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] {
-                rowCount->setText(QStringLiteral("数据条数：%1").arg(ADOLayout->RecordCount()));
-                // A row's changes are written when it is left.
-                RunAction([this] { saveChangedLayoutRows(ADOLayout); });
-            });
+    connect(layoutGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        rowCount->setText(QStringLiteral("数据条数：%1").arg(ADOLayout->RecordCount()));
+        // A row's changes are written when it is left.
+        RunAction([this] { saveChangedLayoutRows(ADOLayout); });
+    });
     act(btSave, [this] {
         layoutGrid->PostEdit();
         saveChangedLayoutRows(ADOLayout);
@@ -529,10 +529,9 @@ void TOth_DevpTabSetfrm::LoadTree()
         int n = 0;
         while (q.next()) {
             ++n;
-            auto* node = new QTreeWidgetItem(g, {q.value(0).toString().trimmed() +
-                                                 QLatin1Char('(') +
-                                                 q.value(1).toString().trimmed() +
-                                                 QLatin1Char(')')});
+            auto* node =
+                new QTreeWidgetItem(g, {q.value(0).toString().trimmed() + QLatin1Char('(') +
+                                        q.value(1).toString().trimmed() + QLatin1Char(')')});
             node->setData(0, KindRole, QLatin1String(kind));
             node->setData(0, TabnameRole, q.value(0).toString().trimmed());
         }

@@ -22,18 +22,18 @@ QPointer<TQc_listfrm> g_qcBank, g_qcGys, g_qcKh;
 
 struct KindText
 {
-    const char* key;       // module key, layout key
-    const char* modName;   // 期初结算账户余额
-    const char* window;    // window title, help topic
-    const char* heading;   // title of the list
-    const char* object;    // object name of the window
-    const char* none;      // no rows
-    const char* goneStem;  // 所选账户：“
-    const char* unit;      // 位供应商
-    const char* tree;      // Z_Sort kind
-    const char* rootName;  // 全部供应商
-    const char* codeCol;   // code field
-    const char* nameCol;   // name field
+    const char* key;      // module key, layout key
+    const char* modName;  // 期初结算账户余额
+    const char* window;   // window title, help topic
+    const char* heading;  // title of the list
+    const char* object;   // object name of the window
+    const char* none;     // no rows
+    const char* goneStem; // 所选账户：“
+    const char* unit;     // 位供应商
+    const char* tree;     // Z_Sort kind
+    const char* rootName; // 全部供应商
+    const char* codeCol;  // code field
+    const char* nameCol;  // name field
 };
 
 const KindText& textOf(OpeningKind k)
@@ -67,15 +67,14 @@ void RegisterSysSetGridDesigns();
 // ---------------------------------------------------------------- the lists
 
 TQc_listfrm::TQc_listfrm(OpeningKind kind, QWidget* parent)
-    : TbaseMdizlfrm(QLatin1String(textOf(kind).key), u(textOf(kind).modName), parent),
-      m_kind(kind)
+    : TbaseMdizlfrm(QLatin1String(textOf(kind).key), u(textOf(kind).modName), parent), m_kind(kind)
 {
     const KindText& t = textOf(kind);
     setObjectName(QLatin1String(t.object));
     setWindowTitle(u(t.window));
     titleLabel->setText(u(t.heading));
-    for (QToolButton* b : {Baddlb, Badd, Bdel, btEditlb, btdellb, Btal, btin, isstop, Fisstop,
-                           Bfind})
+    for (QToolButton* b :
+         {Baddlb, Badd, Bdel, btEditlb, btdellb, Btal, btin, isstop, Fisstop, Bfind})
         b->hide();
     if (kind == OpeningKind::Kh)
         Bout->hide();
@@ -104,7 +103,8 @@ TQc_listfrm::TQc_listfrm(OpeningKind kind, QWidget* parent)
                 ListRows();
             });
         });
-        connect(Qfind, &QLineEdit::textChanged, this, [this] { RunAction([this] { ListRows(); }); });
+        connect(Qfind, &QLineEdit::textChanged, this,
+                [this] { RunAction([this] { ListRows(); }); });
     }
     loadTree();
 }
@@ -136,8 +136,7 @@ void TQc_listfrm::loadTree()
     }
     const KindText& t = textOf(m_kind);
     const QSignalBlocker b(categoryTree);
-    QTreeWidgetItem* root =
-        FillCategoryTree(categoryTree, QLatin1String(t.tree), u(t.rootName));
+    QTreeWidgetItem* root = FillCategoryTree(categoryTree, QLatin1String(t.tree), u(t.rootName));
     if (!root)
         Refuse(QStringLiteral("类别读取错误！"));
     root->setExpanded(true);
@@ -162,8 +161,8 @@ void TQc_listfrm::updateStatus()
     const int n = ADOQuery1->RecordCount();
     statusText->setText(m_kind == OpeningKind::Bank
                             ? QStringLiteral("共有%1个账户").arg(n)
-                            : m_nodeText + QStringLiteral("：共%1%2").arg(n).arg(
-                                               u(textOf(m_kind).unit)));
+                            : m_nodeText +
+                                  QStringLiteral("：共%1%2").arg(n).arg(u(textOf(m_kind).unit)));
 }
 
 void TQc_listfrm::onEdit()
@@ -176,13 +175,13 @@ void TQc_listfrm::onEdit()
     const int row = grid->CurrentRecord() < 0 ? 0 : grid->CurrentRecord();
     const QVariant id = ADOQuery1->Value(row, QStringLiteral("Autoid"));
     const QString name = ADOQuery1->Value(row, QLatin1String(t.nameCol)).toString().trimmed();
-    QSqlQuery q =
-        OpenSql(QStringLiteral("SELECT %1 FROM %2 WHERE Autoid=?")
-                    .arg(QLatin1String(t.codeCol), QLatin1String(tableOf(m_kind))),
-                {id});
+    QSqlQuery q = OpenSql(QStringLiteral("SELECT %1 FROM %2 WHERE Autoid=?")
+                              .arg(QLatin1String(t.codeCol), QLatin1String(tableOf(m_kind))),
+                          {id});
     if (!q.next())
-        Refuse(u(t.goneStem) + name + QStringLiteral("”已被其他用户删除或修改！\r\r"
-                                                      "请点击：“刷新”按钮后重新选择！"));
+        Refuse(u(t.goneStem) + name +
+               QStringLiteral("”已被其他用户删除或修改！\r\r"
+                              "请点击：“刷新”按钮后重新选择！"));
     TQc_EditFrm* saved = nullptr;
     if (!EditQcBal(m_kind, q.value(0).toString(), &saved))
         return;
@@ -257,14 +256,17 @@ TQc_EditFrm::TQc_EditFrm(OpeningKind kind, const QString& codeValue, QWidget* pa
         e->setValidator(new QRegularExpressionValidator(amount, e));
     const bool bank = kind == OpeningKind::Bank;
     const bool gys = kind == OpeningKind::Gys;
-    f->addRow(bank ? QStringLiteral("账户编码") : gys ? QStringLiteral("供应商编码")
-                                                       : QStringLiteral("客户编码"),
+    f->addRow(bank  ? QStringLiteral("账户编码")
+              : gys ? QStringLiteral("供应商编码")
+                    : QStringLiteral("客户编码"),
               code);
-    f->addRow(bank ? QStringLiteral("账户名称") : gys ? QStringLiteral("供应商名称")
-                                                       : QStringLiteral("客户名称"),
+    f->addRow(bank  ? QStringLiteral("账户名称")
+              : gys ? QStringLiteral("供应商名称")
+                    : QStringLiteral("客户名称"),
               name);
-    f->addRow(bank ? QStringLiteral("期初余额*") : gys ? QStringLiteral("期初应付*")
-                                                        : QStringLiteral("期初应收*"),
+    f->addRow(bank  ? QStringLiteral("期初余额*")
+              : gys ? QStringLiteral("期初应付*")
+                    : QStringLiteral("期初应收*"),
               first);
     if (!bank) {
         f->addRow(gys ? QStringLiteral("期初预付*") : QStringLiteral("期初预收*"), second);
@@ -373,12 +375,9 @@ void RegisterSysSetGridDesigns()
         RegisterGridDesign({QStringLiteral("caoqitx"), QStringLiteral("超限期提醒"), RemindKey(tab),
                             RemindCaption(tab), 0, RemindCaption(tab), true, std::move(cols)});
     };
-    const std::vector<GridColDesign> goods{{"Goodsnum", "商品编码", 90},
-                                           {"Goodsname", "商品名称", 160},
-                                           {"spec", "规格", 80},
-                                           {"Goodssortname", "商品类别", 90},
-                                           {"Units", "单位", 50},
-                                           {"Ckname", "仓库", 90}};
+    const std::vector<GridColDesign> goods{
+        {"Goodsnum", "商品编码", 90},      {"Goodsname", "商品名称", 160}, {"spec", "规格", 80},
+        {"Goodssortname", "商品类别", 90}, {"Units", "单位", 50},          {"Ckname", "仓库", 90}};
     auto plus = [](std::vector<GridColDesign> a, std::vector<GridColDesign> b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -423,15 +422,15 @@ void RegisterSysSetGridDesigns()
             {"ygname", "经办人", 70},
             {"Zy", "摘要", 120}};
     };
-    remind(RemindTab::OutBills,
-           bills("客户", "khname", "收款日期", "getday", "已收金额", "YesGet", "未收金额", "NoGet"));
-    remind(RemindTab::InBills,
-           bills("供应商", "gysname", "付款日期", "payday", "已付金额", "YesPay", "未付金额",
-                 "NoPay"));
+    remind(RemindTab::OutBills, bills("客户", "khname", "收款日期", "getday", "已收金额", "YesGet",
+                                      "未收金额", "NoGet"));
+    remind(RemindTab::InBills, bills("供应商", "gysname", "付款日期", "payday", "已付金额",
+                                     "YesPay", "未付金额", "NoPay"));
 
     // The designer's grids of layout rows.
     const std::vector<GridColDesign> layout{
-        {"Autoid", "Autoid", 50},        {"Modtype", "模块类型Modtype", 80, true, true},
+        {"Autoid", "Autoid", 50},
+        {"Modtype", "模块类型Modtype", 80, true, true},
         {"Modname", "主分类名Modname", 90, true, true},
         {"Billtype", "单据类型billtype", 90, true, true},
         {"Billname", "模块类型billname", 100, true, true},
@@ -454,7 +453,9 @@ void RegisterSysSetGridDesigns()
         {"RepColname", "默认字段名", 90, true, true},
         {"RepColwidth", "默认宽度", 60, true, true}};
     RegisterGridDesign({QStringLiteral("Oth"), QStringLiteral("其他"), QStringLiteral("devpCol"),
-                        QStringLiteral("多表配置"), 0, QStringLiteral("表格列配置"), false, layout});
+                        QStringLiteral("多表配置"), 0, QStringLiteral("表格列配置"), false,
+                        layout});
     RegisterGridDesign({QStringLiteral("Oth"), QStringLiteral("其他"), QStringLiteral("devpCol"),
-                        QStringLiteral("多表配置"), 2, QStringLiteral("读取表格列"), false, layout});
+                        QStringLiteral("多表配置"), 2, QStringLiteral("读取表格列"), false,
+                        layout});
 }

@@ -80,10 +80,11 @@ void TQc_Statrfrm::FormShow()
 void TQc_Statrfrm::statClick()
 {
     const QDate month = Statdate->date();
-    if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question,
-               QStringLiteral("启用月度期间：") + month.toString(QStringLiteral("yyyy-MM")) +
-                   QStringLiteral("，确认启用账套吗？\r\r帐套启用后不能录入早于该月度的业务数据！！"),
-               QStringLiteral("提示")) != 1)
+    if (MsgBox(
+            MsgButtons::OkCancel, MsgIcon::Question,
+            QStringLiteral("启用月度期间：") + month.toString(QStringLiteral("yyyy-MM")) +
+                QStringLiteral("，确认启用账套吗？\r\r帐套启用后不能录入早于该月度的业务数据！！"),
+            QStringLiteral("提示")) != 1)
         return;
     JDTbar->setValue(0);
     JDTbar->show();

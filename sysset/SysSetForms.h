@@ -118,7 +118,7 @@ public:
     TQc_EditFrm(OpeningKind kind, const QString& code, QWidget* parent = nullptr);
     QLineEdit *code, *name, *first, *second, *net;
     double First = 0, Second = 0, Net = 0; // what was saved
-    bool Gone = false; // the row was missing when the dialog opened
+    bool Gone = false;                     // the row was missing when the dialog opened
 
 protected:
     void onSave() override;

@@ -27,40 +27,39 @@ QSqlDatabase configDb()
 
 const OptionEdits& SysOptionDefaults()
 {
-    static const OptionEdits d{
-        {{Opt::IsFStock, 0},
-         {Opt::IsFStockOver, 0},
-         {Opt::IsEntmenisOne, 1},
-         {Opt::IsMustSelZh, 1},
-         {Opt::IsMustSelEntmen, 0},
-         {Opt::isczySeeOwnBill, 1},
-         {Opt::IsCzyContSeeCb, 0},
-         {Opt::IsCzyNofind, 1},
-         {Opt::IsCzyContSeeWLYe, 0},
-         {Opt::IsSaveAndSH, 0},
-         {Opt::IsFbank, 0}},
-        {{WsOpt::IsOutPriceMinHint, 1},
-         {WsOpt::SetOutPricenum, 0},
-         {WsOpt::SetOutPrice, QStringLiteral("无")},
-         {WsOpt::SetInPricenum, 0},
-         {WsOpt::SetInPrice, QStringLiteral("无")},
-         {WsOpt::MrBanknum, QString()},
-         {WsOpt::MrBankname, QString()},
-         {WsOpt::Mrcknum, QString()},
-         {WsOpt::Mrckname, QString()},
-         {WsOpt::IsZlAddAutonum, 0},
-         {WsOpt::MrHstypenum, 0},
-         {WsOpt::SetQuandian, 2},
-         {WsOpt::SetPricedian, 2},
-         {WsOpt::SetSumdian, 2},
-         {WsOpt::SetTaxrate, 13},
-         {WsOpt::SetBillLine, 40},
-         {WsOpt::IsAutoLxman, 1},
-         {WsOpt::IsGoodsMrTax, 0},
-         {WsOpt::IsOutXYEDHint, 1},
-         {WsOpt::IsOutSysHint, 1},
-         {WsOpt::IsShowTX, 1},
-         {WsOpt::bit1, 0}}};
+    static const OptionEdits d{{{Opt::IsFStock, 0},
+                                {Opt::IsFStockOver, 0},
+                                {Opt::IsEntmenisOne, 1},
+                                {Opt::IsMustSelZh, 1},
+                                {Opt::IsMustSelEntmen, 0},
+                                {Opt::isczySeeOwnBill, 1},
+                                {Opt::IsCzyContSeeCb, 0},
+                                {Opt::IsCzyNofind, 1},
+                                {Opt::IsCzyContSeeWLYe, 0},
+                                {Opt::IsSaveAndSH, 0},
+                                {Opt::IsFbank, 0}},
+                               {{WsOpt::IsOutPriceMinHint, 1},
+                                {WsOpt::SetOutPricenum, 0},
+                                {WsOpt::SetOutPrice, QStringLiteral("无")},
+                                {WsOpt::SetInPricenum, 0},
+                                {WsOpt::SetInPrice, QStringLiteral("无")},
+                                {WsOpt::MrBanknum, QString()},
+                                {WsOpt::MrBankname, QString()},
+                                {WsOpt::Mrcknum, QString()},
+                                {WsOpt::Mrckname, QString()},
+                                {WsOpt::IsZlAddAutonum, 0},
+                                {WsOpt::MrHstypenum, 0},
+                                {WsOpt::SetQuandian, 2},
+                                {WsOpt::SetPricedian, 2},
+                                {WsOpt::SetSumdian, 2},
+                                {WsOpt::SetTaxrate, 13},
+                                {WsOpt::SetBillLine, 40},
+                                {WsOpt::IsAutoLxman, 1},
+                                {WsOpt::IsGoodsMrTax, 0},
+                                {WsOpt::IsOutXYEDHint, 1},
+                                {WsOpt::IsOutSysHint, 1},
+                                {WsOpt::IsShowTX, 1},
+                                {WsOpt::bit1, 0}}};
     return d;
 }
 
@@ -275,8 +274,9 @@ StartOutcome StartAccountSet(const QDate& month, const std::function<void(int)>&
     MustExec(db, QStringLiteral("UPDATE Z_Kh SET YsSum=COALESCE(Qcys,0), YusSum=COALESCE(Qcyus,0), "
                                 "khbal=COALESCE(Qckhbal,0)"));
     done(5);
-    MustExec(db, QStringLiteral("UPDATE Z_Gys SET YfSum=COALESCE(Qcyf,0), YufSum=COALESCE(Qcyuf,0), "
-                                "gysbal=COALESCE(QcGysBal,0)"));
+    MustExec(db,
+             QStringLiteral("UPDATE Z_Gys SET YfSum=COALESCE(Qcyf,0), YufSum=COALESCE(Qcyuf,0), "
+                            "gysbal=COALESCE(QcGysBal,0)"));
     done(6);
     MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal=COALESCE(QcBankBal,0)"));
     done(7);
@@ -342,25 +342,26 @@ SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
     case RemindTab::StockDown: {
         const bool up = tab == RemindTab::StockUp;
         const QString lim = up ? QStringLiteral("Maxstock") : QStringLiteral("Minstock");
-        return {QStringLiteral(
-                    "SELECT a.Goodsnum, a.Goodsname, a.spec, a.Goodssortname, a.Units, "
-                    "a.%1 AS %2, b.Cknum, b.Ckname, b.Quantity, b.Quantity - a.%1 AS %3 "
-                    "FROM Z_Goods a JOIN (SELECT s.Goodsnum, s.Cknum, c.ckname AS Ckname, "
-                    "SUM(s.Quantity) AS Quantity FROM V_Stock s LEFT JOIN Z_Ck c ON "
-                    "c.cknum = s.Cknum GROUP BY s.Goodsnum, s.Cknum, c.ckname) b "
-                    "ON b.Goodsnum = a.Goodsnum WHERE a.%1 > 0 AND b.Quantity %4 a.%1 "
-                    "ORDER BY a.Goodsnum, b.Cknum")
-                    .arg(lim, up ? QStringLiteral("MaxQuan") : QStringLiteral("MinQuan"),
-                         up ? QStringLiteral("UpQuan") : QStringLiteral("downQuan"),
-                         up ? QStringLiteral(">") : QStringLiteral("<")),
-                {}};
+        return {
+            QStringLiteral("SELECT a.Goodsnum, a.Goodsname, a.spec, a.Goodssortname, a.Units, "
+                           "a.%1 AS %2, b.Cknum, b.Ckname, b.Quantity, b.Quantity - a.%1 AS %3 "
+                           "FROM Z_Goods a JOIN (SELECT s.Goodsnum, s.Cknum, c.ckname AS Ckname, "
+                           "SUM(s.Quantity) AS Quantity FROM V_Stock s LEFT JOIN Z_Ck c ON "
+                           "c.cknum = s.Cknum GROUP BY s.Goodsnum, s.Cknum, c.ckname) b "
+                           "ON b.Goodsnum = a.Goodsnum WHERE a.%1 > 0 AND b.Quantity %4 a.%1 "
+                           "ORDER BY a.Goodsnum, b.Cknum")
+                .arg(lim, up ? QStringLiteral("MaxQuan") : QStringLiteral("MinQuan"),
+                     up ? QStringLiteral("UpQuan") : QStringLiteral("downQuan"),
+                     up ? QStringLiteral(">") : QStringLiteral("<")),
+            {}};
     }
     case RemindTab::InOrders:
     case RemindTab::OutOrders: {
         const bool in = tab == RemindTab::InOrders;
         const QString head = in ? QStringLiteral("B_GoodsInDD") : QStringLiteral("B_GoodsOutDD");
         const QString due = in ? QStringLiteral("DhDate") : QStringLiteral("fhDate");
-        const PartnerJoin p = partnerOf(in, in ? QStringLiteral("GysNum") : QStringLiteral("Khnum"));
+        const PartnerJoin p =
+            partnerOf(in, in ? QStringLiteral("GysNum") : QStringLiteral("Khnum"));
         return {QStringLiteral(
                     "SELECT h.Billdate, h.Billnum AS billnum, '%1' AS billtypenum, %2 AS %3, "
                     "h.%4 AS %5, h.Lxmode, y.ygname, h.Zy, SUM(l.Quantity) AS totquan, "
@@ -372,8 +373,8 @@ SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
                     "GROUP BY h.Billdate, h.Billnum, %2, h.%4, h.Lxmode, y.ygname, h.Zy "
                     "HAVING SUM(l.Quantity) - SUM(l.OverQuan) > 0 "
                     "ORDER BY h.Billdate, h.Billnum")
-                    .arg(in ? QStringLiteral("CGDD") : QStringLiteral("XSDD"), p.name, p.alias,
-                         due, due.toLower(),
+                    .arg(in ? QStringLiteral("CGDD") : QStringLiteral("XSDD"), p.name, p.alias, due,
+                         due.toLower(),
                          Dialect::DaysBetween(b, QStringLiteral("h.") + due, QStringLiteral("?")),
                          head, p.join),
                 {today, today}};
@@ -387,24 +388,26 @@ SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
         const QString paidCol = out ? QStringLiteral("ThisGet") : QStringLiteral("ThisPay");
         const QString yes = out ? QStringLiteral("YesGet") : QStringLiteral("YesPay");
         const QString no = out ? QStringLiteral("NoGet") : QStringLiteral("NoPay");
-        const PartnerJoin p = partnerOf(!out, out ? QStringLiteral("KhNum") : QStringLiteral("GysNum"));
-        return {QStringLiteral(
-                    "SELECT * FROM (SELECT h.Billdate, h.Billnum AS billnum, '%1' AS billtypenum, "
-                    "%2 AS %3, h.%4 AS %5, y.ygname, h.Zy, h.TotSum AS Totsum, h.YhSum AS yhsum, "
-                    "COALESCE(g.s, 0) + COALESCE(x.s, 0) AS %6, "
-                    "COALESCE(h.TotSum, 0) - COALESCE(g.s, 0) - COALESCE(x.s, 0) - "
-                    "COALESCE(h.YhSum, 0) AS %7, %8 AS cqdate "
-                    "FROM %9 h %10 LEFT JOIN Z_Yg y ON y.ygnum = h.Ygnum "
-                    "LEFT JOIN (SELECT Oldbillnum, SUM(%11) AS s FROM %12 GROUP BY Oldbillnum) g "
-                    "ON g.Oldbillnum = h.Billnum "
-                    "LEFT JOIN (SELECT Oldbillnum, SUM(ThisHx) AS s FROM B_ZjHxList "
-                    "GROUP BY Oldbillnum) x ON x.Oldbillnum = h.Billnum "
-                    "WHERE h.IsSh = 1 AND h.%4 < ?) t WHERE t.%7 > 0 ORDER BY t.Billdate, t.billnum")
-                    .arg(out ? QStringLiteral("XSCK") : QStringLiteral("CGRK"), p.name, p.alias,
-                         due, due.toLower(), yes, no,
-                         Dialect::DaysBetween(b, QStringLiteral("h.") + due, QStringLiteral("?")),
-                         head, p.join, paidCol, paid),
-                {today, today}};
+        const PartnerJoin p =
+            partnerOf(!out, out ? QStringLiteral("KhNum") : QStringLiteral("GysNum"));
+        return {
+            QStringLiteral(
+                "SELECT * FROM (SELECT h.Billdate, h.Billnum AS billnum, '%1' AS billtypenum, "
+                "%2 AS %3, h.%4 AS %5, y.ygname, h.Zy, h.TotSum AS Totsum, h.YhSum AS yhsum, "
+                "COALESCE(g.s, 0) + COALESCE(x.s, 0) AS %6, "
+                "COALESCE(h.TotSum, 0) - COALESCE(g.s, 0) - COALESCE(x.s, 0) - "
+                "COALESCE(h.YhSum, 0) AS %7, %8 AS cqdate "
+                "FROM %9 h %10 LEFT JOIN Z_Yg y ON y.ygnum = h.Ygnum "
+                "LEFT JOIN (SELECT Oldbillnum, SUM(%11) AS s FROM %12 GROUP BY Oldbillnum) g "
+                "ON g.Oldbillnum = h.Billnum "
+                "LEFT JOIN (SELECT Oldbillnum, SUM(ThisHx) AS s FROM B_ZjHxList "
+                "GROUP BY Oldbillnum) x ON x.Oldbillnum = h.Billnum "
+                "WHERE h.IsSh = 1 AND h.%4 < ?) t WHERE t.%7 > 0 ORDER BY t.Billdate, t.billnum")
+                .arg(out ? QStringLiteral("XSCK") : QStringLiteral("CGRK"), p.name, p.alias, due,
+                     due.toLower(), yes, no,
+                     Dialect::DaysBetween(b, QStringLiteral("h.") + due, QStringLiteral("?")), head,
+                     p.join, paidCol, paid),
+            {today, today}};
     }
     }
     return {};
@@ -422,9 +425,8 @@ ActionOutcome StopOrder(RemindTab tab, const QString& billnum)
     const QSqlDatabase db = mainDb();
     RunInTransaction(db, [&] {
         r = {};
-        QSqlQuery q =
-            RunQuery(db, QStringLiteral("SELECT IsSh, Isstop FROM %1 WHERE Billnum=?").arg(table),
-                     {number});
+        QSqlQuery q = RunQuery(
+            db, QStringLiteral("SELECT IsSh, Isstop FROM %1 WHERE Billnum=?").arg(table), {number});
         if (!q.next()) {
             r.message = QStringLiteral("该订单已被其他用户删除！");
             return;
@@ -574,8 +576,8 @@ ActionOutcome AddDesignTable(const QString& tabname, const QString& tabs, const 
     return r;
 }
 
-ActionOutcome AddDesignColumn(const QString& tabname, const QString& colkey,
-                              const QString& colname, const QString& coltype)
+ActionOutcome AddDesignColumn(const QString& tabname, const QString& colkey, const QString& colname,
+                              const QString& coltype)
 {
     CheckDesignerRight();
     ActionOutcome r;
@@ -663,7 +665,8 @@ ActionOutcome BuildDesignTable(const QString& tabname)
         for (const QString& def : defs)
             MustExec(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, def));
     } else {
-        MustExec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
+        MustExec(
+            db, QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
     }
     MustExec(db, QStringLiteral("UPDATE Sys_TabCol SET IsStat=1 WHERE Tabname=?"), {name});
     MustExec(db, QStringLiteral("UPDATE Sys_Table SET IsStat=1 WHERE Tabname=?"), {name});
@@ -707,25 +710,28 @@ QString ObjectDefinition(const QString& name)
     const QSqlDatabase db = mainDb();
     QStringList parts;
     if (Dialect::Of(db) == Backend::PostgreSQL) {
-        QSqlQuery v = RunQuery(db, QStringLiteral(
-                                       "SELECT pg_get_viewdef(c.oid, true) FROM pg_catalog.pg_class c "
-                                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                       "WHERE lower(c.relname) = lower(?) AND "
-                                       "n.nspname = current_schema() AND c.relkind IN ('v','m')"),
-                               {name});
+        QSqlQuery v =
+            RunQuery(db,
+                     QStringLiteral("SELECT pg_get_viewdef(c.oid, true) FROM pg_catalog.pg_class c "
+                                    "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                    "WHERE lower(c.relname) = lower(?) AND "
+                                    "n.nspname = current_schema() AND c.relkind IN ('v','m')"),
+                     {name});
         while (v.next())
             parts << QStringLiteral("CREATE VIEW %1 AS\n").arg(name) + v.value(0).toString();
-        QSqlQuery f = RunQuery(db, QStringLiteral(
-                                       "SELECT pg_get_functiondef(p.oid) FROM pg_catalog.pg_proc p "
-                                       "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
-                                       "WHERE lower(p.proname) = lower(?) AND "
-                                       "n.nspname = current_schema() ORDER BY p.oid"),
-                               {name});
+        QSqlQuery f =
+            RunQuery(db,
+                     QStringLiteral("SELECT pg_get_functiondef(p.oid) FROM pg_catalog.pg_proc p "
+                                    "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+                                    "WHERE lower(p.proname) = lower(?) AND "
+                                    "n.nspname = current_schema() ORDER BY p.oid"),
+                     {name});
         while (f.next())
             parts << f.value(0).toString();
     } else {
-        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ? "
-                                                  "COLLATE NOCASE AND sql IS NOT NULL"),
+        QSqlQuery q = RunQuery(db,
+                               QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ? "
+                                              "COLLATE NOCASE AND sql IS NOT NULL"),
                                {name});
         while (q.next())
             parts << q.value(0).toString();
@@ -739,7 +745,8 @@ namespace {
 // Columns of Sys_DevpTabCol, spelled as the schema spells them.
 QString layoutColumn(const QString& field)
 {
-    const Schema::Table* t = Schema::FindTable(Schema::Db::Config, QStringLiteral("Sys_DevpTabCol"));
+    const Schema::Table* t =
+        Schema::FindTable(Schema::Db::Config, QStringLiteral("Sys_DevpTabCol"));
     if (!t)
         return {};
     for (const Schema::Column& c : t->columns)
@@ -750,7 +757,8 @@ QString layoutColumn(const QString& field)
 
 bool layoutIntColumn(const QString& column)
 {
-    const Schema::Table* t = Schema::FindTable(Schema::Db::Config, QStringLiteral("Sys_DevpTabCol"));
+    const Schema::Table* t =
+        Schema::FindTable(Schema::Db::Config, QStringLiteral("Sys_DevpTabCol"));
     for (const Schema::Column& c : t->columns)
         if (c.name == column)
             return c.type == Schema::ColType::Int || c.type == Schema::ColType::Flag;
@@ -773,8 +781,9 @@ QVariant layoutValue(const QString& column, const QVariant& v)
 
 const QStringList& LayoutBatchFields()
 {
-    static const QStringList f{"modtype", "modname", "billtype", "billname", "tabtype", "tabname",
-                               "Isvis",   "Iscolsetup", "colname", "colkey",  "colwidth"};
+    static const QStringList f{"modtype", "modname", "billtype", "billname",
+                               "tabtype", "tabname", "Isvis",    "Iscolsetup",
+                               "colname", "colkey",  "colwidth"};
     return f;
 }
 
@@ -810,7 +819,8 @@ ActionOutcome RenumberLayoutRows(const QList<qint64>& autoidsInOrder)
     RunInTransaction(configDb(), [&] {
         int n = 0;
         for (qint64 id : autoidsInOrder)
-            MustExec(configDb(), QStringLiteral("UPDATE Sys_DevpTabCol SET Colnum=? WHERE Autoid=?"),
+            MustExec(configDb(),
+                     QStringLiteral("UPDATE Sys_DevpTabCol SET Colnum=? WHERE Autoid=?"),
                      {++n, id});
     });
     return {true, {}};
@@ -869,13 +879,14 @@ ActionOutcome CopyLayoutRows(const QString& modtype, const QString& billtype, co
             } else {
                 tt = tabtype;
             }
-            MustExec(db,
-                     QStringLiteral("INSERT INTO Sys_DevpTabCol (Modtype, Modname, Billtype, "
-                                    "Billname, Tabtype, Tabname, Colname, Colkey, Colwidth, Colnum, "
-                                    "IsSum, Isdian, diantype, IsColsetup, IsVis) "
-                                    "VALUES (?,?,?,?,?,'',?,?,?,?,?,?,?,?,?)"),
-                     {mt, mn, bt, bn, tt, q.value(5), q.value(6), q.value(7), q.value(8),
-                      q.value(9), q.value(10), q.value(11), q.value(12), q.value(13)});
+            MustExec(
+                db,
+                QStringLiteral("INSERT INTO Sys_DevpTabCol (Modtype, Modname, Billtype, "
+                               "Billname, Tabtype, Tabname, Colname, Colkey, Colwidth, Colnum, "
+                               "IsSum, Isdian, diantype, IsColsetup, IsVis) "
+                               "VALUES (?,?,?,?,?,'',?,?,?,?,?,?,?,?,?)"),
+                {mt, mn, bt, bn, tt, q.value(5), q.value(6), q.value(7), q.value(8), q.value(9),
+                 q.value(10), q.value(11), q.value(12), q.value(13)});
         }
     });
     r.done = true;
@@ -888,11 +899,12 @@ qint64 CopyLayoutRow(qint64 autoid)
     qint64 id = 0;
     RunInTransaction(db, [&] {
         id = 0;
-        QSqlQuery q = RunQuery(db,
-                               QStringLiteral("SELECT Modtype, Modname, Billtype, Billname, Tabtype, "
-                                              "Tabname, Colnum, IsVis, IsColsetup "
-                                              "FROM Sys_DevpTabCol WHERE Autoid=?"),
-                               {autoid});
+        QSqlQuery q =
+            RunQuery(db,
+                     QStringLiteral("SELECT Modtype, Modname, Billtype, Billname, Tabtype, "
+                                    "Tabname, Colnum, IsVis, IsColsetup "
+                                    "FROM Sys_DevpTabCol WHERE Autoid=?"),
+                     {autoid});
         if (!q.next())
             return;
         // Caption and field are left for the developer to fill in.

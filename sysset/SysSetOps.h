@@ -127,8 +127,8 @@ void CheckDesignerRight();
 // "新增表": a catalogue row for a table still to be created.
 ActionOutcome AddDesignTable(const QString& tabname, const QString& tabs, const QString& rem);
 // A column row of a designed table.
-ActionOutcome AddDesignColumn(const QString& tabname, const QString& colkey,
-                              const QString& colname, const QString& coltype);
+ActionOutcome AddDesignColumn(const QString& tabname, const QString& colkey, const QString& colname,
+                              const QString& coltype);
 // "生成表": creates the table from its column rows, or adds the columns not
 // yet created, and marks them created, in one transaction.
 ActionOutcome BuildDesignTable(const QString& tabname);

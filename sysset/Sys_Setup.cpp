@@ -131,10 +131,10 @@ TSys_setupfrm::TSys_setupfrm(QWidget* parent) : TBaseModfrm(parent)
     IsZlAddAutonum = check(control, "IsZlAddAutonum", "资料新增时自动编码");
     IsSaveFlashAdd = check(control, "IsSaveFlashAdd", "单据保存后立即新增", false);
     IsMustShowDian = check(control, "IsMustShowDian", "强制显示小数位数", false);
-    for (QCheckBox* c : {IsFstock, IsFstockOver, IsFBank, IsMustSelzh, IsMustSelEntmen,
-                         IsEntmenisOne, isczySeeOwnBill, IsCzycontSeeCb, IsCzyNofind,
-                         IsczyContSeeCkj, IsSaveAndSh, IsGoodsMrtax, IsOutPriceMinHint,
-                         IsOutXyedHint, IsZlAddAutonum, IsSaveFlashAdd, IsMustShowDian})
+    for (QCheckBox* c :
+         {IsFstock, IsFstockOver, IsFBank, IsMustSelzh, IsMustSelEntmen, IsEntmenisOne,
+          isczySeeOwnBill, IsCzycontSeeCb, IsCzyNofind, IsczyContSeeCkj, IsSaveAndSh, IsGoodsMrtax,
+          IsOutPriceMinHint, IsOutXyedHint, IsZlAddAutonum, IsSaveFlashAdd, IsMustShowDian})
         kl->addWidget(c);
     kl->addStretch();
     auto* finance = new QGroupBox(QStringLiteral("财务参数"), general);
@@ -149,8 +149,9 @@ TSys_setupfrm::TSys_setupfrm(QWidget* parent) : TBaseModfrm(parent)
     SetOutPricenum = new QComboBox(finance);
     SetOutPricenum->setObjectName(QStringLiteral("SetOutPricenum"));
     SetOutPricenum->addItems({QStringLiteral("无"), QStringLiteral("客户上次销售价"),
-                              QStringLiteral("商品最后销售价"), QStringLiteral("客户等级商品参考价"),
-                              QStringLiteral("零售参考价"), QStringLiteral("批发参考价")});
+                              QStringLiteral("商品最后销售价"),
+                              QStringLiteral("客户等级商品参考价"), QStringLiteral("零售参考价"),
+                              QStringLiteral("批发参考价")});
     SetInpricenum = new QComboBox(finance);
     SetInpricenum->setObjectName(QStringLiteral("SetInpricenum"));
     SetInpricenum->addItems({QStringLiteral("无"), QStringLiteral("供应商上次进货价"),
@@ -263,11 +264,14 @@ void TSys_setupfrm::FormShow()
         MrImes->addItem(ime);
     MrImes->setCurrentText(ime.isEmpty() ? QStringLiteral("英文") : ime);
     if (m_operator) {
-        for (QWidget* w : std::initializer_list<QWidget*>{
-                 Groupname, faren, Tel, groupadd, lxman, bankname, banknum, swnum, IsFstock,
-                 IsFstockOver, IsFBank, IsMustSelzh, IsMustSelEntmen, IsEntmenisOne,
-                 isczySeeOwnBill, IsczyContSeeCkj, IsCzycontSeeCb, IsCzyNofind, IsCzyContSeeWLYe,
-                 IsSaveAndSh})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Groupname,        faren,          Tel,
+                                             groupadd,         lxman,          bankname,
+                                             banknum,          swnum,          IsFstock,
+                                             IsFstockOver,     IsFBank,        IsMustSelzh,
+                                             IsMustSelEntmen,  IsEntmenisOne,  isczySeeOwnBill,
+                                             IsczyContSeeCkj,  IsCzycontSeeCb, IsCzyNofind,
+                                             IsCzyContSeeWLYe, IsSaveAndSh})
             w->setEnabled(false);
     }
     m_bankTyped = m_ckTyped = false;
@@ -294,9 +298,8 @@ void TSys_setupfrm::loadControls(bool all)
         statdate->setText(QStringLiteral("帐套启用日期：") +
                           (started && stat.isValid() ? monthText(stat) : QStringLiteral("未启用")));
         nowdate->setText(QStringLiteral("当前帐套期间：") +
-                         (started && now.isValid()
-                              ? now.toString(QStringLiteral("yyyy年第MM期"))
-                              : QStringLiteral("未启用")));
+                         (started && now.isValid() ? now.toString(QStringLiteral("yyyy年第MM期"))
+                                                   : QStringLiteral("未启用")));
         IsczyContSeeCkj->setChecked(s.Bool(Opt::IsCzyContSeeCkj));
         IsSaveFlashAdd->setChecked(w.Bool(WsOpt::IsSaveflashAdd));
         IsMustShowDian->setChecked(w.Bool(WsOpt::IsMustShowDian));

@@ -118,12 +118,12 @@ void TestSysSet::openingNetOfSupplierAndCustomer_data()
     QTest::addColumn<double>("first");
     QTest::addColumn<double>("second");
     QTest::addColumn<double>("net");
-    QTest::newRow("supplier owed more than prepaid") << int(OpeningKind::Gys) << 1000.0 << 300.0
-                                                     << 700.0;
-    QTest::newRow("supplier prepaid more than owed") << int(OpeningKind::Gys) << 300.0 << 1000.0
-                                                     << -700.0;
-    QTest::newRow("customer with decimals") << int(OpeningKind::Kh) << 1234.5678 << 34.5678
-                                            << 1200.0;
+    QTest::newRow("supplier owed more than prepaid")
+        << int(OpeningKind::Gys) << 1000.0 << 300.0 << 700.0;
+    QTest::newRow("supplier prepaid more than owed")
+        << int(OpeningKind::Gys) << 300.0 << 1000.0 << -700.0;
+    QTest::newRow("customer with decimals")
+        << int(OpeningKind::Kh) << 1234.5678 << 34.5678 << 1200.0;
     QTest::newRow("customer cleared") << int(OpeningKind::Kh) << 0.0 << 0.0 << 0.0;
 }
 
@@ -139,8 +139,9 @@ void TestSysSet::openingNetOfSupplierAndCustomer()
     const OpeningOutcome o = SaveOpeningBalance(OpeningKind(kind), code, first, second);
     QVERIFY2(o.saved, qPrintable(o.message));
     QCOMPARE(o.net, net);
-    const QString sql = gys ? QStringLiteral("SELECT Qcyf, Qcyuf, QcGysBal FROM Z_Gys WHERE gysnum=?")
-                            : QStringLiteral("SELECT Qcys, Qcyus, Qckhbal FROM Z_Kh WHERE khnum=?");
+    const QString sql =
+        gys ? QStringLiteral("SELECT Qcyf, Qcyuf, QcGysBal FROM Z_Gys WHERE gysnum=?")
+            : QStringLiteral("SELECT Qcys, Qcyus, Qckhbal FROM Z_Kh WHERE khnum=?");
     QSqlQuery q = RunQuery(DmFrm->ADOConnMain, sql, {code});
     QVERIFY(q.next());
     QVERIFY(qAbs(q.value(0).toDouble() - first) < 1e-6);
@@ -303,8 +304,7 @@ void TestSysSet::startFailureLeavesOpeningPhase()
     QVERIFY(!s.statDate.isValid());
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM V_Stock")), 0);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM V_MonOverGoods")), 0);
-    QCOMPARE(num(QStringLiteral("SELECT COALESCE(gysbal,0) FROM Z_Gys WHERE gysnum='GYS01'")),
-             0.0);
+    QCOMPARE(num(QStringLiteral("SELECT COALESCE(gysbal,0) FROM Z_Gys WHERE gysnum='GYS01'")), 0.0);
     // Opening data can still be entered.
     QVERIFY(SaveOpeningBalance(OpeningKind::Gys, QStringLiteral("GYS01"), 10, 0).saved);
 }
@@ -328,7 +328,8 @@ void TestSysSet::startDialogSaysSuccessOnlyAfterCommit()
         ui->answer(1);
         f.stat->click();
         QVERIFY(!f.Started);
-        QVERIFY(!ui->texts().contains(QStringLiteral("账套启用成功！系统将自动关闭！请重新登陆！")));
+        QVERIFY(
+            !ui->texts().contains(QStringLiteral("账套启用成功！系统将自动关闭！请重新登陆！")));
         QVERIFY(!ReadAccountSetState(DmFrm->ADOConnMain).started);
     }
     MustExec(DmFrm->ADOConnMain, QStringLiteral("ALTER TABLE V_StockFzX RENAME TO V_StockFz"));
@@ -419,8 +420,9 @@ void TestSysSet::restoreDefaultsChangesExactlyTheListedColumns()
     QSet<QString> expected;
     if (!isOperator)
         for (const auto& [c, v] : SysOptionDefaults().acct)
-            expected << QStringLiteral("Sys_Setup.") +
-                            QString::fromLatin1(OptionTable<Opt>::Columns[size_t(c)].name).toLower();
+            expected
+                << QStringLiteral("Sys_Setup.") +
+                       QString::fromLatin1(OptionTable<Opt>::Columns[size_t(c)].name).toLower();
     for (const auto& [c, v] : SysOptionDefaults().ws)
         expected << QStringLiteral("Sys_SetupCF.") +
                         QString::fromLatin1(OptionTable<WsOpt>::Columns[size_t(c)].name).toLower();
@@ -518,7 +520,8 @@ void TestSysSet::remindersListOverdueRows()
 {
     const QDate today(2026, 5, 10);
     addOrder(QStringLiteral("B_GoodsInDD"), QStringLiteral("CGDD1"), today.addDays(-1), 1, 0, 5, 2);
-    addOrder(QStringLiteral("B_GoodsInDD"), QStringLiteral("CGDD2"), today, 1, 0, 5, 0); // due today
+    addOrder(QStringLiteral("B_GoodsInDD"), QStringLiteral("CGDD2"), today, 1, 0, 5,
+             0); // due today
     addOrder(QStringLiteral("B_GoodsInDD"), QStringLiteral("CGDD3"), today.addDays(-3), 1, 0, 5,
              5); // all received
     addOrder(QStringLiteral("B_GoodsInDD"), QStringLiteral("CGDD4"), today.addDays(-3), 0, 0, 5,
@@ -657,15 +660,16 @@ void TestSysSet::designerBuildsAndAddsColumns()
     QCOMPARE(columnsOf(QStringLiteral("Ext_Note")), (QStringList{"title", "amount", "done"}));
 
     // Dropping a created column drops it from the table too.
-    const qint64 id = ScalarOn(DmFrm->ADOConnMain,
-                               QStringLiteral("SELECT Autoid FROM Sys_TabCol WHERE Colkey='Amount'"))
-                          .toLongLong();
+    const qint64 id =
+        ScalarOn(DmFrm->ADOConnMain,
+                 QStringLiteral("SELECT Autoid FROM Sys_TabCol WHERE Colkey='Amount'"))
+            .toLongLong();
     QVERIFY(DropDesignColumn(id).done);
     QCOMPARE(columnsOf(QStringLiteral("Ext_Note")), (QStringList{"title", "done"}));
 
     // The definition of a view comes from the back end's catalogue.
-    QVERIFY(ObjectDefinition(QStringLiteral("Q_BillAllList")).contains(QStringLiteral("SELECT"),
-                                                                       Qt::CaseInsensitive));
+    QVERIFY(ObjectDefinition(QStringLiteral("Q_BillAllList"))
+                .contains(QStringLiteral("SELECT"), Qt::CaseInsensitive));
 }
 
 void TestSysSet::designerFailedStatementMarksNothing()
@@ -696,13 +700,27 @@ void TestSysSet::designerRefusals_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("asOperator");
-    QTest::newRow("empty table name") << "" << "" << "" << false;
-    QTest::newRow("table name with SQL") << "T1; DROP TABLE Sys_Users" << "" << "" << false;
-    QTest::newRow("table name starting with a digit") << "1abc" << "" << "" << false;
-    QTest::newRow("existing table") << "Sys_Users" << "" << "" << false;
-    QTest::newRow("column name with a quote") << "Ext_Ok" << "a\"b" << "Dvint" << false;
-    QTest::newRow("unknown type") << "Ext_Ok" << "Col1" << "varchar(10)" << false;
-    QTest::newRow("operator") << "Ext_Op" << "" << "" << true;
+    QTest::newRow("empty table name") << ""
+                                      << ""
+                                      << "" << false;
+    QTest::newRow("table name with SQL") << "T1; DROP TABLE Sys_Users"
+                                         << ""
+                                         << "" << false;
+    QTest::newRow("table name starting with a digit") << "1abc"
+                                                      << ""
+                                                      << "" << false;
+    QTest::newRow("existing table") << "Sys_Users"
+                                    << ""
+                                    << "" << false;
+    QTest::newRow("column name with a quote") << "Ext_Ok"
+                                              << "a\"b"
+                                              << "Dvint" << false;
+    QTest::newRow("unknown type") << "Ext_Ok"
+                                  << "Col1"
+                                  << "varchar(10)" << false;
+    QTest::newRow("operator") << "Ext_Op"
+                              << ""
+                              << "" << true;
 }
 
 void TestSysSet::designerRefusals()
