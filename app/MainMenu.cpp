@@ -4,6 +4,7 @@
 #include "GysForms.h"
 #include "KhForms.h"
 #include "PlaceForms.h"
+#include "SysSetForms.h"
 #include "SysUserForms.h"
 #include "WordForms.h"
 #include "YgForms.h"
@@ -256,6 +257,20 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N20"), [] { OpenBmList(); });
         h.insert(QStringLiteral("N27"), [] { OpenFareList(); });
         h.insert(QStringLiteral("N28"), [] { OpenOthIOList(); });
+        // Account set: options, opening balances, start, reminders, designer.
+        h.insert(QStringLiteral("N4"), [] { ShowSysSetup(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N31"), [] { OpenQcKh(); });
+        h.insert(QStringLiteral("N167"), [] { OpenQcGys(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N168"), [] { OpenQcBank(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N48"), [] {
+            if (ShowAcctStart(QStringLiteral("MainFrm"))) {
+                // Every part reads the started state at the next login.
+                DmFrm->Close();
+                EndProcess(0);
+            }
+        });
+        h.insert(QStringLiteral("N94"), [] { OpenRemind(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         return h;
     }();
     return t;

@@ -85,9 +85,8 @@ bool SysOptions::flag(const char* column) const
     return v.toInt() != 0;
 }
 
-QDate SysOptions::date(const char* column) const
+QDate StoredDate(const QVariant& v)
 {
-    const QVariant v = value(column);
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDate)
@@ -95,6 +94,11 @@ QDate SysOptions::date(const char* column) const
     if (v.typeId() == QMetaType::QDateTime)
         return v.toDateTime().date();
     return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate SysOptions::date(const char* column) const
+{
+    return StoredDate(value(column));
 }
 
 void SysOptions::set(const char* column, const QVariant& value)

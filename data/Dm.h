@@ -127,6 +127,9 @@ struct SysOptionsRef
 // text, flags as 0/1, a typed null as NULL), so that a value bound anywhere
 // compares the same.
 QVariant StoredValue(Backend b, const QVariant& v);
+// A date as either back end returns it (DATE, TIMESTAMP or ISO text); null
+// for NULL.
+QDate StoredDate(const QVariant& v);
 // Binds the values to the '?' placeholders of a prepared query.
 void BindAll(QSqlQuery& q, const Binds& binds);
 

@@ -37,6 +37,13 @@ QString YearMonth(Backend b, const QString& expr)
     return QStringLiteral("substr(%1, 1, 7)").arg(expr);
 }
 
+QString DaysBetween(Backend b, const QString& from, const QString& to)
+{
+    if (b == Backend::PostgreSQL)
+        return QStringLiteral("(CAST(%2 AS DATE) - CAST(%1 AS DATE))").arg(from, to);
+    return QStringLiteral("CAST(julianday(%2) - julianday(%1) AS INTEGER)").arg(from, to);
+}
+
 bool TableExists(const QSqlDatabase& db, const QString& table)
 {
     const QString sql =

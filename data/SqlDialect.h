@@ -20,6 +20,8 @@ QString NowQuery(Backend b);
 QString LikeCI(Backend b);
 // Expression giving "yyyy-MM" of a date column (or bound date text).
 QString YearMonth(Backend b, const QString& expr);
+// Whole days from the date expression `from` to the date expression `to`.
+QString DaysBetween(Backend b, const QString& from, const QString& to);
 // Whether a table (or view) exists in the database.
 bool TableExists(const QSqlDatabase& db, const QString& table);
 bool IsUniqueViolation(const QSqlError& e);

@@ -177,7 +177,7 @@ const std::vector<RightsTemplateRow>& AdminRightsTemplate()
         // Commands that replace or reshape the books: the operator denials
         // of the group cover them.
         v.push_back(make(sys, {}, "dbrestore", QStringLiteral("帐套恢复"), "YNNNNNNNNN"));
-        v.push_back(make(sys, {}, "devpCol", QStringLiteral("表格列设计"), "YNNNNNNNNN"));
+        v.push_back(make(sys, {}, "devpCol", QStringLiteral("多表配置"), "YNNNNNNNNN"));
         return v;
     }();
     return rows;

@@ -122,6 +122,11 @@ bool buildTables(const QSqlDatabase& db, Db which, QString* error)
 
 } // namespace
 
+QString RenderColumn(const Column& c, Backend b)
+{
+    return columnSql(c, b);
+}
+
 QStringList RenderTable(const Table& t, Backend b)
 {
     QStringList cols;

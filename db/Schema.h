@@ -82,6 +82,8 @@ struct Routine
 };
 const std::vector<Routine>& Routines();
 
+// The definition of one column ("name TYPE ..."), as a table renders it.
+QString RenderColumn(const Column& c, Backend b);
 // CREATE TABLE and CREATE INDEX statements of one table.
 QStringList RenderTable(const Table& t, Backend b);
 // Statements run once before the tables (extensions).

@@ -1,5 +1,11 @@
 #include "GoodsForms.h"
 
+#include "CategoryForms.h"
+#include "GysForms.h"
+#include "Oth_PhotoSee.h"
+#include "PlaceForms.h"
+#include "WordForms.h"
+
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
@@ -941,32 +947,46 @@ void TZ_goodsaddfrm::closeEvent(QCloseEvent* e)
     TBaseModZlAddfrm::closeEvent(e);
 }
 
-// The category picker of the goods tree belongs to the category windows.
 QString TZ_goodsaddfrm::pickCategory(QString& sortname)
 {
-    sortname.clear();
-    return {};
+    QString code;
+    SelectSort(QStringLiteral("GS"), sortname, code);
+    return code;
 }
 
-// The word book's picker (units "01", brands "13", origins "14", locations
-// "15") belongs to the word book window.
+// Units "01", brands "13", origins "14", locations "15".
 QString TZ_goodsaddfrm::pickWord(const QString& caption, const QString& typenum)
 {
-    Q_UNUSED(caption);
-    Q_UNUSED(typenum);
-    return {};
+    QString w;
+    SelectWord(objectName(), caption, typenum, w);
+    return w;
 }
 
-// The supplier picker sets the default supplier's code and name.
-void TZ_goodsaddfrm::pickSupplier() {}
+void TZ_goodsaddfrm::pickSupplier()
+{
+    QString name, code;
+    SelectGys(0, name, code);
+    if (code.isEmpty())
+        return;
+    m_gysnum = code;
+    MrGys->setText(name);
+}
 
-// The warehouse picker sets the default warehouse's code and name.
-void TZ_goodsaddfrm::pickWarehouse() {}
+void TZ_goodsaddfrm::pickWarehouse()
+{
+    const QString code = SelectCk(objectName());
+    if (code.isEmpty())
+        return;
+    m_cknum = code;
+    Mrckname->setText(ScalarOn(DmFrm->ADOConnMain,
+                               QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum = ?"), {code})
+                          .toString()
+                          .trimmed());
+}
 
-// The photo viewer shows a picture enlarged.
 void TZ_goodsaddfrm::showPhoto(const QByteArray& bytes)
 {
-    Q_UNUSED(bytes);
+    ShowPhoto(QImage::fromData(bytes));
 }
 
 QString EditGoods(DataSet* callerRows, int row, EditKind mode, const QString& callerName,

@@ -1,13 +1,17 @@
 #include "GoodsForms.h"
 
+#include "CategoryForms.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "GridLayout.h"
+#include "GysForms.h"
 #include "MasterTree.h"
+#include "Oth_inExcel.h"
 #include "PubState.h"
 #include "SysPub.h"
+#include "Z_StopZl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -379,18 +383,25 @@ void TZ_Goodsfrm::onFind()
     updateStatus();
 }
 
-// The category dialog of the goods tree adds or renames a category under
-// the selected one and refreshes the tree.
 void TZ_Goodsfrm::editCategory(EditKind mode)
 {
-    Q_UNUSED(mode);
+    if (mode == EditKind::Add)
+        AddCategoryFromList(categoryTree, QStringLiteral("GS"), windowTitle());
+    else
+        EditCategoryFromList(categoryTree, QStringLiteral("GS"), windowTitle());
 }
 
-// The Excel import of goods; the list reloads when rows were imported.
-void TZ_Goodsfrm::importGoods() {}
+void TZ_Goodsfrm::importGoods()
+{
+    if (ImportExcel(windowTitle(), QStringLiteral("goods")))
+        onRefresh();
+}
 
-// The deactivated-records dialog re-enables deactivated goods ("GS").
-void TZ_Goodsfrm::showDeactivated() {}
+void TZ_Goodsfrm::showDeactivated()
+{
+    if (ShowStopZl(windowTitle(), QStringLiteral("GS")))
+        onRefresh();
+}
 
 // ---------------------------------------------------------------------------
 
@@ -515,11 +526,23 @@ void TFindgj_Goodsfrm::onSearch()
     accept();
 }
 
-// The category picker of the goods tree puts the chosen category in.
-void TFindgj_Goodsfrm::pickCategory() {}
+void TFindgj_Goodsfrm::pickCategory()
+{
+    QString name, code;
+    SelectSort(QStringLiteral("GS"), name, code);
+    if (code.isEmpty())
+        return;
+    m_sortnum = code == QLatin1String("00") ? QString() : code;
+    GSortname->setText(code == QLatin1String("00") ? QString() : name);
+}
 
-// The supplier picker puts the chosen supplier's name in.
-void TFindgj_Goodsfrm::pickSupplier() {}
+void TFindgj_Goodsfrm::pickSupplier()
+{
+    QString name, code;
+    SelectGys(0, name, code);
+    if (!code.isEmpty())
+        MrGys->setText(name);
+}
 
 SqlWithBinds FindGoodsWhere(const QString& paraText)
 {

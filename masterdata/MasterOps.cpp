@@ -239,12 +239,13 @@ QString LikeStartsWith(const QString& text)
 
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
                            const QString& extraCols, const QString& extraWhere,
-                           const Binds& extraBinds)
+                           const Binds& extraBinds, bool withStopped)
 {
     SqlWithBinds r;
     r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE %3")
                 .arg(extraCols, k.table,
-                     k.deactivates ? QStringLiteral("isstop=0") : QStringLiteral("1=1"));
+                     k.deactivates && !withStopped ? QStringLiteral("isstop=0")
+                                                   : QStringLiteral("1=1"));
     if (!k.sortCol.isEmpty() && !isRoot(sortnum)) {
         if (k.sortExact || k.groupExact) {
             r.sql += QStringLiteral(" AND %1=?").arg(k.sortCol);

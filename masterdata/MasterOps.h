@@ -99,10 +99,10 @@ QString LikeStartsWith(const QString& text);
 // The list of a category (all when sortnum is "00" or empty; for a family
 // grouped by department, the department's code, all when empty) and, when
 // `find` is not empty, only rows whose code, name or initials hold it.
-// Deactivated records are left out.
+// Deactivated records are left out unless `withStopped`.
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
                            const QString& extraCols = {}, const QString& extraWhere = {},
-                           const Binds& extraBinds = {});
+                           const Binds& extraBinds = {}, bool withStopped = false);
 
 // Whether any bill, approved or not, or any of the family's further uses
 // names the code (the Autoid as text for families without a code).

@@ -3,8 +3,8 @@
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "Oth_PhotoSee.h"
+#include "PlaceForms.h"
 #include "SysPub.h"
-#include "YgDeptStandIn.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -141,7 +141,7 @@ TZ_ygAddfrm::TZ_ygAddfrm(EditKind mode, qint64 autoid, const QString& bmnum,
 
     connect(selBm, &QPushButton::clicked, this, [this] {
         RunAction([this] {
-            const QString c = PickBmForYg(windowTitle());
+            const QString c = SelectBm(windowTitle());
             if (!c.isEmpty()) {
                 m_bmnum = c;
                 bmname->setText(bmNameOf(c).toString());

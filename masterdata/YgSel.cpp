@@ -4,7 +4,7 @@
 #include "Dialogs.h"
 #include "GridLayout.h"
 #include "MasterTree.h"
-#include "YgDeptStandIn.h"
+#include "PlaceForms.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -85,7 +85,7 @@ TFindGj_ygfrm::TFindGj_ygfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     boxes->Row("专业", zhuanye, "聘用形式", lytype);
     connect(selBm, &QPushButton::clicked, this, [this] {
         RunAction([this] {
-            const QString c = PickBmForYg(windowTitle());
+            const QString c = SelectBm(windowTitle());
             if (!c.isEmpty())
                 bm->setText(ScalarOn(DmFrm->ADOConnMain,
                                      QStringLiteral("SELECT bmname FROM Z_Bm WHERE bmnum=?"), {c})

@@ -1,8 +1,9 @@
 // Draws the client's pictures of the documentation into the folder given
 // as the argument: the main window with its first menu open, the login
 // dialogs, the about box, a master-data list with totals, the customer list
-// and dialog, the import dialog, the users and their rights, and the goods
-// dialog and picker. Run by scripts/screenshots on the offscreen platform.
+// and dialog, the import dialog, the users and their rights, the goods
+// dialog and picker, and the account-set options. Run by scripts/screenshots
+// on the offscreen platform.
 
 #include "AppFixture.h"
 #include "DataSet.h"
@@ -21,6 +22,7 @@
 #include "Oth_inExcel.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "SysSetForms.h"
 #include "SysUserForms.h"
 #include "SysUserOps.h"
 #include "Syspy.h"
@@ -358,5 +360,20 @@ int main(int argc, char** argv)
     importDialog(dir, ui);
     usersAndRights(dir);
     goodsWindows(dir);
+    {
+        ExecSqlOn(db.dm->ADOConnMain,
+                  QStringLiteral("UPDATE Sys_Setup SET Groupname=?, Tel=?, Groupadd=?, lxman=? "
+                                 "WHERE Autoid=1"),
+                  {QStringLiteral("示例商贸有限公司"), QStringLiteral("010-12345678"),
+                   QStringLiteral("北京市朝阳区示例路8号"), QStringLiteral("王经理")});
+        db.dm->ADOSys.Cancel();
+        TSys_setupfrm options;
+        options.show();
+        settle();
+        save(options.grab(), dir, "options.png");
+        options.tab1->setCurrentIndex(1);
+        settle();
+        save(options.grab(), dir, "options-general.png");
+    }
     return g_ok ? 0 : 1;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// The account set's state as one record: whether it is started, its start
+// month, the open business month and whether it is carried over. Readers
+// that act on the state (bill windows, the month-end close, the opening
+// windows) take it from here instead of reading the columns themselves.
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+struct AccountSetState
+{
+    bool started = false;     // IsSysStat
+    QDate statDate;           // first day of the start month
+    QDate nowDate;            // first day of the open business month
+    bool carriedOver = false; // Issysover
+};
+
+// The state as this client loaded it with the options row (DmFrm->ADOSys);
+// the opening phase when the row is not open.
+AccountSetState CurrentAccountSetState();
+// The state as the database holds it now (another client may have started
+// the set or closed a month since this one logged in).
+AccountSetState ReadAccountSetState(const QSqlDatabase& db);
+
+bool IsSysStarted();
+bool IsSysCarriedOver();
+// End the action with the text when the set is not started, or when it is
+// carried over.
+void CheckSysStarted(const QString& refusal);
+void CheckNotCarriedOver(const QString& refusal);
+
+// "yyyy-MM-01" of the month of a date, the form the state columns and the
+// month tables keep.
+QString MonthStartText(const QDate& anyDayOfMonth);
