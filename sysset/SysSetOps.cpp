@@ -362,22 +362,21 @@ SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
         const QString due = in ? QStringLiteral("DhDate") : QStringLiteral("fhDate");
         const PartnerJoin p =
             partnerOf(in, in ? QStringLiteral("GysNum") : QStringLiteral("Khnum"));
-        return {QStringLiteral(
-                    "SELECT h.Billdate, h.Billnum AS billnum, '%1' AS billtypenum, %2 AS %3, "
-                    "h.%4 AS %5, h.Lxmode, y.ygname, h.Zy, SUM(l.Quantity) AS totquan, "
-                    "SUM(l.Unitsum) AS Totsum, SUM(l.OverQuan) AS overquan, "
-                    "SUM(l.Quantity) - SUM(l.OverQuan) AS NoQuan, %6 AS cqdate "
-                    "FROM %7 h JOIN %7List l ON l.Billnum = h.Billnum %8 "
-                    "LEFT JOIN Z_Yg y ON y.ygnum = h.Ygnum "
-                    "WHERE h.Isstop = 0 AND h.IsSh = 1 AND h.%4 < ? "
-                    "GROUP BY h.Billdate, h.Billnum, %2, h.%4, h.Lxmode, y.ygname, h.Zy "
-                    "HAVING SUM(l.Quantity) - SUM(l.OverQuan) > 0 "
-                    "ORDER BY h.Billdate, h.Billnum")
-                    .arg(in ? QStringLiteral("CGDD") : QStringLiteral("XSDD"), p.name, p.alias, due,
-                         due.toLower(),
+        return {QStringLiteral("SELECT h.Billdate, h.Billnum AS billnum, CAST(? AS TEXT) AS "
+                               "billtypenum, %2 AS %3, "
+                               "h.%4 AS %5, h.Lxmode, y.ygname, h.Zy, SUM(l.Quantity) AS totquan, "
+                               "SUM(l.Unitsum) AS Totsum, SUM(l.OverQuan) AS overquan, "
+                               "SUM(l.Quantity) - SUM(l.OverQuan) AS NoQuan, %6 AS cqdate "
+                               "FROM %7 h JOIN %7List l ON l.Billnum = h.Billnum %8 "
+                               "LEFT JOIN Z_Yg y ON y.ygnum = h.Ygnum "
+                               "WHERE h.Isstop = 0 AND h.IsSh = 1 AND h.%4 < ? "
+                               "GROUP BY h.Billdate, h.Billnum, %2, h.%4, h.Lxmode, y.ygname, h.Zy "
+                               "HAVING SUM(l.Quantity) - SUM(l.OverQuan) > 0 "
+                               "ORDER BY h.Billdate, h.Billnum")
+                    .arg(p.name, p.alias, due, due.toLower(),
                          Dialect::DaysBetween(b, QStringLiteral("h.") + due, QStringLiteral("?")),
                          head, p.join),
-                {today, today}};
+                {in ? QStringLiteral("CGDD") : QStringLiteral("XSDD"), today, today}};
     }
     case RemindTab::OutBills:
     case RemindTab::InBills: {
@@ -392,7 +391,8 @@ SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
             partnerOf(!out, out ? QStringLiteral("KhNum") : QStringLiteral("GysNum"));
         return {
             QStringLiteral(
-                "SELECT * FROM (SELECT h.Billdate, h.Billnum AS billnum, '%1' AS billtypenum, "
+                "SELECT * FROM (SELECT h.Billdate, h.Billnum AS billnum, CAST(? AS TEXT) AS "
+                "billtypenum, "
                 "%2 AS %3, h.%4 AS %5, y.ygname, h.Zy, h.TotSum AS Totsum, h.YhSum AS yhsum, "
                 "COALESCE(g.s, 0) + COALESCE(x.s, 0) AS %6, "
                 "COALESCE(h.TotSum, 0) - COALESCE(g.s, 0) - COALESCE(x.s, 0) - "
@@ -403,11 +403,10 @@ SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
                 "LEFT JOIN (SELECT Oldbillnum, SUM(ThisHx) AS s FROM B_ZjHxList "
                 "GROUP BY Oldbillnum) x ON x.Oldbillnum = h.Billnum "
                 "WHERE h.IsSh = 1 AND h.%4 < ?) t WHERE t.%7 > 0 ORDER BY t.Billdate, t.billnum")
-                .arg(out ? QStringLiteral("XSCK") : QStringLiteral("CGRK"), p.name, p.alias, due,
-                     due.toLower(), yes, no,
+                .arg(p.name, p.alias, due, due.toLower(), yes, no,
                      Dialect::DaysBetween(b, QStringLiteral("h.") + due, QStringLiteral("?")), head,
                      p.join, paidCol, paid),
-            {today, today}};
+            {out ? QStringLiteral("XSCK") : QStringLiteral("CGRK"), today, today}};
     }
     }
     return {};
