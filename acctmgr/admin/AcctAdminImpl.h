@@ -126,6 +126,8 @@ private:
         qint64 m_key;
     };
     int usersOf(const QString& dbname);
+    // usersOf, once sessions that are just closing have left.
+    int settledUsersOf(const QString& dbname);
     bool exec(const QString& sql, QString* error = nullptr);
     bool dropNamed(const QString& dbname, bool force, QString* error = nullptr);
     // Runs a PostgreSQL client program with the connection details (the

@@ -251,22 +251,28 @@ int PgAcctAdmin::usersOf(const QString& dbname)
 
 int PgAcctAdmin::ConnectedUsers(const Schema::AcctRow& row)
 {
-    return usersOf(row.Dbname);
+    return settledUsersOf(row.Dbname);
 }
 
-OpResult PgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
+int PgAcctAdmin::settledUsersOf(const QString& dbname)
 {
-    if (force)
-        return {};
-    int n = usersOf(row.Dbname);
+    int n = usersOf(dbname);
     // A session closed a moment ago (the client's own, closed before a
     // restore) may still be leaving the server: give it a moment before
     // counting it as another user.
     const QDeadlineTimer settle(1500);
     while (n > 0 && !settle.hasExpired()) {
         QThread::msleep(100);
-        n = usersOf(row.Dbname);
+        n = usersOf(dbname);
     }
+    return n;
+}
+
+OpResult PgAcctAdmin::BeginExclusive(const Schema::AcctRow& row, bool force)
+{
+    if (force)
+        return {};
+    const int n = settledUsersOf(row.Dbname);
     if (n < 0)
         return OpResult::Fail(Status::Failed, Catalog().lastError().text());
     if (n > 0)
