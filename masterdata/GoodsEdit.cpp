@@ -370,10 +370,11 @@ void TZ_goodsaddfrm::buildUnitGrid()
         });
     });
     connect(unitGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        QMenu m(this);
-        QAction* clear = m.addAction(QStringLiteral("清除"));
-        if (m.exec(unitGrid->viewport()->mapToGlobal(p)) == clear)
-            RunAction([this] { ClearUnitSlot(unitGrid->CurrentRecord()); });
+        auto* m = new QMenu(this);
+        m->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m->addAction(QStringLiteral("清除")), &QAction::triggered, this,
+                [this] { RunAction([this] { ClearUnitSlot(unitGrid->CurrentRecord()); }); });
+        m->popup(unitGrid->viewport()->mapToGlobal(p));
     });
     connect(unitRows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) {
         if (m_closing || !i.isValid())
