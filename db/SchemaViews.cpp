@@ -73,6 +73,8 @@ QString billBranch(const BillBranch& b)
     const bool kh = b.partner == 'K' || b.partner == 'B';
     const bool gys = b.partner == 'G' || b.partner == 'B';
     QStringList cols;
+    // A view's definition cannot take bound values: the type's name and code
+    // are written in, and both come from the fixed table above.
     cols << QStringLiteral("h.Billdate AS Billdate") << QStringLiteral("h.Billnum AS Billnum")
          << QStringLiteral("CAST('%1' AS TEXT) AS billtype").arg(QString::fromUtf8(b.name))
          << QStringLiteral("CAST('%1' AS {code}) AS billtypenum").arg(QLatin1String(b.code));
