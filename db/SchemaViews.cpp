@@ -65,6 +65,15 @@ const BillBranch kBranches[] = {
      "Banknum", "TzSum"},
 };
 
+// A text as an SQL literal, quotes doubled. Only for view definitions,
+// which cannot take bound values; statements bind theirs.
+QString textLiteral(const QString& v)
+{
+    QString q = v;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
 // "{code}" stands for the type of code columns, so that an empty code of
 // one branch and a partner code of another unite as the same type.
 QString billBranch(const BillBranch& b)
@@ -73,11 +82,13 @@ QString billBranch(const BillBranch& b)
     const bool kh = b.partner == 'K' || b.partner == 'B';
     const bool gys = b.partner == 'G' || b.partner == 'B';
     QStringList cols;
-    // A view's definition cannot take bound values: the type's name and code
-    // are written in, and both come from the fixed table above.
+    // The view's definition cannot take bound values: the type's name and
+    // code (from the fixed table above) are written in as quoted literals.
     cols << QStringLiteral("h.Billdate AS Billdate") << QStringLiteral("h.Billnum AS Billnum")
-         << QStringLiteral("CAST('%1' AS TEXT) AS billtype").arg(QString::fromUtf8(b.name))
-         << QStringLiteral("CAST('%1' AS {code}) AS billtypenum").arg(QLatin1String(b.code));
+         << QStringLiteral("CAST(%1 AS TEXT) AS billtype")
+                .arg(textLiteral(QString::fromUtf8(b.name)))
+         << QStringLiteral("CAST(%1 AS {code}) AS billtypenum")
+                .arg(textLiteral(QLatin1String(b.code)));
     if (b.mxText) {
         cols << QStringLiteral("CAST(h.%1 AS TEXT) AS Mxbilltype").arg(QLatin1String(b.mxText))
              << QStringLiteral("CAST(h.%1 AS TEXT) AS Mxbilltypenum").arg(QLatin1String(b.mxNum));
