@@ -20,7 +20,7 @@ QSqlDatabase mainDb()
 
 QString likeOp()
 {
-    return Dialect::LikeCI(Dialect::Of(mainDb()));
+    return LikeOperator();
 }
 
 bool isRootSort(const QString& sortnum)

@@ -19,7 +19,7 @@ QSqlDatabase mainDb()
 
 QString likeOp()
 {
-    return Dialect::LikeCI(Dialect::Of(mainDb()));
+    return LikeOperator();
 }
 
 QString escapeLike(const QString& text)
@@ -658,4 +658,9 @@ SqlWithBinds SearchSql::OrderBy(const QString& col) const
     SqlWithBinds r = m_q;
     r.sql += QStringLiteral(" ORDER BY %1").arg(col);
     return r;
+}
+
+QString LikeOperator()
+{
+    return Dialect::LikeCI(Dialect::Of(DmFrm->ADOConnMain));
 }

@@ -95,6 +95,8 @@ struct SqlWithBinds
 // % and _ match only themselves); use with " ESCAPE '\'".
 QString LikeAnywhere(const QString& text);
 QString LikeStartsWith(const QString& text);
+// The case-insensitive LIKE of the account set's back end.
+QString LikeOperator();
 
 // The list of a category (all when sortnum is "00" or empty; for a family
 // grouped by department, the department's code, all when empty) and, when
