@@ -74,12 +74,12 @@ TestDb& world()
 }
 
 // Opens the query as the picker does and reads the first screen of rows.
-void openFirstScreen(benchmark::State& state, const SqlWithBinds& q)
+void openFirstScreen(benchmark::State& state, const PagedQuery& q)
 {
     int rows = 0;
     for (auto _ : state) {
         DataSet ds;
-        ds.Open(q.sql, q.binds);
+        ds.OpenPaged(DmFrm->ADOConnMain, q);
         rows = ds.RecordCount();
         for (int r = 0; r < qMin(kFirstScreen, rows); ++r)
             benchmark::DoNotOptimize(ds.Value(r, QStringLiteral("FzQuan")));

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -106,11 +107,33 @@ void DataSet::Open(const QString& sql, const Binds& binds)
 
 void DataSet::Open(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
+    openWith([&] {
+        m_db = db;
+        m_sql = trimmedSql(sql);
+        m_binds = binds;
+        m_paged = false;
+    });
+}
+
+void DataSet::OpenPaged(const QSqlDatabase& db, const PagedQuery& q, int pageSize)
+{
+    openWith([&] {
+        m_db = db;
+        m_sql = trimmedSql(q.sql);
+        m_binds = q.before;
+        m_after = q.after;
+        m_countSql = q.countSql;
+        m_countBinds = q.countBinds;
+        m_pageSize = qMax(1, pageSize);
+        m_paged = true;
+    });
+}
+
+void DataSet::openWith(const std::function<void()>& setQuery)
+{
     beginResetModel();
     resetState();
-    m_db = db;
-    m_sql = trimmedSql(sql);
-    m_binds = binds;
+    setQuery();
     m_memory = false;
     m_open = false;
     m_fields.clear();
@@ -126,6 +149,45 @@ void DataSet::Open(const QSqlDatabase& db, const QString& sql, const Binds& bind
 }
 
 void DataSet::runQuery()
+{
+    const int total = m_paged ? openPages() : openStream();
+    m_order.resize(size_t(total));
+    for (int i = 0; i < total; ++i)
+        m_order[size_t(i)] = i;
+    m_open = true;
+    if (!m_paged) {
+        if (total == 0) {
+            m_query.reset();
+            m_queryDone = true;
+        } else {
+            // The rest is read in the background, a chunk per idle moment.
+            m_idle->start();
+        }
+    }
+    if (!m_sort.isEmpty()) {
+        const QString keep = m_sort;
+        m_sort.clear();
+        if (FieldIndex(keep.section(QLatin1Char(' '), 0, 0)) >= 0) {
+            m_sort = keep;
+            applySort();
+        }
+    }
+}
+
+int DataSet::openPages()
+{
+    // The first page gives the fields, and the number of rows when it is
+    // not full (a narrow search); only a full one needs the count.
+    m_queryDone = false;
+    int total = readPage(std::numeric_limits<int>::max());
+    if (!m_queryDone) {
+        QSqlQuery c = RunQuery(m_db, m_countSql, m_countBinds);
+        total = qMax(total, c.next() ? c.value(0).toInt() : 0);
+    }
+    return total;
+}
+
+int DataSet::openStream()
 {
     // A back end that knows the size of a result has it whole at hand (the
     // PostgreSQL driver); its forward-only mode would instead stream rows
@@ -149,25 +211,7 @@ void DataSet::runQuery()
     }
     m_query = std::move(q);
     m_queryDone = false;
-    m_order.resize(size_t(total));
-    for (int i = 0; i < total; ++i)
-        m_order[size_t(i)] = i;
-    m_open = true;
-    if (total == 0) {
-        m_query.reset();
-        m_queryDone = true;
-    } else {
-        // The rest is read in the background, a chunk per idle moment.
-        m_idle->start();
-    }
-    if (!m_sort.isEmpty()) {
-        const QString keep = m_sort;
-        m_sort.clear();
-        if (FieldIndex(keep.section(QLatin1Char(' '), 0, 0)) >= 0) {
-            m_sort = keep;
-            applySort();
-        }
-    }
+    return total;
 }
 
 void DataSet::OpenMemory(const QStringList& fields)
@@ -179,6 +223,7 @@ void DataSet::OpenMemory(const QStringList& fields)
     m_binds.clear();
     m_fields = fields;
     m_memory = true;
+    m_paged = false;
     m_open = true;
     m_sort.clear();
     endResetModel();
@@ -228,8 +273,45 @@ int DataSet::FieldIndex(const QString& name) const
     return -1;
 }
 
+int DataSet::readPage(int cap) const
+{
+    Binds binds = m_binds;
+    binds << m_pageSize << int(m_rows.size());
+    binds << m_after;
+    QSqlQuery q = RunQuery(m_db, m_sql, binds);
+    if (m_fields.isEmpty()) {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i)
+            const_cast<DataSet*>(this)->m_fields << rec.fieldName(i);
+    }
+    const int fields = int(m_fields.size());
+    int got = 0;
+    while (int(m_rows.size()) < cap && q.next()) {
+        Row r;
+        r.values.reserve(fields);
+        for (int i = 0; i < fields; ++i)
+            r.values.append(q.value(i));
+        m_rows.push_back(std::move(r));
+        ++got;
+    }
+    if (got < m_pageSize || int(m_rows.size()) >= cap)
+        m_queryDone = true;
+    return got;
+}
+
+void DataSet::fetchPagesTo(int storeIndex) const
+{
+    while (!m_queryDone && int(m_rows.size()) <= storeIndex)
+        readPage(int(m_order.size()));
+}
+
 void DataSet::fetchTo(int storeIndex) const
 {
+    if (m_paged) {
+        fetchPagesTo(storeIndex);
+        dropUnreadPositions();
+        return;
+    }
     if (m_queryDone || !m_query)
         return;
     const int total = int(m_order.size());
@@ -252,9 +334,16 @@ void DataSet::fetchTo(int storeIndex) const
         m_query.reset();
         m_queryDone = true;
     }
+    dropUnreadPositions();
+}
+
+void DataSet::dropUnreadPositions() const
+{
+    const int total = int(m_order.size());
     if (m_queryDone && int(m_rows.size()) < total) {
-        // Fewer rows than counted (a back end without a stable snapshot):
-        // drop the missing positions once the current paint is over.
+        // Fewer rows than counted (a back end without a stable snapshot, or
+        // rows deleted between the pages): drop the missing positions once
+        // the current paint is over.
         QMetaObject::invokeMethod(
             const_cast<DataSet*>(this),
             [this] {
@@ -439,7 +528,7 @@ double DataSet::Sum(int field) const
 
 double DataSet::sumOf(int field) const
 {
-    if (!m_memory && !m_queryDone && !m_anyChanged && !m_sql.isEmpty()) {
+    if (!m_memory && !m_paged && !m_queryDone && !m_anyChanged && !m_sql.isEmpty()) {
         // Unread rows are summed by the database, within the snapshot the
         // running query holds.
         const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,22 @@
 // The sort ("Field DESC", "Field ASC" or empty for the rows' own order) is
 // the data set's own, as a grid title click sets it: rows keep their values
 // and edits, only their order changes.
+// A query that a data set reads a page at a time: only the rows a view
+// shows are read, so columns computed per row (sums over other tables,
+// functions) are computed for those rows alone. `sql` holds the text
+// "LIMIT ? OFFSET ?" once, where the rows are cut into pages (in a derived
+// table over the rows' own table, before the computed columns); `before`
+// and `after` are the values of the placeholders on either side of it.
+// `countSql` gives the number of rows of the whole result.
+struct PagedQuery
+{
+    QString sql;
+    Binds before;
+    Binds after;
+    QString countSql;
+    Binds countBinds;
+};
+
 class DataSet : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,6 +52,9 @@ public:
     void Open(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
     // Same on the account-set connection.
     void Open(const QString& sql, const Binds& binds = {});
+    // Opens a query read page by page (see PagedQuery); otherwise the data
+    // set behaves as one opened with Open.
+    void OpenPaged(const QSqlDatabase& db, const PagedQuery& q, int pageSize = 200);
     // An empty in-memory data set with these fields (rows added with AppendRow).
     void OpenMemory(const QStringList& fields);
     // Re-runs the query it was opened with (the sort is kept).
@@ -101,9 +121,17 @@ private:
     };
     void resetState();
     void runQuery();
+    // Run the query; return the number of its rows.
+    int openPages();
+    int openStream();
     // Makes sure the row behind a position has been read from the query.
     const Row* rowAt(int pos) const;
     void fetchTo(int storeIndex) const;
+    void fetchPagesTo(int storeIndex) const;
+    // Reads the next page, at most up to `cap` rows in all; returns the rows read.
+    int readPage(int cap) const;
+    void dropUnreadPositions() const;
+    void openWith(const std::function<void()>& run);
     void applySort();
     double sumOf(int field) const;
 
@@ -123,4 +151,11 @@ private:
     mutable bool m_queryDone = true;
     bool m_anyChanged = false;
     QTimer* m_idle = nullptr;
+    // Read page by page: the page text (m_sql), the values around its cut,
+    // and the count.
+    bool m_paged = false;
+    int m_pageSize = 200;
+    Binds m_after;
+    QString m_countSql;
+    Binds m_countBinds;
 };

@@ -593,15 +593,19 @@ const QStringList& GoodsFindTypes()
     return t;
 }
 
-SqlWithBinds GoodsPickSql(const QString& cknum, const QString& sortnum, int findType,
-                          const QString& find)
+PagedQuery GoodsPickSql(const QString& cknum, const QString& sortnum, int findType,
+                        const QString& find)
 {
     static const std::vector<QStringList> findCols{
         {"g.Goodsnum", "g.Py", "g.Goodsname"}, {"g.spec"}, {"g.Bar"}, {"g.candi"}, {"g.hw"}};
-    SqlWithBinds q;
-    // One flat query, so that the list's count reads the goods alone and
-    // the stock is summed only for the rows fetched (the embedded back end
-    // streams them in code order through the code's index).
+    SqlWithBinds where{QStringLiteral(" FROM Z_Goods g WHERE g.Isstop=0"), {}};
+    addSortFilter(where, QStringLiteral("g.GoodsSortnum"), sortnum);
+    addFindFilter(where, findCols.at(size_t(qBound(0, findType, int(findCols.size()) - 1))), find);
+
+    // The goods are cut into pages first, in code order through the code's
+    // index; the stock and the auxiliary quantity are then computed for the
+    // rows of the page alone, so the list opens at once however many goods
+    // and stock rows there are.
     QString stock = QStringLiteral("(SELECT SUM(s.Quantity) FROM V_Stock s WHERE "
                                    "s.Goodsnum=g.Goodsnum");
     Binds stockBinds;
@@ -610,21 +614,22 @@ SqlWithBinds GoodsPickSql(const QString& cknum, const QString& sortnum, int find
         stockBinds << cknum.trimmed();
     }
     stock += QLatin1Char(')');
+    PagedQuery q;
     // Photos stay out: a picker never shows them.
     q.sql = QStringLiteral(
+                "SELECT g.*, ROUND(COALESCE(%1, 0), ?) AS Quantity,"
+                " Fn_GetFzQuan(g.Goodsnum, COALESCE(%1, 0)) AS FzQuan FROM ("
                 "SELECT g.Autoid, g.Sel, g.Goodsnum, g.Goodsname, g.spec, g.GoodsSortnum,"
                 " g.Goodssortname AS GoodsSortname, g.Units, g.Bar, g.fzunits AS Fzunits,"
                 " g.Hstypenum, g.Hstype, g.Pinpai, g.candi, g.hw, g.rem, g.Minstock, g.Maxstock,"
                 " g.Mrgysnum, g.Mrgys, g.Mrcknum, g.Mrckname, g.IsLocknumRun, g.IsAutoPihao,"
                 " g.IsBzqRun, g.Bzq, g.Bxq, g.xsStopDay, g.Py, g.custum1, g.custum2, g.custum3,"
-                " g.Createdate, g.Username, g.Isstop, ROUND(COALESCE(%1, 0), ?) AS Quantity,"
-                " Fn_GetFzQuan(g.Goodsnum, COALESCE(%1, 0)) AS FzQuan"
-                " FROM Z_Goods g WHERE g.Isstop=0")
-                .arg(stock);
-    q.binds << stockBinds << PubState.QuanDian << stockBinds;
-    addSortFilter(q, QStringLiteral("g.GoodsSortnum"), sortnum);
-    addFindFilter(q, findCols.at(size_t(qBound(0, findType, int(findCols.size()) - 1))), find);
-    q.sql += QStringLiteral(" ORDER BY g.Goodsnum");
+                " g.Createdate, g.Username, g.Isstop%2 ORDER BY g.Goodsnum LIMIT ? OFFSET ?) g"
+                " ORDER BY g.Goodsnum")
+                .arg(stock, where.sql);
+    q.before << stockBinds << PubState.QuanDian << stockBinds << where.binds;
+    q.countSql = QStringLiteral("SELECT COUNT(*)") + where.sql;
+    q.countBinds = where.binds;
     return q;
 }
 

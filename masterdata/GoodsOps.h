@@ -7,6 +7,7 @@
 // The windows gather input, call these and show the outcome; the tests
 // call them directly.
 
+#include "DataSet.h"
 #include "MasterOps.h"
 
 #include <QByteArray>
@@ -114,8 +115,9 @@ ActionOutcome DeleteGoods(qint64 autoid);
 // filtered by the find type's columns (0 code/name/initials, 1 spec,
 // 2 bar code, 3 origin, 4 location).
 const QStringList& GoodsFindTypes();
-SqlWithBinds GoodsPickSql(const QString& cknum, const QString& sortnum, int findType,
-                          const QString& find);
+// Read page by page (the stock is summed only for the rows shown).
+PagedQuery GoodsPickSql(const QString& cknum, const QString& sortnum, int findType,
+                        const QString& find);
 
 // The reference price list: every unit of the active goods of a category,
 // filtered by code, name or initials.

@@ -101,9 +101,9 @@ QString TSel_goodsfrm::Cknum() const
 
 void TSel_goodsfrm::ListRows()
 {
-    const SqlWithBinds q = GoodsPickSql(Cknum(), NodeSortnum(categoryTree->currentItem()),
-                                        Findtype->currentIndex(), Findtj->text());
-    ADOQuery1->Open(q.sql, q.binds);
+    ADOQuery1->OpenPaged(DmFrm->ADOConnMain,
+                         GoodsPickSql(Cknum(), NodeSortnum(categoryTree->currentItem()),
+                                      Findtype->currentIndex(), Findtj->text()));
 }
 
 void TSel_goodsfrm::setPickedWarehouse()
@@ -136,7 +136,9 @@ void TSel_goodsfrm::onMultiSelect()
 {
     grid->PostEdit();
     PubState.SelCodes.clear();
-    for (int r = 0; r < ADOQuery1->RecordCount(); ++r)
+    // Only rows read so far can have been ticked: a tick is a change in
+    // memory, and the rows still unread are never all read for it.
+    for (int r : ADOQuery1->ChangedRows())
         if (ADOQuery1->Value(r, QStringLiteral("Sel")).toInt() != 0)
             PubState.SelCodes
                 << ADOQuery1->Value(r, QStringLiteral("Goodsnum")).toString().trimmed();

@@ -41,6 +41,8 @@ private slots:
     void saveRefusesBarCodeOfOtherGoods();
 
     void dialogAddsGoodsWithTwoAuxiliaryUnits();
+    void dialogCloseAsksToSaveChanges_data();
+    void dialogCloseAsksToSaveChanges();
     void dialogPropagatesBasePriceWithOption();
     void dialogLocksCodeAndMethodOfGoodsInUse();
     void listDeleteAsksAndRefusesGoodsInUse();
@@ -118,6 +120,18 @@ QStringList codesOf(const SqlWithBinds& q, const QString& col = QStringLiteral("
     QStringList out;
     while (r.next())
         out << r.value(col).toString().trimmed();
+    return out;
+}
+
+// Every row of a paged query, read page by page with a small page so that
+// the cut between pages is crossed.
+QStringList codesOf(const PagedQuery& q, const QString& col = QStringLiteral("Goodsnum"))
+{
+    DataSet ds;
+    ds.OpenPaged(DmFrm->ADOConnMain, q, 1);
+    QStringList out;
+    for (int r = 0; r < ds.RecordCount(); ++r)
+        out << ds.Value(r, col).toString().trimmed();
     return out;
 }
 
@@ -517,6 +531,53 @@ void TestGoods::dialogAddsGoodsWithTwoAuxiliaryUnits()
     QVERIFY(EditGoods(nullptr, -1, EditKind::Add, QString(), true, "00").isEmpty());
     QVERIFY(refused);
     QCOMPARE(ui->lastInfo(), QStringLiteral("所选计量单位已存在！"));
+}
+
+void TestGoods::dialogCloseAsksToSaveChanges_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("answer"); // -1: no question expected
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("unchanged closes without asking") << ""
+                                                     << "" << -1 << false << true;
+    QTest::newRow("changed, not saved") << "雪碧"
+                                        << "瓶" << 0 << false << true;
+    QTest::newRow("changed, saved") << "雪碧"
+                                    << "瓶" << 1 << true << true;
+    QTest::newRow("changed, save refused keeps it open") << "雪碧"
+                                                         << "" << 1 << false << false;
+}
+
+void TestGoods::dialogCloseAsksToSaveChanges()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, unit);
+    QFETCH(int, answer);
+    QFETCH(bool, saved);
+    QFETCH(bool, closed);
+    if (answer >= 0)
+        ui->answer(answer);
+    bool wasClosed = false;
+    SetDialogRunner([&](QDialog& d) {
+        auto& f = static_cast<TZ_goodsaddfrm&>(d);
+        if (!name.isEmpty())
+            f.Goodsname->setText(name);
+        if (!unit.isEmpty())
+            f.ApplyUnit(0, unit);
+        wasClosed = f.close();
+        return 0;
+    });
+    EditGoods(nullptr, -1, EditKind::Add, QStringLiteral("TZ_Goodsfrm"), true, "00");
+    QCOMPARE(
+        ui->texts(QStringLiteral("msgbox")).contains(QStringLiteral("商品资料已修改是否保存！")),
+        answer >= 0);
+    QCOMPARE(wasClosed, closed);
+    QCOMPARE(ScalarOn(DmFrm->ADOConnMain,
+                      QStringLiteral("SELECT COUNT(*) FROM Z_Goods WHERE Goodsname=?"), {name})
+                 .toInt(),
+             saved ? 1 : 0);
 }
 
 void TestGoods::dialogPropagatesBasePriceWithOption()

@@ -17,6 +17,9 @@ private slots:
 
     void opensWithCountAndFetchesOnDemand();
     void finishesReadingWhenIdle();
+    void pagedReadsOnlyThePagesShown_data();
+    void pagedReadsOnlyThePagesShown();
+    void pagedDropsRowsGoneBetweenPages();
     void boundValuesAreNeverSql_data();
     void boundValuesAreNeverSql();
     void failedQueryShowsSqlAndEnds();
@@ -80,6 +83,81 @@ void TestGridDataSet::finishesReadingWhenIdle()
     // The finished query no longer holds the connection: a schema change
     // on the same connection goes through.
     QVERIFY(ExecSql(QStringLiteral("CREATE TABLE T_After (x INTEGER)")));
+}
+
+namespace {
+// The demo rows whose code holds the text, cut into pages in a derived
+// table; the computed column stands for the expensive ones of real lists.
+PagedQuery demoPages(const QString& like)
+{
+    PagedQuery q;
+    q.sql = QStringLiteral("SELECT d.*, d.Qty * 2 AS Twice FROM (SELECT * FROM T_Demo"
+                           " WHERE Code LIKE ? ORDER BY Autoid LIMIT ? OFFSET ?) d"
+                           " ORDER BY d.Autoid");
+    q.before << like;
+    q.countSql = QStringLiteral("SELECT COUNT(*) FROM T_Demo WHERE Code LIKE ?");
+    q.countBinds << like;
+    return q;
+}
+} // namespace
+
+void TestGridDataSet::pagedReadsOnlyThePagesShown_data()
+{
+    QTest::addColumn<QString>("like");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<int>("readAtOpen"); // rows read by opening alone
+    QTest::newRow("whole list") << "C%" << 1000 << 50;
+    QTest::newRow("narrow search, one short page") << "C0001%" << 10 << 10;
+    QTest::newRow("two full pages") << "C001%" << 100 << 50;
+    QTest::newRow("nothing found") << "X%" << 0 << 0;
+}
+
+void TestGridDataSet::pagedReadsOnlyThePagesShown()
+{
+    QFETCH(QString, like);
+    QFETCH(int, total);
+    QFETCH(int, readAtOpen);
+    MakeDemoTable(DmFrm->ADOConnMain, 1000);
+    DataSet ds;
+    ds.OpenPaged(DmFrm->ADOConnMain, demoPages(like), 50);
+    QCOMPARE(ds.RecordCount(), total);
+    QCOMPARE(ds.FieldCount(), 8); // the fields even of an empty result
+    QCOMPARE(ds.FetchedCount(), readAtOpen);
+    if (total == 0)
+        return;
+    // The last row is read across the pages in between, with its computed
+    // column; nothing past the end.
+    const QVariant qty = ds.Value(total - 1, QStringLiteral("Qty"));
+    QCOMPARE(ds.Value(total - 1, QStringLiteral("Twice")).toDouble(), qty.toDouble() * 2);
+    QCOMPARE(ds.FetchedCount(), total);
+    QVERIFY(!ds.Value(total, 0).isValid());
+    // Sorting and sums read the rest and agree with the database.
+    ds.SetSort(QStringLiteral("Code DESC"));
+    QCOMPARE(ds.Value(0, QStringLiteral("Code")),
+             ScalarOn(DmFrm->ADOConnMain,
+                      QStringLiteral("SELECT MAX(Code) FROM T_Demo WHERE Code LIKE ?"), {like}));
+    QCOMPARE(ds.Sum(QStringLiteral("Qty")),
+             ScalarOn(DmFrm->ADOConnMain,
+                      QStringLiteral("SELECT SUM(Qty) FROM T_Demo WHERE Code LIKE ?"), {like})
+                 .toDouble());
+    // Requery reads the first page again.
+    ds.SetSort({});
+    ds.Requery();
+    QCOMPARE(ds.RecordCount(), total);
+    QCOMPARE(ds.FetchedCount(), readAtOpen);
+}
+
+void TestGridDataSet::pagedDropsRowsGoneBetweenPages()
+{
+    MakeDemoTable(DmFrm->ADOConnMain, 120);
+    DataSet ds;
+    ds.OpenPaged(DmFrm->ADOConnMain, demoPages(QStringLiteral("C%")), 50);
+    QCOMPARE(ds.RecordCount(), 120);
+    // Another operator deletes rows the list has not read yet.
+    MustExec(DmFrm->ADOConnMain, QStringLiteral("DELETE FROM T_Demo WHERE Autoid > 100"));
+    QVERIFY(!ds.Value(110, 0).isValid());
+    QCOMPARE(ds.FetchedCount(), 100);
+    QTRY_COMPARE(ds.RecordCount(), 100);
 }
 
 void TestGridDataSet::boundValuesAreNeverSql_data()

@@ -14,8 +14,8 @@ QString ShowBillFind(const QString& billName, const QString& modKey, const QStri
 
 // The reference-price picker "参考价格查询" of one goods unit; side is the
 // bill's "IN" or "OUT". Returns the chosen price, 0 when nothing was chosen.
-double SelectGoodsPrice(const QString& callerName, const QString& goodsnum,
-                        const QString& partner, const QString& side, const QString& units);
+double SelectGoodsPrice(const QString& callerName, const QString& goodsnum, const QString& partner,
+                        const QString& side, const QString& units);
 
 // Bar-code entry "条码录入": every code read adds a line to the bill or one
 // to the quantity of the line that holds it, until Esc.
