@@ -3,6 +3,8 @@
 // designer. Run by scripts/screenshots on the offscreen platform.
 
 #include "BillPrint.h"
+#include "BillPrintForms.h"
+#include "BillPrintOps.h"
 #include "DialogExec.h"
 #include "Dm.h"
 #include "Paths.h"
@@ -68,6 +70,19 @@ int main(int argc, char** argv)
     });
     PreviewTemplate(file, bill, nullptr);
     SetDialogRunner({});
+
+    // The chooser with two templates of the purchase receipt.
+    const QString shareCopy = db.root + QStringLiteral("/share");
+    QDir().mkpath(shareCopy + QStringLiteral("/report/save"));
+    QFile::copy(file, shareCopy + QStringLiteral("/report/save/GoodsIn.rmf"));
+    qputenv("VELMORA_SHARE_DIR", shareCopy.toUtf8());
+    BillPrintOps::Add(DmFrm->ADOConnConfig, QStringLiteral("CGRK"), QStringLiteral("采购入库单"),
+                      QStringLiteral("标准格式"), QStringLiteral("A4 纵向"));
+    BillPrintOps::Add(DmFrm->ADOConnConfig, QStringLiteral("CGRK"), QStringLiteral("采购入库单"),
+                      QStringLiteral("带条码格式"), QString());
+    TOth_BillPrintfrm chooser(QStringLiteral("采购入库单"), QStringLiteral("CGRK"), bill.billnum,
+                              bill);
+    save(chooser, dir, "print-chooser.png");
 
     // The designer on a copy, with a field of the lines chosen.
     const QString copy = QDir(db.root).filePath(QStringLiteral("GoodsIn1.rmf"));
