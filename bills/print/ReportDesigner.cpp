@@ -494,7 +494,13 @@ void ReportDesigner::loadPanel()
 {
     m_loading = true;
     m_title->setText(m_doc.title);
-    m_pageSize->setCurrentIndex(std::max(0, int(PageSizeNames().indexOf(m_doc.page.size))));
+    // A size given in millimetres stays as it is until a named one is chosen.
+    const QString custom = QStringLiteral("自定义");
+    if (m_doc.page.size.isEmpty() && m_pageSize->findText(custom) < 0)
+        m_pageSize->addItem(custom);
+    m_pageSize->setCurrentIndex(m_doc.page.size.isEmpty()
+                                    ? m_pageSize->findText(custom)
+                                    : std::max(0, int(PageSizeNames().indexOf(m_doc.page.size))));
     m_orientation->setCurrentIndex(m_doc.page.landscape ? 1 : 0);
     for (int i = 0; i < 4; ++i)
         m_margins[i]->setValue(m_doc.page.margins[i]);
@@ -570,7 +576,8 @@ void ReportDesigner::applyPanel()
     if (m_loading)
         return;
     m_doc.title = m_title->text();
-    m_doc.page.size = m_pageSize->currentText();
+    if (PageSizeNames().contains(m_pageSize->currentText()))
+        m_doc.page.size = m_pageSize->currentText();
     m_doc.page.landscape = m_orientation->currentIndex() == 1;
     for (int i = 0; i < 4; ++i)
         m_doc.page.margins[i] = m_margins[i]->value();
