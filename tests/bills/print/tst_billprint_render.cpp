@@ -1,8 +1,15 @@
+#include "BillPrint.h"
+#include "DialogExec.h"
 #include "ImportSheet.h"
 #include "ReportFormat.h"
 #include "ReportRender.h"
 #include "SampleBill.h"
+#include "ScriptedUi.h"
 
+#include <QAction>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -49,6 +56,7 @@ private slots:
     void longBillPrintsPageByPage();
     void pdfHoldsWhatThePagesShow();
     void excelWorkbookHoldsThePages();
+    void printAndPreviewExportGoThroughTheSamePages();
 
 private:
     QTemporaryDir dir;
@@ -249,6 +257,57 @@ void TestBillPrintRender::excelWorkbookHoldsThePages()
     QVERIFY(nameTitleCol > 0 && priceTitleCol > nameTitleCol);
     QCOMPARE(nameCol, nameTitleCol);
     QCOMPARE(sheet.cell(nameRow, priceTitleCol), QStringLiteral("2.5"));
+}
+
+void TestBillPrintRender::printAndPreviewExportGoThroughTheSamePages()
+{
+    ScriptedUi ui;
+    const PrintData::BillData data = SampleReceipt(60);
+    // Printing: the printer dialog is answered with a PDF file as the
+    // printer, which then holds the template's pages.
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    int dialogs = 0;
+    SetDialogRunner([&](QDialog& d) {
+        ++dialogs;
+        auto* pd = qobject_cast<QPrintDialog*>(&d);
+        if (!pd)
+            return 0;
+        pd->printer()->setOutputFormat(QPrinter::PdfFormat);
+        pd->printer()->setOutputFileName(pdf);
+        return int(QDialog::Accepted);
+    });
+    QVERIFY(RunAction([&] { PrintTemplate(kTemplate, data, nullptr); }));
+    QCOMPARE(dialogs, 1);
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        const QString text = pdfText(pdf);
+        QCOMPARE(text.count(QLatin1Char('\f')), 2);
+        QVERIFY(text.contains(QStringLiteral("第 2页/共2页")));
+        QVERIFY(text.contains(QStringLiteral("商品060")));
+    }
+    // The preview's export writes the workbook where the operator said.
+    const QString xlsx = dir.filePath(QStringLiteral("preview.xlsx"));
+    ui.saveFileAnswer = xlsx;
+    SetDialogRunner([](QDialog& d) {
+        if (auto* export_ = d.findChild<QAction*>(QStringLiteral("actExportExcel")))
+            export_->trigger();
+        return 0;
+    });
+    QVERIFY(RunAction([&] { PreviewTemplate(kTemplate, data, nullptr); }));
+    SetDialogRunner({});
+    QCOMPARE(ui.lastInfo(), QStringLiteral("导出完成！"));
+    QStringList names;
+    QString error;
+    QVERIFY2(ReadSheetNames(xlsx, &names, &error), qPrintable(error));
+    QCOMPARE(names.size(), 2);
+    // A template that cannot be read is refused, nothing shown.
+    const QString broken = dir.filePath(QStringLiteral("broken.rmf"));
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("{");
+    f.close();
+    ui.clear();
+    RunAction([&] { PreviewTemplate(broken, data, nullptr); });
+    QVERIFY(ui.lastInfo().startsWith(QStringLiteral("格式文件 broken.rmf 无法读取！")));
 }
 
 QTEST_MAIN(TestBillPrintRender)
