@@ -7,6 +7,8 @@
 #include "ScriptedUi.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -57,6 +59,8 @@ private slots:
     void pdfHoldsWhatThePagesShow();
     void excelWorkbookHoldsThePages();
     void printAndPreviewExportGoThroughTheSamePages();
+    void barcodesDrawTheirValue_data();
+    void barcodesDrawTheirValue();
 
 private:
     QTemporaryDir dir;
@@ -308,6 +312,53 @@ void TestBillPrintRender::printAndPreviewExportGoThroughTheSamePages()
     ui.clear();
     RunAction([&] { PreviewTemplate(broken, data, nullptr); });
     QVERIFY(ui.lastInfo().startsWith(QStringLiteral("格式文件 broken.rmf 无法读取！")));
+}
+
+void TestBillPrintRender::barcodesDrawTheirValue_data()
+{
+    QTest::addColumn<QString>("symbology");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("code128") << "code128"
+                             << "CGRK202612130001" << true;
+    QTest::newRow("ean13") << "ean13"
+                           << "690123456789" << true;
+    QTest::newRow("qrcode of Chinese text") << "qrcode"
+                                            << "采购入库单 CGRK0001" << true;
+    QTest::newRow("ean13 of letters is left blank") << "ean13"
+                                                    << "CGRK" << false;
+    QTest::newRow("empty value") << "code128"
+                                 << "" << false;
+}
+
+void TestBillPrintRender::barcodesDrawTheirValue()
+{
+    QFETCH(QString, symbology);
+    QFETCH(QString, value);
+    QFETCH(bool, drawn);
+    Report::Document doc;
+    QVERIFY(Report::FromJson(
+        QStringLiteral("{\"format\":\"velmora-report\",\"page\":{\"size\":[100,60],"
+                       "\"margins\":[0,0,0,0]},\"bands\":[{\"kind\":\"pageHeader\","
+                       "\"height\":40,\"items\":[{\"type\":\"barcode\",\"rect\":[10,"
+                       "5,80,30],\"symbology\":\"%1\",\"text\":\"%2\"}]}]}")
+            .arg(symbology, value)
+            .toUtf8(),
+        doc));
+    const Report::Rendered r = Report::Layout(doc, {}, {}, {});
+    QImage img(400, 240, QImage::Format_RGB32); // 4 pixels a millimetre
+    img.setDotsPerMeterX(4000);
+    img.setDotsPerMeterY(4000);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        Report::PaintPage(p, r, 0);
+    }
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            dark += qGray(img.pixel(x, y)) < 128;
+    QCOMPARE(dark > 500, drawn);
 }
 
 QTEST_MAIN(TestBillPrintRender)
