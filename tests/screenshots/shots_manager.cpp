@@ -10,6 +10,8 @@
 #include "Password.h"
 #include "Paths.h"
 
+#include "ShotSave.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -25,17 +27,8 @@ bool g_ok = true;
 
 void save(QWidget& w, const QString& dir, const char* name)
 {
-    w.show();
-    if (!QTest::qWaitForWindowExposed(&w))
-        std::fprintf(stderr, "%s was not shown\n", name);
-    QTest::qWait(50);
-    const QString path = QDir(dir).filePath(QString::fromLatin1(name));
-    if (!w.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!SaveShot(w, dir, name))
         g_ok = false;
-        return;
-    }
-    std::printf("%s\n", qPrintable(path));
 }
 
 } // namespace
