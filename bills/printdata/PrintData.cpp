@@ -295,15 +295,17 @@ Mark markOf(const QString& m)
     return Mark::None;
 }
 
-// Builds the query of one set. `own` is the set's table under `alias`;
-// lookups are tried in order (the first list wins) and each joined table is
-// joined once.
+// Builds the query of one set: the set's own table under its alias, a
+// column named by a lookup read through that lookup's join (the lists are
+// tried in order, the first match wins), any other column from the own
+// table. Each join is written once however many columns read through it.
 class QueryBuilder
 {
 public:
-    QueryBuilder(QString table, QString alias) : m_table(std::move(table)), m_alias(alias)
+    QueryBuilder(QString table, QString alias)
+        : m_table(std::move(table)), m_alias(std::move(alias)),
+          m_from(m_table + QLatin1Char(' ') + m_alias)
     {
-        m_from = m_table + QLatin1Char(' ') + alias;
     }
 
     void AddJoin(const QString& text) { m_joins << text; }
