@@ -63,4 +63,16 @@ BillData Read(const QSqlDatabase& db, const QString& code, const QString& billnu
 // ends.
 double RoundHalfAway(double value, int decimals);
 
+// The data sets a template of the type sees, with their fields but no rows
+// (nothing is read): what the designer offers and a template may name.
+// "HYGL" and unknown codes bind nothing.
+BillData Layout(const QString& code);
+
+// The 26 bill-type codes whose bills print data, in a fixed order.
+QStringList BillCodes();
+
+// The base name of the type's template files ("GoodsIn" for "CGRK",
+// "HYPrint" for "HYGL"); empty for an unknown code.
+QString TemplateBaseName(const QString& code);
+
 } // namespace PrintData
