@@ -2,6 +2,7 @@
 
 #include "Dm.h"
 #include "Paths.h"
+#include "PrintData.h"
 #include "PubState.h"
 #include "SysPub.h"
 
@@ -13,23 +14,6 @@
 namespace BillPrintOps {
 
 namespace {
-
-struct BaseNameRow
-{
-    const char* code;
-    const char* base;
-};
-const BaseNameRow kBaseNames[] = {
-    {"XSDD", "GoodsOutDD"}, {"XSCK", "GoodsOut"},    {"XSTH", "GoodsOutback"},
-    {"WTDX", "GoodsOutWT"}, {"XSSK", "ZJGet"},       {"CGDD", "GoodsInDD"},
-    {"CGRK", "GoodsIn"},    {"CGTH", "GoodsInback"}, {"HYGL", "HYPrint"},
-    {"STRK", "GoodsInST"},  {"CGFK", "ZJPay"},       {"QTCK", "CKOthOut"},
-    {"QTRK", "CKOthIn"},    {"CKDB", "CKDB"},        {"CKPD", "CKPD"},
-    {"SPTJ", "CKSPTJ"},     {"SCLL", "CKMakeout"},   {"CPRK", "CKMakeIn"},
-    {"ZZCX", "CKZZCX"},     {"QTFK", "ZJOthPay"},    {"QTSK", "ZJOthGet"},
-    {"FARE", "ZJothFare"},  {"ZJDB", "ZJOthdb"},     {"YSTZ", "ZJYskTZ"},
-    {"YFTZ", "ZJYfkTZ"},    {"ZJTZ", "ZJBankTZ"},    {"ZJHX", "ZJothhx"},
-};
 
 const QString kSelect =
     QStringLiteral("SELECT Prtnum, Billname, Prtname, PrtFile, Rem FROM Sys_billPrint ");
@@ -92,11 +76,7 @@ QString keyOf(const QString& path)
 
 QString BaseName(const QString& code)
 {
-    const QString c = code.trimmed();
-    for (const BaseNameRow& r : kBaseNames)
-        if (c.compare(QLatin1String(r.code), Qt::CaseInsensitive) == 0)
-            return QLatin1String(r.base);
-    return {};
+    return PrintData::TemplateBaseName(code.trimmed().toUpper());
 }
 
 QString ReportDir()
