@@ -544,6 +544,10 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
         }
     }
     GatherExtraHeader(h);
+    // An empty box is an empty text, never a null.
+    for (auto it = h.begin(); it != h.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
+            it.value() = QStringLiteral("");
     b.lines = Calc->EngineLines();
     return b;
 }

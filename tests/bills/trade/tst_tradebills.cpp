@@ -627,6 +627,9 @@ void TestTradeBills::twoOperatorsOnOneBill()
                      {"GysNum", "SP1"}};
     theirs.lines = {{{"Goodsnum", "A2"},
                      {"Cknum", "CK1"},
+                     {"Units", "把"},
+                     {"BasicUnits", "把"},
+                     {"Rebate", 100},
                      {"Quantity", 7},
                      {"Price", 5},
                      {"Unitsum", 35},
@@ -641,7 +644,8 @@ void TestTradeBills::twoOperatorsOnOneBill()
     // Approved meanwhile: the save is refused and the bill shows approved.
     f->OpenBill(n, 1);
     QVERIFY2(act([&] { f->BeditClick(); }), qPrintable(ui->lastInfo()));
-    QVERIFY(Engine::ApproveBill(other, QStringLiteral("CGRK"), n, them).ok);
+    const Engine::Outcome approved = Engine::ApproveBill(other, QStringLiteral("CGRK"), n, them);
+    QVERIFY2(approved.ok, qPrintable(approved.message));
     QVERIFY(!act([&] { f->BsaveClick(); }));
     QCOMPARE(ui->lastInfo(), QStringLiteral("该单据已被其他用户审核,无法修改保存！"));
     QCOMPARE(f->BillIsSh, 1);
