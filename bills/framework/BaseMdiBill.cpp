@@ -83,9 +83,9 @@ void TBasemdibillfrm::buildUi()
     Bsave = button("Bsave", "保存", "document-save");
     Bdel = button("Bdel", "删除", "edit-delete");
     Bqx = button("Bqx", "取消", "edit-undo");
-    bsh = button("bsh", "审核", "emblem-default");
+    bsh = button("bsh", "审核", "edit-select-all");
     Bfsh = button("Bfsh", "反审核", "edit-clear");
-    Btup = button("Btup", "前单", "go-previous");
+    Btup = button("Btup", "前单", "go-jump");
     Btdown = button("Btdown", "后单", "go-next");
     Bfind = button("Bfind", "查单", "system-search");
     btre = button("btre", "参考价", "accessories-calculator");
@@ -93,7 +93,7 @@ void TBasemdibillfrm::buildUi()
     Bprint = button("Bprint", "打印", "document-print");
     toolLayout->addStretch();
     bthelp = button("bthelp", "帮助", "help-browser");
-    Bclose = button("Bclose", "关闭", "window-close");
+    Bclose = button("Bclose", "关闭", "system-log-out");
     main->addWidget(Panel1);
 
     Panel2 = new QFrame(this);

@@ -12,6 +12,7 @@
 #include "FormEvents.h"
 #include "GoodsForms.h"
 #include "GridLayout.h"
+#include "Icons.h"
 #include "PlaceForms.h"
 #include "PubState.h"
 #include "SysPub.h"
@@ -66,7 +67,7 @@ void TBasemdibillywfrm::buildLines()
         auto* b = new QToolButton(Panel1);
         b->setText(QString::fromUtf8(text));
         b->setObjectName(QLatin1String(name));
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+        SetIcon(b, QLatin1String(icon));
         b->setIconSize(QSize(22, 22));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -75,8 +76,8 @@ void TBasemdibillywfrm::buildLines()
         return b;
     };
     const int at = toolLayout->indexOf(Btal);
-    btBar = tool("btBar", "条码录入", "insert-text", at);
-    btSeldd = tool("btSeldd", "调用订单", "edit-copy", at + 1);
+    btBar = tool("btBar", "条码录入", "text-x-generic", at);
+    btSeldd = tool("btSeldd", "调用订单", "document-open", at + 1);
     btSeldd->setVisible(!m_gspec.sourceCodes.isEmpty());
 
     AllRebate = new QLineEdit(QStringLiteral("100"), Panel5);
