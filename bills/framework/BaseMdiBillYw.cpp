@@ -13,10 +13,12 @@
 #include "GoodsForms.h"
 #include "GridLayout.h"
 #include "Icons.h"
+#include "Oth_TableSet.h"
 #include "PlaceForms.h"
 #include "PubState.h"
 #include "SysPub.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -194,6 +196,9 @@ void TBasemdibillywfrm::buildLines()
     OnClick(btBar, this, [this] { btBarClick(); });
     OnClick(btPay, this, [this] { btPayClick(); });
     OnClick(btSeldd, this, [this] { btSelddClick(); });
+    OnClick(Btal, this, [this] { BtalClick(); });
+    connect(DBGridEh1, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
+    connect(DBGridEh1, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
     connect(AllRebate, &QLineEdit::editingFinished, this,
             [this] { RunAction([this] { AllRebateExit(); }); });
     connect(AllRebate, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
@@ -879,6 +884,27 @@ void TBasemdibillywfrm::AllRebateExit()
         AllRebate->setFocus();
     m_curField = QStringLiteral("rebate");
     afterLineChange();
+}
+
+// ---------------------------------------------------------------- grid layout
+
+// Each sub-type keeps its own layout of the line grid.
+void TBasemdibillywfrm::BtalClick()
+{
+    CheckRight(m_gspec.window.code, Right::IsTabrow);
+    if (ShowTableSet(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype())) {
+        ApplyGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
+        IsColChanged = 0;
+    }
+}
+
+void TBasemdibillywfrm::closeEvent(QCloseEvent* e)
+{
+    TBasemdibillfrm::closeEvent(e);
+    if (e->isAccepted() && IsColChanged == 1) {
+        SaveGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
+        IsColChanged = 0;
+    }
 }
 
 // ---------------------------------------------------------------- BillLineTarget

@@ -96,6 +96,7 @@ public:
     void btPayClick();
     void btSelddClick();
     void AllRebateExit();
+    void BtalClick();
 
     // ---- BillLineTarget
     DataSet& Lines() override;
@@ -138,6 +139,7 @@ private:
     bool lineLimitReached() const;
     QString partnerCode() const;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
     GoodsBillSpec m_gspec;
     bool m_busy = false;      // the program is writing into the lines
