@@ -781,6 +781,16 @@ void TBasemdibillfrm::bshClick()
             throw SilentAbort();
         }
     }
+    // A month another client closed since the bill was shown counts too.
+    if (BillMode == 3) {
+        const BillOps::AcctPeriod p = BillOps::ReadPeriod(DmFrm->ADOConnMain);
+        if (p.nowDate.isValid() && BillDate->date() < p.nowDate)
+            Refuse(QStringLiteral("当前业务期间：") +
+                   p.nowDate.toString(QStringLiteral("yyyy-MM")) +
+                   QStringLiteral("\r\r当前单据日期：") +
+                   BillDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                   QStringLiteral(" 早于当前业务期间，无法审核！"));
+    }
     if (!DmFrm->ADOSys.Bool(Opt::IsEntmenisOne) && czy->text().trimmed() == Operator()) {
         Refuse(BillMode == 3 ? QStringLiteral("无法审核：制单人和审核人不能为同一人！")
                              : QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));

@@ -493,6 +493,10 @@ void TestTradeBills::stateRefusals_data()
         << "UPDATE Sys_Setup SET NowDate = '2024-02-01'"
         << "save"
         << "当前业务期间：2024-02\r\r当前单据日期：2024-01-15 早于当前业务期间，无法保存！";
+    QTest::newRow("closed period: approve")
+        << "UPDATE Sys_Setup SET NowDate = '2024-02-01'"
+        << "approve"
+        << "当前业务期间：2024-02\r\r当前单据日期：2024-01-15 早于当前业务期间，无法审核！";
 }
 
 void TestTradeBills::stateRefusals()
@@ -514,6 +518,15 @@ void TestTradeBills::stateRefusals()
         QVERIFY(!ShowBillGoodsIn(QStringLiteral("test")));
     } else if (action == QLatin1String("add")) {
         QVERIFY(!act([&] { f->BaddClick(); }));
+    } else if (action == QLatin1String("approve")) {
+        // A bill of the month closed after it was saved.
+        const QString draft = savedReceipt(1, 1);
+        exec(QStringLiteral("UPDATE B_GoodsIn SET Billdate = '2024-01-15' WHERE Billnum = ?"),
+             {draft});
+        f->OpenBill(draft, 1);
+        ui->clear();
+        QVERIFY(!act([&] { f->bshClick(); }));
+        QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {draft}), 0.0);
     } else if (action == QLatin1String("unapprove")) {
         f->OpenBill(n, 1);
         ui->answer(1);
