@@ -8,6 +8,7 @@
 #include "DialogExec.h"
 #include "Dm.h"
 #include "GoodsForms.h"
+#include "GysForms.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
@@ -33,6 +34,7 @@ private slots:
     void lineRecompute();
     void deliveryMainRoad();
     void deactivatedNeverReachABill();
+    void anotherSupplierDropsCopiedLines();
     void previousAndNext();
     void stateRefusals_data();
     void stateRefusals();
@@ -433,6 +435,47 @@ void TestTradeBills::deactivatedNeverReachABill()
         typeInto(f, row, "Goodsnum", QString::fromUtf8(typed));
         QVERIFY2(f->ADOList->Value(row, QStringLiteral("Goodsnum")).toString().isEmpty(), typed);
     }
+}
+
+void TestTradeBills::anotherSupplierDropsCopiedLines()
+{
+    exec(QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, isstop) VALUES ('SP2', '丙', 0)"));
+    TBill_GoodsInFrm* f = newReceipt(1, 1);
+    QVERIFY(f);
+    const int copied = f->NewLine();
+    f->SetLineGoods(copied, QStringLiteral("A1"));
+    f->ADOList->SetValue(copied, QStringLiteral("OldbillNum"), QStringLiteral("CGDD001"));
+    auto pickSupplier = [](const QString& code) {
+        SetDialogRunner([code](QDialog& d) {
+            auto* s = qobject_cast<TSel_gysfrm*>(&d);
+            if (!s)
+                return 0;
+            for (int i = 0; i < s->ADOQuery1->RecordCount(); ++i)
+                if (s->ADOQuery1->Value(i, QStringLiteral("gysnum")).toString() == code) {
+                    s->grid->SetCurrentRecord(i);
+                    s->Btsel->click();
+                    return 1;
+                }
+            return 0;
+        });
+    };
+    // The same supplier again changes nothing.
+    pickSupplier(QStringLiteral("SP1"));
+    QVERIFY(act([&] { f->SelgysClick(); }));
+    QCOMPARE(f->GysChanged, 0);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    // Another one: the line copied from an order goes, the typed one stays.
+    pickSupplier(QStringLiteral("SP2"));
+    QVERIFY(act([&] { f->SelgysClick(); }));
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP2"));
+    QCOMPARE(f->Gysname->text(), QStringLiteral("丙"));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Goodsnum")).toString(), QStringLiteral("A2"));
+    // On the consignment sub-type every line is copied, so all go.
+    f->billtype->setCurrentIndex(1);
+    QCOMPARE(f->ADOList->RecordCount(), 0);
+    QVERIFY(!f->ckname->isEnabled());
+    QCOMPARE(f->btSeldd->text(), QStringLiteral("调用受托"));
 }
 
 void TestTradeBills::previousAndNext()
