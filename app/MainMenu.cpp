@@ -1,11 +1,13 @@
 #include "MainMenu.h"
 
+#include "BillDispatch.h"
 #include "GoodsForms.h"
 #include "GysForms.h"
 #include "KhForms.h"
 #include "PlaceForms.h"
 #include "SysSetForms.h"
 #include "SysUserForms.h"
+#include "TradeBills.h"
 #include "WordForms.h"
 #include "YgForms.h"
 
@@ -270,6 +272,9 @@ QHash<QString, MenuTarget>& targets()
             }
         });
         h.insert(QStringLiteral("N94"), [] { OpenRemind(QStringLiteral("MainFrm")); });
+        // Bills.
+        h.insert(QStringLiteral("N39"), [] { ShowBillGoodsIn(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N43"), [] { ShowBillGoodsOut(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         return h;
     }();
@@ -277,6 +282,19 @@ QHash<QString, MenuTarget>& targets()
 }
 
 } // namespace
+
+void InstallBillWindows()
+{
+    RegisterTradeBillWindows();
+    // The reminders open the bills whose windows exist; the others' buttons
+    // stay disabled.
+    TOth_Remindfrm::BillOpener().canOpen = [](const QString& type) {
+        return BillWindowExists(type);
+    };
+    TOth_Remindfrm::BillOpener().open = [](const QString& type, const QString& billnum) {
+        OpenBillByType(type, billnum, false);
+    };
+}
 
 const std::vector<MenuItemDef>& MainMenuItems()
 {

@@ -21,6 +21,9 @@ struct MenuItemDef
 };
 
 const std::vector<MenuItemDef>& MainMenuItems();
+// Registers the bill windows with the bill dispatcher and lets the
+// reminders open bills through it.
+void InstallBillWindows();
 const MenuItemDef* FindMenuItem(const QString& name);
 // The picture of an item in the shipped icon set: its own where it has one,
 // else the one of its menu (bills, reports, ...); empty for the menu bar's

@@ -6,6 +6,7 @@
 #include "GridDesignsAll.h"
 #include "Login.h"
 #include "MainFrm.h"
+#include "MainMenu.h"
 #include "NavPanel.h"
 #include "QtOperatorUi.h"
 #include "SingleInstance.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
         return 0;
 
     RegisterAllGridDesigns();
+    client::InstallBillWindows();
     TMainFrm::SetNavPanelFactory([](TMainFrm* m) {
         return new TDhfrm([m](const QString& name) { return m->MenuAction(name); });
     });

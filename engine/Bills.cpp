@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "SysPub.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <map>
 #include <optional>
@@ -401,6 +402,28 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
     return {false, {}, QStringLiteral("操作已终止"), true};
 }
 
+void addToStamp(QCryptographicHash& hash, const QSqlRecord& r)
+{
+    for (int i = 0; i < r.count(); ++i) {
+        hash.addData(r.fieldName(i).toLower().toUtf8());
+        hash.addData(QByteArrayView("=", 1));
+        const QVariant v = r.value(i);
+        hash.addData(v.isNull() ? QByteArray("\x01null") : v.toString().toUtf8());
+        hash.addData(QByteArrayView("\x1f", 1));
+    }
+}
+
+// The stamp of a bill whose header row has been read.
+QString stampOf(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                const QString& billnum)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    addToStamp(hash, h);
+    for (const QSqlRecord& l : readLines(db, t, billnum))
+        addToStamp(hash, l);
+    return QString::fromLatin1(hash.result().toHex());
+}
+
 Outcome unknownType(const QString& code)
 {
     return {false, {}, QStringLiteral("单据类型错误：") + code, false};
@@ -538,6 +561,8 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                     QStringLiteral("该单据已被其他用户删除，无法修改保存！请选择其他单据处理！"));
             if (I(h, "IsSh") != 0)
                 throw Refused(QStringLiteral("该单据已被其他用户审核,无法修改保存！"));
+            if (!bill.stamp.isEmpty() && stampOf(db, *t, h, number) != bill.stamp)
+                throw Refused(QStringLiteral("该数据之前已被其他用户修改或删除，无法修改保存！"));
             if (t->lines)
                 MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(lineTable(*t)),
                          {number});
@@ -591,6 +616,15 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
     }
 }
 } // namespace
+
+QString BillStamp(const QSqlDatabase& db, const QString& code, const QString& billnum)
+{
+    const BillType* t = FindBillType(code);
+    if (!t)
+        return {};
+    const QSqlRecord h = readHeader(db, *t, billnum);
+    return h.isEmpty() ? QString() : stampOf(db, *t, h, billnum);
+}
 
 Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {

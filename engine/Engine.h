@@ -39,6 +39,11 @@ struct Bill
     // The card password the customer typed when the bill's money is paid
     // from a member card's stored value; never stored.
     QString cardPassword;
+    // For a bill being changed: the stamp (BillStamp) of the bill as the
+    // operator loaded it. The save is refused when the stored bill no
+    // longer has it (another window changed it meanwhile); empty checks
+    // nothing.
+    QString stamp;
 };
 
 struct Outcome
@@ -76,6 +81,11 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
 // (IsStop); asks the operator first.
 Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& billnum,
                   const Actor& who);
+
+// A fingerprint of a saved bill's header and lines as they are stored;
+// empty when there is no such bill. Any change of the bill (a save from
+// another window, an approval) changes it.
+QString BillStamp(const QSqlDatabase& db, const QString& code, const QString& billnum);
 
 // A warning the operator may overrule before a bill is saved.
 struct Question

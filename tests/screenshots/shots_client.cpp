@@ -48,6 +48,9 @@
 
 using namespace client;
 
+// Pictures of the bill windows (at the end of this file).
+static void billWindows(const QString& dir);
+
 namespace {
 
 bool g_ok = true;
@@ -243,8 +246,9 @@ void goodsWindows(const QString& dir)
     PubState.QuanDian = 2;
     PubState.PriceDian = 2;
     for (const char* w : {"瓶", "箱", "包", "个"})
-        MustExec(db, QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words) VALUES ('01', ?)"),
-                 {QString::fromUtf8(w)});
+        // The factory rows may hold the word already.
+        ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words) VALUES ('01', ?)"),
+                  {QString::fromUtf8(w)});
     MustExec(db, QStringLiteral("INSERT INTO Z_Ck (cknum, ckname, isstop) VALUES ('01','总仓',0),"
                                 "('02','门店',0)"));
     struct Item
@@ -375,5 +379,123 @@ int main(int argc, char** argv)
         settle();
         save(options.grab(), dir, "options-general.png");
     }
+    billWindows(dir);
     return g_ok ? 0 : 1;
+}
+
+// ---- The bill windows: a purchase receipt being entered with the goods
+// picker open over it, and an approved sales delivery. Run after
+// goodsWindows, whose goods, warehouses and stock they use.
+
+#include "BaseMdiBillYw.h"
+#include "DialogExec.h"
+#include "TradeBills.h"
+
+#include <QDateEdit>
+
+// The last text the operator was shown.
+static QString OperatorUiText()
+{
+    auto* ui = dynamic_cast<ScriptedUi*>(OperatorUi());
+    return ui ? ui->lastInfo() : QString();
+}
+
+static void billWindows(const QString& dir)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    ExecSqlOn(db, QStringLiteral("UPDATE Sys_Setup SET IsSysStat=1, NowDate='2024-01-01', "
+                                 "IsEntmenisOne=1 WHERE Autoid=1"));
+    ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, py, lxman, tel, isstop) "
+                                 "VALUES ('GYS001', '清泉饮品批发', 'QQYP', '李四', "
+                                 "'13800001111', 0)"));
+    ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Kh (khnum, khname, py, lxman, tel, isstop) "
+                                 "VALUES ('KH001', '东城便利店', 'DCBLD', '赵六', '13900002222', "
+                                 "0)"));
+    ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, "
+                                 "isstop) VALUES ('BK001', '现金', 5000, 5000, 0)"));
+    ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, isstop) VALUES ('YG001', "
+                                 "'王经理', 0)"));
+    DmFrm->OpenOptions();
+    // New lines take the goods' reference prices.
+    DmFrm->ADOSysCF.Set(WsOpt::SetInPricenum, 3);
+    DmFrm->ADOSysCF.Set(WsOpt::SetOutPricenum, 3);
+    DmFrm->ADOSysCF.Post();
+    PubState.SumDian = 2;
+    RegisterTradeBillWindows();
+    auto typeBox = [](TBasemdibillfrm* f, QLineEdit* box, const QString& text) {
+        box->setText(text);
+        f->LookupPending = 1;
+        f->LookupExit(box);
+    };
+    auto typeCell = [](TBasemdibillywfrm* f, int row, const char* field, const QVariant& v) {
+        f->ADOList->SetValue(row, QLatin1String(field), v);
+        f->CellLeft(row, QString::fromLatin1(field).toLower());
+    };
+    {
+        TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->Gysname, QStringLiteral("QQYP"));
+        typeBox(f, f->ckname, QStringLiteral("总仓"));
+        typeBox(f, f->ygname, QStringLiteral("王经理"));
+        f->zy->setText(QStringLiteral("月初补货"));
+        const QStringList codes = {QStringLiteral("GS00001"), QStringLiteral("GS00002"),
+                                   QStringLiteral("GS00005")};
+        for (int i = 0; i < codes.size(); ++i) {
+            const int row = f->NewLine();
+            f->SetLineGoods(row, codes.at(i));
+            typeCell(f, row, "Quantity", 24 * (i + 1));
+        }
+        f->DBGridEh1->SetCurrentRecord(2);
+        // The goods picker over the receipt, as the operator sees it.
+        SetDialogRunner([&](QDialog& d) {
+            d.show();
+            if (auto* p = qobject_cast<TSel_goodsfrm*>(&d))
+                p->grid->SetCurrentRecord(3);
+            settle();
+            QPixmap pic = f->grab();
+            QPainter paint(&pic);
+            const QPixmap over = d.grab();
+            paint.drawPixmap((pic.width() - over.width()) / 2, 150, over);
+            paint.end();
+            save(pic, dir, "purchase-receipt-entry.png");
+            return 0;
+        });
+        RunAction([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); });
+        SetDialogRunner({});
+        // Received and approved: the stock the delivery below takes.
+        if (!RunAction([&] { f->bshClick(); })) {
+            std::fprintf(stderr, "the purchase receipt was not approved: %s\n",
+                         qPrintable(OperatorUiText()));
+            g_ok = false;
+        }
+        f->close();
+    }
+    {
+        TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->khname, QStringLiteral("DCBLD"));
+        typeBox(f, f->ckname, QStringLiteral("总仓"));
+        typeBox(f, f->ygname, QStringLiteral("王经理"));
+        f->zy->setText(QStringLiteral("门店配送"));
+        const QStringList codes = {QStringLiteral("GS00001"), QStringLiteral("GS00002"),
+                                   QStringLiteral("GS00005")};
+        for (int i = 0; i < codes.size(); ++i) {
+            const int row = f->NewLine();
+            f->SetLineGoods(row, codes.at(i));
+            typeCell(f, row, "Quantity", 6 * (i + 1));
+        }
+        typeCell(f, 1, "Rebate", 95);
+        RunAction([&] { f->btPayClick(); });
+        typeBox(f, f->bankname, QStringLiteral("现金"));
+        if (!RunAction([&] { f->bshClick(); })) {
+            std::fprintf(stderr, "the sales delivery was not approved: %s\n",
+                         qPrintable(OperatorUiText()));
+            g_ok = false;
+        }
+        settle();
+        save(f->grab(), dir, "sales-delivery-approved.png");
+        f->close();
+    }
 }

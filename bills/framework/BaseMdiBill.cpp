@@ -1,0 +1,1046 @@
+// The base of every bill window: its states, its toolbar's base handlers
+// and its header look-ups. The heirs load and gather the bill; the engine
+// writes it.
+#include "BaseMdiBill.h"
+
+#include "BillPickers.h"
+#include "BillPrint.h"
+#include "Dialogs.h"
+#include "Dm.h"
+#include "FormEvents.h"
+#include "GysForms.h"
+#include "Icons.h"
+#include "KhForms.h"
+#include "PlaceForms.h"
+#include "PubState.h"
+#include "SysPub.h"
+#include "SysPubUi.h"
+#include "WordForms.h"
+#include "YgForms.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kLookupBoxes = 6;
+}
+
+TBasemdibillfrm::TBasemdibillfrm(BillWindowSpec spec, QWidget* parent)
+    : TBaseMdifrm(parent), m_spec(std::move(spec))
+{
+    ModKey = m_spec.code;
+    ModName = m_spec.name;
+    setWindowTitle(m_spec.name);
+    buildUi();
+}
+
+TBasemdibillfrm::~TBasemdibillfrm() = default;
+
+QString TBasemdibillfrm::Operator()
+{
+    return PubState.Username;
+}
+
+void TBasemdibillfrm::buildUi()
+{
+    resize(PubState.ChildWidth > 0 ? PubState.ChildWidth : 900,
+           PubState.ChildHeight > 0 ? PubState.ChildHeight : 600);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    toolLayout = new QHBoxLayout(Panel1);
+    toolLayout->setContentsMargins(4, 2, 4, 2);
+    toolLayout->setSpacing(2);
+    auto button = [&](const char* name, const char* text, const char* icon) {
+        auto* b = new QToolButton(Panel1);
+        b->setText(QString::fromUtf8(text));
+        b->setObjectName(QLatin1String(name));
+        SetIcon(b, QLatin1String(icon));
+        b->setIconSize(QSize(22, 22));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setMinimumWidth(8);
+        toolLayout->addWidget(b);
+        return b;
+    };
+    Badd = button("Badd", "新增", "document-new");
+    Bedit = button("Bedit", "修改", "document-properties");
+    Bsave = button("Bsave", "保存", "document-save");
+    Bdel = button("Bdel", "删除", "edit-delete");
+    Bqx = button("Bqx", "取消", "edit-undo");
+    bsh = button("bsh", "审核", "edit-select-all");
+    Bfsh = button("Bfsh", "反审核", "edit-clear");
+    Btup = button("Btup", "前单", "go-jump");
+    Btdown = button("Btdown", "后单", "go-next");
+    Bfind = button("Bfind", "查单", "system-search");
+    btre = button("btre", "参考价", "accessories-calculator");
+    Btal = button("Btal", "表格列", "x-office-spreadsheet-template");
+    Bprint = button("Bprint", "打印", "document-print");
+    toolLayout->addStretch();
+    bthelp = button("bthelp", "帮助", "help-browser");
+    Bclose = button("Bclose", "关闭", "system-log-out");
+    main->addWidget(Panel1);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* head = new QVBoxLayout(Panel2);
+    head->setContentsMargins(16, 4, 20, 4);
+    auto* titleRow = new QHBoxLayout;
+    billtypelab = new QLabel(m_spec.title, Panel2);
+    billtypelab->setObjectName(QStringLiteral("billtypelab"));
+    QFont tf = billtypelab->font();
+    tf.setPointSize(tf.pointSize() + 8);
+    tf.setBold(true);
+    billtypelab->setFont(tf);
+    ztlab = new QLabel(QStringLiteral("[浏览]"), Panel2);
+    ztlab->setObjectName(QStringLiteral("ztlab"));
+    shimg = new QLabel(QStringLiteral("已审核"), Panel2);
+    shimg->setObjectName(QStringLiteral("shimg"));
+    shimg->setStyleSheet(QStringLiteral(
+        "color:#c00000; border:2px solid #c00000; padding:2px 6px; font-weight:bold;"));
+    jzimg = new QLabel(QStringLiteral("已结账"), Panel2);
+    jzimg->setObjectName(QStringLiteral("jzimg"));
+    jzimg->setStyleSheet(QStringLiteral(
+        "color:#0050c0; border:2px solid #0050c0; padding:2px 6px; font-weight:bold;"));
+    shimg->hide();
+    jzimg->hide();
+    auto* dateLab = new QLabel(QStringLiteral("日期："), Panel2);
+    dateLab->setObjectName(QStringLiteral("billdatelab"));
+    BillDate = new QDateEdit(Panel2);
+    BillDate->setObjectName(QStringLiteral("BillDate"));
+    BillDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    BillDate->setCalendarPopup(true);
+    // The date is chosen, not typed.
+    BillDate->installEventFilter(this);
+    auto* numLab = new QLabel(QStringLiteral("单据编号："), Panel2);
+    Billnum = new QLineEdit(QStringLiteral("自动编号"), Panel2);
+    Billnum->setObjectName(QStringLiteral("Billnum"));
+    Billnum->setReadOnly(true);
+    Billnum->setFixedWidth(170);
+    titleRow->addWidget(billtypelab);
+    titleRow->addWidget(ztlab);
+    titleRow->addWidget(shimg);
+    titleRow->addWidget(jzimg);
+    titleRow->addStretch();
+    titleRow->addWidget(dateLab);
+    titleRow->addWidget(BillDate);
+    titleRow->addStretch();
+    titleRow->addWidget(numLab);
+    titleRow->addWidget(Billnum);
+    head->addLayout(titleRow);
+    Panel5 = new QFrame(Panel2);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    boxLayout = new QGridLayout(Panel5);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setHorizontalSpacing(6);
+    boxLayout->setVerticalSpacing(3);
+    head->addWidget(Panel5);
+    main->addWidget(Panel2);
+
+    auto edit = [&](QWidget* parentW, const char* name) {
+        auto* e = new QLineEdit(parentW);
+        e->setObjectName(QLatin1String(name));
+        e->hide();
+        return e;
+    };
+    auto pick = [&](QWidget* parentW, const char* name) {
+        auto* b = new QToolButton(parentW);
+        b->setObjectName(QLatin1String(name));
+        b->setText(QStringLiteral("…"));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+        return b;
+    };
+    Gysname = edit(Panel5, "Gysname");
+    khname = edit(Panel5, "khname");
+    bankname = edit(Panel5, "bankname");
+    ckname = edit(Panel5, "ckname");
+    zy = edit(Panel5, "zy");
+    sfksum = edit(Panel5, "sfksum");
+    yhsum = edit(Panel5, "yhsum");
+    pjnum = edit(Panel5, "pjnum");
+    lxmode = edit(Panel5, "lxmode");
+    billtype = new QComboBox(Panel5);
+    billtype->setObjectName(QStringLiteral("billtype"));
+    billtype->hide();
+    cb1 = new QComboBox(Panel5);
+    cb1->setObjectName(QStringLiteral("cb1"));
+    cb1->hide();
+    Selgys = pick(Panel5, "Selgys");
+    Selkh = pick(Panel5, "Selkh");
+    selbank = pick(Panel5, "selbank");
+    Selck = pick(Panel5, "Selck");
+    SelZy = pick(Panel5, "SelZy");
+    btPay = pick(Panel5, "btPay");
+    btPay->setText(QStringLiteral("="));
+
+    bodyLayout = new QVBoxLayout;
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(bodyLayout, 1);
+
+    Panel3 = new QFrame(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* foot = new QHBoxLayout(Panel3);
+    foot->setContentsMargins(20, 4, 20, 4);
+    ygname = new QLineEdit(Panel3);
+    ygname->setObjectName(QStringLiteral("ygname"));
+    Selyg = pick(Panel3, "Selyg");
+    Selyg->show();
+    bmname = new QLineEdit(Panel3);
+    bmname->setObjectName(QStringLiteral("bmname"));
+    Selbm = pick(Panel3, "Selbm");
+    Selbm->show();
+    czy = new QLabel(Panel3);
+    czy->setObjectName(QStringLiteral("czy"));
+    Entmen = new QLabel(Panel3);
+    Entmen->setObjectName(QStringLiteral("Entmen"));
+    foot->addWidget(new QLabel(QStringLiteral("业务员："), Panel3));
+    foot->addWidget(ygname);
+    foot->addWidget(Selyg);
+    foot->addStretch();
+    foot->addWidget(new QLabel(QStringLiteral("部门："), Panel3));
+    foot->addWidget(bmname);
+    foot->addWidget(Selbm);
+    foot->addStretch();
+    foot->addWidget(new QLabel(QStringLiteral("审核人："), Panel3));
+    foot->addWidget(Entmen);
+    foot->addStretch();
+    foot->addWidget(new QLabel(QStringLiteral("制单人："), Panel3));
+    foot->addWidget(czy);
+    main->addWidget(Panel3);
+
+    OnClick(Badd, this, [this] { BaddClick(); });
+    OnClick(Bedit, this, [this] { BeditClick(); });
+    OnClick(Bsave, this, [this] { BsaveClick(); });
+    OnClick(Bdel, this, [this] { BdelClick(); });
+    OnClick(Bqx, this, [this] { BqxClick(); });
+    OnClick(bsh, this, [this] { bshClick(); });
+    OnClick(Bfsh, this, [this] { BfshClick(); });
+    OnClick(Btup, this, [this] { BtupClick(); });
+    OnClick(Btdown, this, [this] { BtdownClick(); });
+    OnClick(Bfind, this, [this] { BfindClick(); });
+    OnClick(Bprint, this, [this] { BprintClick(); });
+    OnClick(bthelp, this, [this] { bthelpClick(); });
+    OnClick(Bclose, this, [this] { BcloseClick(); });
+    OnClick(Selgys, this, [this] { SelgysClick(); });
+    OnClick(Selkh, this, [this] { SelkhClick(); });
+    OnClick(selbank, this, [this] { selbankClick(); });
+    OnClick(Selyg, this, [this] { SelygClick(); });
+    OnClick(Selbm, this, [this] { SelbmClick(); });
+    OnClick(SelZy, this, [this] { SelZyClick(); });
+
+    for (int i = 0; i < kLookupBoxes; ++i) {
+        QLineEdit* box = lookupBox(i);
+        box->installEventFilter(this);
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            LookupPending = 1;
+            IsModified = 1;
+        });
+    }
+    for (QLineEdit* e : {zy, pjnum, sfksum, yhsum, lxmode})
+        connect(e, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
+    for (QLineEdit* e : {sfksum, yhsum})
+        connect(e, &QLineEdit::editingFinished, this, [e] { e->setText(FixNumText(e->text())); });
+    connect(BillDate, &QDateEdit::dateChanged, this, [this] { IsModified = 1; });
+    connect(cb1, &QComboBox::currentIndexChanged, this, [this] { IsModified = 1; });
+    connect(billtype, &QComboBox::currentIndexChanged, this, [this] {
+        IsModified = 1;
+        RunAction([this] { SubtypeChanged(); });
+    });
+}
+
+QLineEdit* TBasemdibillfrm::lookupBox(int i) const
+{
+    QLineEdit* const boxes[kLookupBoxes] = {Gysname, khname, ckname, bankname, ygname, bmname};
+    return boxes[i];
+}
+
+void TBasemdibillfrm::PlaceBox(QWidget* box, const QString& caption, int row, int col,
+                               QWidget* button)
+{
+    auto* lab = new QLabel(caption, Panel5);
+    lab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    boxLayout->addWidget(lab, row, col * 3);
+    boxLayout->addWidget(box, row, col * 3 + 1);
+    box->show();
+    if (button) {
+        boxLayout->addWidget(button, row, col * 3 + 2);
+        button->show();
+    }
+}
+
+bool TBasemdibillfrm::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == BillDate && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Typed characters and Backspace never change the date.
+        if (!k->text().isEmpty() || k->key() == Qt::Key_Backspace)
+            return true;
+        return false;
+    }
+    for (int i = 0; i < kLookupBoxes; ++i) {
+        QLineEdit* box = lookupBox(i);
+        if (o != box)
+            continue;
+        if (e->type() == QEvent::FocusIn)
+            LookupPending = 0;
+        else if (e->type() == QEvent::FocusOut)
+            RunAction([this, box] { LookupExit(box); });
+        else if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            const QString codes[kLookupBoxes] = {CurGysnum,  CurKhnum, CurCknum,
+                                                 CurBanknum, CurYgnum, CurBmnum};
+            QToolButton* const pickers[kLookupBoxes] = {Selgys,  Selkh, Selck,
+                                                        selbank, Selyg, Selbm};
+            // Enter in a box without a record opens its picker.
+            if (enter && codes[i].isEmpty() && pickers[i]->isEnabled()) {
+                pickers[i]->click();
+                return true;
+            }
+        }
+    }
+    return TBaseMdifrm::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- states
+
+void TBasemdibillfrm::setButtons(bool add, bool edit, bool del, bool cancel, bool approve,
+                                 bool unapprove, bool saveVisible)
+{
+    Badd->setEnabled(add);
+    Bsave->setVisible(saveVisible);
+    Bsave->setEnabled(saveVisible);
+    Bedit->setVisible(!saveVisible);
+    Bedit->setEnabled(edit);
+    Bdel->setEnabled(del);
+    Bqx->setEnabled(cancel);
+    bsh->setVisible(!unapprove);
+    bsh->setEnabled(approve);
+    Bfsh->setVisible(unapprove);
+    Bfsh->setEnabled(unapprove);
+}
+
+void TBasemdibillfrm::setPanelsEnabled(bool on)
+{
+    Panel5->setEnabled(on);
+    BillDate->setEnabled(on);
+    Panel3->setEnabled(on);
+}
+
+void TBasemdibillfrm::clearEdits()
+{
+    for (QLineEdit* e :
+         {Gysname, khname, bankname, ckname, zy, sfksum, yhsum, pjnum, lxmode, ygname, bmname})
+        e->clear();
+    Entmen->clear();
+}
+
+void TBasemdibillfrm::SetAddState()
+{
+    setButtons(false, false, false, true, true, false, true);
+    Bprint->setEnabled(false);
+    setPanelsEnabled(true);
+    SetLinesEditable(true);
+    if (billtype->isVisible()) {
+        billtype->setEnabled(true);
+        QSignalBlocker block(billtype);
+        billtype->setCurrentIndex(0);
+    }
+    shimg->hide();
+    jzimg->hide();
+    ztlab->setText(QStringLiteral("[新增]"));
+    BillMode = 1;
+    IsModified = 0;
+    BillIsSh = 0;
+    BillIsSetAcc = 0;
+    czy->setText(Operator());
+    Entmen->clear();
+    {
+        QSignalBlocker block(BillDate);
+        BillDate->setDate(QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd")));
+    }
+    CurBillnum.clear();
+    LoadedStamp.clear();
+    Billnum->setText(QStringLiteral("自动编号"));
+    CurGysnum.clear();
+    CurKhnum.clear();
+    CurBanknum.clear();
+    CurCknum.clear();
+    CurYgnum.clear();
+    CurBmnum.clear();
+    {
+        QSignalBlocker block(cb1);
+        cb1->setCurrentIndex(0);
+    }
+    LookupPending = 0;
+}
+
+void TBasemdibillfrm::SetEditState()
+{
+    setButtons(false, false, false, true, true, false, true);
+    Bprint->setEnabled(false);
+    setPanelsEnabled(true);
+    SetLinesEditable(true);
+    if (billtype->isVisible())
+        billtype->setEnabled(false);
+    ztlab->setText(QStringLiteral("[编辑]"));
+    BillMode = 2;
+    IsModified = 0;
+}
+
+void TBasemdibillfrm::SetSaveState(bool wasAdd, bool followWithNew)
+{
+    Q_UNUSED(wasAdd); // the engine wrote the log row with the save
+    setButtons(true, true, true, false, true, false, false);
+    Bprint->setEnabled(true);
+    setPanelsEnabled(false);
+    SetLinesEditable(false);
+    if (billtype->isVisible())
+        billtype->setEnabled(false);
+    ztlab->setText(QStringLiteral("[浏览]"));
+    BillMode = 3;
+    IsModified = 0;
+    BillIsSh = 0;
+    if (followWithNew && DmFrm->ADOSysCF.Bool(WsOpt::IsSaveflashAdd))
+        Badd->click();
+}
+
+void TBasemdibillfrm::SetShState(bool approvedHere)
+{
+    setButtons(true, false, false, false, false, true, false);
+    setPanelsEnabled(false);
+    SetLinesEditable(false);
+    if (billtype->isVisible())
+        billtype->setEnabled(false);
+    shimg->show();
+    if (approvedHere)
+        Entmen->setText(Operator());
+    ztlab->setText(QStringLiteral("[浏览]"));
+    BillMode = 3;
+    IsModified = 0;
+    BillIsSh = 1;
+}
+
+void TBasemdibillfrm::SetFshState(bool unapprovedHere)
+{
+    Q_UNUSED(unapprovedHere);
+    setButtons(true, true, true, false, true, false, false);
+    Bfsh->setEnabled(false);
+    setPanelsEnabled(false);
+    SetLinesEditable(false);
+    if (billtype->isVisible())
+        billtype->setEnabled(false);
+    shimg->hide();
+    Entmen->clear();
+    ztlab->setText(QStringLiteral("[浏览]"));
+    BillMode = 3;
+    IsModified = 0;
+    BillIsSh = 0;
+}
+
+void TBasemdibillfrm::SetSeeState()
+{
+    setButtons(true, false, false, false, false, false, false);
+    Bprint->setEnabled(true);
+    btre->setEnabled(false);
+    setPanelsEnabled(false);
+    SetLinesEditable(false);
+    ztlab->setText(QStringLiteral("[浏览]"));
+    BillMode = 3;
+    IsModified = 0;
+}
+
+void TBasemdibillfrm::ClearBill()
+{
+    setButtons(true, false, false, false, false, false, false);
+    Bprint->setEnabled(true);
+    setPanelsEnabled(false);
+    SetLinesEditable(false);
+    if (billtype->isVisible()) {
+        billtype->setEnabled(true);
+        QSignalBlocker block(billtype);
+        billtype->setCurrentIndex(0);
+    }
+    shimg->hide();
+    jzimg->hide();
+    clearEdits();
+    ClearLines();
+    CurBillnum.clear();
+    LoadedStamp.clear();
+    Billnum->setText(QStringLiteral("自动编号"));
+    {
+        QSignalBlocker block(cb1);
+        cb1->setCurrentIndex(0);
+    }
+    ztlab->setText(QStringLiteral("[浏览]"));
+    BillMode = 3;
+    IsModified = 0;
+    BillIsSh = 0;
+}
+
+void TBasemdibillfrm::CancelEdit()
+{
+    if (BillMode == 1) {
+        ClearBill();
+        return;
+    }
+    // From edit: the header and lines keep what they show.
+    setButtons(true, true, true, false, true, false, false);
+    Bprint->setEnabled(true);
+    setPanelsEnabled(false);
+    SetLinesEditable(false);
+    ztlab->setText(QStringLiteral("[浏览]"));
+    BillMode = 3;
+    IsModified = 0;
+    BillIsSh = 0;
+}
+
+void TBasemdibillfrm::AskSaveChanges()
+{
+    const int answer = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
+                                  QStringLiteral("数据已修改，是否保存数据？"));
+    if (answer == 1) {
+        Bsave->click();
+        throw SilentAbort();
+    }
+    if (answer == 0)
+        throw SilentAbort();
+    const int sh = BillIsSh;
+    ClearBill();
+    billtype->setEnabled(true);
+    BillIsSh = sh;
+}
+
+// ---------------------------------------------------------------- show, open, close
+
+bool TBasemdibillfrm::FormShow()
+{
+    SetAddState();
+    IsColChanged = 0;
+    PrevKhnum.clear();
+    PrevGysnum.clear();
+    KhChanged = GysChanged = 0;
+    if (!BillOps::ReadPeriod(DmFrm->ADOConnMain).started) {
+        ShowInfo(QStringLiteral("帐套尚未启用，无法录入业务单据！"));
+        m_closing = true;
+        BcloseClick();
+        return false;
+    }
+    // The workstation's default settlement account, while it still exists.
+    const QString mrBank = DmFrm->ADOSysCF.Text(WsOpt::MrBanknum);
+    if (!mrBank.isEmpty() && bankname->isVisibleTo(this)) {
+        const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
+        if (HasRow(DmFrm->ADOConnMain,
+                   QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
+                   {mrBank, mrName})) {
+            CurBanknum = mrBank;
+            bankname->setText(mrName);
+        } else {
+            DmFrm->ADOSysCF.Set(WsOpt::MrBanknum, QString());
+            DmFrm->ADOSysCF.Set(WsOpt::MrBankname, QString());
+            DmFrm->ADOSysCF.Post();
+        }
+    }
+    StartNewBill();
+    IsModified = 0;
+    return true;
+}
+
+void TBasemdibillfrm::OpenBill(const QString& billnum, int openMode)
+{
+    const QString n = billnum.trimmed();
+    if (!n.startsWith(m_spec.code))
+        return;
+    LoadBill(n);
+    if (openMode == 2 || BillIsSetAcc)
+        SetSeeState();
+    else if (BillIsSh)
+        SetShState(false);
+    else
+        SetFshState(false);
+}
+
+void TBasemdibillfrm::closeEvent(QCloseEvent* e)
+{
+    if (!m_closing && IsModified == 1 && BillMode != 3) {
+        if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
+                       QStringLiteral("   单据未保存，是否退出?")) != 1) {
+            e->ignore();
+            return;
+        }
+    }
+    IsModified = 0;
+    TBaseMdifrm::closeEvent(e);
+}
+
+void TBasemdibillfrm::BcloseClick()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void TBasemdibillfrm::bthelpClick()
+{
+    OpenHelpTopic(QStringLiteral("htm/") +
+                  (m_spec.helpTopic.isEmpty() ? m_spec.name : m_spec.helpTopic) +
+                  QStringLiteral(".htm"));
+}
+
+// ---------------------------------------------------------------- add, edit, save
+
+void TBasemdibillfrm::BaddClick()
+{
+    CheckRight(m_spec.code, Right::Isadd);
+    if (BillOps::ReadPeriod(DmFrm->ADOConnMain).carriedOver)
+        Refuse(QStringLiteral("该账套已结转，不能继续添加数据!"));
+    clearEdits();
+    ClearLines();
+    FormShow();
+}
+
+void TBasemdibillfrm::BeditClick()
+{
+    if (CurBillnum.trimmed().isEmpty()) {
+        ShowInfo(QStringLiteral("读取错误，请重新选择单据!"));
+        CancelEdit();
+        throw SilentAbort();
+    }
+    CheckRight(m_spec.code, Right::IsEdit);
+    const int sh = BillOps::ReadIsSh(DmFrm->ADOConnMain, HeadTable(), CurBillnum);
+    if (sh < 0) {
+        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法修改！请选择其他单据处理！"));
+        ClearBill();
+        throw SilentAbort();
+    }
+    if (sh == 1) {
+        ShowInfo(QStringLiteral("该单据已被其他用户审核,无法修改！"));
+        SetShState(false);
+        throw SilentAbort();
+    }
+    SetEditState();
+    if (Gysname->isVisible() && Gysname->isEnabled())
+        Gysname->setFocus();
+    if (khname->isVisible() && khname->isEnabled())
+        khname->setFocus();
+    EditStarted();
+}
+
+Engine::Actor TBasemdibillfrm::actor() const
+{
+    Engine::Actor a;
+    a.user = Operator();
+    a.ask = [](const QString& caption, const QString& text) {
+        return MsgBox(MsgButtons::YesNo, MsgIcon::Warning, text, caption) == 1;
+    };
+    a.belowCostHint = DmFrm->ADOSysCF.Bool(WsOpt::IsOutPriceMinHint);
+    return a;
+}
+
+bool TBasemdibillfrm::saveBill(bool forApproval)
+{
+    if (BillMode == 2)
+        CheckRight(m_spec.code, Right::IsEdit);
+    else if (BillMode == 1)
+        CheckRight(m_spec.code, Right::Isadd);
+    FlushLines();
+    // A name typed but not yet confirmed is looked up first.
+    for (int i = 0; i < kLookupBoxes; ++i) {
+        QLineEdit* box = lookupBox(i);
+        if (box->hasFocus() && box->isVisible()) {
+            LookupPending = 1;
+            LookupExit(box);
+        }
+    }
+    if (sfksum->text().trimmed().isEmpty())
+        sfksum->setText(QStringLiteral("0"));
+    if (yhsum->text().trimmed().isEmpty())
+        yhsum->setText(QStringLiteral("0"));
+    // No payment, no account.
+    if (sfksum->text().trimmed().toDouble() == 0 && sfksum->isVisible() && bankname->isVisible()) {
+        CurBanknum.clear();
+        bankname->clear();
+    }
+    if (DmFrm->ADOSys.Bool(Opt::IsMustSelZh) && bankname->isVisible() &&
+        bankname->text().trimmed().isEmpty() && sfksum->text().trimmed().toDouble() != 0) {
+        CurBanknum.clear();
+        bankname->setFocus();
+        Refuse(QStringLiteral("收付款账户已设置为必选，请选择结算账户！"));
+    }
+    if (DmFrm->ADOSys.Bool(Opt::IsMustSelEntmen) && ygname->text().trimmed().isEmpty()) {
+        CurYgnum.clear();
+        ygname->setFocus();
+        Refuse(QStringLiteral("经办人已设置为必选，请选择经办人！"));
+    }
+    CheckBeforeSave();
+    Engine::Bill bill = GatherBill();
+    bill.billnum = BillMode == 2 ? CurBillnum : QString();
+    bill.stamp = BillMode == 2 ? LoadedStamp : QString();
+    const bool wasAdd = BillMode == 1;
+    // Saving for an approval only saves; the approval follows on its own.
+    const Engine::Outcome o = forApproval ? Engine::SaveBill(DmFrm->ADOConnMain, bill, actor())
+                                          : Engine::PostBill(DmFrm->ADOConnMain, bill, actor());
+    if (!o.ok) {
+        if (o.cancelled)
+            throw SilentAbort();
+        // Another operator got there first: show the bill as it now is.
+        if (o.message == QStringLiteral("该单据已被其他用户审核,无法修改保存！")) {
+            ShowInfo(o.message);
+            SetShState(false);
+            throw SilentAbort();
+        }
+        if (o.message.startsWith(QStringLiteral("该单据已被其他用户删除"))) {
+            ShowInfo(o.message);
+            ClearBill();
+            throw SilentAbort();
+        }
+        Refuse(o.message);
+    }
+    CurBillnum = o.billnum;
+    Billnum->setText(o.billnum);
+    // What is shown is now what is stored.
+    LoadBill(o.billnum);
+    if (BillIsSh) {
+        SetShState(false);
+        Entmen->setText(Operator());
+    } else
+        SetSaveState(wasAdd, !forApproval);
+    return true;
+}
+
+void TBasemdibillfrm::BsaveClick()
+{
+    saveBill(false);
+}
+
+void TBasemdibillfrm::BqxClick()
+{
+    if (IsModified == 1)
+        AskSaveChanges();
+    else
+        CancelEdit();
+}
+
+void TBasemdibillfrm::BdelClick()
+{
+    CheckRight(m_spec.code, Right::Isdel);
+    if (CurBillnum.trimmed().isEmpty())
+        Refuse(QStringLiteral("请选择单据,再执行删除操作！"));
+    Engine::Actor who = actor();
+    who.ask = [](const QString& caption, const QString& text) {
+        return MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, text, caption) == 1;
+    };
+    const Engine::Outcome o = Engine::DeleteBill(DmFrm->ADOConnMain, m_spec.code, CurBillnum, who);
+    if (!o.ok) {
+        if (o.cancelled)
+            throw SilentAbort();
+        if (o.message.startsWith(QStringLiteral("该单据已被其他用户删除"))) {
+            ShowInfo(o.message);
+            ClearBill();
+            throw SilentAbort();
+        }
+        Refuse(o.message);
+    }
+    ClearBill();
+}
+
+// ---------------------------------------------------------------- approve, unapprove
+
+void TBasemdibillfrm::bshClick()
+{
+    CheckRight(m_spec.code, Right::Issh);
+    if (BillMode == 2 || BillMode == 3) {
+        if (CurBillnum.trimmed().isEmpty())
+            throw SilentAbort();
+        const int sh = BillOps::ReadIsSh(DmFrm->ADOConnMain, HeadTable(), CurBillnum);
+        if (sh < 0) {
+            ShowInfo(QStringLiteral("该单据已被其他用户删除，无法审核！请选择其他单据处理！"));
+            ClearBill();
+            throw SilentAbort();
+        }
+        if (sh == 1) {
+            ShowInfo(QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
+            SetShState(false);
+            throw SilentAbort();
+        }
+    }
+    // A month another client closed since the bill was shown counts too.
+    if (BillMode == 3) {
+        const BillOps::AcctPeriod p = BillOps::ReadPeriod(DmFrm->ADOConnMain);
+        if (p.nowDate.isValid() && BillDate->date() < p.nowDate)
+            Refuse(QStringLiteral("当前业务期间：") +
+                   p.nowDate.toString(QStringLiteral("yyyy-MM")) +
+                   QStringLiteral("\r\r当前单据日期：") +
+                   BillDate->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                   QStringLiteral(" 早于当前业务期间，无法审核！"));
+    }
+    if (!DmFrm->ADOSys.Bool(Opt::IsEntmenisOne) && czy->text().trimmed() == Operator()) {
+        Refuse(BillMode == 3 ? QStringLiteral("无法审核：制单人和审核人不能为同一人！")
+                             : QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
+    }
+    // In add or edit mode the bill is saved first; the approval works on
+    // the number just saved and no new bill follows.
+    if (BillMode == 1 || BillMode == 2) {
+        saveBill(true);
+        if (BillIsSh)
+            return;
+    }
+    const QString number = CurBillnum;
+    const Engine::Outcome o = Engine::ApproveBill(DmFrm->ADOConnMain, m_spec.code, number, actor());
+    if (!o.ok) {
+        if (o.cancelled)
+            throw SilentAbort();
+        ShowInfo(o.message);
+        if (o.message == QStringLiteral("该单据已被其他用户审核,无法再次审核！")) {
+            LoadBill(number);
+            SetShState(false);
+        } else if (o.message.startsWith(QStringLiteral("该单据已被其他用户删除"))) {
+            ClearBill();
+        }
+        throw SilentAbort();
+    }
+    LoadBill(number);
+    SetShState(true);
+    Approved();
+}
+
+void TBasemdibillfrm::BfshClick()
+{
+    CheckRight(m_spec.code, Right::Issh);
+    if (BillOps::ReadPeriod(DmFrm->ADOConnMain).carriedOver)
+        Refuse(QStringLiteral("该账套已结转，无法反审核!"));
+    if (!CurBillnum.trimmed().isEmpty() &&
+        ScalarOn(DmFrm->ADOConnMain,
+                 QStringLiteral("SELECT IsSetAcc FROM %1 WHERE Billnum = ?").arg(HeadTable()),
+                 {CurBillnum})
+                .toInt() != 0)
+        Refuse(QStringLiteral("该单据所在期间已结账，无法反审核!"));
+    if (CurBillnum.trimmed().isEmpty())
+        Refuse(QStringLiteral("请选择单据后在执行反审核操作！"));
+    if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question, QStringLiteral("确定要反审核该单据吗？"),
+               QStringLiteral("反审核提示")) != 1)
+        throw SilentAbort();
+    const QString number = CurBillnum;
+    const Engine::Outcome o =
+        Engine::UnapproveBill(DmFrm->ADOConnMain, m_spec.code, number, actor());
+    if (!o.ok) {
+        if (o.cancelled)
+            throw SilentAbort();
+        ShowInfo(o.message);
+        if (o.message.startsWith(QStringLiteral("该单据已被其他用户反审核"))) {
+            LoadBill(number);
+            SetFshState(false);
+        } else if (o.message.startsWith(QStringLiteral("该单据已被其他用户删除"))) {
+            ClearBill();
+        }
+        throw SilentAbort();
+    }
+    LoadBill(number);
+    SetFshState(true);
+    Unapproved();
+}
+
+// ---------------------------------------------------------------- browse, find, print
+
+void TBasemdibillfrm::leaveEditing()
+{
+    if (BillMode == 1 || BillMode == 2) {
+        if (IsModified == 1)
+            AskSaveChanges();
+        else
+            CancelEdit();
+    }
+}
+
+void TBasemdibillfrm::stepBill(int direction)
+{
+    CheckRight(m_spec.code, Right::Isfind);
+    const int mode = BillMode;
+    const QString current = CurBillnum;
+    leaveEditing();
+    // The own-bills rule binds operators, not administrators.
+    const bool own = DmFrm->ADOSys.Bool(Opt::isczySeeOwnBill) && PubState.UserMod == 1;
+    const BillOps::Step s =
+        BillOps::StepBill(DmFrm->ADOConnMain, HeadTable(), StepCondition(), StepConditionValue(),
+                          own ? Operator() : QString(), current, mode == 1, direction);
+    if (!s.refusal.isEmpty())
+        Refuse(s.refusal);
+    OpenBill(s.billnum, 1);
+}
+
+void TBasemdibillfrm::BtupClick()
+{
+    stepBill(-1);
+}
+
+void TBasemdibillfrm::BtdownClick()
+{
+    stepBill(1);
+}
+
+void TBasemdibillfrm::BfindClick()
+{
+    CheckRight(m_spec.code, Right::Isfind);
+    leaveEditing();
+    const QString n = ShowBillFind(m_spec.name, m_spec.code, m_spec.headStem);
+    if (n.trimmed().isEmpty())
+        return;
+    OpenBill(n, 1);
+    Bprint->setEnabled(true);
+}
+
+void TBasemdibillfrm::BprintClick()
+{
+    CheckRight(m_spec.code, Right::IsPrint);
+    ShowBillPrint(m_spec.name, m_spec.code, CurBillnum);
+}
+
+// ---------------------------------------------------------------- header look-ups
+
+void TBasemdibillfrm::LookupExit(QLineEdit* box)
+{
+    if (LookupPending != 1)
+        return;
+    using BillOps::LookupKind;
+    const LookupKind kind = box == Gysname    ? LookupKind::Gys
+                            : box == khname   ? LookupKind::Kh
+                            : box == ckname   ? LookupKind::Ck
+                            : box == bankname ? LookupKind::Bank
+                            : box == ygname   ? LookupKind::Yg
+                                              : LookupKind::Bm;
+    const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, box->text());
+    QString* codes[] = {&CurGysnum, &CurKhnum, &CurCknum, &CurBanknum, &CurYgnum, &CurBmnum};
+    *codes[int(kind)] = f.ok ? f.code : QString();
+    box->setText(f.ok ? f.name : QString());
+    if (f.ok && (kind == LookupKind::Gys || kind == LookupKind::Kh) &&
+        DmFrm->ADOSysCF.Bool(WsOpt::IsAutoLxman))
+        lxmode->setText(f.contact);
+    if (f.ok && kind == LookupKind::Yg) {
+        CurBmnum = f.bmnum;
+        bmname->setText(f.bmname);
+    }
+    IsModified = 1;
+    LookupPending = 0;
+}
+
+void TBasemdibillfrm::pickPartner(bool supplier)
+{
+    QString name, code;
+    if (supplier) {
+        PrevGysnum = CurGysnum;
+        SelectGys(0, name, code);
+    } else {
+        PrevKhnum = CurKhnum;
+        SelectKh(0, name, code);
+    }
+    QLineEdit* box = supplier ? Gysname : khname;
+    int& changed = supplier ? GysChanged : KhChanged;
+    if (code.trimmed().isEmpty()) {
+        changed = 0;
+        box->setFocus();
+        return;
+    }
+    const QString prev = supplier ? PrevGysnum : PrevKhnum;
+    // The same supplier again changes nothing.
+    if (supplier && code == prev) {
+        box->setFocus();
+        return;
+    }
+    changed = code != prev ? 1 : 0;
+    const BillOps::Found f = BillOps::LookupCode(
+        DmFrm->ADOConnMain, supplier ? BillOps::LookupKind::Gys : BillOps::LookupKind::Kh, code);
+    (supplier ? CurGysnum : CurKhnum) = code;
+    box->setText(f.name);
+    if (DmFrm->ADOSysCF.Bool(WsOpt::IsAutoLxman))
+        lxmode->setText(f.contact);
+    box->selectAll();
+    IsModified = 1;
+    LookupPending = 0;
+    box->setFocus();
+    PartnerPicked();
+}
+
+void TBasemdibillfrm::SelgysClick()
+{
+    pickPartner(true);
+}
+
+void TBasemdibillfrm::SelkhClick()
+{
+    pickPartner(false);
+}
+
+void TBasemdibillfrm::selbankClick()
+{
+    const QString code = SelectBank(objectName());
+    if (!code.isEmpty()) {
+        CurBanknum = code;
+        bankname->setText(
+            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Bank, code).name);
+        bankname->selectAll();
+        IsModified = 1;
+        LookupPending = 0;
+    }
+    bankname->setFocus();
+}
+
+void TBasemdibillfrm::SelygClick()
+{
+    QString code;
+    SelectYg(0, objectName(), code);
+    if (!code.isEmpty()) {
+        const BillOps::Found f =
+            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Yg, code);
+        CurYgnum = code;
+        ygname->setText(f.name);
+        CurBmnum = f.bmnum;
+        bmname->setText(f.bmname);
+        ygname->selectAll();
+        IsModified = 1;
+        LookupPending = 0;
+    }
+    ygname->setFocus();
+}
+
+void TBasemdibillfrm::SelbmClick()
+{
+    const QString code = SelectBm(objectName());
+    if (!code.isEmpty()) {
+        CurBmnum = code;
+        bmname->setText(
+            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Bm, code).name);
+        bmname->selectAll();
+        IsModified = 1;
+        LookupPending = 0;
+    }
+    bmname->setFocus();
+}
+
+void TBasemdibillfrm::SelZyClick()
+{
+    QString word;
+    SelectWord(objectName(), QStringLiteral("摘要"), QStringLiteral("12"), word);
+    if (!word.isEmpty()) {
+        zy->setText(word);
+        IsModified = 1;
+    }
+    zy->setFocus();
+    zy->end(false);
+}

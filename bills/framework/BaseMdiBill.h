@@ -1,0 +1,241 @@
+#pragma once
+
+#include "Base.h"
+#include "BillOps.h"
+#include "Engine.h"
+
+#include <QString>
+#include <QVariantMap>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QVBoxLayout;
+
+// What one bill type gives the bill window base: its code, names, tables
+// and header view. Table texts come only from here, never from input.
+struct BillWindowSpec
+{
+    QString code;      // ModKey: the four-letter bill type
+    QString name;      // ModName: display name, log module name
+    QString title;     // the header's title label
+    QString headStem;  // header table B_<headStem>
+    QString listStem;  // line table B_<listStem>, empty for header-only bills
+    QString headView;  // SELECT of the header joined with the names (no WHERE)
+    QString listView;  // SELECT of the lines joined with the names (no WHERE)
+    QString helpTopic; // help page
+};
+
+// The show function of a bill window, one window per type: an open window
+// takes the number (a normal opening starts as the new-bill button does,
+// with its checks; a view-only one only shows the bill), else a new window
+// is made and shown. Returns the window, null when it closed itself.
+template <class T> T* ShowBillWindow(QPointer<T>& instance, const QString& billnum, int openMode)
+{
+    if (instance) {
+        if (!billnum.trimmed().isEmpty()) {
+            if (openMode != 2)
+                instance->BaddClick();
+            instance->OpenBill(billnum, openMode);
+        }
+        BringMdiToFront(instance);
+        return instance;
+    }
+    instance = new T;
+    AddMdiChild(instance);
+    if (!instance->FormShow())
+        return nullptr;
+    if (!billnum.trimmed().isEmpty())
+        instance->OpenBill(billnum, openMode);
+    return instance;
+}
+
+// The base of every bill window: toolbar, header, footer, the states and
+// the buttons' base handlers. Each handler checks the right and the
+// account set, then calls the hooks the heir gives; everything that writes
+// is one engine action (save, approve, unapprove, delete), whose questions
+// are asked before its transaction opens.
+class TBasemdibillfrm : public TBaseMdifrm
+{
+    Q_OBJECT
+public:
+    explicit TBasemdibillfrm(BillWindowSpec spec, QWidget* parent = nullptr);
+    ~TBasemdibillfrm() override;
+
+    const BillWindowSpec& Spec() const { return m_spec; }
+    QString HeadTable() const { return QStringLiteral("B_") + m_spec.headStem; }
+
+    // ---- toolbar "Panel1"
+    QFrame* Panel1 = nullptr;
+    QHBoxLayout* toolLayout = nullptr;
+    QToolButton* Badd = nullptr;   // "新增"
+    QToolButton* Bedit = nullptr;  // "修改"
+    QToolButton* Bsave = nullptr;  // "保存"
+    QToolButton* Bdel = nullptr;   // "删除"
+    QToolButton* Bqx = nullptr;    // "取消"
+    QToolButton* bsh = nullptr;    // "审核"
+    QToolButton* Bfsh = nullptr;   // "反审核"
+    QToolButton* Btup = nullptr;   // "前单"
+    QToolButton* Btdown = nullptr; // "后单"
+    QToolButton* Bfind = nullptr;  // "查单"
+    QToolButton* btre = nullptr;   // "参考价"
+    QToolButton* Btal = nullptr;   // "表格列"
+    QToolButton* Bprint = nullptr; // "打印"
+    QToolButton* bthelp = nullptr; // "帮助"
+    QToolButton* Bclose = nullptr; // "关闭"
+    // ---- header "Panel2"
+    QFrame* Panel2 = nullptr;
+    QLabel* billtypelab = nullptr;
+    QLabel* ztlab = nullptr;
+    QLabel* shimg = nullptr; // approved stamp
+    QLabel* jzimg = nullptr; // closed-month stamp
+    QLineEdit* Billnum = nullptr;
+    QDateEdit* BillDate = nullptr;
+    QFrame* Panel5 = nullptr;
+    QGridLayout* boxLayout = nullptr;
+    QLineEdit* Gysname = nullptr;
+    QLineEdit* khname = nullptr;
+    QLineEdit* bankname = nullptr;
+    QLineEdit* ckname = nullptr;
+    QLineEdit* zy = nullptr;
+    QLineEdit* sfksum = nullptr;
+    QLineEdit* yhsum = nullptr;
+    QLineEdit* pjnum = nullptr;
+    QLineEdit* lxmode = nullptr;
+    QComboBox* billtype = nullptr;
+    QComboBox* cb1 = nullptr;
+    QToolButton* Selgys = nullptr;
+    QToolButton* Selkh = nullptr;
+    QToolButton* selbank = nullptr;
+    QToolButton* Selck = nullptr;
+    QToolButton* SelZy = nullptr;
+    QToolButton* btPay = nullptr;
+    // ---- footer "Panel3"
+    QFrame* Panel3 = nullptr;
+    QLineEdit* ygname = nullptr;
+    QToolButton* Selyg = nullptr;
+    QLineEdit* bmname = nullptr;
+    QToolButton* Selbm = nullptr;
+    QLabel* czy = nullptr;
+    QLabel* Entmen = nullptr;
+    // ---- body: where the heir puts its lines
+    QVBoxLayout* bodyLayout = nullptr;
+
+    // ---- state
+    int BillMode = 3; // 1 add, 2 edit, 3 browse
+    int IsModified = 0;
+    int BillIsSh = 0;
+    int BillIsSetAcc = 0;
+    QString CurBillnum;
+    QString CurGysnum, CurKhnum, CurBanknum, CurCknum, CurYgnum, CurBmnum;
+    int LookupPending = 0;
+    QString PrevKhnum, PrevGysnum;
+    int KhChanged = 0, GysChanged = 0;
+    // The stamp of the bill as shown, checked by the next save.
+    QString LoadedStamp;
+
+    // The state methods.
+    void SetAddState();
+    void SetEditState();
+    void SetSaveState(bool wasAdd, bool followWithNew);
+    void SetShState(bool approvedHere);
+    void SetFshState(bool unapprovedHere);
+    void SetSeeState();
+    void ClearBill();
+    void CancelEdit();
+    // "数据已修改，是否保存数据？": true when the caller may go on (answered
+    // no); yes saves and ends the action, cancel ends it.
+    void AskSaveChanges();
+
+    // Shows the window's start: add mode, the account-set checks, the
+    // defaults. False when the window closed itself.
+    bool FormShow();
+    // Loads a bill and shows it in its state; mode 2 opens it view only.
+    void OpenBill(const QString& billnum, int openMode);
+
+    // ---- the buttons' base handlers
+    void BaddClick();
+    void BeditClick();
+    void BsaveClick();
+    void BqxClick();
+    void BdelClick();
+    void bshClick();
+    void BfshClick();
+    void BtupClick();
+    void BtdownClick();
+    void BfindClick();
+    void BprintClick();
+    void bthelpClick();
+    void BcloseClick();
+    // ---- header look-ups
+    void SelgysClick();
+    void SelkhClick();
+    void selbankClick();
+    void SelygClick();
+    void SelbmClick();
+    void SelZyClick();
+    // A box's text was typed: leaving it looks the text up.
+    void LookupExit(QLineEdit* box);
+
+    // The operator of this window (maker, approver).
+    static QString Operator();
+
+protected:
+    // ---- hooks of the heirs
+    // Starts a new bill: the defaults of the heir (after the base's add
+    // state).
+    virtual void StartNewBill() {}
+    // Loads the bill into the window (header and lines); sets BillIsSh and
+    // BillIsSetAcc.
+    virtual void LoadBill(const QString& billnum) = 0;
+    // The bill as the window shows it, for the engine.
+    virtual Engine::Bill GatherBill() = 0;
+    // Ends the line grid's edit and recomputes its current line.
+    virtual void FlushLines() {}
+    // The grid's editable state follows the mode.
+    virtual void SetLinesEditable(bool on) { Q_UNUSED(on); }
+    virtual void ClearLines() {}
+    virtual bool HasLines() const { return false; }
+    // After the partner pickers: the heir's consequences.
+    virtual void PartnerPicked() {}
+    // The sub-type box's change.
+    virtual void SubtypeChanged() {}
+    // The bill's own checks before a save (after the base's); refuse with
+    // Refuse().
+    virtual void CheckBeforeSave() {}
+    // After the base's edit, approval and unapproval succeeded.
+    virtual void EditStarted() {}
+    virtual void Approved() {}
+    virtual void Unapproved() {}
+
+    // Puts a box with its caption into the header's boxes.
+    void PlaceBox(QWidget* box, const QString& caption, int row, int col,
+                  QWidget* button = nullptr);
+    void clearEdits();
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    // Runs the save; true when the bill was saved (CurBillnum holds it).
+    bool saveBill(bool forApproval);
+    Engine::Actor actor() const;
+    // The fixed condition of bill types sharing a header table.
+    virtual QString StepCondition() const { return {}; }
+    virtual QString StepConditionValue() const { return {}; }
+
+private:
+    void buildUi();
+    void leaveEditing();
+    void setButtons(bool add, bool edit, bool del, bool cancel, bool approve, bool unapprove,
+                    bool saveVisible);
+    void setPanelsEnabled(bool on);
+    void stepBill(int direction);
+    void pickPartner(bool supplier);
+    QLineEdit* lookupBox(int i) const;
+
+    BillWindowSpec m_spec;
+    bool m_closing = false;
+};

@@ -1,0 +1,942 @@
+// The goods-bill base: the line grid forwards its events to GoodsLineCalc,
+// the pickers put goods, units, warehouses, batches and prices into the
+// current line, and a bill is loaded and gathered by the header columns
+// its spec lists.
+#include "BaseMdiBillYw.h"
+
+#include "BillPickers.h"
+#include "DataSet.h"
+#include "DbGrid.h"
+#include "Dialogs.h"
+#include "Dm.h"
+#include "FormEvents.h"
+#include "GoodsForms.h"
+#include "GridLayout.h"
+#include "Icons.h"
+#include "Oth_TableSet.h"
+#include "PlaceForms.h"
+#include "PubState.h"
+#include "SysPub.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Marks the program's own writes into the lines, so that they do not count
+// as the operator's.
+struct Busy
+{
+    explicit Busy(bool& b) : flag(b), was(b) { flag = true; }
+    ~Busy() { flag = was; }
+    bool& flag;
+    bool was;
+};
+
+const QDate kNoDate(1900, 1, 1);
+
+bool is(const QString& code, std::initializer_list<const char*> codes)
+{
+    for (const char* c : codes)
+        if (code == QLatin1String(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+TBasemdibillywfrm::TBasemdibillywfrm(GoodsBillSpec spec, QWidget* parent)
+    : TBasemdibillfrm(spec.window, parent), m_gspec(std::move(spec))
+{
+    buildLines();
+}
+
+TBasemdibillywfrm::~TBasemdibillywfrm() = default;
+
+void TBasemdibillywfrm::buildLines()
+{
+    auto tool = [&](const char* name, const char* text, const char* icon, int at) {
+        auto* b = new QToolButton(Panel1);
+        b->setText(QString::fromUtf8(text));
+        b->setObjectName(QLatin1String(name));
+        SetIcon(b, QLatin1String(icon));
+        b->setIconSize(QSize(22, 22));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        toolLayout->insertWidget(at, b);
+        return b;
+    };
+    const int at = toolLayout->indexOf(Btal);
+    btBar = tool("btBar", "条码录入", "text-x-generic", at);
+    btSeldd = tool("btSeldd", "调用订单", "document-open", at + 1);
+    btSeldd->setVisible(!m_gspec.sourceCodes.isEmpty());
+
+    AllRebate = new QLineEdit(QStringLiteral("100"), Panel5);
+    AllRebate->setObjectName(QStringLiteral("AllRebate"));
+    AllRebate->hide();
+    PayDay = new QDateEdit(Panel5);
+    PayDay->setObjectName(QStringLiteral("PayDay"));
+    PayDay->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    PayDay->setCalendarPopup(true);
+    PayDay->setMinimumDate(kNoDate);
+    PayDay->setSpecialValueText(QStringLiteral(" "));
+    PayDay->setDate(kNoDate);
+    PayDay->hide();
+
+    // The boxes the spec's header columns use.
+    const bool sup = m_gspec.supplierSide;
+    int row = 0, col = 0;
+    auto place = [&](QWidget* w, const QString& cap, QWidget* btn = nullptr) {
+        PlaceBox(w, cap, row, col, btn);
+        if (++col == 3) {
+            col = 0;
+            ++row;
+        }
+    };
+    for (const HeadColumn& h : m_gspec.head) {
+        switch (h.box) {
+        case HeadBox::Partner:
+            if (sup)
+                place(Gysname, QStringLiteral("供应商* ："), Selgys);
+            else
+                place(khname, QStringLiteral("客  户* ："), Selkh);
+            break;
+        case HeadBox::HeaderCk:
+            place(ckname, QStringLiteral("仓    库 ："), Selck);
+            break;
+        case HeadBox::Bank:
+            place(bankname, QStringLiteral("结算账户："), selbank);
+            break;
+        case HeadBox::Zy:
+            place(zy, QStringLiteral("摘    要 ："), SelZy);
+            break;
+        case HeadBox::PjNum:
+            place(pjnum, QStringLiteral("票据编号："));
+            break;
+        case HeadBox::PjTypenum: {
+            QSignalBlocker block(cb1);
+            cb1->addItems(m_gspec.documentKinds);
+        }
+            place(cb1, QStringLiteral("票据类型："));
+            break;
+        case HeadBox::LxMode:
+            place(lxmode, QStringLiteral("联系人/电话："));
+            break;
+        case HeadBox::AllRebate:
+            place(AllRebate, QStringLiteral("整单折扣%："));
+            break;
+        case HeadBox::Money:
+            place(sfksum, m_gspec.moneyCaption, btPay);
+            break;
+        case HeadBox::Discount:
+            place(yhsum, QStringLiteral("优惠金额："));
+            break;
+        case HeadBox::DueDate:
+            place(PayDay, m_gspec.dueCaption);
+            break;
+        case HeadBox::SubtypeNum: {
+            QSignalBlocker block(billtype);
+            billtype->addItems(m_gspec.subtypes);
+        }
+            place(billtype, QStringLiteral("单据类型："));
+            break;
+        default:
+            break;
+        }
+    }
+    btPay->setToolTip(sup ? QStringLiteral("自动付款") : QStringLiteral("自动收款"));
+
+    ADOList = new DataSet(this);
+    ADOList->OpenMemory(GoodsLineFields());
+    Calc = std::make_unique<GoodsLineCalc>(*ADOList, m_gspec.lines);
+    DBGridEh1 = new DbGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->SetDataSet(ADOList);
+    bodyLayout->addWidget(DBGridEh1);
+    DBGridEh1->installEventFilter(this);
+
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex&) {
+                const int oldRow = m_curRow;
+                const QString oldField = m_curField;
+                m_curRow = cur.isValid() ? cur.row() : -1;
+                m_curField =
+                    cur.isValid() ? DBGridEh1->Column(cur.column()).FieldName.toLower() : QString();
+                if (oldRow >= 0 && (oldRow != m_curRow || oldField != m_curField))
+                    RunAction([&] { CellLeft(oldRow, oldField); });
+            });
+    connect(ADOList, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) {
+        if (m_busy)
+            return;
+        m_lineDirty = true;
+        IsModified = 1;
+        if (ADOList->FieldName(i.column())
+                .compare(QLatin1String("Goodsnum"), Qt::CaseInsensitive) == 0)
+            Calc->goodsTyped = true;
+    });
+    connect(DBGridEh1, &DbGrid::EditButtonClick, this, [this](int col) {
+        RunAction([&] { DBGridEh1EditButtonClick(DBGridEh1->Column(col).FieldName); });
+    });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        RunAction([&] { DBGridEh1EditButtonClick(DBGridEh1->Column(i.column()).FieldName); });
+    });
+    OnClick(btre, this, [this] { btreClick(); });
+    OnClick(Selck, this, [this] { SelckClick(); });
+    OnClick(btBar, this, [this] { btBarClick(); });
+    OnClick(btPay, this, [this] { btPayClick(); });
+    OnClick(btSeldd, this, [this] { btSelddClick(); });
+    OnClick(Btal, this, [this] { BtalClick(); });
+    connect(DBGridEh1, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
+    connect(DBGridEh1, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
+    connect(AllRebate, &QLineEdit::editingFinished, this,
+            [this] { RunAction([this] { AllRebateExit(); }); });
+    connect(AllRebate, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
+    connect(PayDay, &QDateEdit::dateChanged, this, [this] { IsModified = 1; });
+    applySubtype(true);
+}
+
+QString TBasemdibillywfrm::partnerCode() const
+{
+    return m_gspec.supplierSide ? CurGysnum : CurKhnum;
+}
+
+int TBasemdibillywfrm::Subtype() const
+{
+    return billtype->count() > 0 ? qMax(0, billtype->currentIndex()) : 0;
+}
+
+void TBasemdibillywfrm::refreshCalcContext()
+{
+    Calc->SetDb(DmFrm->ADOConnMain);
+    Calc->partner = partnerCode();
+    Calc->headerCk = CurCknum;
+    Calc->headerCkname = ckname->text().trimmed();
+    Calc->allRebate = AllRebate->text();
+    Calc->allRebateVisible = AllRebate->isVisibleTo(this);
+    const WsOptions& ws = DmFrm->ADOSysCF;
+    Calc->priceOption = m_gspec.lines.inOut == QLatin1String("IN") ? ws.Int(WsOpt::SetInPricenum)
+                                                                   : ws.Int(WsOpt::SetOutPricenum);
+    Calc->goodsDefaultTax = ws.Bool(WsOpt::IsGoodsMrTax);
+    Calc->taxRate = ws.Num(WsOpt::SetTaxrate);
+}
+
+void TBasemdibillywfrm::afterLineChange()
+{
+    DBGridEh1->RecalcFooter();
+}
+
+QString TBasemdibillywfrm::CurField() const
+{
+    return m_curField;
+}
+
+int TBasemdibillywfrm::CurRow() const
+{
+    return m_curRow;
+}
+
+void TBasemdibillywfrm::CellLeft(int row, const QString& field)
+{
+    if (row < 0 || row >= ADOList->RecordCount() || DBGridEh1->GridReadOnly())
+        return;
+    refreshCalcContext();
+    const bool dirty = m_lineDirty;
+    m_lineDirty = false;
+    {
+        Busy b(m_busy);
+        Calc->RecalcLine(row, field, dirty);
+    }
+    if (dirty)
+        IsModified = 1;
+    afterLineChange();
+}
+
+void TBasemdibillywfrm::FlushLines()
+{
+    if (DBGridEh1->GridReadOnly())
+        return;
+    DBGridEh1->PostEdit();
+    CellLeft(m_curRow, m_curField);
+}
+
+void TBasemdibillywfrm::SetLinesEditable(bool on)
+{
+    DBGridEh1->SetGridReadOnly(!on);
+    btBar->setEnabled(on && !(Subtype() < int(m_gspec.sourceOnly.size()) &&
+                              m_gspec.sourceOnly[size_t(Subtype())]));
+    btSeldd->setEnabled(on);
+    btre->setEnabled(on);
+}
+
+void TBasemdibillywfrm::ClearLines()
+{
+    openEmptyLines();
+}
+
+bool TBasemdibillywfrm::HasLines() const
+{
+    return ADOList->RecordCount() > 0;
+}
+
+void TBasemdibillywfrm::openEmptyLines()
+{
+    Busy b(m_busy);
+    ADOList->OpenMemory(GoodsLineFields());
+    m_curRow = -1;
+    m_curField.clear();
+    m_lineDirty = false;
+    DBGridEh1->RecalcFooter();
+}
+
+void TBasemdibillywfrm::applySubtype(bool reopenLines)
+{
+    const int sub = Subtype();
+    DBGridEh1->ClearColumns();
+    LoadGridCols(DBGridEh1, QStringLiteral("bill"), m_gspec.window.code, true, sub);
+    if (DBGridEh1->ColumnCount() == 0)
+        DBGridEh1->SetDefaultColumns();
+    DBGridEh1->SetSumListActive(true);
+    if (DBGridEh1->ColumnCount() > 0) {
+        GridColumn c0 = DBGridEh1->Column(0);
+        c0.FooterType = TFooterValueType::StaticText;
+        c0.FooterText = QStringLiteral("合计：");
+        DBGridEh1->SetColumn(0, c0);
+    }
+    if (reopenLines)
+        openEmptyLines();
+    if (sub < m_gspec.sourceCaptions.size())
+        btSeldd->setText(m_gspec.sourceCaptions.at(sub));
+    const bool only = sub < int(m_gspec.sourceOnly.size()) && m_gspec.sourceOnly[size_t(sub)];
+    ckname->setEnabled(!only);
+    Selck->setEnabled(!only);
+    btBar->setEnabled(!only && !DBGridEh1->GridReadOnly());
+    if (only) {
+        CurCknum.clear();
+        ckname->clear();
+    }
+    IsColChanged = 0;
+}
+
+void TBasemdibillywfrm::SubtypeChanged()
+{
+    applySubtype(true);
+    // A new bill of the stock-moving sub-type takes the default warehouse.
+    if (BillMode == 1)
+        NewBillDefaults();
+}
+
+void TBasemdibillywfrm::StartNewBill()
+{
+    AllRebate->setText(QStringLiteral("100"));
+    {
+        QSignalBlocker block(PayDay);
+        PayDay->setDate(kNoDate);
+    }
+    {
+        QSignalBlocker block(billtype);
+        billtype->setCurrentIndex(0);
+    }
+    applySubtype(true);
+    // The workstation's default warehouse, while it still exists.
+    const QString mrCk = DmFrm->ADOSysCF.Text(WsOpt::Mrcknum);
+    if (!mrCk.isEmpty() && ckname->isVisibleTo(this) && ckname->isEnabled()) {
+        const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::Mrckname);
+        if (HasRow(DmFrm->ADOConnMain,
+                   QStringLiteral("SELECT 1 FROM Z_Ck WHERE Cknum = ? AND Ckname = ? AND "
+                                  "COALESCE(Isstop, 0) = 0"),
+                   {mrCk, mrName})) {
+            CurCknum = mrCk;
+            ckname->setText(mrName);
+        } else {
+            DmFrm->ADOSysCF.Set(WsOpt::Mrcknum, QString());
+            DmFrm->ADOSysCF.Set(WsOpt::Mrckname, QString());
+            DmFrm->ADOSysCF.Post();
+        }
+    }
+    Calc->goodsTyped = false;
+    NewBillDefaults();
+    if (m_gspec.supplierSide)
+        Gysname->setFocus();
+    else
+        khname->setFocus();
+    SetLinesEditable(true);
+}
+
+void TBasemdibillywfrm::LoadBill(const QString& billnum)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    QSqlQuery q = RunQuery(db,
+                           QStringLiteral("SELECT * FROM (") + m_gspec.window.headView +
+                               QStringLiteral(") q WHERE q.Billnum = ?"),
+                           {billnum});
+    if (!q.next()) {
+        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法操作！请选择其他单据处理！"));
+        ClearBill();
+        throw SilentAbort();
+    }
+    const QSqlRecord h = q.record();
+    auto s = [&](const char* c) { return h.value(QLatin1String(c)).toString().trimmed(); };
+    auto hv = [&](const char* c) { return h.value(QLatin1String(c)); };
+    clearEdits();
+    CurBillnum = billnum;
+    Billnum->setText(billnum);
+    {
+        QSignalBlocker b1(BillDate), b2(PayDay), b3(cb1), b4(billtype);
+        for (const HeadColumn& c : m_gspec.head) {
+            const QString col = QLatin1String(c.column);
+            switch (c.box) {
+            case HeadBox::BillDate:
+                BillDate->setDate(StoredDate(hv(c.column)));
+                break;
+            case HeadBox::Partner:
+                if (m_gspec.supplierSide) {
+                    CurGysnum = s(c.column);
+                    Gysname->setText(s("Gysname"));
+                } else {
+                    CurKhnum = s(c.column);
+                    khname->setText(s("Khname"));
+                }
+                break;
+            case HeadBox::HeaderCk:
+                CurCknum = s(c.column);
+                ckname->setText(s("SelCkname"));
+                break;
+            case HeadBox::Bank:
+                CurBanknum = s(c.column);
+                bankname->setText(s("Bankname"));
+                break;
+            case HeadBox::Yg:
+                CurYgnum = s(c.column);
+                ygname->setText(s("Ygname"));
+                break;
+            case HeadBox::Bm:
+                CurBmnum = s(c.column);
+                bmname->setText(s("Bmname"));
+                break;
+            case HeadBox::Zy:
+                zy->setText(s(c.column));
+                break;
+            case HeadBox::PjNum:
+                pjnum->setText(s(c.column));
+                break;
+            case HeadBox::PjTypenum:
+                cb1->setCurrentIndex(qMax(0, hv(c.column).toInt()));
+                break;
+            case HeadBox::LxMode:
+                lxmode->setText(s(c.column));
+                break;
+            case HeadBox::AllRebate:
+                AllRebate->setText(hv(c.column).isNull()
+                                       ? QStringLiteral("100")
+                                       : QString::number(hv(c.column).toDouble()));
+                break;
+            case HeadBox::Money:
+                sfksum->setText(QString::number(hv(c.column).toDouble()));
+                break;
+            case HeadBox::Discount:
+                yhsum->setText(QString::number(hv(c.column).toDouble()));
+                break;
+            case HeadBox::DueDate: {
+                const QDate d = StoredDate(hv(c.column));
+                PayDay->setDate(d.isValid() ? d : kNoDate);
+                break;
+            }
+            case HeadBox::SubtypeNum:
+                billtype->setCurrentIndex(qMax(0, hv(c.column).toInt()));
+                break;
+            default:
+                Q_UNUSED(col);
+                break;
+            }
+        }
+    }
+    czy->setText(s("Czy"));
+    Entmen->setText(s("Entmen"));
+    BillIsSh = hv("IsSh").toInt() != 0 ? 1 : 0;
+    BillIsSetAcc = hv("IsSetAcc").toInt() != 0 ? 1 : 0;
+    shimg->setVisible(BillIsSh);
+    jzimg->setVisible(BillIsSetAcc);
+    applySubtype(true);
+    {
+        Busy b(m_busy);
+        Calc->LoadRows(db,
+                       QStringLiteral("SELECT * FROM (") + m_gspec.window.listView +
+                           QStringLiteral(") q WHERE q.Billnum = ? ORDER BY q.Rownum"),
+                       billnum);
+    }
+    m_lineDirty = false;
+    DBGridEh1->RecalcFooter();
+    if (ADOList->RecordCount() > 0)
+        DBGridEh1->SetCurrentRecord(0);
+    LoadedStamp = Engine::BillStamp(db, m_gspec.window.code, billnum);
+    HeaderLoaded(h);
+    IsModified = 0;
+}
+
+Engine::Bill TBasemdibillywfrm::GatherBill()
+{
+    Engine::Bill b;
+    b.code = m_gspec.window.code;
+    QVariantMap& h = b.header;
+    const double money = FixNumText(sfksum->text()).toDouble();
+    for (const HeadColumn& c : m_gspec.head) {
+        const QString col = QLatin1String(c.column);
+        switch (c.box) {
+        case HeadBox::BillDate:
+            h.insert(col, BillDate->date().toString(QStringLiteral("yyyy-MM-dd")));
+            break;
+        case HeadBox::Partner:
+            h.insert(col, partnerCode());
+            break;
+        case HeadBox::HeaderCk:
+            h.insert(col, CurCknum);
+            break;
+        case HeadBox::Bank:
+            h.insert(col, money != 0 ? CurBanknum : QString());
+            break;
+        case HeadBox::Yg:
+            h.insert(col, CurYgnum);
+            break;
+        case HeadBox::Bm:
+            h.insert(col, CurBmnum);
+            break;
+        case HeadBox::Zy:
+            h.insert(col, zy->text().trimmed());
+            break;
+        case HeadBox::PjNum:
+            h.insert(col, pjnum->text().trimmed());
+            break;
+        case HeadBox::PjType:
+            h.insert(col, cb1->currentText());
+            break;
+        case HeadBox::PjTypenum:
+            h.insert(col, qMax(0, cb1->currentIndex()));
+            break;
+        case HeadBox::LxMode:
+            h.insert(col, lxmode->text().trimmed());
+            break;
+        case HeadBox::AllRebate: {
+            const QString t = AllRebate->text().trimmed();
+            h.insert(col, t.isEmpty() ? 100.0 : t.toDouble());
+            break;
+        }
+        case HeadBox::Money:
+            h.insert(col, money);
+            break;
+        case HeadBox::Discount:
+            h.insert(col, FixNumText(yhsum->text()).toDouble());
+            break;
+        case HeadBox::DueDate:
+            if (PayDay->date() != kNoDate)
+                h.insert(col, PayDay->date().toString(QStringLiteral("yyyy-MM-dd")));
+            break;
+        case HeadBox::Subtype:
+            h.insert(col, billtype->currentText());
+            break;
+        case HeadBox::SubtypeNum:
+            h.insert(col, Subtype());
+            break;
+        }
+    }
+    GatherExtraHeader(h);
+    // An empty box is an empty text, never a null.
+    for (auto it = h.begin(); it != h.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
+            it.value() = QStringLiteral("");
+    b.lines = Calc->EngineLines();
+    return b;
+}
+
+void TBasemdibillywfrm::PartnerPicked()
+{
+    if (!(m_gspec.supplierSide ? GysChanged : KhChanged))
+        return;
+    // Lines copied from another partner's bills go; typed lines stay.
+    Busy b(m_busy);
+    const bool only =
+        Subtype() < int(m_gspec.sourceOnly.size()) && m_gspec.sourceOnly[size_t(Subtype())];
+    for (int row = ADOList->RecordCount() - 1; row >= 0; --row)
+        if (only ||
+            !ADOList->Value(row, QStringLiteral("OldbillNum")).toString().trimmed().isEmpty())
+            ADOList->RemoveRow(row);
+    DBGridEh1->RecalcFooter();
+}
+
+// ---------------------------------------------------------------- grid keys
+
+bool TBasemdibillywfrm::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == DBGridEh1 && e->type() == QEvent::KeyPress && !DBGridEh1->GridReadOnly()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const int row = CurRow();
+        const QString field = CurField();
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && row >= 0) {
+            const QString goods = ADOList->Value(row, QStringLiteral("Goodsnum")).toString();
+            const QString ck = ADOList->Value(row, QStringLiteral("Ckname")).toString();
+            if ((field == QLatin1String("goodsnum") && goods.trimmed().isEmpty()) ||
+                (field == QLatin1String("ckname") && ck.trimmed().isEmpty())) {
+                RunAction([&] { DBGridEh1EditButtonClick(field); });
+                Calc->goodsTyped = false;
+                return true;
+            }
+            Calc->goodsTyped = false;
+        }
+        if (!k->text().isEmpty() && !enter && row >= 0 &&
+            !Calc->AcceptKey(row, field, k->text().at(0), ADOList->Value(row, field).toString()))
+            return true;
+    }
+    return TBasemdibillfrm::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- pickers
+
+bool TBasemdibillywfrm::lineLimitReached() const
+{
+    const int limit = DmFrm->ADOSysCF.Int(WsOpt::SetBillLine);
+    return limit > 0 && ADOList->RecordCount() >= limit;
+}
+
+void TBasemdibillywfrm::pickGoods()
+{
+    PubState.PickCknum.clear();
+    PubState.PickCkname.clear();
+    PubState.SelCodes.clear();
+    PubState.SelCodeCount = 0;
+    QString name, code;
+    SelectGoods(CurCknum, 1, 0, name, code);
+    QStringList codes;
+    if (!code.trimmed().isEmpty())
+        codes << code.trimmed();
+    else
+        codes = PubState.SelCodes;
+    if (codes.isEmpty())
+        return;
+    refreshCalcContext();
+    const bool single = !code.trimmed().isEmpty();
+    const QString ck = PubState.PickCknum.isEmpty() ? CurCknum : PubState.PickCknum;
+    const QString ckn =
+        PubState.PickCknum.isEmpty() ? ckname->text().trimmed() : PubState.PickCkname;
+    int row = CurRow();
+    for (const QString& c : codes) {
+        const bool needNew =
+            row < 0 || row >= ADOList->RecordCount() ||
+            !ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed().isEmpty();
+        if (needNew && lineLimitReached()) {
+            PubState.SelCodes.clear();
+            Refuse(single ? QStringLiteral("单据行数已达系统设置的最大行数，无法继续添加！")
+                          : QStringLiteral("单据行数已达系统设置的最大行数"));
+        }
+        {
+            Busy b(m_busy);
+            if (needNew)
+                row = Calc->AppendLine();
+            if (is(m_gspec.window.code, {"CGRK", "XSCK", "CGTH", "XSTH", "QTCK", "QTRK", "SCLL"})) {
+                ADOList->SetValue(row, QStringLiteral("OldbillNum"), QString());
+                ADOList->SetValue(row, QStringLiteral("OldbillRow"), QVariant());
+            }
+            Calc->FillGoods(row, c, ck, ckn);
+            LineGoodsPicked(row);
+        }
+        IsModified = 1;
+    }
+    PubState.SelCodes.clear();
+    m_lineDirty = false;
+    DBGridEh1->SetCurrentRecord(row);
+    afterLineChange();
+    DBGridEh1->setFocus();
+}
+
+void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
+{
+    const QString field = fieldName.toLower();
+    m_curField = field;
+    CheckRight(m_gspec.window.code, Right::IsEdit);
+    if (BillMode == 3 || DBGridEh1->GridReadOnly())
+        return;
+    const int row = CurRow();
+    const bool goods =
+        row >= 0 && row < ADOList->RecordCount() &&
+        !ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed().isEmpty();
+    const int col = DBGridEh1->ColumnByField(field);
+    const bool colEditable = col >= 0 && !DBGridEh1->Column(col).ReadOnly;
+    refreshCalcContext();
+    if (field == QLatin1String("goodsnum")) {
+        if (col >= 0 && !colEditable)
+            return;
+        pickGoods();
+        return;
+    }
+    if (!goods)
+        return;
+    if (field == QLatin1String("units")) {
+        const QString g = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
+        bool changed = false;
+        {
+            Busy b(m_busy);
+            changed = SelectUnits(g, ADOList->Value(row, QStringLiteral("Units")).toString(),
+                                  m_gspec.lines.inOut, ADOList, row);
+            if (changed)
+                Calc->PriceLine(row);
+        }
+        if (changed)
+            IsModified = 1;
+    } else if (field == QLatin1String("price")) {
+        if (colEditable)
+            btreClick();
+        return;
+    } else if (field == QLatin1String("ckname")) {
+        if (!colEditable)
+            return;
+        const QString ck = SelectCk(objectName());
+        Busy b(m_busy);
+        const QString old = ADOList->Value(row, QStringLiteral("Cknum")).toString().trimmed();
+        if (!ck.isEmpty()) {
+            ADOList->SetValue(row, QStringLiteral("Cknum"), ck);
+            ADOList->SetValue(
+                row, QStringLiteral("Ckname"),
+                BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, ck).name);
+            if (ck != old) {
+                ADOList->SetValue(row, QStringLiteral("Batchnum"), QString());
+                if (is(m_gspec.window.code, {"XSCK", "CGTH", "WTDX", "QTCK"}))
+                    ADOList->SetValue(row, QStringLiteral("Makedate"), QVariant());
+            }
+        }
+        if (m_gspec.lines.group == PriceGroup::StockCost)
+            Calc->PriceLine(row);
+        IsModified = 1;
+    } else if (field == QLatin1String("batchnum")) {
+        if (ADOList->Value(row, QStringLiteral("Hstypenum")).toInt() != 1)
+            return;
+        QString bck, bckn;
+        const QString g = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
+        const QString lineCk = ADOList->Value(row, QStringLiteral("Cknum")).toString().trimmed();
+        const QString batch = SelectBatchnum(QStringLiteral("sel"), g, lineCk, &bck, &bckn);
+        if (batch.isEmpty())
+            return;
+        Busy b(m_busy);
+        ADOList->SetValue(row, QStringLiteral("Batchnum"), batch);
+        if (lineCk.isEmpty() && !bck.isEmpty()) {
+            ADOList->SetValue(row, QStringLiteral("Cknum"), bck);
+            ADOList->SetValue(row, QStringLiteral("Ckname"), bckn);
+        }
+        if (is(m_gspec.window.code, {"XSCK", "CGTH", "WTDX", "QTCK"})) {
+            const QVariant made = ScalarOn(
+                DmFrm->ADOConnMain,
+                QStringLiteral("SELECT Makedate FROM V_Stock WHERE Goodsnum = ? AND Cknum = ? AND "
+                               "Batchnum = ?"),
+                {g, ADOList->Value(row, QStringLiteral("Cknum")).toString().trimmed(), batch});
+            if (made.isValid() && !made.isNull() && !made.toString().isEmpty())
+                ADOList->SetValue(row, QStringLiteral("Makedate"), made);
+        }
+        if (is(m_gspec.window.code, {"CGRK", "XSCK", "CGTH", "XSTH", "QTCK", "QTRK", "SCLL"})) {
+            ADOList->SetValue(row, QStringLiteral("OldbillNum"), QString());
+            ADOList->SetValue(row, QStringLiteral("OldbillRow"), QVariant());
+        }
+        if (m_gspec.lines.group == PriceGroup::StockCost)
+            Calc->PriceLine(row);
+        IsModified = 1;
+    } else if (field == QLatin1String("oldbillnum") && btSeldd->isVisible()) {
+        btSelddClick();
+        return;
+    }
+    afterLineChange();
+}
+
+void TBasemdibillywfrm::btreClick()
+{
+    const int row = CurRow();
+    if (BillMode == 3 || row < 0 || row >= ADOList->RecordCount())
+        return;
+    const QString g = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
+    if (g.isEmpty() || m_gspec.lines.group != PriceGroup::Trade)
+        return;
+    const double price =
+        SelectGoodsPrice(objectName(), g, partnerCode(), m_gspec.lines.inOut,
+                         ADOList->Value(row, QStringLiteral("Units")).toString().trimmed());
+    if (price == 0)
+        return;
+    {
+        Busy b(m_busy);
+        ADOList->SetValue(row, QStringLiteral("Price"), price);
+        Calc->CalcByQuan(row);
+    }
+    IsModified = 1;
+    afterLineChange();
+}
+
+void TBasemdibillywfrm::SelckClick()
+{
+    FlushLines();
+    const QString code = SelectCk(objectName());
+    if (code.isEmpty()) {
+        ckname->setFocus();
+        return;
+    }
+    const QString old = CurCknum;
+    CurCknum = code;
+    if (code != old)
+        ckname->setText(
+            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, code).name);
+    {
+        Busy b(m_busy);
+        const QString& c = m_gspec.window.code;
+        if (code != old && is(c, {"CKPD", "CKDB", "SPTJ"})) {
+            ADOList->OpenMemory(GoodsLineFields());
+        } else {
+            refreshCalcContext();
+            for (int row = 0; row < ADOList->RecordCount(); ++row) {
+                if (!ADOList->Value(row, QStringLiteral("Cknum")).toString().trimmed().isEmpty())
+                    continue;
+                ADOList->SetValue(row, QStringLiteral("Cknum"), CurCknum);
+                ADOList->SetValue(row, QStringLiteral("Ckname"), ckname->text().trimmed());
+                if (is(c, {"QTCK", "ZZCX", "SCLL", "CPRK"}))
+                    Calc->PriceLine(row);
+            }
+        }
+    }
+    if (ADOList->RecordCount() > 0)
+        DBGridEh1->SetCurrentRecord(0);
+    IsModified = 1;
+    LookupPending = 0;
+    afterLineChange();
+    ckname->setFocus();
+    ckname->end(false);
+}
+
+void TBasemdibillywfrm::btBarClick()
+{
+    CheckRight(m_gspec.window.code, Right::IsEdit);
+    if (DBGridEh1->GridReadOnly() || !DBGridEh1->isVisibleTo(this))
+        return;
+    refreshCalcContext();
+    {
+        Busy b(m_busy);
+        ShowBarIn(objectName(), CurCknum, ckname->text().trimmed(), RebateOn(), TaxOn(), *this);
+    }
+    IsModified = 1;
+    afterLineChange();
+}
+
+void TBasemdibillywfrm::btPayClick()
+{
+    FlushLines();
+    sfksum->setFocus();
+    if (yhsum->text().trimmed().isEmpty())
+        yhsum->setText(QStringLiteral("0"));
+    sfksum->setText(GoodsLineCalc::AutoPayText(Calc->TotalSum(), yhsum->text(),
+                                               yhsum->isVisibleTo(this), PubState.SumDian));
+    sfksum->end(false);
+    IsModified = 1;
+}
+
+void TBasemdibillywfrm::btSelddClick()
+{
+    CheckRight(m_gspec.window.code, Right::IsEdit);
+    if (BillMode == 3)
+        Refuse(QStringLiteral("请在新增或编辑状态选择！"));
+    if (partnerCode().isEmpty())
+        Refuse(m_gspec.supplierSide ? QStringLiteral("请先选择供应商！")
+                                    : QStringLiteral("请先选择客户！"));
+    const int sub = Subtype();
+    if (sub >= m_gspec.sourceCodes.size() || m_gspec.sourceCodes.at(sub).isEmpty())
+        return;
+    FlushLines();
+    refreshCalcContext();
+    const bool only = sub < int(m_gspec.sourceOnly.size()) && m_gspec.sourceOnly[size_t(sub)];
+    bool copied = false;
+    {
+        Busy b(m_busy);
+        copied = SelectOldbillLines(m_gspec.window.code, CurGysnum, CurKhnum, *this,
+                                    only ? QString() : ckname->text().trimmed(),
+                                    only ? QString() : CurCknum, m_gspec.sourceCodes.at(sub));
+    }
+    if (copied)
+        IsModified = 1;
+    afterLineChange();
+}
+
+void TBasemdibillywfrm::AllRebateExit()
+{
+    if (BillMode == 3)
+        return;
+    FlushLines();
+    refreshCalcContext();
+    QString t = AllRebate->text();
+    bool ok = false;
+    {
+        Busy b(m_busy);
+        ok = Calc->ApplyAllRebate(t);
+    }
+    AllRebate->setText(t);
+    if (!ok)
+        AllRebate->setFocus();
+    m_curField = QStringLiteral("rebate");
+    afterLineChange();
+}
+
+// ---------------------------------------------------------------- grid layout
+
+// Each sub-type keeps its own layout of the line grid.
+void TBasemdibillywfrm::BtalClick()
+{
+    CheckRight(m_gspec.window.code, Right::IsTabrow);
+    if (ShowTableSet(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype())) {
+        ApplyGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
+        IsColChanged = 0;
+    }
+}
+
+void TBasemdibillywfrm::closeEvent(QCloseEvent* e)
+{
+    TBasemdibillfrm::closeEvent(e);
+    if (e->isAccepted() && IsColChanged == 1) {
+        SaveGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
+        IsColChanged = 0;
+    }
+}
+
+// ---------------------------------------------------------------- BillLineTarget
+
+DataSet& TBasemdibillywfrm::Lines()
+{
+    return *ADOList;
+}
+
+int TBasemdibillywfrm::NewLine()
+{
+    Busy b(m_busy);
+    return Calc->AppendLine();
+}
+
+void TBasemdibillywfrm::SetLineGoods(int row, const QString& goodsnum)
+{
+    refreshCalcContext();
+    {
+        Busy b(m_busy);
+        Calc->FillGoods(row, goodsnum, CurCknum, ckname->text().trimmed());
+        LineGoodsPicked(row);
+    }
+    IsModified = 1;
+    afterLineChange();
+}
+
+void TBasemdibillywfrm::RecalcLine(int row)
+{
+    {
+        Busy b(m_busy);
+        Calc->CalcByQuan(row);
+    }
+    afterLineChange();
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "BaseMdiBill.h"
+#include "BillLineTarget.h"
+#include "GoodsLines.h"
+
+#include <QSqlRecord>
+#include <memory>
+#include <vector>
+
+class DataSet;
+class DbGrid;
+class QDateEdit;
+
+// Which box of the window shows a header column of a goods bill.
+enum class HeadBox {
+    BillDate,
+    Partner, // supplier or customer, by the bill's partner side
+    HeaderCk,
+    Bank,
+    Yg,
+    Bm,
+    Zy,
+    PjNum,
+    PjType,    // the document kind's text
+    PjTypenum, // its index
+    LxMode,
+    AllRebate,
+    Money,    // paid or received at once
+    Discount, // yhsum
+    DueDate,  // pay-by or receive-by date; written only when chosen
+    Subtype,  // the sub-type's text
+    SubtypeNum,
+};
+
+struct HeadColumn
+{
+    const char* column;
+    HeadBox box;
+};
+
+// What one goods bill gives its window, as data: the window's names and
+// tables, the line rules, the header columns and their boxes, the
+// sub-types with their source bills.
+struct GoodsBillSpec
+{
+    BillWindowSpec window;
+    GoodsLineRules lines;
+    std::vector<HeadColumn> head;
+    bool supplierSide = true; // the partner is a supplier (else a customer)
+    QStringList subtypes;
+    // Per sub-type: the source bill type its lines are copied from and the
+    // source button's caption (empty: no source button).
+    QStringList sourceCodes;
+    QStringList sourceCaptions;
+    // Per sub-type: lines come only from the source (no header warehouse,
+    // no bar-code entry).
+    std::vector<bool> sourceOnly;
+    QString moneyCaption, dueCaption;
+    QStringList documentKinds; // items of cb1
+};
+
+// The base of the goods bills: the line grid and its recomputation (done
+// by GoodsLineCalc), the line pickers, the header warehouse, the bar-code
+// entry, the automatic payment, and the loading and gathering of a bill
+// from its header columns as the spec lists them.
+class TBasemdibillywfrm : public TBasemdibillfrm, public BillLineTarget
+{
+    Q_OBJECT
+public:
+    explicit TBasemdibillywfrm(GoodsBillSpec spec, QWidget* parent = nullptr);
+    ~TBasemdibillywfrm() override;
+
+    const GoodsBillSpec& GoodsSpec() const { return m_gspec; }
+
+    QLineEdit* AllRebate = nullptr; // "整单折扣%："
+    QDateEdit* PayDay = nullptr;    // the due date box
+    QToolButton* btBar = nullptr;   // "条码录入"
+    QToolButton* btSeldd = nullptr; // source lines
+    DbGrid* DBGridEh1 = nullptr;
+    DataSet* ADOList = nullptr;
+    std::unique_ptr<GoodsLineCalc> Calc;
+
+    // The grid's current field (lower case) and row.
+    QString CurField() const;
+    int CurRow() const;
+    // Leaves the current cell as moving to another does: the line is
+    // recomputed for the field left.
+    void CellLeft(int row, const QString& field);
+
+    // ---- handlers
+    void DBGridEh1EditButtonClick(const QString& field);
+    void btreClick();
+    void SelckClick();
+    void btBarClick();
+    void btPayClick();
+    void btSelddClick();
+    void AllRebateExit();
+    void BtalClick();
+
+    // ---- BillLineTarget
+    DataSet& Lines() override;
+    int NewLine() override;
+    void SetLineGoods(int row, const QString& goodsnum) override;
+    void RecalcLine(int row) override;
+    bool RebateOn() const override { return m_gspec.lines.rebateOn; }
+    bool TaxOn() const override { return m_gspec.lines.taxOn; }
+
+    int Subtype() const;
+
+protected:
+    void StartNewBill() override;
+    void LoadBill(const QString& billnum) override;
+    Engine::Bill GatherBill() override;
+    void FlushLines() override;
+    void SetLinesEditable(bool on) override;
+    void ClearLines() override;
+    bool HasLines() const override;
+    void PartnerPicked() override;
+    void SubtypeChanged() override;
+
+    // ---- hooks of the bill forms
+    // After goods were picked or typed into a line (member prices).
+    virtual void LineGoodsPicked(int row) { Q_UNUSED(row); }
+    // The header the bill adds beyond its spec's columns.
+    virtual void GatherExtraHeader(QVariantMap& header) { Q_UNUSED(header); }
+    // A loaded bill's header row, after the base showed it.
+    virtual void HeaderLoaded(const QSqlRecord& head) { Q_UNUSED(head); }
+    // A new bill's defaults, after the base's.
+    virtual void NewBillDefaults() {}
+
+private:
+    void buildLines();
+    void applySubtype(bool reopenLines);
+    void openEmptyLines();
+    void refreshCalcContext();
+    void afterLineChange();
+    void pickGoods();
+    bool lineLimitReached() const;
+    QString partnerCode() const;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    GoodsBillSpec m_gspec;
+    bool m_busy = false;      // the program is writing into the lines
+    bool m_lineDirty = false; // the operator changed the current line
+    int m_curRow = -1;
+    QString m_curField;
+};

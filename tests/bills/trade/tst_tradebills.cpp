@@ -1,0 +1,738 @@
+// The purchase receipt and sales delivery windows driven as an operator
+// drives them: header look-ups, goods by picker and by typed bar code, the
+// line recomputation, save, approve, unapprove, delete, browsing, the state
+// refusals, the dispatcher, and two operators on one bill.
+#include "BillDispatch.h"
+#include "DataSet.h"
+#include "DbGrid.h"
+#include "DialogExec.h"
+#include "Dm.h"
+#include "GoodsForms.h"
+#include "GysForms.h"
+#include "PubState.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "TestDb.h"
+#include "TradeBills.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+class TestTradeBills : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void receiptMainRoad();
+    void lineRecompute_data();
+    void lineRecompute();
+    void deliveryMainRoad();
+    void deactivatedNeverReachABill();
+    void anotherSupplierDropsCopiedLines();
+    void previousAndNext();
+    void stateRefusals_data();
+    void stateRefusals();
+    void makerApprovingOwnBill();
+    void approveFromAddModeApprovesThatBill();
+    void dispatcherOpensOnlyExistingWindows();
+    void twoOperatorsOnOneBill();
+
+private:
+    QSqlDatabase db() const { return DmFrm->ADOConnMain; }
+    double num(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toDouble();
+    }
+    void exec(const QString& sql, const Binds& b = {})
+    {
+        QVERIFY2(ExecSqlOn(db(), sql, b), qPrintable(sql));
+    }
+    void reloadOptions() { QVERIFY(DmFrm->OpenOptions()); }
+    // Runs a handler as a button does; false when it ended early.
+    static bool act(const std::function<void()>& f) { return RunAction(f); }
+    // The goods picker answers with the goods of that code.
+    static void pickGoodsWith(const QString& code);
+    // A new receipt with supplier, one picked line and the given quantity.
+    TBill_GoodsInFrm* newReceipt(double quan, double price);
+    QString savedReceipt(double quan, double price);
+    void typeInto(TBasemdibillywfrm* f, int row, const char* field, const QVariant& v);
+    std::unique_ptr<TestDb> t;
+    std::unique_ptr<ScriptedUi> ui;
+};
+
+void TestTradeBills::initTestCase()
+{
+    Engine::InstallSqlFunctions();
+    RegisterTradeGridDesigns();
+    RegisterTradeBillWindows();
+}
+
+void TestTradeBills::init()
+{
+    t = std::make_unique<TestDb>();
+    ui = std::make_unique<ScriptedUi>();
+    const char* setup[] = {
+        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01', "
+        "IsEntmenisOne = 1, IsMustSelZh = 1 WHERE Autoid = 1",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Hstype, Isstop) "
+        "VALUES ('A1', '螺丝', '个', '6901', 'LS', 0, '移动加权平均', 0)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
+        "VALUES ('A1', 0, '个', 1, '6901', 2, 5)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
+        "VALUES ('A1', 1, '箱', 12, '6909', 20, 50)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Hstype, Isstop) "
+        "VALUES ('A2', '扳手', '把', '6902', 'BS', 0, '移动加权平均', 0)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
+        "VALUES ('A2', 0, '把', 1, '6902', 10, 30)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Isstop) "
+        "VALUES ('A3', '停用品', '个', '6903', 'TY', 0, 1)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar) "
+        "VALUES ('A3', 0, '个', 1, '6903')",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK1', '总仓', 0, 0)",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK9', '旧仓', 0, 1)",
+        "INSERT INTO Z_Gys (gysnum, gysname, py, lxman, tel, isstop) VALUES ('SP1', '甲供应商', "
+        "'JGYS', '张三', '555', 0)",
+        "INSERT INTO Z_Gys (gysnum, gysname, py, isstop) VALUES ('SP9', '停供应商', 'TGYS', 1)",
+        "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH1', '乙客户', 'YKH', 0)",
+        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK1', "
+        "'基本户', 1000, 1000, 0)",
+        "INSERT INTO Z_Bm (bmnum, bmname, isstop) VALUES ('BM1', '采购部', 0)",
+        "INSERT INTO Z_Yg (ygnum, ygname, bmnum, bmname, isstop) VALUES ('YG1', '王五', 'BM1', "
+        "'采购部', 0)",
+    };
+    for (const char* s : setup)
+        exec(QString::fromUtf8(s));
+    reloadOptions();
+    DmFrm->ADOSysCF.Set(WsOpt::SetInPricenum, 3);
+    DmFrm->ADOSysCF.Set(WsOpt::SetOutPricenum, 3);
+    DmFrm->ADOSysCF.Set(WsOpt::IsSaveflashAdd, 0);
+    DmFrm->ADOSysCF.Set(WsOpt::IsOutPriceMinHint, 0);
+    QVERIFY(DmFrm->ADOSysCF.Post());
+    PubState.SumDian = 2;
+}
+
+void TestTradeBills::cleanup()
+{
+    SetDialogRunner({});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TBasemdibillfrm*>(w)) {
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            static_cast<TBasemdibillfrm*>(w)->IsModified = 0;
+            w->close();
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui.reset();
+    t.reset();
+}
+
+void TestTradeBills::pickGoodsWith(const QString& code)
+{
+    SetDialogRunner([code](QDialog& d) {
+        auto* f = qobject_cast<TSel_goodsfrm*>(&d);
+        if (!f)
+            return 0;
+        for (int i = 0; i < f->ADOQuery1->RecordCount(); ++i)
+            if (f->ADOQuery1->Value(i, QStringLiteral("Goodsnum")).toString() == code) {
+                f->grid->SetCurrentRecord(i);
+                f->Btsel->click();
+                return 1;
+            }
+        return 0;
+    });
+}
+
+void TestTradeBills::typeInto(TBasemdibillywfrm* f, int row, const char* field, const QVariant& v)
+{
+    // What the grid's cell editor does, then leaving the cell.
+    f->ADOList->SetValue(row, QLatin1String(field), v);
+    act([&] { f->CellLeft(row, QString::fromLatin1(field).toLower()); });
+}
+
+TBill_GoodsInFrm* TestTradeBills::newReceipt(double quan, double price)
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    if (!f)
+        return nullptr;
+    f->Gysname->setText(QStringLiteral("JGYS"));
+    f->LookupPending = 1;
+    f->LookupExit(f->Gysname);
+    f->ckname->setText(QStringLiteral("总仓"));
+    f->LookupPending = 1;
+    f->LookupExit(f->ckname);
+    pickGoodsWith(QStringLiteral("A2"));
+    act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("Goodsnum")); });
+    typeInto(f, 0, "Quantity", quan);
+    typeInto(f, 0, "Price", price);
+    return f;
+}
+
+QString TestTradeBills::savedReceipt(double quan, double price)
+{
+    TBill_GoodsInFrm* f = newReceipt(quan, price);
+    if (!f || !act([&] { f->BsaveClick(); })) {
+        qWarning() << ui->lastInfo();
+        return {};
+    }
+    return f->CurBillnum;
+}
+
+void TestTradeBills::receiptMainRoad()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->ztlab->text(), QStringLiteral("[新增]"));
+    QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
+    QCOMPARE(f->billtype->currentText(), QStringLiteral("采购入库"));
+    f->BillDate->setDate(QDate(2024, 1, 5));
+    // The supplier by its pinyin code; the contact comes along.
+    f->Gysname->setText(QStringLiteral("JGYS"));
+    f->LookupPending = 1;
+    f->LookupExit(f->Gysname);
+    QCOMPARE(f->Gysname->text(), QStringLiteral("甲供应商"));
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP1"));
+    QCOMPARE(f->lxmode->text(), QStringLiteral("张三  555"));
+    f->ckname->setText(QStringLiteral("CK1"));
+    f->LookupPending = 1;
+    f->LookupExit(f->ckname);
+    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    // An employee brings the department.
+    f->ygname->setText(QStringLiteral("王五"));
+    f->LookupPending = 1;
+    f->LookupExit(f->ygname);
+    QCOMPARE(f->bmname->text(), QStringLiteral("采购部"));
+
+    // Goods by the picker: the reference purchase price, the header warehouse.
+    pickGoodsWith(QStringLiteral("A2"));
+    QVERIFY2(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }),
+             qPrintable(ui->lastInfo()));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Goodsname")).toString(), QStringLiteral("扳手"));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Cknum")).toString(), QStringLiteral("CK1"));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Price")).toDouble(), 10.0);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), 10.0);
+    typeInto(f, 0, "Quantity", 4);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), 40.0);
+
+    // A carton's bar code typed into the goods cell: the carton unit.
+    const int row = f->NewLine();
+    typeInto(f, row, "Goodsnum", QStringLiteral("6909"));
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Goodsnum")).toString(), QStringLiteral("A1"));
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Units")).toString(), QStringLiteral("箱"));
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Fzsf")).toDouble(), 12.0);
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Price")).toDouble(), 20.0);
+    typeInto(f, row, "Quantity", 2);
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("BasicQuan")).toDouble(), 24.0);
+    QCOMPARE(f->Calc->TotalSum(), 80.0);
+
+    // Automatic payment: the total less the discount; the account typed.
+    f->yhsum->setText(QStringLiteral("5"));
+    QVERIFY2(act([&] { f->btPayClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->sfksum->text(), QStringLiteral("75.00"));
+    f->bankname->setText(QStringLiteral("基本户"));
+    f->LookupPending = 1;
+    f->LookupExit(f->bankname);
+    QCOMPARE(f->CurBanknum, QStringLiteral("BK1"));
+
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    const QString n = f->CurBillnum;
+    QVERIFY(n.startsWith(QStringLiteral("CGRK")));
+    QCOMPARE(f->Billnum->text(), n);
+    QCOMPARE(f->BillMode, 3);
+    QVERIFY(f->Bedit->isVisibleTo(f) && f->Bedit->isEnabled());
+    QVERIFY(f->Bdel->isEnabled() && f->bsh->isEnabled());
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {n}), 2.0);
+    QCOMPARE(num("SELECT TotSum FROM B_GoodsIn WHERE Billnum = ?", {n}), 80.0);
+    QCOMPARE(num("SELECT PaySum FROM B_GoodsIn WHERE Billnum = ?", {n}), 75.0);
+    QCOMPARE(ScalarOn(db(), QStringLiteral("SELECT Ygnum FROM B_GoodsIn WHERE Billnum = ?"), {n})
+                 .toString(),
+             QStringLiteral("YG1"));
+    QCOMPARE(num("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = '新增'"), 1.0);
+
+    // Approve: stock, the payable, the generated payment.
+    QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->BillIsSh, 1);
+    QVERIFY(f->shimg->isVisibleTo(f));
+    QVERIFY(f->Bfsh->isVisibleTo(f) && f->Bfsh->isEnabled());
+    QCOMPARE(f->Entmen->text(), QStringLiteral("Admin"));
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"), 24.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 4.0);
+    const QString pay =
+        ScalarOn(db(), QStringLiteral("SELECT BillPayNum FROM B_GoodsIn WHERE Billnum = ?"), {n})
+            .toString();
+    QVERIFY(pay.startsWith(QStringLiteral("CGFK")));
+    QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP1'"), 0.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK1'"), 925.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = '审核'"), 1.0);
+
+    // Delete is refused while approved, whatever the window offers.
+    ui->answer(1);
+    QVERIFY(!act([&] { f->BdelClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("该单据已审核，无法删除！"));
+
+    // Unapprove: the payment and the stock go.
+    ui->answer(1);
+    QVERIFY2(act([&] { f->BfshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->BillIsSh, 0);
+    QVERIFY(f->bsh->isVisibleTo(f));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_Pay WHERE Billnum = ?", {pay}), 0.0);
+    QCOMPARE(num("SELECT COALESCE(SUM(Quantity), 0) FROM V_Stock WHERE Goodsnum = 'A1'"), 0.0);
+    QCOMPARE(num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK1'"), 1000.0);
+
+    // Edit and save again, then delete.
+    QVERIFY2(act([&] { f->BeditClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->BillMode, 2);
+    typeInto(f, 0, "Quantity", 5);
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT TotSum FROM B_GoodsIn WHERE Billnum = ?", {n}), 90.0);
+    ui->answer(1);
+    QVERIFY2(act([&] { f->BdelClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn WHERE Billnum = ?", {n}), 0.0);
+    QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
+    QVERIFY(!f->Bedit->isEnabled());
+}
+
+void TestTradeBills::lineRecompute_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<double>("unitsum");
+    QTest::addColumn<double>("rebatesum");
+    QTest::addColumn<double>("taxsum");
+    // One line of 4 pieces at 10.
+    QTest::newRow("rebate 90") << "rebate" << QVariant(90) << "" << 36.0 << 4.0 << 0.0;
+    QTest::newRow("rebate 0 refused")
+        << "rebate" << QVariant(0) << "折扣率必需在 100% 至  0%之间！" << 40.0 << 0.0 << 0.0;
+    QTest::newRow("rebate 120 refused")
+        << "rebate" << QVariant(120) << "折扣率必需在 100% 至  0%之间！" << 40.0 << 0.0 << 0.0;
+    QTest::newRow("tax 13") << "tax" << QVariant(13) << "" << 45.2 << 0.0 << 5.2;
+    QTest::newRow("negative tax") << "tax" << QVariant(-1) << "税率不能小于0%！" << 40.0 << 0.0
+                                  << 0.0;
+    QTest::newRow("negative quantity")
+        << "quantity" << QVariant(-2) << "数量不能小于0！" << 10.0 << 0.0 << 0.0;
+    QTest::newRow("negative price")
+        << "price" << QVariant(-3) << "单价不能小于0！" << 0.0 << 0.0 << 0.0;
+    QTest::newRow("amount gives the price")
+        << "unitsum" << QVariant(50) << "" << 50.0 << 0.0 << 0.0;
+    QTest::newRow("basic quantity") << "basicquan" << QVariant(6) << "" << 60.0 << 0.0 << 0.0;
+}
+
+void TestTradeBills::lineRecompute()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    QFETCH(double, unitsum);
+    QFETCH(double, rebatesum);
+    QFETCH(double, taxsum);
+    TBill_GoodsInFrm* f = newReceipt(4, 10);
+    QVERIFY(f);
+    ui->clear();
+    typeInto(f, 0, qPrintable(field), value);
+    QCOMPARE(ui->lastInfo(), message);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), unitsum);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebatesum")).toDouble(), rebatesum);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Taxsum")).toDouble(), taxsum);
+
+    // The whole-bill rebate goes into every line; out of range it is refused.
+    ui->clear();
+    f->AllRebate->setText(QStringLiteral("120"));
+    QVERIFY2(act([&] { f->AllRebateExit(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("整单折扣必需在0~100之间！"));
+    QCOMPARE(f->AllRebate->text(), QStringLiteral("100"));
+    f->AllRebate->setText(QStringLiteral("50"));
+    QVERIFY2(act([&] { f->AllRebateExit(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebate")).toDouble(), 50.0);
+    // A newly picked line takes the whole-bill rebate too.
+    pickGoodsWith(QStringLiteral("A1"));
+    const int row = f->NewLine();
+    f->DBGridEh1->SetCurrentRecord(row);
+    QVERIFY2(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }),
+             qPrintable(ui->lastInfo()));
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Rebate")).toDouble(), 50.0);
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Unitsum")).toDouble(), 1.0);
+}
+
+void TestTradeBills::deliveryMainRoad()
+{
+    // Stock to sell: a receipt of 10 at 10, approved.
+    const QString in = savedReceipt(10, 10);
+    QVERIFY(!in.isEmpty());
+    QVERIFY(
+        Engine::ApproveBill(db(), QStringLiteral("CGRK"), in, {QStringLiteral("Admin"), {}}).ok);
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(!f->IsCzGet->isVisibleTo(f));
+    QCOMPARE(f->btSeldd->text(), QStringLiteral("调用订单"));
+    f->khname->setText(QStringLiteral("乙客户"));
+    f->LookupPending = 1;
+    f->LookupExit(f->khname);
+    QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
+    f->ckname->setText(QStringLiteral("总仓"));
+    f->LookupPending = 1;
+    f->LookupExit(f->ckname);
+    // Typed by bar code: the reference sales price.
+    const int row = f->NewLine();
+    typeInto(f, row, "Goodsnum", QStringLiteral("6902"));
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Price")).toDouble(), 30.0);
+    typeInto(f, row, "Quantity", 3);
+    typeInto(f, row, "Rebate", 90);
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Unitsum")).toDouble(), 81.0);
+    f->sfksum->setText(QStringLiteral("50"));
+    f->bankname->setText(QStringLiteral("BK1"));
+    f->LookupPending = 1;
+    f->LookupExit(f->bankname);
+    // Approving a new bill saves it first.
+    QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+    const QString n = f->CurBillnum;
+    QVERIFY(n.startsWith(QStringLiteral("XSCK")));
+    QCOMPARE(f->BillIsSh, 1);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 7.0);
+    QCOMPARE(num("SELECT CbPrice FROM B_GoodsOutList WHERE Billnum = ?", {n}), 10.0);
+    QCOMPARE(num("SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH1'"), 31.0);
+    const QString get =
+        ScalarOn(db(), QStringLiteral("SELECT BillGetNum FROM B_GoodsOut WHERE Billnum = ?"), {n})
+            .toString();
+    QVERIFY(get.startsWith(QStringLiteral("XSSK")));
+    QCOMPARE(num("SELECT GetSum FROM B_Get WHERE Billnum = ?", {get}), 50.0);
+    // No member yet.
+    QCOMPARE(num("SELECT IsHy + IsCzGet + Czgetsum FROM B_GoodsOut WHERE Billnum = ?", {n}), 0.0);
+    // Unapprove puts the stock back.
+    ui->answer(1);
+    QVERIFY2(act([&] { f->BfshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 10.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_Get WHERE Billnum = ?", {get}), 0.0);
+}
+
+void TestTradeBills::deactivatedNeverReachABill()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    struct Case
+    {
+        QLineEdit* box;
+        const char* text;
+        QString* code;
+    };
+    for (const Case& c :
+         {Case{f->Gysname, "SP9", &f->CurGysnum}, Case{f->Gysname, "停供应商", &f->CurGysnum},
+          Case{f->ckname, "CK9", &f->CurCknum}}) {
+        c.box->setText(QString::fromUtf8(c.text));
+        f->LookupPending = 1;
+        f->LookupExit(c.box);
+        QVERIFY2(c.code->isEmpty(), c.text);
+        QVERIFY(c.box->text().isEmpty());
+    }
+    for (const char* typed : {"A3", "6903", "停用品"}) {
+        const int row = f->NewLine();
+        typeInto(f, row, "Goodsnum", QString::fromUtf8(typed));
+        QVERIFY2(f->ADOList->Value(row, QStringLiteral("Goodsnum")).toString().isEmpty(), typed);
+    }
+}
+
+void TestTradeBills::anotherSupplierDropsCopiedLines()
+{
+    exec(QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, isstop) VALUES ('SP2', '丙', 0)"));
+    TBill_GoodsInFrm* f = newReceipt(1, 1);
+    QVERIFY(f);
+    const int copied = f->NewLine();
+    f->SetLineGoods(copied, QStringLiteral("A1"));
+    f->ADOList->SetValue(copied, QStringLiteral("OldbillNum"), QStringLiteral("CGDD001"));
+    auto pickSupplier = [](const QString& code) {
+        SetDialogRunner([code](QDialog& d) {
+            auto* s = qobject_cast<TSel_gysfrm*>(&d);
+            if (!s)
+                return 0;
+            for (int i = 0; i < s->ADOQuery1->RecordCount(); ++i)
+                if (s->ADOQuery1->Value(i, QStringLiteral("gysnum")).toString() == code) {
+                    s->grid->SetCurrentRecord(i);
+                    s->Btsel->click();
+                    return 1;
+                }
+            return 0;
+        });
+    };
+    // The same supplier again changes nothing.
+    pickSupplier(QStringLiteral("SP1"));
+    QVERIFY(act([&] { f->SelgysClick(); }));
+    QCOMPARE(f->GysChanged, 0);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    // Another one: the line copied from an order goes, the typed one stays.
+    pickSupplier(QStringLiteral("SP2"));
+    QVERIFY(act([&] { f->SelgysClick(); }));
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP2"));
+    QCOMPARE(f->Gysname->text(), QStringLiteral("丙"));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Goodsnum")).toString(), QStringLiteral("A2"));
+    // On the consignment sub-type every line is copied, so all go.
+    f->billtype->setCurrentIndex(1);
+    QCOMPARE(f->ADOList->RecordCount(), 0);
+    QVERIFY(!f->ckname->isEnabled());
+    QCOMPARE(f->btSeldd->text(), QStringLiteral("调用受托"));
+}
+
+void TestTradeBills::previousAndNext()
+{
+    const QString a = savedReceipt(1, 1);
+    const QString b = savedReceipt(2, 1);
+    QVERIFY(!a.isEmpty() && !b.isEmpty() && a != b);
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+    // From a new bill both buttons show the newest.
+    QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, b);
+    QCOMPARE(f->BillMode, 3);
+    QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, a);
+    QVERIFY(!act([&] { f->BtupClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("当前单据为首单！"));
+    QCOMPARE(f->CurBillnum, a);
+    QVERIFY2(act([&] { f->BtdownClick(); }), qPrintable(ui->lastInfo()));
+    QVERIFY(!act([&] { f->BtdownClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("当前单据为末单！"));
+    // The own-bills rule: an operator sees only his own bills.
+    exec(QStringLiteral("UPDATE B_GoodsIn SET Czy = 'czy1' WHERE Billnum = ?"), {a});
+    exec(QStringLiteral("UPDATE Sys_Setup SET isczySeeOwnBill = 1"));
+    reloadOptions();
+    PubState.Username = QStringLiteral("czy1");
+    PubState.UserMod = 1;
+    QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+    QVERIFY2(act([&] { f->BtdownClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, a);
+    QVERIFY(!act([&] { f->BtdownClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("当前单据为末单！"));
+    // An administrator sees all.
+    PubState.Username = QStringLiteral("Admin");
+    PubState.UserMod = 0;
+    QVERIFY2(act([&] { f->BtdownClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, b);
+}
+
+void TestTradeBills::stateRefusals_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not started") << "UPDATE Sys_Setup SET IsSysStat = 0"
+                                 << "open"
+                                 << "帐套尚未启用，无法录入业务单据！";
+    QTest::newRow("carried over: new") << "UPDATE Sys_Setup SET Issysover = 1"
+                                       << "add"
+                                       << "该账套已结转，不能继续添加数据!";
+    QTest::newRow("carried over: unapprove") << "UPDATE Sys_Setup SET Issysover = 1"
+                                             << "unapprove"
+                                             << "该账套已结转，无法反审核!";
+    QTest::newRow("closed month: unapprove") << "UPDATE B_GoodsIn SET IsSetAcc = 1"
+                                             << "unapprove"
+                                             << "该单据所在期间已结账，无法反审核!";
+    QTest::newRow("closed period: save")
+        << "UPDATE Sys_Setup SET NowDate = '2024-02-01'"
+        << "save"
+        << "当前业务期间：2024-02\r\r当前单据日期：2024-01-15 早于当前业务期间，无法保存！";
+    QTest::newRow("closed period: approve")
+        << "UPDATE Sys_Setup SET NowDate = '2024-02-01'"
+        << "approve"
+        << "当前业务期间：2024-02\r\r当前单据日期：2024-01-15 早于当前业务期间，无法审核！";
+}
+
+void TestTradeBills::stateRefusals()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    // An approved bill for the unapprovals; the window opened before the
+    // other client changed the account set.
+    const QString n = savedReceipt(1, 1);
+    QVERIFY(Engine::ApproveBill(db(), QStringLiteral("CGRK"), n, {QStringLiteral("Admin"), {}}).ok);
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    exec(setup);
+    ui->clear();
+    if (action == QLatin1String("open")) {
+        f->BcloseClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ShowBillGoodsIn(QStringLiteral("test")));
+    } else if (action == QLatin1String("add")) {
+        QVERIFY(!act([&] { f->BaddClick(); }));
+    } else if (action == QLatin1String("approve")) {
+        // A bill of the month closed after it was saved.
+        const QString draft = savedReceipt(1, 1);
+        exec(QStringLiteral("UPDATE B_GoodsIn SET Billdate = '2024-01-15' WHERE Billnum = ?"),
+             {draft});
+        f->OpenBill(draft, 1);
+        ui->clear();
+        QVERIFY(!act([&] { f->bshClick(); }));
+        QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {draft}), 0.0);
+    } else if (action == QLatin1String("unapprove")) {
+        f->OpenBill(n, 1);
+        ui->answer(1);
+        QVERIFY(!act([&] { f->BfshClick(); }));
+        QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {n}), 1.0);
+    } else {
+        QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+        f = newReceipt(1, 1);
+        f->BillDate->setDate(QDate(2024, 1, 15));
+        QVERIFY(!act([&] { f->BsaveClick(); }));
+        QCOMPARE(f->BillMode, 1);
+    }
+    QCOMPARE(ui->lastInfo(), message);
+}
+
+void TestTradeBills::makerApprovingOwnBill()
+{
+    exec(QStringLiteral("UPDATE Sys_Setup SET IsEntmenisOne = 0"));
+    reloadOptions();
+    TBill_GoodsInFrm* f = newReceipt(1, 1);
+    QVERIFY(!act([&] { f->bshClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
+    QCOMPARE(f->BillMode, 1);
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    QVERIFY(!act([&] { f->bshClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("无法审核：制单人和审核人不能为同一人！"));
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {f->CurBillnum}), 0.0);
+    // Another operator approves it.
+    PubState.Username = QStringLiteral("czy2");
+    QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->Entmen->text(), QStringLiteral("czy2"));
+    PubState.Username = QStringLiteral("Admin");
+}
+
+void TestTradeBills::approveFromAddModeApprovesThatBill()
+{
+    // Even with a new bill after every save, the approval works on the
+    // bill just saved and leaves it shown.
+    DmFrm->ADOSysCF.Set(WsOpt::IsSaveflashAdd, 1);
+    QVERIFY(DmFrm->ADOSysCF.Post());
+    TBill_GoodsInFrm* f = newReceipt(2, 3);
+    QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+    QVERIFY(!f->CurBillnum.isEmpty());
+    QCOMPARE(f->BillIsSh, 1);
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {f->CurBillnum}), 1.0);
+    // A plain save is followed by a new bill.
+    QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+    f = newReceipt(1, 1);
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
+}
+
+void TestTradeBills::dispatcherOpensOnlyExistingWindows()
+{
+    const QString n = savedReceipt(1, 1);
+    QVERIFY(BillWindowExists(QStringLiteral("CGRK")));
+    QVERIFY(BillWindowExists(QStringLiteral("XSCK")));
+    for (const char* none : {"cgrk", "HYJS", "CGDD", "ZZZZ"})
+        QVERIFY2(!BillWindowExists(QString::fromLatin1(none)), none);
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+    // View only: a read-only browse of an unapproved bill.
+    QVERIFY2(act([&] { OpenBillByType(QStringLiteral("CGRK"), n, true); }),
+             qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, n);
+    QVERIFY(!f->Bedit->isEnabled() && !f->bsh->isEnabled() && !f->Bdel->isEnabled());
+    QVERIFY(f->DBGridEh1->GridReadOnly());
+    // Normal: the unapproved state.
+    QVERIFY2(act([&] { OpenBillByType(QStringLiteral("CGRK"), n, false); }),
+             qPrintable(ui->lastInfo()));
+    QVERIFY(f->Bedit->isEnabled() && f->bsh->isEnabled());
+    // Without the right to run the window: view only; and the new-bill
+    // checks of the open window are skipped.
+    QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+    LoginOperatorWithoutAdd(QStringLiteral("CGRK"));
+    exec(QStringLiteral("UPDATE Sys_UserMod SET IsRun = 'ㄨ' WHERE Username = 'czy1' AND "
+                        "Modtype = 'CGRK'"));
+    QVERIFY2(act([&] { OpenBillByType(QStringLiteral("CGRK"), n, false); }),
+             qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, n);
+    QVERIFY(!f->Bedit->isEnabled());
+    // Unknown or lower-case codes open nothing.
+    f->BcloseClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(act([&] { OpenBillByType(QStringLiteral("cgrk"), n, false); }),
+             qPrintable(ui->lastInfo()));
+    QVERIFY2(act([&] { OpenBillByType(QStringLiteral("HYJS"), n, false); }),
+             qPrintable(ui->lastInfo()));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TBasemdibillfrm*>(w) || !w->isVisible());
+}
+
+void TestTradeBills::twoOperatorsOnOneBill()
+{
+    const QString n = savedReceipt(2, 5);
+    QVERIFY(!n.isEmpty());
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("other"));
+    const Engine::Actor them{QStringLiteral("czy2"),
+                             [](const QString&, const QString&) { return true; }};
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"), n, 1);
+    QVERIFY(f);
+    QCOMPARE(f->CurBillnum, n);
+
+    // Edited in this window while another saves a change: refused.
+    QVERIFY2(act([&] { f->BeditClick(); }), qPrintable(ui->lastInfo()));
+    Engine::Bill theirs{QStringLiteral("CGRK"), n, {}, {}};
+    theirs.header = {{"Billdate", "2024-01-05"},
+                     {"InBilltype", "采购入库"},
+                     {"InBilltypenum", 0},
+                     {"GysNum", "SP1"}};
+    theirs.lines = {{{"Goodsnum", "A2"},
+                     {"Cknum", "CK1"},
+                     {"Units", "把"},
+                     {"BasicUnits", "把"},
+                     {"Rebate", 100},
+                     {"Quantity", 7},
+                     {"Price", 5},
+                     {"Unitsum", 35},
+                     {"BasicQuan", 7},
+                     {"Fzsf", 1}}};
+    QVERIFY(Engine::SaveBill(other, theirs, them).ok);
+    typeInto(f, 0, "Quantity", 3);
+    QVERIFY(!act([&] { f->BsaveClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("该数据之前已被其他用户修改或删除，无法修改保存！"));
+    QCOMPARE(num("SELECT TotSum FROM B_GoodsIn WHERE Billnum = ?", {n}), 35.0);
+
+    // Approved meanwhile: the save is refused and the bill shows approved.
+    f->OpenBill(n, 1);
+    QVERIFY2(act([&] { f->BeditClick(); }), qPrintable(ui->lastInfo()));
+    const Engine::Outcome approved = Engine::ApproveBill(other, QStringLiteral("CGRK"), n, them);
+    QVERIFY2(approved.ok, qPrintable(approved.message));
+    QVERIFY(!act([&] { f->BsaveClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("该单据已被其他用户审核,无法修改保存！"));
+    QCOMPARE(f->BillIsSh, 1);
+
+    // Approving what another approved a moment ago: refused, no log row.
+    f->OpenBill(n, 1);
+    QVERIFY(Engine::UnapproveBill(other, QStringLiteral("CGRK"), n, them).ok);
+    f->OpenBill(n, 1);
+    QCOMPARE(f->BillIsSh, 0);
+    QVERIFY(Engine::ApproveBill(other, QStringLiteral("CGRK"), n, them).ok);
+    const double logs = num("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = '审核'");
+    QVERIFY(!act([&] { f->bshClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
+    QCOMPARE(f->BillIsSh, 1);
+    QCOMPARE(num("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = '审核'"), logs);
+
+    // Unapproved by the other: the second unapproval is refused.
+    QVERIFY(Engine::UnapproveBill(other, QStringLiteral("CGRK"), n, them).ok);
+    ui->answer(1);
+    QVERIFY(!act([&] { f->BfshClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("该单据已被其他用户反审核！无法再次反审核！"));
+    QCOMPARE(f->BillIsSh, 0);
+
+    // Deleted by the other: edit is refused and the window empties.
+    ui->answer(1);
+    QVERIFY(Engine::DeleteBill(other, QStringLiteral("CGRK"), n, them).ok);
+    QVERIFY(!act([&] { f->BeditClick(); }));
+    QCOMPARE(ui->lastInfo(),
+             QStringLiteral("该单据已被其他用户删除，无法修改！请选择其他单据处理！"));
+    QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
+}
+
+QTEST_MAIN(TestTradeBills)
+#include "tst_tradebills.moc"
