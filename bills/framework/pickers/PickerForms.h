@@ -126,5 +126,8 @@ private:
 
 // F1 opens the dialog's help page (named by its caption).
 void AddHelpKey(QDialog* dialog);
+// The designed grid columns of these dialogs (the build registers them for
+// the program and the factory Configs.qdb).
+void RegisterBillPickerGridDesigns();
 // A date box of the dialogs' date ranges.
 QDateEdit* PickerDateBox(QWidget* parent, const char* object);

@@ -542,7 +542,7 @@ SqlWithBinds OldbillHeadSql(const QString& source, const QString& gysnum, const 
         return {};
     const PartnerPart p = partnerPart(*s, gysnum, khnum);
     QStringList cols{QStringLiteral("h.Billnum"),
-                     QLatin1String(s->kind) + QStringLiteral(" AS billtype"),
+                     QString::fromUtf8(s->kind) + QStringLiteral(" AS billtype"),
                      QStringLiteral("h.Billdate")};
     if (!p.nameCol.isEmpty())
         cols << p.nameCol;

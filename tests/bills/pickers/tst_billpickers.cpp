@@ -123,7 +123,11 @@ class TestBillPickers : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { Engine::InstallSqlFunctions(); }
+    void initTestCase()
+    {
+        Engine::InstallSqlFunctions();
+        RegisterBillPickerGridDesigns();
+    }
     void init();
     void cleanup();
 
@@ -435,7 +439,8 @@ void TestBillPickers::sourcePickerDialogTicksAndCopies()
 {
     // Tick one line, confirm: it is appended.
     FakeLines lines(true, true);
-    QString label, caption;
+    QString label, caption, kind;
+    QStringList lineCols;
     QDate from;
     int offered = -1;
     SetDialogRunner([&](QDialog& d) {
@@ -445,6 +450,10 @@ void TestBillPickers::sourcePickerDialogTicksAndCopies()
         f.sdate->setDate(QDate(2024, 1, 1));
         f.btfind->click();
         offered = f.AdoMain->RecordCount();
+        kind = f.AdoMain->Value(0, QStringLiteral("billtype")).toString();
+        for (int c = 0; c < f.ListGrid->ColumnCount(); ++c)
+            if (f.ListGrid->ColumnVisible(c))
+                lineCols << f.ListGrid->Column(c).Title;
         f.ADOList->SetValue(0, QStringLiteral("IsSel"), 1);
         f.Btent->click();
         return f.result();
@@ -455,6 +464,10 @@ void TestBillPickers::sourcePickerDialogTicksAndCopies()
     QCOMPARE(caption, QStringLiteral("采购订单选择"));
     QCOMPARE(label, QStringLiteral("供应商：甲供应商"));
     QCOMPARE(offered, 1);
+    QCOMPARE(kind, QStringLiteral("采购订单"));
+    // The designed columns, with the tick and the open quantity.
+    QVERIFY(lineCols.contains(QStringLiteral("选择")));
+    QVERIFY(lineCols.contains(QStringLiteral("未到数量")));
     QCOMPARE(lines.d.RecordCount(), 1);
     QCOMPARE(lines.text(0, "ckname"), QStringLiteral("二号库"));
 
