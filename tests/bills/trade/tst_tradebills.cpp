@@ -9,6 +9,7 @@
 #include "Dm.h"
 #include "GoodsForms.h"
 #include "GysForms.h"
+#include "PickerForms.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
@@ -35,6 +36,7 @@ private slots:
     void deliveryMainRoad();
     void deactivatedNeverReachABill();
     void anotherSupplierDropsCopiedLines();
+    void receiptsFromAnOrderRaiseItsCounters();
     void previousAndNext();
     void stateRefusals_data();
     void stateRefusals();
@@ -476,6 +478,94 @@ void TestTradeBills::anotherSupplierDropsCopiedLines()
     QCOMPARE(f->ADOList->RecordCount(), 0);
     QVERIFY(!f->ckname->isEnabled());
     QCOMPARE(f->btSeldd->text(), QStringLiteral("调用受托"));
+}
+
+// Receipts made in the window from an order's open lines: each takes what is
+// still open, the approval raises the order line's counter, a fully
+// received order is offered no more, and an unapproval gives the quantity
+// back.
+void TestTradeBills::receiptsFromAnOrderRaiseItsCounters()
+{
+    const Engine::Actor who{QStringLiteral("Admin"), {}};
+    Engine::Bill po{QStringLiteral("CGDD"),
+                    {},
+                    {{"Billdate", "2024-01-03"}, {"GysNum", "SP1"}},
+                    {{{"Goodsnum", "A2"},
+                      {"Units", "把"},
+                      {"BasicUnits", "把"},
+                      {"Fzsf", 1},
+                      {"Quantity", 10},
+                      {"Price", 10},
+                      {"UnitPrice", 10},
+                      {"Rebate", 100},
+                      {"Tax", 0},
+                      {"Unitsum", 100},
+                      {"BasicQuan", 10},
+                      {"BasicPrice", 10}}}};
+    const Engine::Outcome saved = Engine::SaveBill(db(), po, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    QVERIFY(Engine::ApproveBill(db(), QStringLiteral("CGDD"), po.billnum, who).ok);
+    auto overQuan = [&] {
+        return num(QStringLiteral("SELECT OverQuan FROM B_GoodsInDDList WHERE Billnum = ?"),
+                   {po.billnum});
+    };
+
+    struct Step
+    {
+        double offered; // open quantity the picker offers (0: the order is not offered)
+        double received;
+        double overAfter;
+    };
+    const Step steps[] = {{10, 4, 4}, {6, 6, 10}, {0, 0, 10}};
+    QStringList receipts;
+    for (const Step& step : steps) {
+        // The open window takes the next receipt as a new bill.
+        TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+        QVERIFY(f);
+        if (f->BillMode != 1)
+            QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
+        f->BillDate->setDate(QDate(2024, 1, 5));
+        f->Gysname->setText(QStringLiteral("甲供应商"));
+        f->LookupPending = 1;
+        f->LookupExit(f->Gysname);
+        f->ckname->setText(QStringLiteral("CK1"));
+        f->LookupPending = 1;
+        f->LookupExit(f->ckname);
+        int offeredBills = -1;
+        SetDialogRunner([&](QDialog& d) {
+            auto* sel = qobject_cast<TSel_Oldbillfrm*>(&d);
+            if (!sel)
+                return 0;
+            // The list starts at this year's first day; the order is older.
+            sel->sdate->setDate(QDate(2024, 1, 1));
+            sel->Find();
+            offeredBills = sel->AdoMain->RecordCount();
+            if (offeredBills == 0)
+                return 0;
+            sel->TickAll(true);
+            sel->Confirm();
+            return 1;
+        });
+        QVERIFY2(act([&] { f->btSelddClick(); }), qPrintable(ui->lastInfo()));
+        if (step.offered == 0) {
+            QCOMPARE(offeredBills, 0);
+            QCOMPARE(f->ADOList->RecordCount(), 0);
+            break;
+        }
+        QCOMPARE(offeredBills, 1);
+        QCOMPARE(f->ADOList->RecordCount(), 1);
+        QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), step.offered);
+        QCOMPARE(f->ADOList->Value(0, QStringLiteral("OldbillNum")).toString(), po.billnum);
+        QCOMPARE(f->ADOList->Value(0, QStringLiteral("Price")).toDouble(), 10.0);
+        typeInto(f, 0, "Quantity", step.received);
+        QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+        QCOMPARE(f->BillIsSh, 1);
+        QCOMPARE(overQuan(), step.overAfter);
+        receipts << f->CurBillnum;
+    }
+    // Unapproving the second receipt gives its quantity back to the order.
+    QVERIFY(Engine::UnapproveBill(db(), QStringLiteral("CGRK"), receipts.at(1), who).ok);
+    QCOMPARE(overQuan(), 4.0);
 }
 
 void TestTradeBills::previousAndNext()
