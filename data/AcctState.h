@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 struct AccountSetState
 {
@@ -34,3 +35,17 @@ void CheckNotCarriedOver(const QString& refusal);
 // "yyyy-MM-01" of the month of a date, the form the state columns and the
 // month tables keep.
 QString MonthStartText(const QDate& anyDayOfMonth);
+
+struct StartOutcome
+{
+    bool started = false;
+    QString message; // the refusal or the failure when not started
+};
+
+// Copies the opening stock and balances into the live tables and marks the
+// account set started from the month of `month` (its day is ignored), all in
+// one transaction on `db` (a savepoint inside the caller's): every step or
+// none. `step` is called after each step (1 to StartSteps) for a progress bar.
+StartOutcome StartAccountSetOn(const QSqlDatabase& db, const QDate& month,
+                               const std::function<void(int)>& step = {});
+inline constexpr int StartSteps = 8;

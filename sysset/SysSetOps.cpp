@@ -231,69 +231,9 @@ OpeningOutcome SaveOpeningBalance(OpeningKind kind, const QString& code, double 
 
 StartOutcome StartAccountSet(const QDate& month, const std::function<void(int)>& step)
 {
-    StartOutcome r;
-    const QSqlDatabase db = mainDb();
-    const QDate mons(month.year(), month.month(), 1);
-    auto done = [&](int n) {
-        if (step)
-            step(n);
-    };
-    TxGuard tx(db);
-    if (ReadAccountSetState(db).started) {
-        r.message = QStringLiteral("帐套已启用！");
-        return r;
-    }
-    // Every target is emptied first, so the copies are the opening data
-    // alone.
-    MustExec(db, QStringLiteral("DELETE FROM V_Stock"));
-    MustExec(db, QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, "
-                                "Quantity, Allsum) SELECT Goodsnum, Cknum, Batchnum, MakeDate, "
-                                "FirQuantity, FirSum FROM Oth_FirStock"));
-    done(1);
-    MustExec(db, QStringLiteral("DELETE FROM V_MonOverGoods"));
-    MustExec(db, QStringLiteral("INSERT INTO V_MonOverGoods (Goodsnum, Cknum, batchnum, Makedate, "
-                                "Lastquan, Lastprice, Lastsum) SELECT Goodsnum, Cknum, Batchnum, "
-                                "MakeDate, FirQuantity, FirPrice, FirSum FROM Oth_FirStock"));
-    MustExec(db, QStringLiteral("UPDATE V_MonOverGoods SET Mons=?, overdate=?"),
-             {mons, QDate::currentDate()});
-    done(2);
-    MustExec(db, QStringLiteral("DELETE FROM V_StockFz"));
-    MustExec(db, QStringLiteral("INSERT INTO V_StockFz (Goodsnum, Cknum, Locknum, LockRem, IsOver, "
-                                "InStockDate, FQuantity, FSum) SELECT Goodsnum, Cknum, Locknum, "
-                                "LockRem, IsOver, InStockDate, FirQuantity, FirSum "
-                                "FROM Oth_FirStockFz"));
-    done(3);
-    MustExec(db, QStringLiteral("DELETE FROM V_MonOverGoodsFz"));
-    MustExec(db, QStringLiteral("INSERT INTO V_MonOverGoodsFz (Goodsnum, Cknum, Locknum, LockRem, "
-                                "IsOver, InStockDate, FQuantity, FSum) SELECT Goodsnum, Cknum, "
-                                "Locknum, LockRem, IsOver, InStockDate, FirQuantity, FirSum "
-                                "FROM Oth_FirStockFz"));
-    MustExec(db, QStringLiteral("UPDATE V_MonOverGoodsFz SET Mons=?"), {mons});
-    done(4);
-    // The three columns are copied one to one, never derived from each other.
-    MustExec(db, QStringLiteral("UPDATE Z_Kh SET YsSum=COALESCE(Qcys,0), YusSum=COALESCE(Qcyus,0), "
-                                "khbal=COALESCE(Qckhbal,0)"));
-    done(5);
-    MustExec(db,
-             QStringLiteral("UPDATE Z_Gys SET YfSum=COALESCE(Qcyf,0), YufSum=COALESCE(Qcyuf,0), "
-                            "gysbal=COALESCE(QcGysBal,0)"));
-    done(6);
-    MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal=COALESCE(QcBankBal,0)"));
-    done(7);
-    // Another client may have started the set meanwhile: only one start
-    // counts.
-    if (MustExec(db,
-                 QStringLiteral("UPDATE Sys_Setup SET IsSysStat=1, StatDate=?, NowDate=? "
-                                "WHERE Autoid=1 AND IsSysStat=0"),
-                 {mons, mons}) != 1) {
-        r.message = QStringLiteral("帐套已启用！");
-        return r;
-    }
-    done(8);
-    tx.Commit();
-    if (DmFrm->ADOSys.IsOpen())
+    const StartOutcome r = StartAccountSetOn(mainDb(), month, step);
+    if (r.started && DmFrm->ADOSys.IsOpen())
         DmFrm->ADOSys.Cancel(); // reads the started row
-    r.started = true;
     return r;
 }
 

@@ -5,6 +5,7 @@
 // the table designer. The windows gather input, call these and show the
 // outcome; the tests call them directly.
 
+#include "AcctState.h"
 #include "Dm.h"
 #include "MasterOps.h"
 
@@ -81,18 +82,9 @@ QString OpeningGoneMessage(OpeningKind kind);
 
 // ---- Starting the account set ----
 
-struct StartOutcome
-{
-    bool started = false;
-    QString message; // the refusal or the failure when not started
-};
-
-// Copies the opening stock and balances into the live tables and marks the
-// account set started from the month of `month` (its day is ignored), all in
-// one transaction on DmFrm's account-set connection: every step or none.
-// `step` is called after each step (1 to 8) for the progress bar.
+// The start (StartAccountSetOn) on DmFrm's account-set connection; the
+// client's options row is read again afterwards.
 StartOutcome StartAccountSet(const QDate& month, const std::function<void(int)>& step = {});
-inline constexpr int StartSteps = 8;
 
 // ---- Reminders ----
 

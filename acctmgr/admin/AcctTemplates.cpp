@@ -1,5 +1,6 @@
 #include "AcctTemplates.h"
 
+#include "DemoCompany.h"
 #include "Dm.h"
 
 #include <QCryptographicHash>
@@ -9,30 +10,22 @@ namespace AcctTemplates {
 
 namespace {
 
-// Raise when the factory or demo rows change without a schema change, so
-// that existing templates are rebuilt.
+// Raise when the factory rows change without a schema change, so that
+// existing templates are rebuilt (the demo company counts by its content).
 constexpr int kRowsRevision = 1;
 
-struct DemoStatement
+// The fingerprint of a sample template built today: the schema's and the
+// content of the demo company of its month, so that a template of another
+// month (or of other demo content) is rebuilt.
+QString sampleFingerprint(Backend b)
 {
-    const char* table; // only run when the schema has this table
-    QString sql;
-    Binds binds;
-};
-
-// The demo company of the sample account set. Later subsystems add their
-// master data and bills here, each guarded by its table.
-std::vector<DemoStatement> demoStatements()
-{
-    return {
-        {"Sys_Setup",
-         QStringLiteral("UPDATE Sys_Setup SET Groupname = ?, faren = ?, Tel = ?, Groupadd = ?, "
-                        "lxman = ?, bankname = ?, banknum = ? WHERE Autoid = 1"),
-         {QStringLiteral("示例商贸有限公司"), QStringLiteral("王明"),
-          QStringLiteral("010-88886666"), QStringLiteral("北京市朝阳区建国路88号"),
-          QStringLiteral("李华"), QStringLiteral("中国工商银行建国路支行"),
-          QStringLiteral("0200001234567890123")}},
-    };
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(Fingerprint(b).toUtf8());
+    h.addData(QByteArrayView("\n"));
+    h.addData(
+        DemoCompany::Describe(DemoCompany::MakePlan(DemoCompany::StartMonth(QDate::currentDate())))
+            .toUtf8());
+    return QString::fromLatin1(h.result().toHex().left(12));
 }
 
 } // namespace
@@ -59,11 +52,6 @@ QString Fingerprint(Backend b)
         for (const QString& m : r.marks)
             add(m);
     }
-    for (const DemoStatement& d : demoStatements()) {
-        add(d.sql);
-        for (const QVariant& v : d.binds)
-            add(v.toString());
-    }
     return QString::fromLatin1(h.result().toHex().left(12));
 }
 
@@ -71,7 +59,8 @@ QString Name(acctadmin::Template k, Backend b)
 {
     const QString stem = k == acctadmin::Template::Sample ? QStringLiteral("SempleDorvaneTrqLum")
                                                           : QStringLiteral("DorvaneTrqLum");
-    return stem + QLatin1Char('_') + Fingerprint(b);
+    return stem + QLatin1Char('_') +
+           (k == acctadmin::Template::Sample ? sampleFingerprint(b) : Fingerprint(b));
 }
 
 bool IsTemplateName(const QString& name)
@@ -87,12 +76,9 @@ bool Fill(const QSqlDatabase& db, acctadmin::Template k, QString* error)
         [&] {
             if (!Schema::CreateAccountSet(db, error))
                 return false;
-            if (k == acctadmin::Template::Sample) {
-                for (const DemoStatement& d : demoStatements()) {
-                    if (Schema::FindTable(Schema::Db::AccountSet, QString::fromLatin1(d.table)))
-                        MustExec(db, d.sql, d.binds);
-                }
-            }
+            if (k == acctadmin::Template::Sample)
+                return DemoCompany::FillDemoCompany(
+                    db, DemoCompany::StartMonth(QDate::currentDate()), error);
             return true;
         },
         error);

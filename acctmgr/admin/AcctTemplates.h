@@ -15,12 +15,15 @@ namespace AcctTemplates {
 // Fingerprint of the account-set schema and factory rows on one back end.
 QString Fingerprint(Backend b);
 // Name of the template database (PostgreSQL) or file stem (embedded). The
-// names contain "_", which no account-set name may contain.
+// names contain "_", which no account-set name may contain. The sample's
+// fingerprint also covers its demo company, whose books start in the month
+// before today: a sample template of an earlier month is rebuilt, so a new
+// sample set always shows the last month's business.
 QString Name(acctadmin::Template k, Backend b);
 // Whether a database or file stem is one of our templates (of any version).
 bool IsTemplateName(const QString& name);
 // Fills an open, empty database: schema, factory rows and, for the sample,
-// the demo company. One transaction.
+// the demo company (started, with its month of bills). One transaction.
 bool Fill(const QSqlDatabase& db, acctadmin::Template k, QString* error = nullptr);
 
 } // namespace AcctTemplates

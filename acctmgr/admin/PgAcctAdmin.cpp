@@ -219,8 +219,12 @@ QStringList PgAcctAdmin::RegisterCandidates()
                                   "AND datallowconn ORDER BY datname"));
     if (!list)
         return {};
-    while (list->next()) {
-        const QString name = list->value(0).toString();
+    // The whole list is read before the catalog is asked about any name: a
+    // second query on the connection would cut off the rows still unread.
+    QStringList all;
+    while (list->next())
+        all << list->value(0).toString();
+    for (const QString& name : all) {
         if (name == QLatin1String(Conn::CatalogName) || name == QLatin1String("postgres") ||
             !Conn::IsValidDbName(name) || InCatalog(name))
             continue;

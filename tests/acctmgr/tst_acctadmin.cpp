@@ -311,13 +311,15 @@ void TstAcctAdmin::nextIndexnumIsMaxPlusOne()
 void TstAcctAdmin::registerCandidatesAndRegister()
 {
     AcctWorld w;
-    // Ours but not in the catalog (made by hand, catalog row lost).
+    // Ours but not in the catalog (made by hand, catalog row lost); two of
+    // them, so that the list goes on after the first.
     const QString ours = w.NewName();
-    QVERIFY(Conn::CreateDatabase(w.db.params, ours));
-    QVERIFY(w.Exec(ours, "SELECT 1")); // opens it
-    {
-        const QString c = "build-" + ours;
-        QVERIFY(Conn::OpenAccountSet(w.db.params, ours, c));
+    const QString ours2 = w.NewName();
+    for (const QString& name : {ours, ours2}) {
+        QVERIFY(Conn::CreateDatabase(w.db.params, name));
+        QVERIFY(w.Exec(name, "SELECT 1")); // opens it
+        const QString c = "build-" + name;
+        QVERIFY(Conn::OpenAccountSet(w.db.params, name, c));
         QVERIFY(Schema::CreateAccountSet(QSqlDatabase::database(c, false)));
         Conn::Close(c);
     }
@@ -333,6 +335,7 @@ void TstAcctAdmin::registerCandidatesAndRegister()
 
     const QStringList candidates = w.admin->RegisterCandidates();
     QVERIFY(candidates.contains(ours));
+    QVERIFY(candidates.contains(ours2));
     QVERIFY(!candidates.contains(foreign));
     QVERIFY(!candidates.contains(otherMark));
     QVERIFY(!candidates.contains(listed.Dbname));

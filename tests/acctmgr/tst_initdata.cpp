@@ -3,6 +3,7 @@
 // made through the administration library.
 #include "AcctAdmin.h"
 #include "Connection.h"
+#include "Dm.h"
 #include "IniFile.h"
 #include "Paths.h"
 
@@ -143,6 +144,20 @@ private slots:
                 QCOMPARE(q.value(0).toInt(), 1);
                 QVERIFY(q.exec(QStringLiteral("SELECT Groupname FROM Sys_Setup")) && q.next());
                 QCOMPARE(q.value(0).toString(), QStringLiteral("示例商贸有限公司"));
+                // The demo company is at work: started, with goods in stock
+                // and last month's approved sales.
+                QVERIFY(q.exec(QStringLiteral("SELECT IsSysStat, NowDate FROM Sys_Setup")) &&
+                        q.next());
+                QCOMPARE(q.value(0).toInt(), 1);
+                const QDate lastMonth = QDate::currentDate().addMonths(-1);
+                QCOMPARE(StoredDate(q.value(1)), QDate(lastMonth.year(), lastMonth.month(), 1));
+                QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM Z_Goods")) && q.next());
+                QCOMPARE(q.value(0).toInt(), 30);
+                QVERIFY(q.exec(QStringLiteral("SELECT SUM(Quantity) FROM V_Stock")) && q.next());
+                QVERIFY(q.value(0).toDouble() > 0);
+                QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM B_GoodsOut WHERE IsSh = 1")) &&
+                        q.next());
+                QVERIFY(q.value(0).toInt() > 0);
             }
             AcctAdmin::CloseAcct(conn);
         }

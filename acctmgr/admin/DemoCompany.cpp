@@ -1,0 +1,705 @@
+#include "DemoCompany.h"
+
+#include "AcctState.h"
+#include "Cost.h"
+#include "Dm.h"
+#include "Syspy.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <map>
+
+namespace DemoCompany {
+
+namespace {
+
+const QString kUser = QStringLiteral("Admin");
+const QString kCash = QStringLiteral("0001"); // the factory cash account
+const QString kBank = QStringLiteral("BK00001");
+const QString kMainCk = QStringLiteral("CK00001");
+const QString kShopCk = QStringLiteral("CK00002");
+// An empty code or text, never a null one: code columns store none as ''.
+const QString kNone = QStringLiteral("");
+
+double round2(double v)
+{
+    return std::round(v * 100.0) / 100.0;
+}
+
+// A fixed-seed sequence (the classic 32-bit linear congruential one): the
+// same numbers on every machine and compiler, unlike the standard
+// distributions.
+class Sequence
+{
+public:
+    // A whole number from lo to hi, both included.
+    int Between(int lo, int hi)
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return lo + int((m_state >> 8) % quint32(hi - lo + 1));
+    }
+
+private:
+    quint32 m_state = 20240601u;
+};
+
+// ---- the company's master data ----
+
+struct SortDef
+{
+    const char* code; // four digits under the root, three more below
+    const char* name;
+};
+
+const SortDef kGoodsSorts[] = {
+    {"0001", "食品饮料"},    {"0001001", "饮料"},     {"0001002", "休闲食品"}, {"0002", "日用百货"},
+    {"0002001", "清洁用品"}, {"0002002", "个人护理"}, {"0003", "文具办公"}};
+const SortDef kKhSorts[] = {{"0001", "批发客户"}, {"0002", "零售客户"}, {"0003", "单位客户"}};
+const SortDef kGysSorts[] = {
+    {"0001", "食品供应商"}, {"0002", "日化供应商"}, {"0003", "办公用品供应商"}};
+
+struct GysDef
+{
+    const char* num;
+    const char* name;
+    const char* sort;
+    const char* lxman;
+    const char* tel;
+    const char* address;
+    double qcyf, qcyuf; // opening payable and prepaid
+};
+
+const GysDef kGys[] = {
+    {"SP00001", "北京恒源食品批发有限公司", "0001", "赵强", "010-67891234",
+     "北京市丰台区南三环西路16号", 3200, 0},
+    {"SP00002", "天津顺达日化有限公司", "0002", "孙丽", "022-23456789", "天津市河西区友谊路35号", 0,
+     0},
+    {"SP00003", "北京文华办公用品有限公司", "0003", "周斌", "010-62345678",
+     "北京市海淀区中关村大街27号", 0, 500},
+    {"SP00004", "河北惠康食品有限公司", "0001", "吴刚", "0311-85674321",
+     "石家庄市长安区中山东路102号", 0, 0},
+};
+
+struct KhDef
+{
+    const char* num;
+    const char* name;
+    const char* sort;
+    int grade; // index into the customer grades: 0 零售客户, 1 批发客户
+    const char* lxman;
+    const char* tel;
+    const char* address;
+    double qcys, qcyus; // opening receivable and received in advance
+};
+
+const char* const kGrades[] = {"零售客户", "批发客户"};
+
+const KhDef kKh[] = {
+    {"KH00001", "朝阳便利店", "0001", 1, "马超", "13801010001", "北京市朝阳区朝阳路58号", 1800, 0},
+    {"KH00002", "海淀社区超市", "0001", 1, "杨洋", "13801010002", "北京市海淀区学院路12号", 0, 0},
+    {"KH00003", "丰台百货商店", "0001", 1, "黄磊", "13801010003", "北京市丰台区丰台路66号", 0, 300},
+    {"KH00004", "东城文具店", "0001", 1, "林涛", "13801010004", "北京市东城区东四北大街9号", 0, 0},
+    {"KH00005", "北京启明科技有限公司", "0003", 0, "郑洁", "010-84561234", "北京市朝阳区望京街10号",
+     0, 0},
+    {"KH00006", "门市散客", "0002", 0, "", "", "", 0, 0},
+};
+const int kWalkIn = 5;  // index of the walk-in customer
+const int kCompany = 4; // the office that orders by the week
+
+struct BmDef
+{
+    const char* num;
+    const char* name;
+};
+const BmDef kBm[] = {
+    {"BM00001", "办公室"}, {"BM00002", "采购部"}, {"BM00003", "销售部"}, {"BM00004", "仓储部"}};
+
+struct YgDef
+{
+    const char* num;
+    const char* name;
+    const char* sex;
+    int bm;
+    const char* zhiwu;
+    const char* phone;
+};
+const YgDef kYg[] = {
+    {"YG00001", "王明", "男", 0, "总经理", "13900000001"},
+    {"YG00002", "李华", "女", 1, "采购员", "13900000002"},
+    {"YG00003", "张伟", "男", 2, "销售经理", "13900000003"},
+    {"YG00004", "刘芳", "女", 2, "营业员", "13900000004"},
+    {"YG00005", "陈静", "女", 3, "仓管员", "13900000005"},
+};
+const int kBuyer = 1, kSalesManager = 2, kClerk = 3;
+
+struct GoodsDef
+{
+    const char* name;
+    const char* spec;
+    int sort; // index into kGoodsSorts
+    const char* unit;
+    const char* box; // the unit goods are bought in, or nullptr
+    int boxF;        // base units in one box
+    double jh, xs;   // purchase and retail price of the base unit
+    int gys;         // index into kGys
+};
+
+// clang-format off
+const GoodsDef kGoods[] = {
+    {"矿泉水", "550ml", 1, "瓶", "箱", 24, 1.20, 2.00, 0},
+    {"可乐", "330ml", 1, "罐", "箱", 24, 2.10, 3.50, 0},
+    {"橙汁", "1L", 1, "瓶", "箱", 12, 6.50, 9.90, 0},
+    {"绿茶饮料", "500ml", 1, "瓶", "箱", 15, 2.40, 4.00, 0},
+    {"纯牛奶", "250ml", 1, "盒", "箱", 24, 2.30, 3.80, 0},
+    {"罐装咖啡", "240ml", 1, "罐", "箱", 24, 4.20, 6.50, 0},
+    {"薯片", "70g", 2, "袋", "箱", 20, 4.50, 7.50, 3},
+    {"苏打饼干", "400g", 2, "袋", "箱", 12, 6.80, 10.80, 3},
+    {"巧克力", "100g", 2, "块", "箱", 24, 8.50, 13.90, 3},
+    {"坚果礼盒", "500g", 2, "盒", nullptr, 1, 45.00, 68.00, 3},
+    {"方便面", "五连包", 2, "包", "箱", 6, 9.80, 14.50, 3},
+    {"口香糖", "40粒", 2, "瓶", "箱", 12, 7.20, 11.00, 3},
+    {"洗衣液", "2kg", 4, "瓶", "箱", 6, 19.50, 29.90, 1},
+    {"洗洁精", "1.5kg", 4, "瓶", "箱", 8, 8.60, 13.50, 1},
+    {"抽纸", "3层100抽", 4, "包", "提", 6, 2.80, 4.50, 1},
+    {"卷纸", "10卷装", 4, "提", "箱", 6, 18.00, 27.50, 1},
+    {"垃圾袋", "50只", 4, "卷", "箱", 50, 3.20, 5.50, 1},
+    {"消毒液", "1L", 4, "瓶", "箱", 12, 9.50, 15.80, 1},
+    {"洗发水", "750ml", 5, "瓶", "箱", 12, 28.00, 45.00, 1},
+    {"沐浴露", "750ml", 5, "瓶", "箱", 12, 24.00, 39.00, 1},
+    {"牙膏", "120g", 5, "支", "箱", 48, 6.20, 9.90, 1},
+    {"牙刷", "软毛", 5, "支", "盒", 12, 3.50, 6.50, 1},
+    {"香皂", "125g", 5, "块", "箱", 72, 3.10, 5.00, 1},
+    {"毛巾", "纯棉", 5, "条", nullptr, 1, 9.80, 16.80, 1},
+    {"中性笔", "0.5mm", 6, "支", "盒", 12, 1.10, 2.00, 2},
+    {"笔记本", "A5", 6, "本", "包", 10, 3.80, 6.50, 2},
+    {"复印纸", "A4 70g", 6, "包", "箱", 5, 18.50, 26.00, 2},
+    {"文件夹", "A4", 6, "个", "包", 10, 2.40, 4.50, 2},
+    {"订书机", "12号", 6, "个", nullptr, 1, 12.00, 19.80, 2},
+    {"计算器", "12位", 6, "个", nullptr, 1, 22.00, 35.00, 2},
+};
+// clang-format on
+constexpr int kGoodsCount = int(std::size(kGoods));
+
+QString goodsNum(int i)
+{
+    return QStringLiteral("GS%1").arg(i + 1, 5, 10, QLatin1Char('0'));
+}
+
+// The wholesale price lies between purchase and retail price.
+double wholesale(const GoodsDef& g)
+{
+    return round2(g.jh + (g.xs - g.jh) * 0.6);
+}
+
+// An EAN-13 code of the demo's maker prefix with its check digit.
+QString ean13(int item)
+{
+    const QString body = QStringLiteral("6912345%1").arg(item, 5, 10, QLatin1Char('0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (body.at(i).digitValue()) * (i % 2 ? 3 : 1);
+    return body + QString::number((10 - sum % 10) % 10);
+}
+
+QString sortName(const SortDef* sorts, size_t n, const QString& code)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (code == QLatin1String(sorts[i].code))
+            return QString::fromUtf8(sorts[i].name);
+    return kNone;
+}
+
+// The parent of a category code: the root "00" for the four-digit codes
+// below it, else the code without its last three digits.
+QString parentOf(const QString& code)
+{
+    return code.size() == 4 ? QStringLiteral("00") : code.left(code.size() - 3);
+}
+
+void addSorts(std::vector<Statement>& out, const char* mod, const SortDef* sorts, size_t n)
+{
+    // Children were numbered 1, 2, ... so the highest child number handed
+    // out is their count.
+    std::map<QString, int> children;
+    for (size_t i = 0; i < n; ++i)
+        ++children[parentOf(QLatin1String(sorts[i].code))];
+    for (size_t i = 0; i < n; ++i) {
+        const QString code = QLatin1String(sorts[i].code);
+        const int level = 2 + int(code.size() - 4) / 3; // the root is level 1
+        out.push_back({QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj, "
+                                      "ismr, Maxchild) VALUES (?, ?, ?, ?, ?, 0, ?)"),
+                       {QLatin1String(mod), code, QString::fromUtf8(sorts[i].name), parentOf(code),
+                        level, children.count(code) ? children.at(code) : 0}});
+    }
+    out.push_back({QStringLiteral("UPDATE Z_Sort SET Maxchild = ? WHERE Modname = ? AND "
+                                  "Sortnum = '00'"),
+                   {children[QStringLiteral("00")], QLatin1String(mod)}});
+}
+
+void addMaster(std::vector<Statement>& out, const QDate& month)
+{
+    const QDateTime created(month, QTime(8, 0));
+    out.push_back(
+        {QStringLiteral("UPDATE Sys_Setup SET Groupname = ?, faren = ?, Tel = ?, Groupadd = ?, "
+                        "lxman = ?, bankname = ?, banknum = ? WHERE Autoid = 1"),
+         {QStringLiteral("示例商贸有限公司"), QStringLiteral("王明"),
+          QStringLiteral("010-88886666"), QStringLiteral("北京市朝阳区建国路88号"),
+          QStringLiteral("李华"), QStringLiteral("中国工商银行建国路支行"),
+          QStringLiteral("0200001234567890123")}});
+
+    addSorts(out, "GS", kGoodsSorts, std::size(kGoodsSorts));
+    addSorts(out, "KH", kKhSorts, std::size(kKhSorts));
+    addSorts(out, "GYS", kGysSorts, std::size(kGysSorts));
+
+    for (const BmDef& b : kBm) {
+        const QString name = QString::fromUtf8(b.name);
+        out.push_back({QStringLiteral("INSERT INTO Z_Bm (bmnum, bmname, py, isstop) "
+                                      "VALUES (?, ?, ?, 0)"),
+                       {QLatin1String(b.num), name, GetPy(name, 2, 255)}});
+    }
+    for (const YgDef& y : kYg) {
+        const QString name = QString::fromUtf8(y.name);
+        out.push_back({QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, py, bmnum, bmname, sex, "
+                                      "zhiwu, Phone, Workday, createDate, CreateCzy, isstop, Sel) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
+                       {QLatin1String(y.num), name, GetPy(name, 2 | PyPersonName, 255),
+                        QLatin1String(kBm[y.bm].num), QString::fromUtf8(kBm[y.bm].name),
+                        QString::fromUtf8(y.sex), QString::fromUtf8(y.zhiwu),
+                        QLatin1String(y.phone), month.addYears(-2), created, kUser}});
+    }
+    const QString keeper = QString::fromUtf8(kYg[4].name);
+    const std::pair<QString, QString> cks[] = {{kMainCk, QStringLiteral("总仓库")},
+                                               {kShopCk, QStringLiteral("门市仓库")}};
+    for (const auto& [num, name] : cks)
+        out.push_back({QStringLiteral("INSERT INTO Z_Ck (cknum, ckname, Entmen, Cktype, Cktypenum, "
+                                      "py, isstop) VALUES (?, ?, ?, '普通仓', 0, ?, 0)"),
+                       {num, name, keeper, GetPy(name, 2, 255)}});
+
+    // The accounts and their openings: the factory cash account and a bank
+    // account.
+    out.push_back(
+        {QStringLiteral("UPDATE Z_Bank SET QcBankBal = ? WHERE Banknum = ?"), {6000.0, kCash}});
+    const QString bankName = QStringLiteral("工商银行基本户");
+    out.push_back(
+        {QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, Yhname, Yhnum, "
+                        "QcBankBal, BankBal, isstop) VALUES (?, ?, ?, ?, ?, ?, 0, 0)"),
+         {kBank, bankName, GetPy(bankName, 2, 255), QStringLiteral("中国工商银行建国路支行"),
+          QStringLiteral("0200001234567890123"), 120000.0}});
+
+    for (const GysDef& s : kGys) {
+        const QString name = QString::fromUtf8(s.name);
+        const QString sort = QLatin1String(s.sort);
+        out.push_back(
+            {QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, py, GysSortnum, Gyssortname, "
+                            "lxman, tel, Address, xysum, JsDay, Qcyf, Qcyuf, QcGysBal, "
+                            "Createdate, CreateCzy, isstop, Sel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                            "0, 30, ?, ?, ?, ?, ?, 0, 0)"),
+             {QLatin1String(s.num), name, GetPy(name, 2, 255), sort,
+              sortName(kGysSorts, std::size(kGysSorts), sort), QString::fromUtf8(s.lxman),
+              QLatin1String(s.tel), QString::fromUtf8(s.address), s.qcyf, s.qcyuf, s.qcyf - s.qcyuf,
+              created, kUser}});
+    }
+    for (const KhDef& k : kKh) {
+        const QString name = QString::fromUtf8(k.name);
+        const QString sort = QLatin1String(k.sort);
+        out.push_back(
+            {QStringLiteral("INSERT INTO Z_Kh (khnum, khname, py, khsortnum, khsortname, "
+                            "Gradenum, Grade, lxman, tel, address, xysum, JsDay, Qcys, Qcyus, "
+                            "Qckhbal, Createdate, CreateCzy, isstop, Sel) VALUES (?, ?, ?, ?, ?, "
+                            "?, ?, ?, ?, ?, 0, 30, ?, ?, ?, ?, ?, 0, 0)"),
+             {QLatin1String(k.num), name, GetPy(name, 2, 255), sort,
+              sortName(kKhSorts, std::size(kKhSorts), sort), k.grade,
+              QString::fromUtf8(kGrades[k.grade]), QString::fromUtf8(k.lxman), QLatin1String(k.tel),
+              QString::fromUtf8(k.address), k.qcys, k.qcyus, k.qcys - k.qcyus, created, kUser}});
+    }
+
+    for (int i = 0; i < kGoodsCount; ++i) {
+        const GoodsDef& g = kGoods[i];
+        const QString num = goodsNum(i);
+        const QString name = QString::fromUtf8(g.name);
+        const QString sort = QLatin1String(kGoodsSorts[g.sort].code);
+        const QString unit = QString::fromUtf8(g.unit);
+        std::vector<Engine::UnitStep> ladder{{unit, 1, 0}};
+        if (g.box)
+            ladder.push_back({QString::fromUtf8(g.box), double(g.boxF), 1});
+        const GysDef& s = kGys[g.gys];
+        out.push_back(
+            {QStringLiteral("INSERT INTO Z_Goods (Goodsnum, Goodsname, spec, GoodsSortnum, "
+                            "Goodssortname, Units, Bar, fzunits, Minstock, Maxstock, Mrgysnum, "
+                            "Mrgys, Mrcknum, Mrckname, Hstypenum, Hstype, IsLocknumRun, "
+                            "IsAutoPihao, IsBzqRun, Bzq, Bxq, xsStopDay, Py, Createdate, "
+                            "Username, Isstop, Sel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                            "?, ?, 0, '移动加权平均法', 0, 0, 0, 0, 0, 0, ?, ?, ?, 0, 0)"),
+             {num, name, QString::fromUtf8(g.spec), sort,
+              QString::fromUtf8(kGoodsSorts[g.sort].name), unit, ean13(i + 1),
+              Engine::FzUnitsText(ladder), double(g.box ? 2 * g.boxF : 5),
+              double(g.box ? 40 * g.boxF : 100), QLatin1String(s.num), QString::fromUtf8(s.name),
+              kMainCk, QStringLiteral("总仓库"), GetPy(name, 2, 255), created, kUser}});
+        for (const Engine::UnitStep& u : ladder) {
+            const double f = u.fzsf;
+            out.push_back(
+                {QStringLiteral("INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Unitstype, "
+                                "Units, Fzsf, Bar, JhPrice, xsPrice, PfPrice) VALUES (?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?)"),
+                 {num, u.typenum,
+                  u.typenum == 0 ? QStringLiteral("基本单位") : QStringLiteral("辅助单位1"),
+                  u.units, f, u.typenum == 0 ? ean13(i + 1) : ean13(50000 + i + 1),
+                  round2(g.jh * f), round2(g.xs * f), round2(wholesale(g) * f)}});
+        }
+    }
+    // The unit rows point at their goods row by its identity.
+    out.push_back({QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId = (SELECT g.Autoid FROM "
+                                  "Z_Goods g WHERE g.Goodsnum = Z_GoodsUnits.Goodsnum)"),
+                   {}});
+}
+
+// ---- the month of bills ----
+
+// Stock on hand per goods and warehouse in base units, as the bills leave
+// it; sales never take more than it holds.
+using Stock = std::map<std::pair<int, QString>, double>;
+
+QVariantMap goodsLine(int goods, const QString& ck, bool inBoxes, double quan, double price)
+{
+    const GoodsDef& g = kGoods[goods];
+    const bool box = inBoxes && g.box;
+    const double f = box ? g.boxF : 1;
+    Engine::LineNums n;
+    Engine::CalcLineByQuan(n, true, quan, price, 100, 0, f, false);
+    return {{QStringLiteral("Goodsnum"), goodsNum(goods)},
+            {QStringLiteral("Cknum"), ck},
+            {QStringLiteral("Units"), QString::fromUtf8(box ? g.box : g.unit)},
+            {QStringLiteral("BasicUnits"), QString::fromUtf8(g.unit)},
+            {QStringLiteral("Fzsf"), f},
+            {QStringLiteral("Quantity"), n.Quantity},
+            {QStringLiteral("Price"), n.Price},
+            {QStringLiteral("Rebate"), n.Rebate},
+            {QStringLiteral("Rebatesum"), n.Rebatesum},
+            {QStringLiteral("Tax"), 0.0},
+            {QStringLiteral("Taxsum"), 0.0},
+            {QStringLiteral("UnitPrice"), n.UnitPrice},
+            {QStringLiteral("Unitsum"), n.Unitsum},
+            {QStringLiteral("BasicQuan"), n.BasicQuan},
+            {QStringLiteral("BasicPrice"), n.BasicPrice},
+            {QStringLiteral("Bar"), box ? ean13(50000 + goods + 1) : ean13(goods + 1)}};
+}
+
+double totalOf(const Engine::Bill& b)
+{
+    double t = 0;
+    for (const QVariantMap& l : b.lines)
+        t += l.value(QStringLiteral("Unitsum")).toDouble();
+    return round2(t);
+}
+
+// How a bill is settled at once: nothing (on credit), half or all of it.
+enum class Pay { Credit, Half, Full };
+
+double paidOf(double total, Pay pay)
+{
+    switch (pay) {
+    case Pay::Credit:
+        return 0;
+    case Pay::Half:
+        return std::round(total / 2);
+    case Pay::Full:
+        return total;
+    }
+    return 0;
+}
+
+Engine::Bill receipt(const QDate& day, int gys, const QString& zy)
+{
+    Engine::Bill b;
+    b.code = QStringLiteral("CGRK");
+    b.header = {
+        {QStringLiteral("Billdate"), day},
+        {QStringLiteral("InBilltype"), QStringLiteral("采购入库")},
+        {QStringLiteral("InBilltypeNum"), 0},
+        {QStringLiteral("GysNum"), QLatin1String(kGys[gys].num)},
+        {QStringLiteral("SelCkNum"), kMainCk},
+        {QStringLiteral("PjType"), kNone},
+        {QStringLiteral("PjTypenum"), 0},
+        {QStringLiteral("PjNum"), kNone},
+        {QStringLiteral("BillReBate"), 100.0},
+        {QStringLiteral("LxMode"), QStringLiteral("%1 %2").arg(QString::fromUtf8(kGys[gys].lxman),
+                                                               QLatin1String(kGys[gys].tel))},
+        {QStringLiteral("YhSum"), 0.0},
+        {QStringLiteral("Ygnum"), QLatin1String(kYg[kBuyer].num)},
+        {QStringLiteral("Bmnum"), QLatin1String(kBm[kYg[kBuyer].bm].num)},
+        {QStringLiteral("Zy"), zy}};
+    return b;
+}
+
+void settleReceipt(Engine::Bill& b, Pay pay)
+{
+    const double paid = paidOf(totalOf(b), pay);
+    b.header.insert(QStringLiteral("PaySum"), paid);
+    b.header.insert(QStringLiteral("Banknum"), paid != 0 ? kBank : kNone);
+}
+
+Engine::Bill delivery(const QDate& day, int kh, const QString& ck, int yg, const QString& zy)
+{
+    Engine::Bill b;
+    b.code = QStringLiteral("XSCK");
+    QString contact = QString::fromUtf8(kKh[kh].lxman);
+    if (*kKh[kh].tel)
+        contact += QLatin1Char(' ') + QLatin1String(kKh[kh].tel);
+    b.header = {{QStringLiteral("Billdate"), day},
+                {QStringLiteral("OutBilltype"), QStringLiteral("销售出库")},
+                {QStringLiteral("OutBilltypenum"), 0},
+                {QStringLiteral("KhNum"), QLatin1String(kKh[kh].num)},
+                {QStringLiteral("SelCkNum"), ck},
+                {QStringLiteral("YgNum"), QLatin1String(kYg[yg].num)},
+                {QStringLiteral("Bmnum"), QLatin1String(kBm[kYg[yg].bm].num)},
+                {QStringLiteral("PjType"), kNone},
+                {QStringLiteral("PjTypenum"), 0},
+                {QStringLiteral("PjNum"), kNone},
+                {QStringLiteral("BillReBate"), 100.0},
+                {QStringLiteral("LxMode"), contact},
+                {QStringLiteral("Zy"), zy},
+                {QStringLiteral("IsHy"), 0},
+                {QStringLiteral("Cardnum"), kNone},
+                {QStringLiteral("IsCzGet"), 0},
+                {QStringLiteral("Czgetsum"), 0.0},
+                {QStringLiteral("YhSum"), 0.0}};
+    return b;
+}
+
+void settleDelivery(Engine::Bill& b, Pay pay, const QString& account)
+{
+    const double got = paidOf(totalOf(b), pay);
+    b.header.insert(QStringLiteral("GetSum"), got);
+    b.header.insert(QStringLiteral("Banknum"), got != 0 ? account : kNone);
+}
+
+// What the warehouses should hold of a goods after a purchase, in boxes
+// (single pieces for goods without a box).
+int mainTarget(const GoodsDef& g)
+{
+    return g.box ? (g.boxF >= 24 ? 12 : 16) : 30;
+}
+int shopTarget(const GoodsDef& g)
+{
+    return g.box ? 3 : 10;
+}
+
+// Purchases that bring the goods of a supplier up to their targets; on the
+// first day everything is bought. Empty when nothing is short.
+Engine::Bill restock(const QDate& day, int gys, Stock& stock, Sequence& seq, bool first)
+{
+    Engine::Bill b = receipt(day, gys, first ? QStringLiteral("开业备货") : QStringLiteral("补货"));
+    for (int i = 0; i < kGoodsCount; ++i) {
+        const GoodsDef& g = kGoods[i];
+        if (g.gys != gys)
+            continue;
+        // Prices move a little from one purchase to the next, so that the
+        // moving average has something to average.
+        static const double drift[] = {-0.03, 0, 0, 0.02, 0.04};
+        const double unitPrice =
+            first ? g.jh : round2(g.jh * (1 + drift[seq.Between(0, int(std::size(drift)) - 1)]));
+        const double f = g.box ? g.boxF : 1;
+        for (const auto& [ck, target] :
+             {std::pair{kMainCk, mainTarget(g)}, std::pair{kShopCk, shopTarget(g)}}) {
+            double& have = stock[{i, ck}];
+            // A warehouse is refilled once it is down to half its target.
+            if (!first && have > target * f / 2)
+                continue;
+            const int boxes = target - int(have / f);
+            if (boxes <= 0)
+                continue;
+            b.lines.push_back(goodsLine(i, ck, true, boxes, round2(unitPrice * f)));
+            have += boxes * f;
+        }
+    }
+    return b;
+}
+
+// A sale of `lines` different goods from a warehouse, quantities drawn
+// from the sequence and cut to what the warehouse holds.
+void addSaleLines(Engine::Bill& b, int lines, const QString& ck, bool wholesaleCustomer,
+                  const std::vector<int>& assortment, Stock& stock, Sequence& seq)
+{
+    std::vector<int> picked;
+    for (int tries = 0; int(picked.size()) < lines && tries < 4 * lines; ++tries) {
+        const int goods = assortment[seq.Between(0, int(assortment.size()) - 1)];
+        if (std::find(picked.begin(), picked.end(), goods) != picked.end())
+            continue;
+        const GoodsDef& g = kGoods[goods];
+        double& have = stock[{goods, ck}];
+        const bool inBoxes = wholesaleCustomer && g.box;
+        const double f = inBoxes ? g.boxF : 1;
+        int quan = inBoxes ? seq.Between(1, 3) : seq.Between(1, g.box ? 6 : 3);
+        quan = std::min(quan, int(have / f));
+        if (quan <= 0)
+            continue;
+        picked.push_back(goods);
+        const double price =
+            inBoxes ? round2(wholesale(g) * f) : (wholesaleCustomer ? wholesale(g) : g.xs);
+        b.lines.push_back(goodsLine(goods, ck, inBoxes, quan, price));
+        have -= quan * f;
+    }
+}
+
+std::vector<int> goodsOf(std::initializer_list<int> sorts)
+{
+    std::vector<int> out;
+    for (int i = 0; i < kGoodsCount; ++i)
+        if (std::find(sorts.begin(), sorts.end(), kGoods[i].sort) != sorts.end())
+            out.push_back(i);
+    return out;
+}
+
+std::vector<Engine::Bill> makeBills(const QDate& month)
+{
+    std::vector<Engine::Bill> bills;
+    Stock stock;
+    Sequence seq;
+    std::vector<int> all(kGoodsCount);
+    for (int i = 0; i < kGoodsCount; ++i)
+        all[size_t(i)] = i;
+    const std::vector<int> office = goodsOf({4, 6});
+    // Each supplier's goods are paid in its own way: the food wholesaler at
+    // once, the daily goods on credit, the others half and half.
+    const Pay supplierPay[] = {Pay::Full, Pay::Credit, Pay::Full, Pay::Half};
+    const Pay customerPay[] = {Pay::Credit, Pay::Full, Pay::Half};
+
+    // Days 1 to 28 exist in every month.
+    for (int d = 1; d <= 28; ++d) {
+        const QDate day = month.addDays(d - 1);
+        if (d == 1 || d % 7 == 1) {
+            for (int s = 0; s < int(std::size(kGys)); ++s) {
+                Engine::Bill b = restock(day, s, stock, seq, d == 1);
+                if (b.lines.empty())
+                    continue;
+                settleReceipt(b, supplierPay[s]);
+                bills.push_back(std::move(b));
+            }
+        }
+        if (d == 1)
+            continue; // the first day goes to stocking the shelves
+        // The counter sells every day, for cash.
+        Engine::Bill counter = delivery(day, kWalkIn, kShopCk, kClerk, QStringLiteral("门市零售"));
+        addSaleLines(counter, seq.Between(2, 4), kShopCk, false, all, stock, seq);
+        if (!counter.lines.empty()) {
+            settleDelivery(counter, Pay::Full, kCash);
+            bills.push_back(std::move(counter));
+        }
+        // A shop of the wholesale customers orders every other day.
+        if (d % 2 == 0) {
+            const int kh = (d / 2) % 4;
+            Engine::Bill b = delivery(day, kh, kMainCk, kSalesManager, QStringLiteral("批发销售"));
+            addSaleLines(b, seq.Between(3, 6), kMainCk, true, all, stock, seq);
+            if (!b.lines.empty()) {
+                settleDelivery(b, customerPay[seq.Between(0, 2)], kBank);
+                bills.push_back(std::move(b));
+            }
+        }
+        // The office buys its supplies once a week, on account.
+        if (d % 7 == 5) {
+            Engine::Bill b =
+                delivery(day, kCompany, kMainCk, kSalesManager, QStringLiteral("办公用品采购"));
+            addSaleLines(b, seq.Between(2, 4), kMainCk, false, office, stock, seq);
+            if (!b.lines.empty()) {
+                settleDelivery(b, Pay::Credit, kBank);
+                bills.push_back(std::move(b));
+            }
+        }
+    }
+    return bills;
+}
+
+QString describeValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODate);
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+} // namespace
+
+QDate StartMonth(const QDate& today)
+{
+    const QDate before = today.addMonths(-1);
+    return QDate(before.year(), before.month(), 1);
+}
+
+Plan MakePlan(const QDate& month)
+{
+    Plan p;
+    p.month = QDate(month.year(), month.month(), 1);
+    addMaster(p.master, p.month);
+    p.bills = makeBills(p.month);
+    return p;
+}
+
+QString Describe(const Plan& plan)
+{
+    QStringList out;
+    out << plan.month.toString(Qt::ISODate);
+    for (const Statement& s : plan.master) {
+        out << s.sql;
+        for (const QVariant& v : s.binds)
+            out << describeValue(v);
+    }
+    auto map = [&](const QVariantMap& m) {
+        for (auto it = m.begin(); it != m.end(); ++it)
+            out << it.key() + QLatin1Char('=') + describeValue(it.value());
+    };
+    for (const Engine::Bill& b : plan.bills) {
+        out << QStringLiteral("bill ") + b.code;
+        map(b.header);
+        for (const QVariantMap& l : b.lines)
+            map(l);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+bool FillDemoCompany(const QSqlDatabase& db, const QDate& month, QString* error)
+{
+    const Plan plan = MakePlan(month);
+    QString why;
+    const bool ok = TryTransaction(
+        db,
+        [&] {
+            // The ledger views of the embedded back end call these.
+            Engine::RegisterSqlFunctions(db);
+            for (const Statement& s : plan.master)
+                MustExec(db, s.sql, s.binds);
+            const StartOutcome started = StartAccountSetOn(db, plan.month);
+            if (!started.started) {
+                why = started.message;
+                return false;
+            }
+            const Engine::Actor who{kUser, {}};
+            for (Engine::Bill b : plan.bills) {
+                Engine::Outcome o = Engine::SaveBill(db, b, who);
+                if (o.ok)
+                    o = Engine::ApproveBill(db, b.code, o.billnum, who);
+                if (!o.ok) {
+                    why = QStringLiteral("%1 %2: %3")
+                              .arg(b.code,
+                                   b.header.value(QStringLiteral("Billdate"))
+                                       .toDate()
+                                       .toString(Qt::ISODate),
+                                   o.message);
+                    return false;
+                }
+            }
+            // Costs as the reports would show them, with nothing left queued.
+            Engine::RecomputeCosts(db, QStringLiteral("edit"));
+            return true;
+        },
+        error);
+    if (!ok && error && !why.isEmpty())
+        *error = why;
+    return ok;
+}
+
+} // namespace DemoCompany

@@ -1,0 +1,345 @@
+// The demo company of the sample account set, on the back end the
+// environment selects: its master data, its start, and books that agree
+// with what the engine itself recomputes from them.
+
+#include "AcctState.h"
+#include "AcctTemplates.h"
+#include "AcctWorld.h"
+#include "Cost.h"
+#include "DemoCompany.h"
+#include "Dm.h"
+#include "Engine.h"
+
+#include <QElapsedTimer>
+#include <QSqlRecord>
+#include <QTest>
+#include <cmath>
+
+using namespace acctadmin;
+
+namespace {
+
+// Rows of a query as "a|b|c" texts, numbers rounded to cents.
+QStringList rowsOf(const QSqlDatabase& db, const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q = RunQuery(db, sql);
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            // Numbers as cents, whichever type the driver gives them.
+            bool isNum = false;
+            const double d = v.toDouble(&isNum);
+            cols << (isNum ? QString::number(std::round(d * 100) / 100, 'f', 2)
+                           : v.toString().trimmed());
+        }
+        out << cols.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+double num(const QSqlDatabase& db, const QString& sql, const Binds& b = {})
+{
+    return ScalarOn(db, sql, b).toDouble();
+}
+
+} // namespace
+
+class TstDemoCompany : public QObject
+{
+    Q_OBJECT
+
+    // One sample set for the cases that only read it, made as the manager
+    // makes it and open as a client would.
+    std::unique_ptr<AcctWorld> m_world;
+    qint64 m_madeIn = 0;
+    QSqlDatabase sample()
+    {
+        if (!m_world) {
+            m_world = std::make_unique<AcctWorld>();
+            QElapsedTimer timer;
+            timer.start();
+            const AcctInfo r = m_world->Create(Template::Sample);
+            m_madeIn = timer.elapsed();
+            if (!m_world->OpenClient(r.Dbname, QStringLiteral("demo")))
+                qFatal("cannot open the sample");
+        }
+        return QSqlDatabase::database(QStringLiteral("demo"), false);
+    }
+
+private slots:
+    void initTestCase() { Engine::InstallSqlFunctions(); }
+    void cleanupTestCase()
+    {
+        if (m_world)
+            qInfo("sample set made in %lld ms", m_madeIn);
+        m_world.reset();
+    }
+
+    void sampleHoldsTheCompany_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("goods") << "SELECT COUNT(*) FROM Z_Goods" << 30;
+        QTest::newRow("goods with a category and a bar code")
+            << "SELECT COUNT(*) FROM Z_Goods g JOIN Z_Sort s ON s.Modname = 'GS' AND s.Sortnum = "
+               "g.GoodsSortnum AND s.Sortname = g.Goodssortname WHERE g.Bar <> '' AND "
+               "g.GoodsSortnum <> '00'"
+            << 30;
+        QTest::newRow("each goods its base unit, carrying the goods' bar code")
+            << "SELECT COUNT(*) FROM Z_GoodsUnits u JOIN Z_Goods g ON g.Autoid = u.GoodsId AND "
+               "g.Goodsnum = u.Goodsnum WHERE u.Unitstypenum = 0 AND u.Fzsf = 1 AND u.Bar = g.Bar "
+               "AND u.Units = g.Units"
+            << 30;
+        QTest::newRow("unit rows without their goods") << "SELECT COUNT(*) FROM Z_GoodsUnits u "
+                                                          "WHERE NOT EXISTS (SELECT 1 FROM "
+                                                          "Z_Goods g WHERE g.Autoid = u.GoodsId)"
+                                                       << 0;
+        QTest::newRow("bar codes taken twice")
+            << "SELECT COUNT(*) FROM (SELECT Bar FROM Z_GoodsUnits GROUP BY Bar HAVING COUNT(*) "
+               "> 1 OR Bar = '') x"
+            << 0;
+        QTest::newRow("auxiliary units") << "SELECT COUNT(*) FROM Z_GoodsUnits WHERE "
+                                            "Unitstypenum = 1 AND Fzsf > 1 AND Unitstype = "
+                                            "'辅助单位1'"
+                                         << 26;
+        QTest::newRow("purchase below sales reference price")
+            << "SELECT COUNT(*) FROM Z_GoodsUnits WHERE JhPrice > 0 AND JhPrice < PfPrice AND "
+               "PfPrice < xsPrice"
+            << 56;
+        QTest::newRow("goods categories") << "SELECT COUNT(*) FROM Z_Sort WHERE Modname = 'GS' "
+                                             "AND Sortnum <> '00'"
+                                          << 7;
+        QTest::newRow("category levels follow their codes")
+            << "SELECT COUNT(*) FROM Z_Sort c JOIN Z_Sort p ON p.Modname = c.Modname AND "
+               "p.Sortnum = c.Fnum WHERE c.Cj <> p.Cj + 1"
+            << 0;
+        QTest::newRow("customers") << "SELECT COUNT(*) FROM Z_Kh" << 6;
+        QTest::newRow("customers in a category") << "SELECT COUNT(*) FROM Z_Kh k JOIN Z_Sort s "
+                                                    "ON s.Modname = 'KH' AND s.Sortnum = "
+                                                    "k.khsortnum"
+                                                 << 6;
+        QTest::newRow("suppliers") << "SELECT COUNT(*) FROM Z_Gys" << 4;
+        QTest::newRow("employees in a department") << "SELECT COUNT(*) FROM Z_Yg y JOIN Z_Bm b "
+                                                      "ON b.bmnum = y.bmnum AND b.bmname = "
+                                                      "y.bmname"
+                                                   << 5;
+        QTest::newRow("warehouses") << "SELECT COUNT(*) FROM Z_Ck WHERE Cktypenum = 0" << 2;
+        QTest::newRow("cash and bank account") << "SELECT COUNT(*) FROM Z_Bank" << 2;
+        QTest::newRow("a default supplier for every goods")
+            << "SELECT COUNT(*) FROM Z_Goods g JOIN Z_Gys s ON s.gysnum = g.Mrgysnum" << 30;
+    }
+
+    void sampleHoldsTheCompany()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, expected);
+        QCOMPARE(ScalarOn(sample(), sql).toInt(), expected);
+    }
+
+    // Started in last month, with that month's bills approved, their money
+    // settled in part, and the stock, costs and balances the engine keeps.
+    void sampleBooksAgreeWithTheEngine()
+    {
+        const QSqlDatabase db = sample();
+        const QDate month = DemoCompany::StartMonth(QDate::currentDate());
+
+        const AccountSetState state = ReadAccountSetState(db);
+        QVERIFY(state.started);
+        QCOMPARE(state.statDate, month);
+        QCOMPARE(state.nowDate, month);
+        QVERIFY(!state.carriedOver);
+
+        // Bills: approved, dated within the month, as the plan has them.
+        const DemoCompany::Plan plan = DemoCompany::MakePlan(month);
+        int receipts = 0, deliveries = 0;
+        for (const Engine::Bill& b : plan.bills)
+            (b.code == QLatin1String("CGRK") ? receipts : deliveries)++;
+        QVERIFY(receipts >= 8);
+        QVERIFY(deliveries >= 30);
+        for (const char* t : {"B_GoodsIn", "B_GoodsOut"}) {
+            const QString table = QLatin1String(t);
+            QCOMPARE(num(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
+                     double(table == QLatin1String("B_GoodsIn") ? receipts : deliveries));
+            QCOMPARE(num(db,
+                         QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IsSh = 1 AND Entmen = "
+                                        "'Admin' AND Billdate >= ? AND Billdate < ?")
+                             .arg(table),
+                         {month, month.addMonths(1)}),
+                     double(table == QLatin1String("B_GoodsIn") ? receipts : deliveries));
+        }
+        // Some money moved at once (generated payment and receipt bills),
+        // some is owed.
+        QVERIFY(num(db, "SELECT COUNT(*) FROM B_GoodsIn WHERE PaySum > 0 AND BillPayNum <> ''") >
+                0);
+        QVERIFY(num(db, "SELECT COUNT(*) FROM B_GoodsIn WHERE PaySum = 0") > 0);
+        QVERIFY(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum > 0 AND BillGetNum <> ''") >
+                0);
+        QVERIFY(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum = 0") > 0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum > 0 AND Banknum = ''"), 0.0);
+
+        // Stock per goods and warehouse: what the bills bought less what they
+        // sold, what the goods ledger says, and never below nothing.
+        const QString fromBills = QStringLiteral(
+            "SELECT Goodsnum, Cknum, SUM(q) FROM (SELECT l.Goodsnum, l.Cknum, l.BasicQuan AS q "
+            "FROM B_GoodsInList l UNION ALL SELECT l.Goodsnum, l.Cknum, -l.BasicQuan FROM "
+            "B_GoodsOutList l) x GROUP BY Goodsnum, Cknum ORDER BY Goodsnum, Cknum");
+        const QString fromLedger = QStringLiteral(
+            "SELECT goodsnum, cknum, SUM(inquan - Outquan) FROM V_GoodsAllList WHERE "
+            "billtypenum IN ('CGRK', 'XSCK') GROUP BY goodsnum, cknum ORDER BY goodsnum, cknum");
+        const QString stock = QStringLiteral(
+            "SELECT Goodsnum, Cknum, Quantity FROM V_Stock ORDER BY Goodsnum, Cknum");
+        const QStringList expected = rowsOf(db, fromBills);
+        QCOMPARE(expected.size(), 60); // every goods in both warehouses
+        QCOMPARE(rowsOf(db, fromLedger), expected);
+        QCOMPARE(rowsOf(db, stock), expected);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum NOT IN ('CGRK', "
+                         "'XSCK')"),
+                 0.0);
+        QVERIFY(num(db, "SELECT MIN(Quantity) FROM V_Stock") >= 0);
+        QVERIFY(num(db, "SELECT COUNT(*) FROM V_Stock WHERE Quantity > 0") > 50);
+        // Sales were priced above their cost, which the engine set.
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOutList WHERE CbPrice <= 0 OR BasicPrice <= "
+                         "CbPrice"),
+                 0.0);
+
+        // What the engine makes of the same books again changes nothing:
+        // stock rows, every cost, and the stored balances.
+        const QString costs = QStringLiteral(
+            "SELECT Billnum, Rownum, CbPrice, CbSum FROM B_GoodsOutList ORDER BY Billnum, Rownum");
+        const QString stockValue = QStringLiteral(
+            "SELECT Goodsnum, Cknum, Quantity, Allsum FROM V_Stock ORDER BY Goodsnum, Cknum");
+        const QString gys =
+            QStringLiteral("SELECT gysnum, YfSum, YufSum, gysbal FROM Z_Gys ORDER BY gysnum");
+        const QString kh =
+            QStringLiteral("SELECT khnum, YsSum, YusSum, khbal FROM Z_Kh ORDER BY khnum");
+        const QString bank = QStringLiteral("SELECT Banknum, BankBal FROM Z_Bank ORDER BY Banknum");
+        const QStringList before[] = {rowsOf(db, costs), rowsOf(db, stockValue), rowsOf(db, gys),
+                                      rowsOf(db, kh), rowsOf(db, bank)};
+        RunInTransaction(db, [&] {
+            Engine::RecomputeCosts(db, QStringLiteral("all"));
+            for (const QString& r : rowsOf(db, stock)) {
+                const QStringList k = r.split(QLatin1Char('|'));
+                Engine::C_UpDateStock(db, k[0], k[1], QString(""), QVariant());
+            }
+            for (const QString& r : rowsOf(db, gys))
+                Engine::C_UpDateBal(db, r.section(QLatin1Char('|'), 0, 0), QString(), QString(), 0);
+            for (const QString& r : rowsOf(db, kh))
+                Engine::C_UpDateBal(db, QString(), r.section(QLatin1Char('|'), 0, 0), QString(), 0);
+            for (const QString& r : rowsOf(db, bank))
+                Engine::C_UpDateBal(db, QString(), QString(), r.section(QLatin1Char('|'), 0, 0), 0);
+        });
+        const QStringList after[] = {rowsOf(db, costs), rowsOf(db, stockValue), rowsOf(db, gys),
+                                     rowsOf(db, kh), rowsOf(db, bank)};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(after[i], before[i]);
+
+        // The balances moved away from the openings.
+        QVERIFY(num(db, "SELECT COUNT(*) FROM Z_Gys WHERE gysbal <> QcGysBal") >= 2);
+        QVERIFY(num(db, "SELECT COUNT(*) FROM Z_Kh WHERE khbal <> Qckhbal") >= 3);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Bank WHERE BankBal <> QcBankBal"), 2.0);
+        QVERIFY(num(db, "SELECT MIN(BankBal) FROM Z_Bank") > 0);
+        // The walk-in customer pays in full: it owes nothing.
+        QCOMPARE(num(db, "SELECT khbal FROM Z_Kh WHERE khname = '门市散客'"), 0.0);
+        // Nothing is left for the cost recomputation of the first report.
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Oth_GoodsEdit"), 0.0);
+    }
+
+    // An empty account set holds the factory rows only.
+    void emptySetHasNoDemo()
+    {
+        AcctWorld w;
+        const AcctInfo row = w.Create(Template::Empty);
+        for (const char* t : {"Z_Goods", "Z_GoodsUnits", "Z_Kh", "Z_Gys", "Z_Yg", "Z_Bm", "Z_Ck",
+                              "B_GoodsIn", "B_GoodsOut", "V_GoodsAllList", "V_Stock"})
+            QVERIFY2(w.Scalar(row.Dbname,
+                              QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)))
+                             .toInt() == 0,
+                     t);
+        QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Sort").toInt(), 3);
+        QCOMPARE(w.Scalar(row.Dbname, "SELECT COUNT(*) FROM Z_Bank").toInt(), 1);
+        QCOMPARE(w.Scalar(row.Dbname, "SELECT IsSysStat FROM Sys_Setup").toInt(), 0);
+        QVERIFY(w.Scalar(row.Dbname, "SELECT faren FROM Sys_Setup").toString().isEmpty());
+    }
+
+    // The same month gives the same company; each month its own dates, and
+    // every month (February too) takes the whole plan.
+    void planFollowsTheMonth_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("month");
+        QTest::newRow("mid-month") << QDate(2026, 12, 13) << QDate(2026, 11, 1);
+        QTest::newRow("first of January") << QDate(2027, 1, 1) << QDate(2026, 12, 1);
+        QTest::newRow("after a short February") << QDate(2027, 3, 31) << QDate(2027, 2, 1);
+        QTest::newRow("after a leap February") << QDate(2024, 3, 1) << QDate(2024, 2, 1);
+    }
+
+    void planFollowsTheMonth()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDate, month);
+        QCOMPARE(DemoCompany::StartMonth(today), month);
+        const DemoCompany::Plan a = DemoCompany::MakePlan(month);
+        QCOMPARE(DemoCompany::Describe(DemoCompany::MakePlan(month.addDays(9))),
+                 DemoCompany::Describe(a));
+        QVERIFY(DemoCompany::Describe(DemoCompany::MakePlan(month.addMonths(1))) !=
+                DemoCompany::Describe(a));
+        for (const Engine::Bill& b : a.bills) {
+            const QDate d = b.header.value(QStringLiteral("Billdate")).toDate();
+            QVERIFY(d >= month && d < month.addMonths(1));
+            QVERIFY(!b.lines.empty());
+        }
+    }
+
+    // The sample template carries the demo in its name, the empty one not.
+    void templateNamesTellTheDemoApart()
+    {
+        const QString empty = AcctTemplates::Name(Template::Empty, Backend::SQLite);
+        const QString sample = AcctTemplates::Name(Template::Sample, Backend::SQLite);
+        QVERIFY(AcctTemplates::IsTemplateName(empty));
+        QVERIFY(AcctTemplates::IsTemplateName(sample));
+        QVERIFY(empty.endsWith(AcctTemplates::Fingerprint(Backend::SQLite)));
+        QVERIFY(!sample.endsWith(AcctTemplates::Fingerprint(Backend::SQLite)));
+        QCOMPARE(AcctTemplates::Name(Template::Sample, Backend::SQLite), sample);
+    }
+
+    // A demo that cannot be written leaves nothing of itself behind: here a
+    // goods code it needs is taken already.
+    void failedDemoLeavesNothing()
+    {
+        AcctWorld w;
+        const AcctInfo row = w.Create(Template::Empty);
+        QVERIFY(w.Exec(row.Dbname,
+                       "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units) VALUES ('GS00001', "
+                       "'x', '个')"));
+        QVERIFY(w.OpenClient(row.Dbname, QStringLiteral("fail")));
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("fail"), false);
+        QString error;
+        QVERIFY(!DemoCompany::FillDemoCompany(db, QDate(2026, 11, 1), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Goods"), 1.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Kh"), 0.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Sort"), 3.0);
+        QCOMPARE(num(db, "SELECT IsSysStat FROM Sys_Setup"), 0.0);
+    }
+
+    // A demo of a fixed month written into a fresh set: the whole plan goes
+    // through the engine, February's short month too.
+    void demoOfAFixedMonth()
+    {
+        AcctWorld w;
+        const AcctInfo row = w.Create(Template::Empty);
+        QVERIFY(w.OpenClient(row.Dbname, QStringLiteral("fixed")));
+        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("fixed"), false);
+        QString error;
+        QVERIFY2(DemoCompany::FillDemoCompany(db, QDate(2027, 2, 14), &error), qPrintable(error));
+        QCOMPARE(ReadAccountSetState(db).nowDate, QDate(2027, 2, 1));
+        QCOMPARE(StoredDate(ScalarOn(db, "SELECT MAX(Billdate) FROM B_GoodsOut")),
+                 QDate(2027, 2, 28));
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE IsSh = 0"), 0.0);
+    }
+};
+
+QTEST_MAIN(TstDemoCompany)
+#include "tst_democompany.moc"
