@@ -283,6 +283,11 @@ void TestBillPrintTypes::everyTypePrintsNumberCompanyAndTotal()
     // The employee of the header and the approver of the page footer.
     QVERIFY2(text.contains(QStringLiteral("张三")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("审核人:Admin")), qPrintable(text));
+    // A bill whose header or lines name a warehouse prints it.
+    const PrintData::BillData layout = PrintData::Layout(code);
+    if (layout.main.FieldIndex(QStringLiteral("ckname")) >= 0 ||
+        layout.list.FieldIndex(QStringLiteral("ckname")) >= 0)
+        QVERIFY2(text.contains(QStringLiteral("一号库")), qPrintable(text));
     // The total stands in the totals band, in figures and in capitals.
     const QString figure = QString::number(total, 'f', 2);
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(^|\\s)") +
