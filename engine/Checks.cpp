@@ -168,12 +168,17 @@ void checkGoodsLines(const QSqlDatabase& db, const BillType& t, const Bill& bill
     }
 }
 
-// A stock-taking line that gains goods needs the counted price.
+// A stock-taking line that gains goods needs the counted price. Every line
+// names its warehouse: the surplus or loss is posted to the line's, and
+// without one it would land in no warehouse at all.
 void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
 {
     int n = 0;
     for (const QVariantMap& l : bill.lines) {
         ++n;
+        if (TextOf(l, "Cknum").isEmpty())
+            throw Refused(QStringLiteral("第%1行商品").arg(n) + quoted(goodsName(db, l)) +
+                          QStringLiteral("必须选择存货仓库！！"));
         if (ValueOf(l, "MoreQuan") > 0 && ValueOf(l, "PdPrice") == 0)
             throw Refused(QStringLiteral("第%1行商品\"").arg(n) + goodsName(db, l) +
                           QStringLiteral("当前为：“盘盈入库”，必须录入盘点单价！！"));

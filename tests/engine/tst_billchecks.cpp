@@ -222,6 +222,12 @@ void TestBillChecks::saveRefusals_data()
                     {{"Cknum", "CK00001"}},
                     {with(line("GS00001", 0, 0), {{"PdQuan", 2}, {"MoreQuan", 2}})},
                     QStringLiteral("第1行商品\"螺丝当前为：“盘盈入库”，必须录入盘点单价！！")};
+    QTest::newRow("stock-taking line without warehouse")
+        << SaveCase{"CKPD",
+                    {{"Cknum", "CK00001"}},
+                    {with(line("GS00001", 10, 10, nullptr),
+                          {{"PdQuan", 12}, {"PdPrice", 10}, {"MoreQuan", 2}})},
+                    QStringLiteral("第1行商品\"螺丝\"必须选择存货仓库！！")};
     QTest::newRow("assembly of the goods itself")
         << SaveCase{"ZZCX",
                     {{"Othbilltypenum", 0}},

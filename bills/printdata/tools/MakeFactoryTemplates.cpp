@@ -71,7 +71,8 @@ Lines goodsLines(std::vector<Col> figures, std::vector<const char*> sums, const 
     return l;
 }
 
-Lines tradeLines(bool rebateTax)
+// Bills that move goods print each line's warehouse; orders have none.
+Lines tradeLines(bool rebateTax, bool lineWarehouse)
 {
     std::vector<Col> figures{{"数量", "Quantity", 16, "quan"}, {"单价", "Price", 16, "price"}};
     if (rebateTax) {
@@ -79,7 +80,7 @@ Lines tradeLines(bool rebateTax)
         figures.push_back({"税率%", "Tax", 12, "number:2"});
     }
     figures.push_back({"金额", "Unitsum", 22, "sum"});
-    return goodsLines(figures, {"Quantity", "Unitsum"}, "Unitsum", false);
+    return goodsLines(figures, {"Quantity", "Unitsum"}, "Unitsum", lineWarehouse);
 }
 
 Lines storeLines(bool lineWarehouse)
@@ -118,11 +119,12 @@ Lines itemLines(const char* field, const char* caption)
 
 Lines linesOf(const QString& code)
 {
-    if (code == "XSDD" || code == "XSCK" || code == "XSTH" || code == "CGDD" || code == "CGRK" ||
-        code == "CGTH")
-        return tradeLines(true);
+    if (code == "XSDD" || code == "CGDD")
+        return tradeLines(true, false);
+    if (code == "XSCK" || code == "XSTH" || code == "CGRK" || code == "CGTH")
+        return tradeLines(true, true);
     if (code == "WTDX" || code == "STRK")
-        return tradeLines(false);
+        return tradeLines(false, true);
     if (code == "QTCK" || code == "QTRK" || code == "SCLL" || code == "CPRK")
         return storeLines(true);
     if (code == "CKDB")

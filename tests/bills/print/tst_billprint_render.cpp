@@ -1,6 +1,7 @@
 #include "BillPrint.h"
 #include "DialogExec.h"
 #include "ImportSheet.h"
+#include "PdfText.h"
 #include "ReportFormat.h"
 #include "ReportRender.h"
 #include "SampleBill.h"
@@ -12,7 +13,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,19 +27,6 @@ Report::Variables variables()
     return {{QStringLiteral("公司名称"), QStringLiteral("维摩拉测试商贸公司")},
             {QStringLiteral("操作员"), QStringLiteral("Admin")},
             {QStringLiteral("当前时间"), QStringLiteral("2026-12-13 10:00:00")}};
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    // The CJK font draws some characters and their radicals (页 and ⻚, 入
-    // and ⼊) with one glyph, which the extraction reads back as the radical.
-    return QString::fromUtf8(p.readAllStandardOutput())
-        .normalized(QString::NormalizationForm_KC)
-        .replace(QChar(0x2EDA), QChar(0x9875));
 }
 
 } // namespace
@@ -206,7 +193,7 @@ void TestBillPrintRender::pdfHoldsWhatThePagesShow()
     QVERIFY(Report::WritePdf(r, pdf));
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
-    const QString text = pdfText(pdf);
+    const QString text = PdfText(pdf);
     QVERIFY(!text.isEmpty());
     QCOMPARE(text.count(QLatin1Char('\f')), 6); // one form feed after every page
     QVERIFY(text.contains(QStringLiteral("第 1页/共6页")));
@@ -283,7 +270,7 @@ void TestBillPrintRender::printAndPreviewExportGoThroughTheSamePages()
     QVERIFY(RunAction([&] { PrintTemplate(kTemplate, data, nullptr); }));
     QCOMPARE(dialogs, 1);
     if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         QCOMPARE(text.count(QLatin1Char('\f')), 2);
         QVERIFY(text.contains(QStringLiteral("第 2页/共2页")));
         QVERIFY(text.contains(QStringLiteral("商品060")));
