@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // The goods windows: the list "商品资料", the edit dialog "商品资料", the
 // picker "商品选择", the unit picker "计量单位选择", the search "商品资料高级查询",
 // the reference price list "商品价格资料" with its dialog, and the customer
@@ -22,6 +24,7 @@ class QTabWidget;
 class QTreeWidgetItem;
 
 class TZ_Goodsfrm;
+class QGridLayout;
 class TZ_GoodsPricefrm;
 class TZ_GoodsPriceXYfrm;
 // Open the list windows once (bring an open one to the front).
@@ -44,6 +47,16 @@ void SelectGoods(const QString& cknum, int multi, int selectAll, QString& name, 
 // Units, Fzsf, bar) to another unit of the goods; true when it did.
 bool SelectUnits(const QString& goodsnum, const QString& currentUnit, const QString& direction,
                  DataSet* lines, int row);
+
+// The head of a dialog that lists something of one goods: four read-only
+// boxes in two rows with their labels (code, name, specification and one
+// more), named by `objects`.
+struct GoodsHead
+{
+    QLineEdit *code, *name, *spec, *fourth;
+};
+GoodsHead AddGoodsHead(QWidget* owner, QGridLayout* head, const std::array<const char*, 4>& objects,
+                       const QString& fourthLabel);
 
 // The search: the query the goods list opens; empty sql when cancelled.
 SqlWithBinds FindGoodsWhere(const QString& paraText);

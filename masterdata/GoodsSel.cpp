@@ -99,6 +99,24 @@ QString TSel_goodsfrm::Cknum() const
     return i > 0 ? m_ckCodes.value(i - 1) : QString();
 }
 
+GoodsHead AddGoodsHead(QWidget* owner, QGridLayout* head, const std::array<const char*, 4>& objects,
+                       const QString& fourthLabel)
+{
+    QLineEdit* boxes[4];
+    for (int i = 0; i < 4; ++i) {
+        boxes[i] = new QLineEdit(owner);
+        boxes[i]->setObjectName(QLatin1String(objects[size_t(i)]));
+        boxes[i]->setReadOnly(true);
+    }
+    const QString labels[4] = {QStringLiteral("商品编码："), QStringLiteral("商品名称："),
+                               QStringLiteral("规格型号："), fourthLabel};
+    for (int i = 0; i < 4; ++i) {
+        head->addWidget(new QLabel(labels[i], owner), i / 2, (i % 2) * 2);
+        head->addWidget(boxes[i], i / 2, (i % 2) * 2 + 1);
+    }
+    return {boxes[0], boxes[1], boxes[2], boxes[3]};
+}
+
 void TSel_goodsfrm::ListRows()
 {
     ADOQuery1->OpenPaged(DmFrm->ADOConnMain,
@@ -205,24 +223,12 @@ TSel_UnitsFrm::TSel_UnitsFrm(const QString& code, const QString& direction, QWid
     auto* v = new QVBoxLayout(this);
     auto* head = new QGridLayout;
     v->addLayout(head);
-    auto ro = [this](const char* object) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(object));
-        e->setReadOnly(true);
-        return e;
-    };
-    goodsnum = ro("goodsnum");
-    goodsname = ro("goodsname");
-    Spec = ro("Spec");
-    Hstype = ro("Hstype");
-    head->addWidget(new QLabel(QStringLiteral("商品编码："), this), 0, 0);
-    head->addWidget(goodsnum, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("商品名称："), this), 0, 2);
-    head->addWidget(goodsname, 0, 3);
-    head->addWidget(new QLabel(QStringLiteral("规格型号："), this), 1, 0);
-    head->addWidget(Spec, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("计价方式："), this), 1, 2);
-    head->addWidget(Hstype, 1, 3);
+    const GoodsHead h = AddGoodsHead(this, head, {"goodsnum", "goodsname", "Spec", "Hstype"},
+                                     QStringLiteral("计价方式："));
+    goodsnum = h.code;
+    goodsname = h.name;
+    Spec = h.spec;
+    Hstype = h.fourth;
     grid = new DbGrid(this);
     grid->setObjectName(QStringLiteral("DBGridEh1"));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -40,19 +40,8 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
     auto* tools = new QHBoxLayout(toolBar);
     tools->setContentsMargins(4, 2, 4, 2);
     tools->setSpacing(2);
-    // Picture above the caption, as desktop accounting programs draw their
-    // toolbars.
     auto button = [&](const char* name, const char* text, const char* icon) {
-        auto* b = new QToolButton(toolBar);
-        b->setText(QString::fromUtf8(text));
-        b->setObjectName(QLatin1String(name));
-        SetIcon(b, QLatin1String(icon));
-        b->setIconSize(QSize(22, 22));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        // A narrow window squeezes the bar instead of growing past its size.
-        b->setMinimumWidth(8);
+        QToolButton* b = MakeToolButton(toolBar, name, text, icon);
         tools->addWidget(b);
         return b;
     };

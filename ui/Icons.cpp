@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QHash>
+#include <QToolButton>
 
 QIcon AppIcon(const QString& name)
 {
@@ -37,4 +38,18 @@ void SetIcon(QAction* action, const QString& name)
 {
     if (action && !name.isEmpty())
         action->setIcon(AppIcon(name));
+}
+
+QToolButton* MakeToolButton(QWidget* bar, const char* object, const char* text, const char* icon)
+{
+    auto* b = new QToolButton(bar);
+    b->setText(QString::fromUtf8(text));
+    b->setObjectName(QLatin1String(object));
+    SetIcon(b, QLatin1String(icon));
+    b->setIconSize(QSize(22, 22));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setMinimumWidth(8);
+    return b;
 }

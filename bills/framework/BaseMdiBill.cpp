@@ -66,15 +66,7 @@ void TBasemdibillfrm::buildUi()
     toolLayout->setContentsMargins(4, 2, 4, 2);
     toolLayout->setSpacing(2);
     auto button = [&](const char* name, const char* text, const char* icon) {
-        auto* b = new QToolButton(Panel1);
-        b->setText(QString::fromUtf8(text));
-        b->setObjectName(QLatin1String(name));
-        SetIcon(b, QLatin1String(icon));
-        b->setIconSize(QSize(22, 22));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumWidth(8);
+        QToolButton* b = MakeToolButton(Panel1, name, text, icon);
         toolLayout->addWidget(b);
         return b;
     };
@@ -989,16 +981,22 @@ void TBasemdibillfrm::SelkhClick()
 
 void TBasemdibillfrm::selbankClick()
 {
-    const QString code = SelectBank(objectName());
+    takePicked(bankname, CurBanknum, BillOps::LookupKind::Bank, SelectBank(objectName()));
+}
+
+// A code chosen in a header picker: kept with its name shown; nothing
+// changes when the picker was cancelled.
+void TBasemdibillfrm::takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
+                                 const QString& code)
+{
     if (!code.isEmpty()) {
-        CurBanknum = code;
-        bankname->setText(
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Bank, code).name);
-        bankname->selectAll();
+        current = code;
+        box->setText(BillOps::LookupCode(DmFrm->ADOConnMain, kind, code).name);
+        box->selectAll();
         IsModified = 1;
         LookupPending = 0;
     }
-    bankname->setFocus();
+    box->setFocus();
 }
 
 void TBasemdibillfrm::SelygClick()
@@ -1021,16 +1019,7 @@ void TBasemdibillfrm::SelygClick()
 
 void TBasemdibillfrm::SelbmClick()
 {
-    const QString code = SelectBm(objectName());
-    if (!code.isEmpty()) {
-        CurBmnum = code;
-        bmname->setText(
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Bm, code).name);
-        bmname->selectAll();
-        IsModified = 1;
-        LookupPending = 0;
-    }
-    bmname->setFocus();
+    takePicked(bmname, CurBmnum, BillOps::LookupKind::Bm, SelectBm(objectName()));
 }
 
 void TBasemdibillfrm::SelZyClick()

@@ -234,6 +234,8 @@ private:
     void setPanelsEnabled(bool on);
     void stepBill(int direction);
     void pickPartner(bool supplier);
+    void takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
+                    const QString& code);
     QLineEdit* lookupBox(int i) const;
 
     BillWindowSpec m_spec;

@@ -66,14 +66,7 @@ TBasemdibillywfrm::~TBasemdibillywfrm() = default;
 void TBasemdibillywfrm::buildLines()
 {
     auto tool = [&](const char* name, const char* text, const char* icon, int at) {
-        auto* b = new QToolButton(Panel1);
-        b->setText(QString::fromUtf8(text));
-        b->setObjectName(QLatin1String(name));
-        SetIcon(b, QLatin1String(icon));
-        b->setIconSize(QSize(22, 22));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        QToolButton* b = MakeToolButton(Panel1, name, text, icon);
         toolLayout->insertWidget(at, b);
         return b;
     };
@@ -94,7 +87,7 @@ void TBasemdibillywfrm::buildLines()
     PayDay->setDate(kNoDate);
     PayDay->hide();
 
-    // The boxes the spec's header columns use.
+    // The boxes the bill's header columns use.
     const bool sup = m_gspec.supplierSide;
     int row = 0, col = 0;
     auto place = [&](QWidget* w, const QString& cap, QWidget* btn = nullptr) {

@@ -63,7 +63,7 @@ struct GoodsBillSpec
 // The base of the goods bills: the line grid and its recomputation (done
 // by GoodsLineCalc), the line pickers, the header warehouse, the bar-code
 // entry, the automatic payment, and the loading and gathering of a bill
-// from its header columns as the spec lists them.
+// from its header columns as the bill's description lists them.
 class TBasemdibillywfrm : public TBasemdibillfrm, public BillLineTarget
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "DbGrid.h"
 #include "DialogExec.h"
 #include "Dialogs.h"
+#include "GoodsForms.h"
 #include "GridLayout.h"
 #include "PickerForms.h"
 #include "PubState.h"
@@ -26,24 +27,12 @@ TSel_BatchnumFrm::TSel_BatchnumFrm(const QString& mode, const QString& goodsnum,
     auto* v = new QVBoxLayout(this);
     auto* head = new QGridLayout;
     v->addLayout(head);
-    auto ro = [this](const char* object) {
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(object));
-        e->setReadOnly(true);
-        return e;
-    };
-    Goodsnum = ro("Goodsnum");
-    Goodsname = ro("Goodsname");
-    spec = ro("spec");
-    ckname = ro("ckname");
-    head->addWidget(new QLabel(QStringLiteral("商品编码："), this), 0, 0);
-    head->addWidget(Goodsnum, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("商品名称："), this), 0, 2);
-    head->addWidget(Goodsname, 0, 3);
-    head->addWidget(new QLabel(QStringLiteral("规格型号："), this), 1, 0);
-    head->addWidget(spec, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("存货仓库："), this), 1, 2);
-    head->addWidget(ckname, 1, 3);
+    const GoodsHead h = AddGoodsHead(this, head, {"Goodsnum", "Goodsname", "spec", "ckname"},
+                                     QStringLiteral("存货仓库："));
+    Goodsnum = h.code;
+    Goodsname = h.name;
+    spec = h.spec;
+    ckname = h.fourth;
     grid = new DbGrid(this);
     grid->setObjectName(QStringLiteral("dbgrideh1"));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
