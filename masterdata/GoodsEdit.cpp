@@ -77,9 +77,9 @@ QWidget* withButton(QWidget* parent, QWidget* field, QWidget* button)
 
 QString sortNameOf(const QString& sortnum)
 {
-    const QString s = sortnum.trimmed();
-    if (s.isEmpty() || s == QLatin1String("00"))
+    if (IsRootCategory(sortnum))
         return QStringLiteral("未分类");
+    const QString s = sortnum.trimmed();
     const QVariant n = ScalarOn(
         DmFrm->ADOConnMain,
         QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname='GS' AND Sortnum=?"), {s});

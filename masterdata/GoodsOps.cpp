@@ -18,23 +18,12 @@ QSqlDatabase mainDb()
     return DmFrm->ADOConnMain;
 }
 
-QString likeOp()
-{
-    return LikeOperator();
-}
-
-bool isRootSort(const QString& sortnum)
-{
-    const QString s = sortnum.trimmed();
-    return s.isEmpty() || s == QLatin1String("00");
-}
-
 // " AND <col> LIKE ?" for the category and its descendants.
 void addSortFilter(SqlWithBinds& q, const QString& col, const QString& sortnum)
 {
-    if (isRootSort(sortnum))
+    if (IsRootCategory(sortnum))
         return;
-    q.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(col, likeOp());
+    q.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(col, LikeOperator());
     q.binds << LikeStartsWith(sortnum.trimmed());
 }
 
@@ -46,7 +35,7 @@ void addFindFilter(SqlWithBinds& q, const QStringList& cols, const QString& find
         return;
     QStringList ors;
     for (const QString& c : cols) {
-        ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, likeOp());
+        ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, LikeOperator());
         q.binds << LikeAnywhere(text);
     }
     q.sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
@@ -446,8 +435,8 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
             }
 
             const QString sortnum =
-                isRootSort(r.sortnum) ? QStringLiteral("00") : r.sortnum.trimmed();
-            const QString sortname = isRootSort(r.sortnum) || r.sortname.trimmed().isEmpty()
+                IsRootCategory(r.sortnum) ? QStringLiteral("00") : r.sortnum.trimmed();
+            const QString sortname = IsRootCategory(r.sortnum) || r.sortname.trimmed().isEmpty()
                                          ? QStringLiteral("未分类")
                                          : r.sortname.trimmed();
             auto v = [&r](const char* c) { return r.values.value(QLatin1String(c)); };

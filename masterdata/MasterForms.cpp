@@ -50,7 +50,7 @@ QLineEdit* MakeBox(QWidget* parent, const char* object)
 
 QString SortNameOf(const QString& modname, const QString& sortnum, const QString& fallback)
 {
-    if (sortnum.trimmed().isEmpty() || sortnum.trimmed() == QLatin1String("00"))
+    if (IsRootCategory(sortnum))
         return QStringLiteral("未分类");
     const QVariant n =
         ScalarOn(DmFrm->ADOConnMain,

@@ -17,11 +17,6 @@ QSqlDatabase mainDb()
     return DmFrm->ADOConnMain;
 }
 
-QString likeOp()
-{
-    return LikeOperator();
-}
-
 QString escapeLike(const QString& text)
 {
     QString out;
@@ -32,12 +27,6 @@ QString escapeLike(const QString& text)
         out += c;
     }
     return out;
-}
-
-bool isRoot(const QString& sortnum)
-{
-    const QString s = sortnum.trimmed();
-    return s.isEmpty() || s == QLatin1String("00");
 }
 
 // Values as the dialog compares them: trimmed text, numbers by value,
@@ -246,12 +235,12 @@ SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QS
                 .arg(extraCols, k.table,
                      k.deactivates && !withStopped ? QStringLiteral("isstop=0")
                                                    : QStringLiteral("1=1"));
-    if (!k.sortCol.isEmpty() && !isRoot(sortnum)) {
+    if (!k.sortCol.isEmpty() && !IsRootCategory(sortnum)) {
         if (k.sortExact || k.groupExact) {
             r.sql += QStringLiteral(" AND %1=?").arg(k.sortCol);
             r.binds << sortnum.trimmed();
         } else {
-            r.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(k.sortCol, likeOp());
+            r.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(k.sortCol, LikeOperator());
             r.binds << LikeStartsWith(sortnum.trimmed());
         }
     }
@@ -267,7 +256,7 @@ SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QS
                                      : QStringList{k.codeCol, k.nameCol, QStringLiteral("py")};
         QStringList ors;
         for (const QString& c : cols) {
-            ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, likeOp());
+            ors << QStringLiteral("COALESCE(%1,'') %2 ? ESCAPE '\\'").arg(c, LikeOperator());
             r.binds << LikeAnywhere(text);
         }
         r.sql += QStringLiteral(" AND (%1)").arg(ors.join(QStringLiteral(" OR ")));
@@ -569,7 +558,7 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
 {
     ActionOutcome out;
     const QString s = sortnum.trimmed();
-    if (isRoot(s)) {
+    if (IsRootCategory(s)) {
         out.message = QStringLiteral("根节点不能修改！");
         return out;
     }
@@ -649,7 +638,7 @@ void SearchSql::StartsWith(const QString& col, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    m_q.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(col, likeOp());
+    m_q.sql += QStringLiteral(" AND %1 %2 ? ESCAPE '\\'").arg(col, LikeOperator());
     m_q.binds << LikeStartsWith(text.trimmed());
 }
 
@@ -663,4 +652,10 @@ SqlWithBinds SearchSql::OrderBy(const QString& col) const
 QString LikeOperator()
 {
     return Dialect::LikeCI(Dialect::Of(DmFrm->ADOConnMain));
+}
+
+bool IsRootCategory(const QString& sortnum)
+{
+    const QString s = sortnum.trimmed();
+    return s.isEmpty() || s == QLatin1String("00");
 }

@@ -85,6 +85,9 @@ const MasterKind& YgKind();
 const QStringList& KhGrades();
 
 // A query and its bound values.
+// The root of a category tree ("00", or no category): every record.
+bool IsRootCategory(const QString& sortnum);
+
 struct SqlWithBinds
 {
     QString sql;
