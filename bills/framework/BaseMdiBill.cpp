@@ -919,6 +919,7 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
                                               : LookupKind::Bm;
     const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, box->text());
     QString* codes[] = {&CurGysnum, &CurKhnum, &CurCknum, &CurBanknum, &CurYgnum, &CurBmnum};
+    const QString before = *codes[int(kind)];
     *codes[int(kind)] = f.ok ? f.code : QString();
     box->setText(f.ok ? f.name : QString());
     if (f.ok && (kind == LookupKind::Gys || kind == LookupKind::Kh) &&
@@ -930,6 +931,15 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
     }
     IsModified = 1;
     LookupPending = 0;
+    // A typed partner, found or not, changes the partner as a picked one
+    // does: what the bill took from the old partner's bills goes.
+    if (kind == LookupKind::Gys || kind == LookupKind::Kh) {
+        const bool supplier = kind == LookupKind::Gys;
+        (supplier ? PrevGysnum : PrevKhnum) = before;
+        (supplier ? GysChanged : KhChanged) = *codes[int(kind)] != before ? 1 : 0;
+        (supplier ? KhChanged : GysChanged) = 0;
+        PartnerPicked();
+    }
 }
 
 void TBasemdibillfrm::pickPartner(bool supplier)
@@ -966,6 +976,8 @@ void TBasemdibillfrm::pickPartner(bool supplier)
     IsModified = 1;
     LookupPending = 0;
     box->setFocus();
+    // The notice is about this side only.
+    (supplier ? KhChanged : GysChanged) = 0;
     PartnerPicked();
 }
 

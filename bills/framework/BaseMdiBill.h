@@ -201,7 +201,8 @@ protected:
     virtual void SetLinesEditable(bool on) { Q_UNUSED(on); }
     virtual void ClearLines() {}
     virtual bool HasLines() const { return false; }
-    // After the partner pickers: the heir's consequences.
+    // After a partner was picked or typed: the heir's consequences
+    // (GysChanged or KhChanged tells which side changed; the other is 0).
     virtual void PartnerPicked() {}
     // The sub-type box's change.
     virtual void SubtypeChanged() {}

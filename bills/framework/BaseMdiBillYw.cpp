@@ -105,8 +105,14 @@ void TBasemdibillywfrm::buildLines()
             else
                 place(khname, QStringLiteral("客  户* ："), Selkh);
             break;
+        case HeadBox::Supplier:
+            place(Gysname, QStringLiteral("供应商 ："), Selgys);
+            break;
+        case HeadBox::Customer:
+            place(khname, QStringLiteral("客  户 ："), Selkh);
+            break;
         case HeadBox::HeaderCk:
-            place(ckname, QStringLiteral("仓    库 ："), Selck);
+            place(ckname, m_gspec.ckCaption, Selck);
             break;
         case HeadBox::Bank:
             place(bankname, QStringLiteral("结算账户："), selbank);
@@ -201,7 +207,15 @@ void TBasemdibillywfrm::buildLines()
 
 QString TBasemdibillywfrm::partnerCode() const
 {
-    return m_gspec.supplierSide ? CurGysnum : CurKhnum;
+    switch (m_gspec.partners) {
+    case PartnerBoxes::One:
+        return m_gspec.supplierSide ? CurGysnum : CurKhnum;
+    case PartnerBoxes::Both:
+        return CurGysnum.isEmpty() ? CurKhnum : CurGysnum;
+    case PartnerBoxes::None:
+        break;
+    }
+    return {};
 }
 
 int TBasemdibillywfrm::Subtype() const
@@ -359,7 +373,9 @@ void TBasemdibillywfrm::StartNewBill()
     }
     Calc->goodsTyped = false;
     NewBillDefaults();
-    if (m_gspec.supplierSide)
+    if (m_gspec.partners == PartnerBoxes::None)
+        BillDate->setFocus();
+    else if (m_gspec.supplierSide || m_gspec.partners == PartnerBoxes::Both)
         Gysname->setFocus();
     else
         khname->setFocus();
@@ -400,6 +416,14 @@ void TBasemdibillywfrm::LoadBill(const QString& billnum)
                     CurKhnum = s(c.column);
                     khname->setText(s("Khname"));
                 }
+                break;
+            case HeadBox::Supplier:
+                CurGysnum = s(c.column);
+                Gysname->setText(s("Gysname"));
+                break;
+            case HeadBox::Customer:
+                CurKhnum = s(c.column);
+                khname->setText(s("Khname"));
                 break;
             case HeadBox::HeaderCk:
                 CurCknum = s(c.column);
@@ -492,6 +516,12 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
         case HeadBox::Partner:
             h.insert(col, partnerCode());
             break;
+        case HeadBox::Supplier:
+            h.insert(col, CurGysnum);
+            break;
+        case HeadBox::Customer:
+            h.insert(col, CurKhnum);
+            break;
         case HeadBox::HeaderCk:
             h.insert(col, CurCknum);
             break;
@@ -542,18 +572,53 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
             break;
         }
     }
+    for (const auto& [col, field] : m_gspec.sums)
+        h.insert(col, RoundDian(ADOList->Sum(field), 4));
+    for (const auto& [col, field] : m_gspec.sums2)
+        h.insert(col, RoundDian(ADOList2 ? ADOList2->Sum(field) : 0.0, 4));
     GatherExtraHeader(h);
     // An empty box is an empty text, never a null.
     for (auto it = h.begin(); it != h.end(); ++it)
         if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
             it.value() = QStringLiteral("");
     b.lines = Calc->EngineLines();
+    if (m_gspec.tabtype != 0)
+        for (QVariantMap& l : b.lines)
+            l.insert(QStringLiteral("Tabtype"), m_gspec.tabtype);
+    if (Calc2) {
+        // The second grid's lines first: an assembly's main line, then its
+        // components.
+        std::vector<QVariantMap> second = Calc2->EngineLines();
+        for (QVariantMap& l : second)
+            if (m_gspec.tabtype2 != 0)
+                l.insert(QStringLiteral("Tabtype"), m_gspec.tabtype2);
+        b.lines.insert(b.lines.begin(), second.begin(), second.end());
+    }
     return b;
 }
 
 void TBasemdibillywfrm::PartnerPicked()
 {
-    if (!(m_gspec.supplierSide ? GysChanged : KhChanged))
+    bool changed = false;
+    switch (m_gspec.partners) {
+    case PartnerBoxes::One:
+        changed = m_gspec.supplierSide ? GysChanged : KhChanged;
+        break;
+    case PartnerBoxes::Both:
+        // A bill has one partner: a supplier or a customer.
+        if (GysChanged && !CurGysnum.isEmpty()) {
+            CurKhnum.clear();
+            khname->clear();
+        } else if (KhChanged && !CurKhnum.isEmpty()) {
+            CurGysnum.clear();
+            Gysname->clear();
+        }
+        changed = GysChanged || KhChanged;
+        break;
+    case PartnerBoxes::None:
+        break;
+    }
+    if (!changed)
         return;
     // Lines copied from another partner's bills go; typed lines stay.
     Busy b(m_busy);
@@ -839,7 +904,9 @@ void TBasemdibillywfrm::btSelddClick()
     CheckRight(m_gspec.window.code, Right::IsEdit);
     if (BillMode == 3)
         Refuse(QStringLiteral("请在新增或编辑状态选择！"));
-    if (partnerCode().isEmpty())
+    if (m_gspec.partners == PartnerBoxes::Both && partnerCode().isEmpty())
+        Refuse(QStringLiteral("必须选择一个供应商或客户！"));
+    if (m_gspec.partners == PartnerBoxes::One && partnerCode().isEmpty())
         Refuse(m_gspec.supplierSide ? QStringLiteral("请先选择供应商！")
                                     : QStringLiteral("请先选择客户！"));
     const int sub = Subtype();

@@ -11,11 +11,14 @@
 class DataSet;
 class DbGrid;
 class QDateEdit;
+class QLabel;
 
 // Which box of the window shows a header column of a goods bill.
 enum class HeadBox {
     BillDate,
-    Partner, // supplier or customer, by the bill's partner side
+    Partner,  // supplier or customer, by the bill's partner side
+    Supplier, // the supplier box of a bill with both partner boxes
+    Customer, // its customer box
     HeaderCk,
     Bank,
     Yg,
@@ -33,6 +36,13 @@ enum class HeadBox {
     SubtypeNum,
 };
 
+// Which partner boxes a goods bill has.
+enum class PartnerBoxes {
+    One,  // a supplier or a customer (GoodsBillSpec::supplierSide)
+    Both, // a supplier box and a customer box; picking one clears the other
+    None, // no partner at all
+};
+
 struct HeadColumn
 {
     const char* column;
@@ -48,6 +58,7 @@ struct GoodsBillSpec
     GoodsLineRules lines;
     std::vector<HeadColumn> head;
     bool supplierSide = true; // the partner is a supplier (else a customer)
+    PartnerBoxes partners = PartnerBoxes::One;
     QStringList subtypes;
     // Per sub-type: the source bill type its lines are copied from and the
     // source button's caption (empty: no source button).
