@@ -6,7 +6,10 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <vector>
 
+class DbGrid;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -214,6 +217,19 @@ protected:
     virtual void Approved() {}
     virtual void Unapproved() {}
 
+    // ---- line-grid layouts
+    // A grid whose column layout the window keeps, stored under the bill
+    // type and the layout number `layout` gives (per sub-type or grid).
+    // Moving or resizing its columns marks it changed; the window stores
+    // each changed grid's layout when it closes.
+    void AddLayoutGrid(DbGrid* grid, std::function<int()> layout);
+    // The column dialog ("表格列") for the grid the operator clicked last;
+    // with one grid, that one. With several and none clicked: "请点击一个
+    // 表格后再设置表格列！".
+    void SetupGridColumns();
+    // The grids' layouts were (re)loaded: nothing to store.
+    void ClearLayoutChanges();
+
     // Puts a box with its caption into the header's boxes.
     void PlaceBox(QWidget* box, const QString& caption, int row, int col,
                   QWidget* button = nullptr);
@@ -241,4 +257,12 @@ private:
 
     BillWindowSpec m_spec;
     bool m_closing = false;
+    struct LayoutGrid
+    {
+        DbGrid* grid;
+        std::function<int()> layout;
+        bool changed = false;
+    };
+    std::vector<LayoutGrid> m_layoutGrids;
+    DbGrid* m_clickedGrid = nullptr;
 };

@@ -157,13 +157,31 @@ void TBasemdibillywfrm::buildLines()
     btPay->setToolTip(sup ? QStringLiteral("自动付款") : QStringLiteral("自动收款"));
 
     ADOList = new DataSet(this);
-    ADOList->OpenMemory(GoodsLineFields());
+    ADOList->OpenMemory(GoodsLineFields(m_gspec.lines.extraFields));
     Calc = std::make_unique<GoodsLineCalc>(*ADOList, m_gspec.lines);
+    if (!m_gspec.layouts2.empty()) {
+        gridCaption2 = new QLabel(this);
+        gridCaption2->setObjectName(QStringLiteral("gridCaption2"));
+        bodyLayout->addWidget(gridCaption2);
+        ADOList2 = new DataSet(this);
+        ADOList2->OpenMemory(GoodsLineFields(m_gspec.lines2.extraFields));
+        Calc2 = std::make_unique<GoodsLineCalc>(*ADOList2, m_gspec.lines2);
+        DBGridEh2 = new DbGrid(this);
+        DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+        DBGridEh2->SetDataSet(ADOList2);
+        bodyLayout->addWidget(DBGridEh2, 1);
+        AddLayoutGrid(DBGridEh2, [this] { return GridLayout2(); });
+    }
+    gridCaption = new QLabel(this);
+    gridCaption->setObjectName(QStringLiteral("gridCaption"));
+    gridCaption->hide();
+    bodyLayout->addWidget(gridCaption);
     DBGridEh1 = new DbGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetDataSet(ADOList);
-    bodyLayout->addWidget(DBGridEh1);
+    bodyLayout->addWidget(DBGridEh1, 3);
     DBGridEh1->installEventFilter(this);
+    AddLayoutGrid(DBGridEh1, [this] { return GridLayout1(); });
 
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
@@ -223,6 +241,24 @@ int TBasemdibillywfrm::Subtype() const
     return billtype->count() > 0 ? qMax(0, billtype->currentIndex()) : 0;
 }
 
+bool TBasemdibillywfrm::SubtypeHasSource() const
+{
+    const int sub = Subtype();
+    return sub < m_gspec.sourceCodes.size() && !m_gspec.sourceCodes.at(sub).isEmpty();
+}
+
+int TBasemdibillywfrm::GridLayout1() const
+{
+    const size_t sub = size_t(Subtype());
+    return sub < m_gspec.layouts.size() ? m_gspec.layouts[sub] : int(sub);
+}
+
+int TBasemdibillywfrm::GridLayout2() const
+{
+    const size_t sub = size_t(Subtype());
+    return sub < m_gspec.layouts2.size() ? m_gspec.layouts2[sub] : 0;
+}
+
 void TBasemdibillywfrm::refreshCalcContext()
 {
     Calc->SetDb(DmFrm->ADOConnMain);
@@ -280,9 +316,11 @@ void TBasemdibillywfrm::FlushLines()
 void TBasemdibillywfrm::SetLinesEditable(bool on)
 {
     DBGridEh1->SetGridReadOnly(!on);
+    if (DBGridEh2)
+        DBGridEh2->SetGridReadOnly(!on);
     btBar->setEnabled(on && !(Subtype() < int(m_gspec.sourceOnly.size()) &&
                               m_gspec.sourceOnly[size_t(Subtype())]));
-    btSeldd->setEnabled(on);
+    btSeldd->setEnabled(on && SubtypeHasSource());
     btre->setEnabled(on);
 }
 
@@ -299,7 +337,11 @@ bool TBasemdibillywfrm::HasLines() const
 void TBasemdibillywfrm::openEmptyLines()
 {
     Busy b(m_busy);
-    ADOList->OpenMemory(GoodsLineFields());
+    if (ADOList2) {
+        ADOList2->OpenMemory(Calc2->Fields());
+        DBGridEh2->RecalcFooter();
+    }
+    ADOList->OpenMemory(Calc->Fields());
     m_curRow = -1;
     m_curField.clear();
     m_lineDirty = false;
@@ -309,16 +351,28 @@ void TBasemdibillywfrm::openEmptyLines()
 void TBasemdibillywfrm::applySubtype(bool reopenLines)
 {
     const int sub = Subtype();
-    DBGridEh1->ClearColumns();
-    LoadGridCols(DBGridEh1, QStringLiteral("bill"), m_gspec.window.code, true, sub);
-    if (DBGridEh1->ColumnCount() == 0)
-        DBGridEh1->SetDefaultColumns();
-    DBGridEh1->SetSumListActive(true);
-    if (DBGridEh1->ColumnCount() > 0) {
-        GridColumn c0 = DBGridEh1->Column(0);
-        c0.FooterType = TFooterValueType::StaticText;
-        c0.FooterText = QStringLiteral("合计：");
-        DBGridEh1->SetColumn(0, c0);
+    auto columns = [&](DbGrid* grid, int layout) {
+        grid->ClearColumns();
+        LoadGridCols(grid, QStringLiteral("bill"), m_gspec.window.code, true, layout);
+        if (grid->ColumnCount() == 0)
+            grid->SetDefaultColumns();
+        grid->SetSumListActive(true);
+        if (grid->ColumnCount() > 0) {
+            GridColumn c0 = grid->Column(0);
+            c0.FooterType = TFooterValueType::StaticText;
+            c0.FooterText = QStringLiteral("合计：");
+            grid->SetColumn(0, c0);
+        }
+    };
+    columns(DBGridEh1, GridLayout1());
+    if (sub < m_gspec.gridCaptions.size()) {
+        gridCaption->setText(m_gspec.gridCaptions.at(sub));
+        gridCaption->show();
+    }
+    if (DBGridEh2) {
+        columns(DBGridEh2, GridLayout2());
+        if (sub < m_gspec.gridCaptions2.size())
+            gridCaption2->setText(m_gspec.gridCaptions2.at(sub));
     }
     if (reopenLines)
         openEmptyLines();
@@ -332,12 +386,14 @@ void TBasemdibillywfrm::applySubtype(bool reopenLines)
         CurCknum.clear();
         ckname->clear();
     }
-    IsColChanged = 0;
+    btSeldd->setEnabled(SubtypeHasSource() && !DBGridEh1->GridReadOnly());
+    ClearLayoutChanges();
+    ColumnsLoaded();
 }
 
 void TBasemdibillywfrm::SubtypeChanged()
 {
-    applySubtype(true);
+    applySubtype(!m_gspec.subtypeKeepsLines);
     // A new bill of the stock-moving sub-type takes the default warehouse.
     if (BillMode == 1)
         NewBillDefaults();
@@ -491,6 +547,14 @@ void TBasemdibillywfrm::LoadBill(const QString& billnum)
                        QStringLiteral("SELECT * FROM (") + m_gspec.window.listView +
                            QStringLiteral(") q WHERE q.Billnum = ? ORDER BY q.Rownum"),
                        billnum);
+    }
+    if (ADOList2) {
+        Busy b(m_busy);
+        Calc2->LoadRows(db,
+                        QStringLiteral("SELECT * FROM (") + m_gspec.listView2 +
+                            QStringLiteral(") q WHERE q.Billnum = ? ORDER BY q.Rownum"),
+                        billnum);
+        DBGridEh2->RecalcFooter();
     }
     m_lineDirty = false;
     DBGridEh1->RecalcFooter();
@@ -948,23 +1012,10 @@ void TBasemdibillywfrm::AllRebateExit()
 
 // ---------------------------------------------------------------- grid layout
 
-// Each sub-type keeps its own layout of the line grid.
+// Each grid keeps its layout per sub-type, as the spec numbers them.
 void TBasemdibillywfrm::BtalClick()
 {
-    CheckRight(m_gspec.window.code, Right::IsTabrow);
-    if (ShowTableSet(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype())) {
-        ApplyGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
-        IsColChanged = 0;
-    }
-}
-
-void TBasemdibillywfrm::closeEvent(QCloseEvent* e)
-{
-    TBasemdibillfrm::closeEvent(e);
-    if (e->isAccepted() && IsColChanged == 1) {
-        SaveGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
-        IsColChanged = 0;
-    }
+    SetupGridColumns();
 }
 
 // ---------------------------------------------------------------- BillLineTarget

@@ -69,6 +69,29 @@ struct GoodsBillSpec
     std::vector<bool> sourceOnly;
     QString moneyCaption, dueCaption;
     QStringList documentKinds; // items of cb1
+    // Per sub-type: the layout number of the line grid's columns; empty:
+    // the sub-type's index.
+    std::vector<int> layouts;
+    // Per sub-type: the line grid's caption above it; empty: none.
+    QStringList gridCaptions;
+    // A second line grid (DBGridEh2 on ADOList2, its lines Calc2): its
+    // layout number and caption per sub-type; no layouts, no second grid.
+    std::vector<int> layouts2;
+    QStringList gridCaptions2;
+    GoodsLineRules lines2;
+    QString listView2; // its lines (SELECT without WHERE)
+    // The Tabtype each grid's lines are saved with (0: none).
+    int tabtype = 0, tabtype2 = 0;
+    // Header columns that total a line column: (header column, line field),
+    // of the first and of the second grid.
+    std::vector<std::pair<QString, QString>> sums, sums2;
+    QString subtypeCaption = QStringLiteral("单据类型：");
+    QString ckCaption = QStringLiteral("仓    库 ：");
+    // The goods picker needs the header warehouse first ("请先选择仓库").
+    bool goodsNeedHeaderCk = false;
+    bool barcode = true; // the bar-code entry button
+    // A sub-type change keeps the lines (else the grids are emptied).
+    bool subtypeKeepsLines = false;
 };
 
 // The base of the goods bills: the line grid and its recomputation (done
@@ -91,6 +114,13 @@ public:
     DbGrid* DBGridEh1 = nullptr;
     DataSet* ADOList = nullptr;
     std::unique_ptr<GoodsLineCalc> Calc;
+    QLabel* gridCaption = nullptr; // above DBGridEh1, shown when the spec gives one
+    // The second line grid, when the spec has one (else null): placed above
+    // the first; the bill form gives it its own line entry.
+    DbGrid* DBGridEh2 = nullptr;
+    DataSet* ADOList2 = nullptr;
+    std::unique_ptr<GoodsLineCalc> Calc2;
+    QLabel* gridCaption2 = nullptr;
 
     // The grid's current field (lower case) and row.
     QString CurField() const;
@@ -118,6 +148,9 @@ public:
     bool TaxOn() const override { return m_gspec.lines.taxOn; }
 
     int Subtype() const;
+    // The layout numbers of the two grids under the current sub-type.
+    int GridLayout1() const;
+    int GridLayout2() const;
 
 protected:
     void StartNewBill() override;
@@ -139,6 +172,10 @@ protected:
     virtual void HeaderLoaded(const QSqlRecord& head) { Q_UNUSED(head); }
     // A new bill's defaults, after the base's.
     virtual void NewBillDefaults() {}
+    // The grids' columns were (re)built for the current sub-type.
+    virtual void ColumnsLoaded() {}
+    // Whether the current sub-type takes lines from source bills.
+    bool SubtypeHasSource() const;
 
 private:
     void buildLines();
