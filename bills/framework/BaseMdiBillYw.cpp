@@ -915,7 +915,7 @@ void TBasemdibillywfrm::SelckClick()
         Busy b(m_busy);
         const QString& c = m_gspec.window.code;
         if (code != old && is(c, {"CKPD", "CKDB", "SPTJ"})) {
-            ADOList->OpenMemory(GoodsLineFields());
+            ADOList->OpenMemory(Calc->Fields());
         } else {
             refreshCalcContext();
             for (int row = 0; row < ADOList->RecordCount(); ++row) {
