@@ -18,7 +18,6 @@
 #include "PubState.h"
 #include "SysPub.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -74,6 +73,7 @@ void TBasemdibillywfrm::buildLines()
     btBar = tool("btBar", "条码录入", "text-x-generic", at);
     btSeldd = tool("btSeldd", "调用订单", "document-open", at + 1);
     btSeldd->setVisible(!m_gspec.sourceCodes.isEmpty());
+    btBar->setVisible(m_gspec.barcode);
 
     AllRebate = new QLineEdit(QStringLiteral("100"), Panel5);
     AllRebate->setObjectName(QStringLiteral("AllRebate"));
@@ -148,7 +148,7 @@ void TBasemdibillywfrm::buildLines()
             QSignalBlocker block(billtype);
             billtype->addItems(m_gspec.subtypes);
         }
-            place(billtype, QStringLiteral("单据类型："));
+            place(billtype, m_gspec.subtypeCaption);
             break;
         default:
             break;
@@ -214,8 +214,6 @@ void TBasemdibillywfrm::buildLines()
     OnClick(btPay, this, [this] { btPayClick(); });
     OnClick(btSeldd, this, [this] { btSelddClick(); });
     OnClick(Btal, this, [this] { BtalClick(); });
-    connect(DBGridEh1, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
-    connect(DBGridEh1, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
     connect(AllRebate, &QLineEdit::editingFinished, this,
             [this] { RunAction([this] { AllRebateExit(); }); });
     connect(AllRebate, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
@@ -732,6 +730,8 @@ bool TBasemdibillywfrm::lineLimitReached() const
 
 void TBasemdibillywfrm::pickGoods()
 {
+    if (m_gspec.goodsNeedHeaderCk && CurCknum.isEmpty())
+        Refuse(QStringLiteral("请先选择仓库"));
     PubState.PickCknum.clear();
     PubState.PickCkname.clear();
     PubState.SelCodes.clear();
@@ -1050,4 +1050,18 @@ void TBasemdibillywfrm::RecalcLine(int row)
         Calc->CalcByQuan(row);
     }
     afterLineChange();
+}
+
+GridColDesign BillGridCol(const char* key, const char* name, int width, bool edit, bool selbt,
+                          const char* dian, bool sum)
+{
+    GridColDesign c;
+    c.Colkey = QLatin1String(key);
+    c.Colname = QString::fromUtf8(name);
+    c.Colwidth = width;
+    c.IsEdit = edit;
+    c.IsSelbt = selbt;
+    c.diantype = QLatin1String(dian);
+    c.IsSum = sum;
+    return c;
 }

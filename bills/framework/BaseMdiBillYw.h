@@ -3,6 +3,7 @@
 #include "BaseMdiBill.h"
 #include "BillLineTarget.h"
 #include "GoodsLines.h"
+#include "GridLayout.h"
 
 #include <QSqlRecord>
 #include <memory>
@@ -187,7 +188,6 @@ private:
     bool lineLimitReached() const;
     QString partnerCode() const;
     bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
     GoodsBillSpec m_gspec;
     bool m_busy = false;      // the program is writing into the lines
@@ -195,3 +195,8 @@ private:
     int m_curRow = -1;
     QString m_curField;
 };
+
+// A designed column of a bill's line grid: field, caption, width, typed
+// into, with an ellipsis button, its decimals ("q", "p", "s") and footer sum.
+GridColDesign BillGridCol(const char* key, const char* name, int width, bool edit = false,
+                          bool selbt = false, const char* dian = "", bool sum = false);
