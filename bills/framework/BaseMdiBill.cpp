@@ -1014,6 +1014,7 @@ void TBasemdibillfrm::pickPartner(bool supplier)
     const QString prev = supplier ? PrevGysnum : PrevKhnum;
     // The same supplier again changes nothing.
     if (supplier && code == prev) {
+        changed = 0;
         box->setFocus();
         return;
     }

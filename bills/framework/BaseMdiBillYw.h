@@ -173,6 +173,8 @@ protected:
     virtual void HeaderLoaded(const QSqlRecord& head) { Q_UNUSED(head); }
     // A new bill's defaults, after the base's.
     virtual void NewBillDefaults() {}
+    // The line grid's key filter; heirs filtering their own widgets call it.
+    bool eventFilter(QObject* o, QEvent* e) override;
     // The grids' columns were (re)built for the current sub-type.
     virtual void ColumnsLoaded() {}
     // Whether the current sub-type takes lines from source bills.
@@ -187,7 +189,6 @@ private:
     void pickGoods();
     bool lineLimitReached() const;
     QString partnerCode() const;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
     GoodsBillSpec m_gspec;
     bool m_busy = false;      // the program is writing into the lines
