@@ -8,6 +8,7 @@
 #include "SysSetForms.h"
 #include "SysUserForms.h"
 #include "TradeBills.h"
+#include "WarehouseBills.h"
 #include "WordForms.h"
 #include "YgForms.h"
 
@@ -275,6 +276,14 @@ QHash<QString, MenuTarget>& targets()
         // Bills.
         h.insert(QStringLiteral("N39"), [] { ShowBillGoodsIn(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N43"), [] { ShowBillGoodsOut(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N46"), [] { ShowBillCkDB(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N53"), [] { ShowBillCkGoodsTJ(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N101"), [] { ShowBillCkMakeOut(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N102"), [] { ShowBillCkMakeIn(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N49"), [] { ShowBillCkOthIn(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N50"), [] { ShowBillCkOthOut(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N47"), [] { ShowBillCkPD(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N170"), [] { ShowBillCkZZCX(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         return h;
     }();
@@ -286,6 +295,7 @@ QHash<QString, MenuTarget>& targets()
 void InstallBillWindows()
 {
     RegisterTradeBillWindows();
+    RegisterWarehouseBillWindows();
     // The reminders open the bills whose windows exist; the others' buttons
     // stay disabled.
     TOth_Remindfrm::BillOpener().canOpen = [](const QString& type) {

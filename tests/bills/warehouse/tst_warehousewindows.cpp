@@ -1,0 +1,460 @@
+// The warehouse bill windows driven as a clerk drives them: the header by
+// keyboard, goods by the picker, cells typed and left, save, approve (the
+// stock of each warehouse touched), delete refused while approved,
+// unapprove, previous and the dispatcher; then each bill's own behaviour.
+#include "BillDispatch.h"
+#include "DataSet.h"
+#include "DbGrid.h"
+#include "DialogExec.h"
+#include "Dm.h"
+#include "GoodsForms.h"
+#include "PubState.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "TestDb.h"
+#include "WarehouseBills.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+bool act(const std::function<void()>& f)
+{
+    return RunAction(f);
+}
+
+// The goods picker answers with the goods of that code.
+void pickGoodsWith(const QString& code)
+{
+    SetDialogRunner([code](QDialog& d) {
+        auto* f = qobject_cast<TSel_goodsfrm*>(&d);
+        if (!f)
+            return 0;
+        for (int i = 0; i < f->ADOQuery1->RecordCount(); ++i)
+            if (f->ADOQuery1->Value(i, QStringLiteral("Goodsnum")).toString() == code) {
+                f->grid->SetCurrentRecord(i);
+                f->Btsel->click();
+                return 1;
+            }
+        return 0;
+    });
+}
+
+// What the cell editor does, then leaving the cell.
+void typeInto(TBasemdibillywfrm* f, int row, const char* field, const QVariant& v)
+{
+    f->ADOList->SetValue(row, QLatin1String(field), v);
+    act([&] { f->CellLeft(row, QString::fromLatin1(field).toLower()); });
+}
+
+// A header box typed by keyboard and left with Tab.
+void typeBox(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    // Each character as the keyboard (or an input method) delivers it.
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+TBasemdibillywfrm* open(const QString& code)
+{
+    OpenBillByType(code, QString(), false);
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* f = qobject_cast<TBasemdibillywfrm*>(w); f && f->Spec().code == code) {
+            // The clerk's window has the keyboard.
+            QApplication::setActiveWindow(f->window());
+            if (!QTest::qWaitForWindowActive(f->window()))
+                return nullptr;
+            return f;
+        }
+    return nullptr;
+}
+} // namespace
+
+class TestWarehouseWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mainRoad_data();
+    void mainRoad();
+    void transferSubtypeColumns();
+    void materialReturnColours();
+    void otherInPartners();
+    void stockTakingKeys();
+    void assemblyMainGrid();
+
+private:
+    QSqlDatabase db() const { return DmFrm->ADOConnMain; }
+    double num(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toDouble();
+    }
+    void exec(const char* sql) { QVERIFY2(ExecSqlOn(db(), QString::fromUtf8(sql)), sql); }
+    double stock(const char* goods, const char* ck)
+    {
+        return num(QStringLiteral("SELECT COALESCE(SUM(Quantity), 0) FROM V_Stock WHERE "
+                                  "Goodsnum = ? AND Cknum = ?"),
+                   {QLatin1String(goods), QLatin1String(ck)});
+    }
+    std::unique_ptr<TestDb> t;
+    std::unique_ptr<ScriptedUi> ui;
+};
+
+void TestWarehouseWindows::initTestCase()
+{
+    Engine::InstallSqlFunctions();
+    RegisterWarehouseGridDesigns();
+    RegisterWarehouseBillWindows();
+}
+
+void TestWarehouseWindows::init()
+{
+    t = std::make_unique<TestDb>();
+    ui = std::make_unique<ScriptedUi>();
+    for (const char* s : {
+             "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = "
+             "'2024-01-01', IsEntmenisOne = 1 WHERE Autoid = 1",
+             "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Py, Hstypenum, Isstop) VALUES "
+             "('A1', '螺丝', '个', 'LS', 0, 0)",
+             "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('A1', 0, "
+             "'个', 1)",
+             "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('A1', 1, "
+             "'箱', 12)",
+             "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Py, Hstypenum, Isstop) VALUES "
+             "('A2', '扳手', '把', 'BS', 0, 0)",
+             "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('A2', 0, "
+             "'把', 1)",
+             "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK1', '总仓库', 0, 0)",
+             "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK2', '门市仓库', 0, 0)",
+             "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK9', '旧仓', 0, 1)",
+             "INSERT INTO Z_Gys (gysnum, gysname, py, isstop) VALUES ('SP1', '甲供应商', 'JGYS', "
+             "0)",
+             "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH1', '乙客户', 'YKH', 0)",
+             "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH2', '丁客户', 'DKH', 0)",
+         })
+        exec(s);
+    QVERIFY(DmFrm->OpenOptions());
+    DmFrm->ADOSysCF.Set(WsOpt::IsSaveflashAdd, 0);
+    DmFrm->ADOSysCF.Set(WsOpt::Mrcknum, QString());
+    QVERIFY(DmFrm->ADOSysCF.Post());
+    // 100 screws at 2 and 50 spanners at 10 in the main warehouse.
+    Engine::Bill in{QStringLiteral("CGRK"),
+                    {},
+                    {{"Billdate", "2024-01-02"}, {"GysNum", "SP1"}, {"InBilltypenum", 0}},
+                    {{{"Goodsnum", "A1"},
+                      {"Cknum", "CK1"},
+                      {"Units", "个"},
+                      {"Fzsf", 1},
+                      {"Quantity", 100},
+                      {"Price", 2},
+                      {"UnitPrice", 2},
+                      {"Unitsum", 200},
+                      {"BasicQuan", 100},
+                      {"BasicPrice", 2}},
+                     {{"Goodsnum", "A2"},
+                      {"Cknum", "CK1"},
+                      {"Units", "把"},
+                      {"Fzsf", 1},
+                      {"Quantity", 50},
+                      {"Price", 10},
+                      {"UnitPrice", 10},
+                      {"Unitsum", 500},
+                      {"BasicQuan", 50},
+                      {"BasicPrice", 10}}}};
+    const Engine::Actor who{QStringLiteral("Admin"), {}};
+    QVERIFY(Engine::SaveBill(db(), in, who).ok);
+    QVERIFY(Engine::ApproveBill(db(), QStringLiteral("CGRK"), in.billnum, who).ok);
+}
+
+void TestWarehouseWindows::cleanup()
+{
+    SetDialogRunner({});
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TBasemdibillfrm*>(w)) {
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            f->IsModified = 0;
+            w->close();
+        }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ui.reset();
+    t.reset();
+}
+
+struct Road
+{
+    QString code;
+    int subtype = 0;
+    const char* ck = "总仓库"; // typed into the header warehouse; nullptr: none
+    const char* goods = "A1";
+    const char* field = "Quantity"; // the cell typed after the pick
+    double value = 5;
+    // Stock after the approval: A1 in CK1, A1 in CK2, A2 in CK1.
+    double a1ck1, a1ck2, a2ck1;
+};
+Q_DECLARE_METATYPE(Road)
+
+void TestWarehouseWindows::mainRoad_data()
+{
+    QTest::addColumn<Road>("r");
+    QTest::newRow("仓库调拨单") << Road{"CKDB", 0, "总仓库", "A1", "Quantity", 5, 95, 5, 50};
+    QTest::newRow("其他出库单") << Road{"QTCK", 1, "总仓库", "A1", "Quantity", 3, 97, 0, 50};
+    QTest::newRow("库存盘点单") << Road{"CKPD", 0, "总仓库", "A1", "PdQuan", 98, 98, 0, 50};
+    QTest::newRow("商品调价单") << Road{"SPTJ", 0, "总仓库", "A1", "NewPrice", 3, 100, 0, 50};
+    QTest::newRow("其他入库单") << Road{"QTRK", 1, "总仓库", "A2", "Quantity", 2, 100, 0, 52};
+    QTest::newRow("产品入库单") << Road{"CPRK", 0, "总仓库", "A2", "Quantity", 5, 100, 0, 55};
+    QTest::newRow("生产领料单") << Road{"SCLL", 0, "总仓库", "A1", "Quantity", 4, 96, 0, 50};
+}
+
+void TestWarehouseWindows::mainRoad()
+{
+    QFETCH(Road, r);
+    auto* f = open(r.code);
+    QVERIFY(f);
+    QCOMPARE(f->BillMode, 1);
+    f->billtype->setCurrentIndex(r.subtype);
+    typeBox(f->ckname, QString::fromUtf8(r.ck));
+    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    if (auto* d = qobject_cast<TBill_CKDBfrm*>(f)) {
+        // A stopped warehouse typed finds nothing; the shop's own does.
+        typeBox(d->InCkname, QStringLiteral("旧仓"));
+        QCOMPARE(d->CurInCknum, QString());
+        QCOMPARE(d->InCkname->text(), QString());
+        typeBox(d->InCkname, QStringLiteral("门市仓库"));
+        QCOMPARE(d->CurInCknum, QStringLiteral("CK2"));
+    }
+    pickGoodsWith(QLatin1String(r.goods));
+    QVERIFY2(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }),
+             qPrintable(ui->lastInfo()));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    typeInto(f, 0, r.field, r.value);
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(r.code), qPrintable(ui->lastInfo()));
+    QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->BillIsSh, 1);
+    QCOMPARE(stock("A1", "CK1"), r.a1ck1);
+    QCOMPARE(stock("A1", "CK2"), r.a1ck2);
+    QCOMPARE(stock("A2", "CK1"), r.a2ck1);
+    if (r.code == QLatin1String("SPTJ"))
+        QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"), 300.0);
+    ui->answer(1);
+    QVERIFY(!act([&] { f->BdelClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("该单据已审核，无法删除！"));
+    ui->answer(1);
+    QVERIFY2(act([&] { f->BfshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->BillIsSh, 0);
+    QCOMPARE(stock("A1", "CK1"), 100.0);
+    QCOMPARE(stock("A2", "CK1"), 50.0);
+    // Previous from a new bill is this one; the dispatcher shows it too.
+    QVERIFY(act([&] { f->BaddClick(); }));
+    QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->CurBillnum, n);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->billtype->count() > 0 ? f->billtype->currentIndex() : 0, r.subtype);
+    OpenBillByType(r.code, n, true);
+    QCOMPARE(f->CurBillnum, n);
+    QVERIFY(!f->Bedit->isEnabled());
+    ui->answer(1);
+    OpenBillByType(r.code, n, false);
+    QVERIFY2(act([&] { f->BdelClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM ") + f->HeadTable() +
+                     QStringLiteral(" WHERE Billnum = ?"),
+                 {n}),
+             0.0);
+}
+
+// "异价调拨" shows the in-side; a typed in-price revalues the arrival.
+void TestWarehouseWindows::transferSubtypeColumns()
+{
+    auto* f = static_cast<TBill_CKDBfrm*>(open(QStringLiteral("CKDB")));
+    QVERIFY(f);
+    const int in = f->DBGridEh1->ColumnByField(QStringLiteral("inprice"));
+    QVERIFY(in >= 0);
+    QVERIFY(!f->DBGridEh1->ColumnVisible(in));
+    f->billtype->setCurrentIndex(1);
+    QVERIFY(f->DBGridEh1->ColumnVisible(in));
+    typeBox(f->ckname, QStringLiteral("CK1"));
+    typeBox(f->InCkname, QStringLiteral("CK2"));
+    pickGoodsWith(QStringLiteral("A1"));
+    QVERIFY(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    // The in-side starts as the out-side: the stock cost.
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("InPrice")).toDouble(), 2.0);
+    typeInto(f, 0, "Quantity", 10);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("InUnitsum")).toDouble(), 20.0);
+    typeInto(f, 0, "InPrice", 2.5);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("InUnitsum")).toDouble(), 25.0);
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT InTotsum FROM B_CKDB"), 25.0);
+    QCOMPARE(num("SELECT TotSum FROM B_CKDB"), 20.0);
+    // The same warehouse twice is refused.
+    QVERIFY(act([&] { f->BeditClick(); }));
+    typeBox(f->InCkname, QStringLiteral("总仓库"));
+    QVERIFY(!act([&] { f->BsaveClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("调出仓库和调入仓库不能为同一仓库！"));
+}
+
+// "生产退料" takes typed prices and shows red; "生产领料" does not.
+void TestWarehouseWindows::materialReturnColours()
+{
+    auto* f = static_cast<TBill_CKMakeOutfrm*>(open(QStringLiteral("SCLL")));
+    QVERIFY(f);
+    auto priceCol = [&] {
+        return f->DBGridEh1->Column(f->DBGridEh1->ColumnByField(QStringLiteral("price")));
+    };
+    QVERIFY(priceCol().ReadOnly);
+    QVERIFY(!f->btSeldd->isEnabled());
+    QVERIFY(
+        !f->DBGridEh1->ColumnVisible(f->DBGridEh1->ColumnByField(QStringLiteral("oldbillnum"))));
+    f->billtype->setCurrentIndex(1);
+    QVERIFY(!priceCol().ReadOnly);
+    QVERIFY(f->btSeldd->isEnabled());
+    f->NewLine();
+    QCOMPARE(f->DBGridEh1->RowColorsOf(0).text, QColor(Qt::red));
+    // Back to an issue: the lines go, the colour too.
+    f->billtype->setCurrentIndex(0);
+    QCOMPARE(f->ADOList->RecordCount(), 0);
+    f->NewLine();
+    QVERIFY(!f->DBGridEh1->RowColorsOf(0).text.isValid());
+    f->billtype->setCurrentIndex(1);
+    QVERIFY(f->DBGridEh1->ColumnVisible(f->DBGridEh1->ColumnByField(QStringLiteral("oldbillnum"))));
+}
+
+// A supplier or a customer, never both; a typed partner drops copied lines.
+void TestWarehouseWindows::otherInPartners()
+{
+    auto* f = open(QStringLiteral("QTRK"));
+    QVERIFY(f);
+    QVERIFY(f->Gysname->isVisibleTo(f) && f->khname->isVisibleTo(f));
+    // No partner: the source button says what is missing.
+    f->billtype->setCurrentIndex(3);
+    QVERIFY(f->btSeldd->isEnabled());
+    QVERIFY(!act([&] { f->btSelddClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("必须选择一个供应商或客户！"));
+    typeBox(f->khname, QStringLiteral("YKH"));
+    QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
+    typeBox(f->Gysname, QStringLiteral("JGYS"));
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP1"));
+    QCOMPARE(f->CurKhnum, QString());
+    QCOMPARE(f->khname->text(), QString());
+    typeBox(f->ckname, QStringLiteral("总仓库"));
+    pickGoodsWith(QStringLiteral("A1"));
+    QVERIFY(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    QVERIFY(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    f->ADOList->SetValue(1, QStringLiteral("OldbillNum"), QStringLiteral("QTCK202401050001"));
+    f->ADOList->SetValue(1, QStringLiteral("OldbillRow"), 1);
+    // A typed supplier that is nobody still changes the partner.
+    typeBox(f->Gysname, QStringLiteral("无此供应商"));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->CurGysnum, QString());
+    QCOMPARE(f->Gysname->text(), QString());
+    // Leaving sub-type 3 keeps the lines but not their links.
+    typeBox(f->khname, QStringLiteral("DKH"));
+    f->ADOList->SetValue(0, QStringLiteral("OldbillNum"), QStringLiteral("QTCK202401050001"));
+    f->billtype->setCurrentIndex(1);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("OldbillNum")).toString(), QString());
+    QVERIFY(!f->btSeldd->isEnabled());
+}
+
+// The counted price of a loss cannot be typed; the goods picker wants the
+// warehouse; the save wants it too.
+void TestWarehouseWindows::stockTakingKeys()
+{
+    auto* f = open(QStringLiteral("CKPD"));
+    QVERIFY(f);
+    QVERIFY(!act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("请先选择仓库"));
+    typeBox(f->ckname, QStringLiteral("总仓库"));
+    pickGoodsWith(QStringLiteral("A1"));
+    QVERIFY(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 100.0);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("PdQuan")).toDouble(), 100.0);
+    typeInto(f, 0, "PdQuan", 97);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("MoreUnitsum")).toDouble(), -6.0);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("PdPrice")).toDouble(), 2.0);
+    // A key typed into the loss line's counted price is swallowed.
+    f->DBGridEh1->setFocus();
+    f->DBGridEh1->setCurrentIndex(
+        f->DBGridEh1->model()->index(0, f->DBGridEh1->ColumnByField(QStringLiteral("pdprice"))));
+    ui->clear();
+    QTest::keyClick(f->DBGridEh1, Qt::Key_5);
+    QCOMPARE(ui->lastInfo(), QStringLiteral("盘亏时商品盘点单价取库存价格，不能修改！"));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("PdPrice")).toDouble(), 2.0);
+    // Counted as booked: offered for deletion; No keeps the bill unsaved.
+    typeInto(f, 0, "PdQuan", 100);
+    ui->answer(0);
+    QVERIFY(!act([&] { f->BsaveClick(); }));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_CkPD"), 0.0);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+}
+
+// The main grid holds one line; a disassembly is priced from stock, an
+// assembly at its components' total when saved.
+void TestWarehouseWindows::assemblyMainGrid()
+{
+    auto* f = static_cast<TBill_CkZZCXFrm*>(open(QStringLiteral("ZZCX")));
+    QVERIFY(f && f->DBGridEh2);
+    QVERIFY(!f->btBar->isVisibleTo(f));
+    QCOMPARE(f->gridCaption2->text(), QStringLiteral("组装商品（入库）"));
+    // Column set-up wants one of the two grids clicked first.
+    QVERIFY(!act([&] { f->BtalClick(); }));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("请点击一个表格后再设置表格列！"));
+    pickGoodsWith(QStringLiteral("A2"));
+    QVERIFY(act([&] { f->DBGridMainEditButtonClick(QStringLiteral("goodsnum")); }));
+    pickGoodsWith(QStringLiteral("A2"));
+    QVERIFY(act([&] { f->DBGridMainEditButtonClick(QStringLiteral("goodsnum")); }));
+    QCOMPARE(f->ADOList2->RecordCount(), 1);
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Price")).toDouble(), 0.0);
+    f->ADOList2->SetValue(0, QStringLiteral("Ckname"), QStringLiteral("总仓库"));
+    act([&] { f->MainCellLeft(0, QStringLiteral("ckname")); });
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Cknum")).toString(), QStringLiteral("CK1"));
+    f->ADOList2->SetValue(0, QStringLiteral("Quantity"), 2);
+    act([&] { f->MainCellLeft(0, QStringLiteral("quantity")); });
+    // Components: 4 screws at 2 from the main warehouse.
+    pickGoodsWith(QStringLiteral("A1"));
+    QVERIFY(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    f->ADOList->SetValue(0, QStringLiteral("Ckname"), QStringLiteral("总仓库"));
+    act([&] { f->CellLeft(0, QStringLiteral("ckname")); });
+    typeInto(f, 0, "Quantity", 4);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), 8.0);
+    QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Unitsum")).toDouble(), 8.0);
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Price")).toDouble(), 4.0);
+    QCOMPARE(num("SELECT InTotSum FROM B_CkZZCX"), 8.0);
+    QCOMPARE(num("SELECT OutTotSum FROM B_CkZZCX"), 8.0);
+    QCOMPARE(num("SELECT Rownum FROM B_CKZZCXList WHERE Tabtype = 1"), 1.0);
+    QVERIFY2(act([&] { f->bshClick(); }), qPrintable(ui->lastInfo()));
+    QCOMPARE(stock("A1", "CK1"), 96.0);
+    QCOMPARE(stock("A2", "CK1"), 52.0);
+    // Reloaded, each grid holds its own lines.
+    const QString n = f->CurBillnum;
+    OpenBillByType(QStringLiteral("ZZCX"), n, true);
+    QCOMPARE(f->ADOList2->RecordCount(), 1);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Goodsnum")).toString(), QStringLiteral("A2"));
+    // A disassembly: its main line costs what the stock does.
+    QVERIFY(act([&] { f->BaddClick(); }));
+    f->billtype->setCurrentIndex(1);
+    QCOMPARE(f->gridCaption2->text(), QStringLiteral("分拆商品（出库）"));
+    pickGoodsWith(QStringLiteral("A1"));
+    QVERIFY(act([&] { f->DBGridMainEditButtonClick(QStringLiteral("goodsnum")); }));
+    f->ADOList2->SetValue(0, QStringLiteral("Ckname"), QStringLiteral("CK1"));
+    act([&] { f->MainCellLeft(0, QStringLiteral("ckname")); });
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Price")).toDouble(), 2.0);
+}
+
+QTEST_MAIN(TestWarehouseWindows)
+#include "tst_warehousewindows.moc"
