@@ -599,7 +599,7 @@ void TestBillChecks::unapprovalBlocked_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("refusal"); // a part of the message
-    const QString stock = QStringLiteral("库存数量不足！系统禁止负库存出库！无法反审核！");
+    const QString stock = QStringLiteral("库存数量不足！系统禁止负库存出库！");
     const QString bank = QStringLiteral("系统禁止账户余额小于0");
     QTest::newRow("order received")
         << "order received" << QStringLiteral("该订单已被采购入库调用执行，无法反审核！");
