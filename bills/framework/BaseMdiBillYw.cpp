@@ -882,7 +882,11 @@ void TBasemdibillywfrm::btreClick()
     if (BillMode == 3 || row < 0 || row >= ADOList->RecordCount())
         return;
     const QString g = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
-    if (g.isEmpty() || m_gspec.lines.group != PriceGroup::Trade)
+    // Bills with a price direction look prices up, unless their price is
+    // not typed (an issue at stock cost).
+    const int priceCol = DBGridEh1->ColumnByField(QStringLiteral("price"));
+    if (g.isEmpty() || m_gspec.lines.inOut.isEmpty() ||
+        (priceCol >= 0 && DBGridEh1->Column(priceCol).ReadOnly))
         return;
     const double price =
         SelectGoodsPrice(objectName(), g, partnerCode(), m_gspec.lines.inOut,
