@@ -552,10 +552,9 @@ std::vector<int> goodsOf(std::initializer_list<int> sorts)
     return out;
 }
 
-std::vector<Engine::Bill> makeBills(const QDate& month)
+std::vector<Engine::Bill> makeBills(const QDate& month, Stock& stock)
 {
     std::vector<Engine::Bill> bills;
-    Stock stock;
     Sequence seq;
     std::vector<int> all(kGoodsCount);
     for (int i = 0; i < kGoodsCount; ++i)
@@ -611,6 +610,101 @@ std::vector<Engine::Bill> makeBills(const QDate& month)
     return bills;
 }
 
+// The goods a warehouse holds most of (in base units), other than `not`.
+int mostHeld(const Stock& stock, const QString& ck, int notGoods = -1)
+{
+    int best = -1;
+    double most = 0;
+    for (const auto& [key, have] : stock)
+        if (key.second == ck && key.first != notGoods && have > most) {
+            best = key.first;
+            most = have;
+        }
+    return best;
+}
+
+Engine::Bill warehouseBill(const QString& code, const QDate& day, const QString& zy)
+{
+    Engine::Bill b;
+    b.code = code;
+    b.header = {{QStringLiteral("Billdate"), day},
+                {QStringLiteral("Ygnum"), QLatin1String(kYg[kBuyer].num)},
+                {QStringLiteral("Bmnum"), QLatin1String(kBm[kYg[kBuyer].bm].num)},
+                {QStringLiteral("PjNum"), kNone},
+                {QStringLiteral("Zy"), zy}};
+    return b;
+}
+
+// The warehouse's own bills at the end of the month: a box moved from the
+// main warehouse to the shop, a stock-taking that finds one piece missing,
+// and a piece given away from the shop.
+void addWarehouseBills(std::vector<Engine::Bill>& bills, const QDate& month, Stock& stock)
+{
+    const QDate day = month.addDays(27);
+    auto withoutCk = [](QVariantMap l) {
+        l.remove(QStringLiteral("Cknum"));
+        l.remove(QStringLiteral("Bar"));
+        l.remove(QStringLiteral("Rebate"));
+        l.remove(QStringLiteral("Rebatesum"));
+        l.remove(QStringLiteral("Tax"));
+        l.remove(QStringLiteral("Taxsum"));
+        return l;
+    };
+    const int moved = mostHeld(stock, kMainCk);
+    if (moved >= 0) {
+        const GoodsDef& g = kGoods[moved];
+        const double f = g.box ? g.boxF : 1;
+        Engine::Bill b = warehouseBill(QStringLiteral("CKDB"), day, QStringLiteral("门市补货"));
+        b.header.insert(QStringLiteral("Othbilltypenum"), 0);
+        b.header.insert(QStringLiteral("Othbilltype"), QStringLiteral("同价调拨"));
+        b.header.insert(QStringLiteral("Cknum"), kMainCk);
+        b.header.insert(QStringLiteral("Incknum"), kShopCk);
+        QVariantMap l = withoutCk(goodsLine(moved, kMainCk, true, 1, round2(g.jh * f)));
+        l.insert(QStringLiteral("InPrice"), l.value(QStringLiteral("Price")));
+        l.insert(QStringLiteral("InBasicPrice"), l.value(QStringLiteral("BasicPrice")));
+        l.insert(QStringLiteral("InUnitsum"), l.value(QStringLiteral("Unitsum")));
+        b.lines.push_back(l);
+        stock[{moved, kMainCk}] -= f;
+        stock[{moved, kShopCk}] += f;
+        bills.push_back(std::move(b));
+    }
+    const int counted = mostHeld(stock, kMainCk, moved);
+    if (counted >= 0) {
+        const GoodsDef& g = kGoods[counted];
+        const double book = stock[{counted, kMainCk}];
+        Engine::Bill b = warehouseBill(QStringLiteral("CKPD"), day, QStringLiteral("月末盘点"));
+        b.header.insert(QStringLiteral("Cknum"), kMainCk);
+        QVariantMap l = goodsLine(counted, kMainCk, false, book, g.jh);
+        for (const char* f : {"Bar", "Rebate", "Rebatesum", "Tax", "Taxsum"})
+            l.remove(QLatin1String(f));
+        l.insert(QStringLiteral("PdQuan"), book - 1);
+        l.insert(QStringLiteral("PdBasicQuan"), book - 1);
+        l.insert(QStringLiteral("MoreQuan"), -1.0);
+        l.insert(QStringLiteral("MoreBasicQuan"), -1.0);
+        l.insert(QStringLiteral("PdPrice"), g.jh);
+        l.insert(QStringLiteral("PdBasicPrice"), g.jh);
+        l.insert(QStringLiteral("MoreUnitsum"), -g.jh);
+        b.lines.push_back(l);
+        stock[{counted, kMainCk}] -= 1;
+        bills.push_back(std::move(b));
+    }
+    const int given = mostHeld(stock, kShopCk);
+    if (given >= 0) {
+        Engine::Bill b = warehouseBill(QStringLiteral("QTCK"), day, QStringLiteral("顾客赠品"));
+        b.header.insert(QStringLiteral("Othbilltypenum"), 1);
+        b.header.insert(QStringLiteral("Othbilltype"), QStringLiteral("赠出"));
+        b.header.insert(QStringLiteral("Gysnum"), kNone);
+        b.header.insert(QStringLiteral("Khnum"), kNone);
+        b.header.insert(QStringLiteral("Selcknum"), kShopCk);
+        QVariantMap l = goodsLine(given, kShopCk, false, 1, kGoods[given].jh);
+        for (const char* f : {"Rebate", "Rebatesum", "Tax", "Taxsum"})
+            l.remove(QLatin1String(f));
+        b.lines.push_back(l);
+        stock[{given, kShopCk}] -= 1;
+        bills.push_back(std::move(b));
+    }
+}
+
 QString describeValue(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -635,7 +729,9 @@ Plan MakePlan(const QDate& month)
     Plan p;
     p.month = QDate(month.year(), month.month(), 1);
     addMaster(p.master, p.month);
-    p.bills = makeBills(p.month);
+    Stock stock;
+    p.bills = makeBills(p.month, stock);
+    addWarehouseBills(p.bills, p.month, stock);
     return p;
 }
 

@@ -154,8 +154,10 @@ private slots:
         // Bills: approved, dated within the month, as the plan has them.
         const DemoCompany::Plan plan = DemoCompany::MakePlan(month);
         int receipts = 0, deliveries = 0;
-        for (const Engine::Bill& b : plan.bills)
-            (b.code == QLatin1String("CGRK") ? receipts : deliveries)++;
+        for (const Engine::Bill& b : plan.bills) {
+            receipts += b.code == QLatin1String("CGRK");
+            deliveries += b.code == QLatin1String("XSCK");
+        }
         QVERIFY(receipts >= 8);
         QVERIFY(deliveries >= 30);
         for (const char* t : {"B_GoodsIn", "B_GoodsOut"}) {
@@ -184,18 +186,32 @@ private slots:
         const QString fromBills = QStringLiteral(
             "SELECT Goodsnum, Cknum, SUM(q) FROM (SELECT l.Goodsnum, l.Cknum, l.BasicQuan AS q "
             "FROM B_GoodsInList l UNION ALL SELECT l.Goodsnum, l.Cknum, -l.BasicQuan FROM "
-            "B_GoodsOutList l) x GROUP BY Goodsnum, Cknum ORDER BY Goodsnum, Cknum");
-        const QString fromLedger = QStringLiteral(
-            "SELECT goodsnum, cknum, SUM(inquan - Outquan) FROM V_GoodsAllList WHERE "
-            "billtypenum IN ('CGRK', 'XSCK') GROUP BY goodsnum, cknum ORDER BY goodsnum, cknum");
+            "B_GoodsOutList l UNION ALL SELECT l.Goodsnum, h.Cknum, -l.BasicQuan FROM B_CKDBList "
+            "l JOIN B_CKDB h ON h.Billnum = l.Billnum UNION ALL SELECT l.Goodsnum, h.Incknum, "
+            "l.BasicQuan FROM B_CKDBList l JOIN B_CKDB h ON h.Billnum = l.Billnum UNION ALL "
+            "SELECT Goodsnum, Cknum, MoreBasicQuan FROM B_CkPDList UNION ALL SELECT Goodsnum, "
+            "Cknum, -BasicQuan FROM B_CkOthOutList) x GROUP BY Goodsnum, Cknum ORDER BY Goodsnum, "
+            "Cknum");
+        const QString fromLedger =
+            QStringLiteral("SELECT goodsnum, cknum, SUM(inquan - Outquan) FROM V_GoodsAllList "
+                           "GROUP BY goodsnum, cknum ORDER BY goodsnum, cknum");
         const QString stock = QStringLiteral(
             "SELECT Goodsnum, Cknum, Quantity FROM V_Stock ORDER BY Goodsnum, Cknum");
         const QStringList expected = rowsOf(db, fromBills);
         QCOMPARE(expected.size(), 60); // every goods in both warehouses
         QCOMPARE(rowsOf(db, fromLedger), expected);
         QCOMPARE(rowsOf(db, stock), expected);
+        // The warehouse's own movements: a transfer out and in, a loss
+        // found by the stock-taking, a gift.
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'CKDB'"), 2.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'CKPD' AND "
+                         "Outquan = 1"),
+                 1.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'QTCK' AND "
+                         "Othbilltype = '赠出'"),
+                 1.0);
         QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum NOT IN ('CGRK', "
-                         "'XSCK')"),
+                         "'XSCK', 'CKDB', 'CKPD', 'QTCK')"),
                  0.0);
         QVERIFY(num(db, "SELECT MIN(Quantity) FROM V_Stock") >= 0);
         QVERIFY(num(db, "SELECT COUNT(*) FROM V_Stock WHERE Quantity > 0") > 50);
