@@ -390,6 +390,7 @@ int main(int argc, char** argv)
 #include "BaseMdiBillYw.h"
 #include "DialogExec.h"
 #include "TradeBills.h"
+#include "WarehouseBills.h"
 
 #include <QDateEdit>
 
@@ -496,6 +497,60 @@ static void billWindows(const QString& dir)
         }
         settle();
         save(f->grab(), dir, "sales-delivery-approved.png");
+        f->close();
+    }
+    RegisterWarehouseBillWindows();
+    {
+        // A transfer to the shop at a new value: the in-side columns.
+        TBill_CKDBfrm* f = ShowBillCkDB(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        f->billtype->setCurrentIndex(1);
+        typeBox(f, f->ckname, QStringLiteral("总仓"));
+        f->InCkname->setText(QStringLiteral("门店"));
+        f->CurInCknum = QStringLiteral("02");
+        typeBox(f, f->ygname, QStringLiteral("王经理"));
+        f->zy->setText(QStringLiteral("门市上架，按零售成本入账"));
+        const QStringList codes = {QStringLiteral("GS00001"), QStringLiteral("GS00002")};
+        for (int i = 0; i < codes.size(); ++i) {
+            const int row = f->NewLine();
+            f->SetLineGoods(row, codes.at(i));
+            typeCell(f, row, "Quantity", 6 * (i + 1));
+        }
+        typeCell(f, 0, "InPrice", f->ADOList->Value(0, QStringLiteral("Price")).toDouble() * 1.1);
+        f->DBGridEh1->SetCurrentRecord(0);
+        settle();
+        save(f->grab(), dir, "transfer-new-value-entry.png");
+        f->IsModified = 0;
+        f->close();
+    }
+    {
+        // An assembly: the gift box in the upper grid, its parts below.
+        TBill_CkZZCXFrm* f = ShowBillCkZZCX(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->ygname, QStringLiteral("王经理"));
+        f->zy->setText(QStringLiteral("组装节日礼盒"));
+        const int main = f->Calc2->AppendLine();
+        f->Calc2->SetDb(db);
+        f->Calc2->FillGoods(main, QStringLiteral("GS00005"), QStringLiteral("01"),
+                            QStringLiteral("总仓"));
+        f->ADOList2->SetValue(main, QStringLiteral("Quantity"), 2);
+        f->MainCellLeft(main, QStringLiteral("quantity"));
+        const QStringList codes = {QStringLiteral("GS00001"), QStringLiteral("GS00002")};
+        for (int i = 0; i < codes.size(); ++i) {
+            const int row = f->NewLine();
+            f->SetLineGoods(row, codes.at(i));
+            f->ADOList->SetValue(row, QStringLiteral("Ckname"), QStringLiteral("总仓"));
+            f->CellLeft(row, QStringLiteral("ckname"));
+            typeCell(f, row, "Quantity", 2 * (i + 1));
+        }
+        if (!RunAction([&] { f->BsaveClick(); })) {
+            std::fprintf(stderr, "the assembly was not saved: %s\n", qPrintable(OperatorUiText()));
+            g_ok = false;
+        }
+        settle();
+        save(f->grab(), dir, "assembly-both-grids.png");
         f->close();
     }
 }
