@@ -8,6 +8,7 @@
 #include "DialogExec.h"
 #include "Dm.h"
 #include "GoodsForms.h"
+#include "PickerForms.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
@@ -16,9 +17,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -263,6 +266,22 @@ void TestWarehouseWindows::mainRoad()
     QCOMPARE(f->CurBillnum, n);
     QCOMPARE(f->ADOList->RecordCount(), 1);
     QCOMPARE(f->billtype->count() > 0 ? f->billtype->currentIndex() : 0, r.subtype);
+    // The finder finds it from a new bill.
+    QVERIFY(act([&] { f->BaddClick(); }));
+    SetDialogRunner([](QDialog& d) {
+        auto* find = qobject_cast<TBill_findfrm*>(&d);
+        if (!find)
+            return 0;
+        find->sdate->setDate(QDate(2000, 1, 1));
+        find->edate->setDate(QDate::currentDate().addYears(1));
+        find->btfind->click();
+        find->grid->SetCurrentRecord(0);
+        find->btent->click();
+        return find->result();
+    });
+    QVERIFY2(act([&] { f->BfindClick(); }), qPrintable(ui->lastInfo()));
+    SetDialogRunner({});
+    QCOMPARE(f->CurBillnum, n);
     OpenBillByType(r.code, n, true);
     QCOMPARE(f->CurBillnum, n);
     QVERIFY(!f->Bedit->isEnabled());
