@@ -38,6 +38,7 @@
 //    in a commit of its own, before the definitions that use it.
 
 #include "ReportConditions.h"
+#include "SqlDialect.h"
 
 #include <QString>
 #include <QStringList>
@@ -90,11 +91,15 @@ struct Filter
     // Check box: condition added while ticked (empty: the box only feeds a
     // hook), and whether it applies after grouping (HAVING).
     QString whenChecked;
+    QString whenUnchecked;
     bool afterGrouping = false;
     bool defaultChecked = false;
     // Pick box: the picker kind ("ck", "bank", "fare", "yg", "bm").
     QString picker;
     bool shownInDialog = true; // false: a condition without a box of its own
+    // false: the box is shown but its value is read by the source builder or
+    // a hook, not bound to a column of the rows.
+    bool inQuery = true;
 
     // The standard columns of Part-style report sources for a box.
     static Filter Std(Box b);
@@ -143,6 +148,11 @@ struct Drill
     QString billType;
     QString billTypeColumn;
     QString billnumColumn = QStringLiteral("Billnum");
+    // Report: the target runs from the first of the server date's month to
+    // the server date instead of the source's dates.
+    bool serverMonth = false;
+    // Report: boxes of the source's conditions the target does not take.
+    bool dropWarehouse = false;
 };
 
 struct Grouping
@@ -236,6 +246,15 @@ struct QueryParts
 };
 using WhereHookFn = std::function<void(const ConditionSet&, int grouping, QueryParts&)>;
 
+// A source built from the conditions (derived tables that take the dates or
+// the warehouse inside): its SQL text and the values of its placeholders.
+struct SourceSql
+{
+    QString sql;
+    QVariantList binds;
+};
+using SourceFn = std::function<SourceSql(const ConditionSet&, int grouping, Backend)>;
+
 struct ReportDef
 {
     QString key;              // ReportKey
@@ -247,8 +266,9 @@ struct ReportDef
 
     // Source: a view name, or a derived table written in code.
     QString source;
-    QString alias; // name of the derived table in the query
-    QString where; // fixed conditions of the source
+    SourceFn sourceFn; // set: the source is built from the conditions
+    QString alias;     // name of the derived table in the query
+    QString where;     // fixed conditions of the source
     QVariantList whereBinds;
     // Columns a drill-down may add as key conditions.
     QStringList keyColumns;
@@ -259,6 +279,7 @@ struct ReportDef
     std::vector<ListDef> lists;
     int defaultSh = 0; // approval list's first item
     DateBar dateBar = DateBar::Range;
+    QString dateCheckText = QStringLiteral("起始日期不能大于结束日期！");
     QString sdateCaption, edateCaption;
     std::vector<Grouping> groupings;
     std::vector<Layout> layouts;
@@ -277,6 +298,9 @@ struct ReportDef
     QString typeLabel;    // "查询类型：" + the first list's text; empty: hidden
     QString othTypeLabel; // "单据类型：" + the second list's text
     QString countText = QStringLiteral(" 条数据"); // empty: no count shown
+    // The warehouse box's text as "仓库：" + name (or "所有") in the header:
+    // 0 not shown, 1 in typeLab, 2 in Othtypelab.
+    int warehouseLabel = 0;
     // Print and export: the page header and export title get "-" and the
     // grouping text appended; the export's date text is the date label or
     // "日期:" and today.
@@ -291,6 +315,10 @@ struct ReportDef
     std::vector<ExtraButton> extraButtons;
     // Buttons of the base re-captioned ("Badd" → "查看单据") or hidden ("").
     std::vector<std::pair<QString, QString>> buttonCaptions;
+
+    // Picking a customer empties the supplier box and the reverse, so at
+    // most one partner is picked.
+    bool onePartner = false;
 
     CheckFn check;
     WhereHookFn whereHook;

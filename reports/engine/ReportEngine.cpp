@@ -288,14 +288,16 @@ void applyFilter(QueryParts& p, const ReportDef& def, const Filter& f, const Con
             p.And(l.items[size_t(i)].where, l.items[size_t(i)].binds);
         break;
     }
-    case Box::Check:
-        if (c.Check(f.name) && !f.whenChecked.isEmpty()) {
+    case Box::Check: {
+        const QString cond = c.Check(f.name) ? f.whenChecked : f.whenUnchecked;
+        if (!cond.isEmpty()) {
             if (f.afterGrouping)
-                p.AndHaving(f.whenChecked);
+                p.AndHaving(cond);
             else
-                p.And(f.whenChecked);
+                p.And(cond);
         }
         break;
+    }
     case Box::QuanCmp:
         if (const char* op = quanOp(c.quan.op))
             p.And(QStringLiteral("%1 %2 ?").arg(checkedColumn(f.codeCol), QLatin1String(op)),
@@ -373,7 +375,7 @@ void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const Conditi
 {
     if (def.dateBar != DateBar::Hidden && conds.sdate.isValid() && conds.edate.isValid() &&
         conds.edate < conds.sdate)
-        throw ReportRefused(QStringLiteral("起始日期不能大于结束日期！"));
+        throw ReportRefused(def.dateCheckText);
     if (def.check) {
         const QString refusal = def.check(db, conds);
         if (!refusal.isEmpty())
@@ -381,10 +383,9 @@ void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const Conditi
     }
 }
 
-ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
-                             Backend backend)
+QueryParts FilterParts(const ReportDef& def, int grouping, const ConditionSet& conds,
+                       Backend backend)
 {
-    const Grouping& g = def.GroupingAt(grouping);
     QueryParts p;
     if (!def.where.isEmpty())
         p.And(def.where, def.whereBinds);
@@ -397,7 +398,7 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
         for (const PanelState& ps : panels)
             if (ps.box == f.box && ps.name == f.name && (!ps.enabled || !ps.visible || ps.emptied))
                 off = true;
-        if (!off)
+        if (!off && f.inQuery)
             applyFilter(p, def, f, conds, backend);
     }
     for (const KeyCondition& k : conds.keys) {
@@ -411,6 +412,14 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     }
     if (def.whereHook)
         def.whereHook(conds, grouping, p);
+    return p;
+}
+
+ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
+                             Backend backend)
+{
+    const Grouping& g = def.GroupingAt(grouping);
+    QueryParts p = FilterParts(def, grouping, conds, backend);
     if (!g.having.isEmpty())
         p.AndHaving(g.having);
 
@@ -420,8 +429,16 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
         for (const auto& [name, expr] : def.derived)
             select += QStringLiteral(", %1 AS %2").arg(expr, checkedColumn(name));
     }
-    QString body = fromClause(def) + QStringLiteral(" WHERE 1=1") + p.where;
-    QVariantList binds = p.binds;
+    QString from = fromClause(def);
+    QVariantList binds;
+    if (def.sourceFn) {
+        const SourceSql src = def.sourceFn(conds, grouping, backend);
+        const QString alias = def.alias.isEmpty() ? QStringLiteral("a") : def.alias;
+        from = QStringLiteral(" FROM (%1) %2").arg(src.sql, alias);
+        binds = src.binds;
+    }
+    QString body = from + QStringLiteral(" WHERE 1=1") + p.where;
+    binds += p.binds;
     if (!g.groupBy.isEmpty())
         body += QStringLiteral(" GROUP BY ") + g.groupBy;
     if (!p.having.isEmpty()) {
@@ -457,6 +474,11 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
         return;
     }
     const ReportQuery q = BuildReportQuery(*def, grouping, req.conds, Dialect::Of(db));
+    OpenQuery(out, db, q);
+}
+
+void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q)
+{
     if (Dialect::Of(db) == Backend::PostgreSQL) {
         // The driver reads a whole result before its first row: a page at a
         // time shows the first screen at once.
@@ -480,7 +502,7 @@ std::unique_ptr<DataSet> RunReport(const QSqlDatabase& db, const ReportRequest& 
 }
 
 DrillTarget DrillToReport(const ReportDef& def, int grouping, const ConditionSet& conds,
-                          const DataSet& rows, int row)
+                          const DataSet& rows, int row, const QDate& serverDate)
 {
     DrillTarget t;
     const Drill& d = def.GroupingAt(grouping).drill;
@@ -492,6 +514,12 @@ DrillTarget DrillToReport(const ReportDef& def, int grouping, const ConditionSet
     // A type or grouping choice of the source is not carried.
     t.conds.lists.clear();
     t.conds.listTexts.clear();
+    if (d.serverMonth && serverDate.isValid()) {
+        t.conds.sdate = QDate(serverDate.year(), serverDate.month(), 1);
+        t.conds.edate = serverDate;
+    }
+    if (d.dropWarehouse)
+        t.conds.ck = {};
     for (const auto& [from, to] : d.keys) {
         QVariant v = rows.Value(row, from);
         if (v.typeId() == QMetaType::QString)

@@ -47,6 +47,12 @@ int GroupingOf(const ReportDef& def, const ReportRequest& req);
 // own; throws ReportRefused.
 void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const ConditionSet& conds);
 
+// The conditions of the definition's boxes as bound predicates (what
+// BuildReportQuery puts after WHERE), for computed reports that build their
+// own query.
+QueryParts FilterParts(const ReportDef& def, int grouping, const ConditionSet& conds,
+                       Backend backend);
+
 // The query of a listed report (not of a computed one).
 ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
                              Backend backend);
@@ -56,6 +62,8 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
 // computed rows. Throws ReportRefused, or DbError for a failing query.
 void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req);
 std::unique_ptr<DataSet> RunReport(const QSqlDatabase& db, const ReportRequest& req);
+// Opens a built query as OpenReport does (a page at a time on PostgreSQL).
+void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q);
 
 // A drill-down from a row: the target's key and its conditions (the
 // source's conditions with the row's key added; a type filter of the source
@@ -67,7 +75,7 @@ struct DrillTarget
     ConditionSet conds;
 };
 DrillTarget DrillToReport(const ReportDef& def, int grouping, const ConditionSet& conds,
-                          const DataSet& rows, int row);
+                          const DataSet& rows, int row, const QDate& serverDate = {});
 // The bill a row opens: type code and number; empty code when none.
 struct BillRef
 {

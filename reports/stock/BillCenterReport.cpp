@@ -80,6 +80,7 @@ void RegisterBillCenterReport()
     d.countText = QStringLiteral("张单据");
     d.printTitle = QStringLiteral("单 据 查 询 ");
     d.printLogs = false;
+    d.onePartner = true;
     d.exportToday = true;
     d.footer = false;
     d.buttonCaptions = {{QStringLiteral("Badd"), QStringLiteral("查看单据")},
