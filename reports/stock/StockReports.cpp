@@ -270,9 +270,9 @@ SourceSql stockSource(const ConditionSet& c, int mode, Backend)
 {
     const bool perCk = mode == 0;
     const bool batches = c.Check(QStringLiteral("IsBatchList"));
-    QString keys = QStringLiteral("s.Goodsnum");
-    if (perCk)
-        keys += QStringLiteral(", s.Cknum");
+    const QString cols = perCk ? QStringLiteral("s.Goodsnum AS Goodsnum, s.Cknum AS Cknum")
+                               : QStringLiteral("s.Goodsnum AS Goodsnum");
+    QString keys = perCk ? QStringLiteral("s.Goodsnum, s.Cknum") : QStringLiteral("s.Goodsnum");
     if (batches)
         keys += QStringLiteral(", s.batchnum");
     // Merged, a quantity summing to 0 shows price 0; per warehouse, none.
@@ -282,8 +282,8 @@ SourceSql stockSource(const ConditionSet& c, int mode, Backend)
     QString inner =
         QStringLiteral("SELECT %1, %2 AS batchnum, SUM(s.Quantity) AS Quantity,"
                        " %3 AS price, SUM(s.Allsum) AS AllSum FROM V_Stock s"
-                       " GROUP BY %1")
-            .arg(keys, batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), price);
+                       " GROUP BY %4")
+            .arg(cols, batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), price, keys);
     QString sql =
         QStringLiteral("SELECT a.*, g.Goodsname AS Goodsname, g.Goodssortname AS GoodsSortname,"
                        " g.GoodsSortnum AS GoodsSortnum, g.spec AS Spec, g.Units AS Units,"

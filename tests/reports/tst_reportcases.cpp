@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "Engine.h"
 #include "Fixture.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
@@ -168,6 +169,7 @@ static Reports::ConditionSet conditionsOf(const QJsonObject& o, const QDate& ser
 void TestReportCases::initTestCase()
 {
     RegisterAllReports();
+    Engine::InstallSqlFunctions();
 }
 
 void TestReportCases::runCase_data()
