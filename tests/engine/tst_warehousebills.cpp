@@ -347,6 +347,14 @@ QString TestWarehouseBills::scenario(const QString& name)
         post("QTCK", kIssue, {with(line("GS00003", 12, 0), {{"Batchnum", "B1"}})});
         return last(UnapproveBill(db(), "QTRK", r, who));
     }
+    if (name == QLatin1String("QTRK borrowed, partly given back, undone")) {
+        const QVariantMap kh{{"Khnum", "KH00001"}};
+        const QString borrowed =
+            post("QTRK", with(kh, {{"Othbilltypenum", 2}}), {line("GS00001", 5, 2)});
+        post("QTCK", with(kh, {{"Othbilltypenum", 3}}), {from(line("GS00001", 2, 2), borrowed)});
+        issue("GS00001", 12);
+        return last(UnapproveBill(db(), "QTRK", borrowed, who));
+    }
     return QStringLiteral("unknown scenario");
 }
 
@@ -401,6 +409,9 @@ void TestWarehouseBills::stockRefusals_data()
                                     avg;
     row("CPRK undone", false) << "商品:GS00002/扳手，仓库：一号库; 库存数量：3, 出库数量:5\r\r" +
                                      avg;
+    // The stock is told of before the borrowing's own blocker.
+    row("QTRK borrowed, partly given back, undone", false)
+        << "商品:" + screw + "，仓库：一号库; 库存数量：1, 出库数量:5\r\r" + avg;
     row("QTRK undone", true)
         << "商品:GS00003/钻头,批号:B1,仓库：一号库; 库存数量：3,出库数量:5\r\r" + bat;
 }
