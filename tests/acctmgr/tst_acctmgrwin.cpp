@@ -411,9 +411,11 @@ void TstAcctMgrWin::mainUpgrade()
     QVERIFY(ExecSqlOn(w.admin->Catalog(),
                       "UPDATE DorvaneTrqLumAcct SET Version = ? WHERE Autoid = ?",
                       {QStringLiteral("1300"), made.Autoid}));
+    // What the button compares is the set's schema revision, not the
+    // register's version text: the set is still up to date.
     m.Reload(made.Autoid);
     m.btUpgradeClick();
-    QVERIFY(ui.calls.isEmpty());
+    QCOMPARE(ui.lastInfo(), QStringLiteral("该帐套为最新版本：1304，无需升级！"));
 }
 
 void TstAcctMgrWin::mainDeleteWhileConnected()

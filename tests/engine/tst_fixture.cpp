@@ -70,7 +70,7 @@ void TestFixture::exampleRunsOnThisBackend()
         {"save", true, nullptr, false},
         {"approve", true, nullptr, false},
         // Taking the receipt back would leave the sold screws below zero.
-        {"unapprove", false, "无法反审核！", false},
+        {"unapprove", false, "库存数量不足！", false},
         {"save", true, nullptr, false},
         {"approve", true, nullptr, false},
         {"delete", false, "该单据已审核，无法删除！", false},
