@@ -820,34 +820,48 @@ void DbGrid::updateGeometries()
         QTableView::updateGeometries();
         return;
     }
-    if (m_inRelayout) // a nested call while the margins below change
+    if (m_inRelayout) // a nested call while the bars and margins below change
         return;
     m_inRelayout = true;
-    // The table view keeps its viewport down to the bottom edge; the footer
-    // and our scroll bar take a strip below it. The vertical range is then
-    // set again for the shorter viewport; a second pass settles a scroll bar
-    // that came or went meanwhile.
-    for (int pass = 0; pass < 3; ++pass) {
-        const QSize before = viewport()->size();
-        QTableView::updateGeometries();
-        const int fh = m_sumList ? FooterHeight : 0;
-        const bool needH = horizontalScrollBar()->maximum() > horizontalScrollBar()->minimum();
-        const int hh = needH ? m_hbar->sizeHint().height() : 0;
-        QMargins m = viewportMargins();
-        m.setBottom(fh + hh);
-        setViewportMargins(m);
-        QScrollBar* v = verticalScrollBar();
-        const int vh = viewport()->height();
-        v->setPageStep(vh);
-        v->setRange(0, std::max(0, verticalHeader()->length() - vh));
-        const QRect vg = viewport()->geometry();
-        m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), fh);
-        m_footer->setVisible(fh > 0);
-        m_hbar->setGeometry(vg.left(), vg.bottom() + 1 + fh, vg.width(), hh);
-        m_hbar->setVisible(hh > 0);
-        if (viewport()->size() == before)
-            break;
+    QTableView::updateGeometries();
+    // The scroll bars are decided here, in one pass, from the size of the
+    // content and of the area without any bar: first without bars, then
+    // with each bar that the other one makes necessary, at most once each.
+    // Leaving them to the scroll area's own "as needed" rule made a bar that
+    // narrows the viewport hide the other one and show it again, for ever.
+    const int fh = m_sumList ? FooterHeight : 0;
+    const QRect area = contentsRect();
+    QMargins m = viewportMargins();
+    const int availW = area.width() - m.left() - m.right();
+    const int availH = area.height() - m.top() - fh;
+    const int contentW = horizontalHeader()->length();
+    const int contentH = verticalHeader()->length();
+    const int vbarW = verticalScrollBar()->sizeHint().width();
+    const int hbarH = m_hbar->sizeHint().height();
+    bool needV = contentH > availH;
+    const bool needH = contentW > availW - (needV ? vbarW : 0);
+    if (needH && !needV)
+        needV = contentH > availH - hbarH;
+    const int hh = needH ? hbarH : 0;
+    const Qt::ScrollBarPolicy vPolicy = needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != vPolicy) {
+        setVerticalScrollBarPolicy(vPolicy);
+        QTableView::updateGeometries(); // the horizontal range of the new width
     }
+    // The table view keeps its viewport down to the bottom edge; the footer
+    // and our scroll bar take a strip below it.
+    m = viewportMargins();
+    m.setBottom(fh + hh);
+    setViewportMargins(m);
+    QScrollBar* v = verticalScrollBar();
+    const int vh = viewport()->height();
+    v->setPageStep(vh);
+    v->setRange(0, std::max(0, contentH - vh));
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), fh);
+    m_footer->setVisible(fh > 0);
+    m_hbar->setGeometry(vg.left(), vg.bottom() + 1 + fh, vg.width(), hh);
+    m_hbar->setVisible(hh > 0);
     m_footer->update();
     m_inRelayout = false;
 }
