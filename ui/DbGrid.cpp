@@ -271,6 +271,25 @@ public:
         }
         return QStyledItemDelegate::editorEvent(e, model, option, index);
     }
+    // Enter in a cell editor of a grid where Enter moves on: the text goes
+    // into the cell, the editor closes, and the grid gets the key as if no
+    // editor had been open, so that Enter does one thing in both cases.
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && m_grid->EnterMovesOn()) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            auto* editor = qobject_cast<QWidget*>(o);
+            if (editor && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+                !(k->modifiers() & ~Qt::KeypadModifier)) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+                QCoreApplication::sendEvent(m_grid, &again);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
 
 private:
     DbGrid* m_grid;
@@ -362,6 +381,9 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     m_model = new GridModel(this);
     setModel(m_model);
     setItemDelegate(new TGridDelegate(this));
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &DbGrid::CancelEdit);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &DbGrid::CancelEdit);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DbGrid::CancelEdit);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -745,11 +767,10 @@ void DbGrid::SetGridReadOnly(bool on)
 
 void DbGrid::PostEdit()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    const QModelIndex i = currentIndex();
-    setCurrentIndex(QModelIndex()); // leaving the cell commits its editor
-    setCurrentIndex(i);
+    for (QWidget* w : openEditors()) {
+        commitData(w);
+        closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
 }
 
 int DbGrid::CurrentRecord() const
@@ -801,7 +822,69 @@ void DbGrid::keyPressEvent(QKeyEvent* e)
         ShowFindDialog();
         return;
     }
+    if (m_enterMovesOn && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        !(e->modifiers() & ~Qt::KeypadModifier) && state() != EditingState) {
+        const int row = CurrentRecord();
+        if (row >= 0 && !MoveToNextEditableCell())
+            emit EnterAtLineEnd(row);
+        return;
+    }
     QTableView::keyPressEvent(e);
+}
+
+bool DbGrid::CellEditable(int col) const
+{
+    return !m_readOnly && col >= 0 && col < ColumnCount() && ColumnVisible(col) &&
+           !m_columns.at(size_t(col)).ReadOnly && !m_columns.at(size_t(col)).RowNumber &&
+           !m_columns.at(size_t(col)).FieldName.isEmpty();
+}
+
+bool DbGrid::MoveToNextEditableCell()
+{
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return false;
+    PostEdit();
+    for (int pos = ColumnPosition(cur.column()) + 1; pos < ColumnCount(); ++pos) {
+        const int col = ColumnAtPosition(pos);
+        if (CellEditable(col)) {
+            setCurrentIndex(m_model->index(cur.row(), col));
+            scrollTo(currentIndex());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DbGrid::SetCurrentCell(int row, const QString& field)
+{
+    const int col = ColumnByField(field);
+    if (row < 0 || row >= m_model->rowCount() || col < 0 || !ColumnVisible(col))
+        return false;
+    setCurrentIndex(m_model->index(row, col));
+    scrollTo(currentIndex());
+    return true;
+}
+
+QList<QWidget*> DbGrid::openEditors() const
+{
+    QList<QWidget*> out;
+    if (state() != EditingState)
+        return out;
+    // The delegate's editors are the viewport's own child widgets.
+    for (QWidget* w : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+void DbGrid::CancelEdit()
+{
+    // Rows are coming or going under an open editor, whose cell may not be
+    // there afterwards. Code that changes the rows ends the edit first
+    // (PostEdit), so that what was typed is kept.
+    for (QWidget* w : openEditors())
+        closeEditor(w, QAbstractItemDelegate::RevertModelCache);
 }
 
 void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
