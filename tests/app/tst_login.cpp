@@ -398,9 +398,11 @@ private slots:
         QGuiApplication::setApplicationDisplayName(QString());
         TLoginfrm f;
         f.show();
-        QCOMPARE(f.windowTitle(), QStringLiteral("DorvaneTrq-用户登陆"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("DorvaneTrq-用户登录"));
         QCOMPARE(f.versionLabel->text(), QStringLiteral("版本：2.1.1305"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("DorvaneTrq-用户登录"));
+        // No display name: the desktop would add it to every window's title
+        // and cut the captions of small message boxes.
+        QVERIFY(!QGuiApplication::applicationDisplayName().contains(QStringLiteral("登录")));
     }
 
     void settingsAreReadWithoutRegardToCase_data()
