@@ -17,6 +17,7 @@
 #include "SessionLock.h"
 #include "SysPub.h"
 #include "TestDb.h"
+#include "Watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,6 +236,9 @@ private slots:
 
     void loginChecks()
     {
+        // Password hashes (Argon2id) are slow on purpose: that is no frozen
+        // window.
+        const Watchdog::Pause hashing;
         QFETCH(LoginCase, c);
         const QString user = c.user, pass = c.pass, message = c.message;
         const bool ok = c.ok;

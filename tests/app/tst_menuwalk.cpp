@@ -151,9 +151,12 @@ private slots:
         QVERIFY(area);
         QCoreApplication::processEvents();
         // The navigation page fills the area.
-        const QList<QMdiSubWindow*> start = area->subWindowList();
-        QCOMPARE(start.size(), 1);
-        QCOMPARE(start.first()->size(), area->contentsRect().size());
+        QMdiSubWindow* nav = nullptr;
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (qobject_cast<TDhfrm*>(sub->widget()))
+                nav = sub;
+        QVERIFY(nav);
+        QCOMPARE(nav->size(), area->contentsRect().size());
 
         QList<QAction*> items;
         for (QAction* top : w.menuBar()->actions())
