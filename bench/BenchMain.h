@@ -2,11 +2,15 @@
 
 // The main of the benchmarks that set the product beside a bare pass: runs
 // the registered benchmarks with the console reporter and keeps each one's
-// real time and counters, so that main can print their ratio.
+// real time and counters (the median of its repetitions when repeated), so
+// that main can print their ratio. Run-to-run noise is large on a shared
+// machine: ratio benchmarks repeat five times (kRatioRepetitions).
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <string>
+
+inline constexpr int kRatioRepetitions = 5;
 
 struct PassFigures
 {
@@ -24,6 +28,10 @@ inline std::map<std::string, PassFigures> RunBenchmarks(int& argc, char** argv)
         void ReportRuns(const std::vector<Run>& runs) override
         {
             for (const Run& r : runs) {
+                // Repeated benchmarks: the median of the repetitions is the
+                // figure (it comes after them); mean and spread are shown only.
+                if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                    continue;
                 PassFigures& f = figures[r.run_name.function_name];
                 f.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 for (const auto& [name, c] : r.counters)

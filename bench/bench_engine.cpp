@@ -345,8 +345,16 @@ void BM_BareSqlite(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_EngineSaveApprove)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-BENCHMARK(BM_BareSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_EngineSaveApprove)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepetitions)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+BENCHMARK(BM_BareSqlite)
+    ->Iterations(1)
+    ->Repetitions(kRatioRepetitions)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

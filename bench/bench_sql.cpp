@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -30,7 +31,10 @@ void BM_InsertThroughHelpers(benchmark::State& state)
 {
     TestDb t;
     const QSqlDatabase db = DmFrm->ADOConnMain;
-    ExecSqlOn(db, QString::fromLatin1(kCreate));
+    if (!ExecSqlOn(db, QString::fromLatin1(kCreate))) {
+        state.SkipWithError("the table could not be created");
+        return;
+    }
     const QString sql = QString::fromLatin1(kInsert);
     for (auto _ : state) {
         state.PauseTiming();
@@ -39,10 +43,11 @@ void BM_InsertThroughHelpers(benchmark::State& state)
         TxGuard tx(db);
         for (int i = 0; i < kRows; ++i) {
             const double q = (i % 17) + 1, p = 3.25 + i % 5;
-            ExecSqlOn(db, sql,
-                      {billnum(i), QStringLiteral("XSCK"), QStringLiteral("2013-09-01"),
-                       QStringLiteral("GS%1").arg(i % 500, 5, 10, QLatin1Char('0')),
-                       QStringLiteral("CK001"), q, p, q * p, QString()});
+            // MustExec: a statement the database refuses ends the run.
+            MustExec(db, sql,
+                     {billnum(i), QStringLiteral("XSCK"), QStringLiteral("2013-09-01"),
+                      QStringLiteral("GS%1").arg(i % 500, 5, 10, QLatin1Char('0')),
+                      QStringLiteral("CK001"), q, p, q * p, QString()});
         }
         tx.Commit();
     }
@@ -97,8 +102,19 @@ BENCHMARK(BM_InsertBareSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The yardstick is SQLite's own C interface: there is nothing to set
+    // beside it on the server.
+    if (TestDb::UsingPg()) {
+        fprintf(stderr, "bench_sql measures the embedded back end only; unset VELMORA_TEST_PG\n");
+        return 2;
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const DbError& e) {
+        fprintf(stderr, "bench_sql: %s\n%s\n", qPrintable(e.sql), e.what());
+        return 1;
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -30,6 +30,11 @@ QString LikeCI(Backend b)
     return b == Backend::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
 }
 
+QString ForUpdate(Backend b)
+{
+    return b == Backend::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
 QString YearMonth(Backend b, const QString& expr)
 {
     if (b == Backend::PostgreSQL)

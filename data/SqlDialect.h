@@ -22,6 +22,9 @@ QString LikeCI(Backend b);
 QString YearMonth(Backend b, const QString& expr);
 // Whole days from the date expression `from` to the date expression `to`.
 QString DaysBetween(Backend b, const QString& from, const QString& to);
+// " FOR UPDATE" on PostgreSQL, nothing on SQLite (its writer already holds
+// the whole file): a row read to be deleted or changed.
+QString ForUpdate(Backend b);
 // Whether a table (or view) exists in the database.
 bool TableExists(const QSqlDatabase& db, const QString& table);
 bool IsUniqueViolation(const QSqlError& e);

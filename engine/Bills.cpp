@@ -13,6 +13,7 @@
 #include <QDate>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace Engine {
 
@@ -217,8 +218,26 @@ std::map<Key, double> ledgerKeys(const QSqlDatabase& db, const QString& code,
 // because of this action is short. Batch and first-in-first-out goods are
 // refused; moving-average goods are refused or, with negative stock
 // allowed, asked about (before the transaction, on the next run).
-void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, const Options& o,
-                const Accepted& acc, const QString& tail)
+// Whether the key had a stock row before the action made one: the texts
+// of a refusal differ for a key that never held stock.
+bool hadStockRow(const QSqlDatabase& db, const Key& k)
+{
+    const int method = GoodsOf(db, k.goods).method;
+    return method == 1 ? !Nums(db,
+                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
+                                              "Cknum = ? AND batchnum = ?"),
+                               {k.goods, k.ck, k.batch.isNull() ? QStringLiteral("") : k.batch})
+                              .empty()
+                       : !Nums(db,
+                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
+                                              "Cknum = ? LIMIT 1"),
+                               {k.goods, k.ck})
+                              .empty();
+}
+
+void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken,
+                const std::set<Key>& noRow, const Options& o, const Accepted& acc,
+                const QString& tail)
 {
     QStringList questions;
     for (const auto& [k, out] : taken) {
@@ -234,11 +253,13 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
                 QStringLiteral("SELECT (SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?) AS g, "
                                "(SELECT ckname FROM Z_Ck WHERE cknum = ?) AS c"),
                 {k.goods, k.ck});
+        const bool missing = noRow.count(k) != 0;
         const QString head = QStringLiteral("商品:") + k.goods + QLatin1Char('/') + S(names, "g");
         if (method == 1) {
             throw Refused(head + QStringLiteral(",批号:") + k.batch + QStringLiteral(",仓库：") +
-                          S(names, "c") + QStringLiteral("; 库存数量：") + Num(before) +
-                          QStringLiteral(",出库数量:") + Num(out) +
+                          S(names, "c") + QStringLiteral("; 库存数量：") +
+                          (missing ? QString() : Num(before)) + QStringLiteral(",出库数量:") +
+                          Num(out) +
                           QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") + tail);
         }
         if (method == 2)
@@ -248,7 +269,10 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
                               QStringLiteral("; 库存数量：") + Num(before) +
                               QStringLiteral(", 出库数量:") + Num(out) + QStringLiteral("\r\r");
         if (!o.negativeStock)
-            throw Refused(facts + QStringLiteral("库存数量不足！系统禁止负库存出库！") + tail);
+            // The refusal for a key that never held stock opens with a
+            // full-width colon, as the operator has always seen it.
+            throw Refused((missing ? QStringLiteral("商品：") + facts.mid(3) : facts) +
+                          QStringLiteral("库存数量不足！系统禁止负库存出库！") + tail);
         if (!acc.stock)
             questions << facts +
                              QStringLiteral("库存数量不足！是否继续出库，继续出库会造成负库存？！");
@@ -527,6 +551,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
     const double quanSum = plan.quanSum, totSum = plan.totSum;
     const bool hasSums = plan.hasSums, adding = plan.adding;
     {
+        Checks::MastersExist(db, bill.header, bill.lines, false);
         Checks::SourceQuantities(db, *t, bill);
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
@@ -665,6 +690,19 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         }
         QSqlRecord h = readHeader(db, *t, billnum);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        {
+            auto asMap = [](const QSqlRecord& r) {
+                QVariantMap m;
+                for (int i = 0; i < r.count(); ++i)
+                    m.insert(r.fieldName(i), r.value(i));
+                return m;
+            };
+            std::vector<QVariantMap> lineMaps;
+            lineMaps.reserve(lines.size());
+            for (const QSqlRecord& l : lines)
+                lineMaps.push_back(asMap(l));
+            Checks::MastersExist(db, asMap(h), lineMaps, true);
+        }
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
         if (const char* m = moneyColumn(*t); m && D(h, m) != 0) {
@@ -708,12 +746,15 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             }
             const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
             std::map<Key, double> taken;
+            std::set<Key> noRow;
             for (const auto& [k, net] : keys) {
+                if (net < 0 && !hadStockRow(db, k))
+                    noRow.insert(k);
                 QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
                 C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
                 taken[k] = -net;
             }
-            checkStock(db, taken, o, acc, QString());
+            checkStock(db, taken, noRow, o, acc, QString());
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         moveCounters(db, *t, h, lines, 1);
@@ -909,12 +950,15 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         Posting::UnpostBankBill(db, code, billnum);
         updateBalances(db, h);
         std::map<Key, double> taken;
+        std::set<Key> noRow;
         for (const auto& [k, net] : keys) {
+            if (net > 0 && !hadStockRow(db, k))
+                noRow.insert(k);
             C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
             QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
             taken[k] = net;
         }
-        checkStock(db, taken, o, acc, QStringLiteral("无法反审核！"));
+        checkStock(db, taken, noRow, o, acc, QStringLiteral("无法反审核！"));
         checkBank(db, paidBack, o, acc);
         moveCounters(db, *t, h, readLines(db, *t, billnum), -1);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),

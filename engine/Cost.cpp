@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QLockFile>
 #include <QSet>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -154,6 +155,7 @@ QDate businessMonth(const QSqlDatabase& db)
 struct Opening
 {
     double quan = 0, sum = 0, price = 0;
+    bool found = false; // the open month has an opening row for the key
 };
 
 Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& goods,
@@ -172,7 +174,7 @@ Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& g
     const std::vector<double> v =
         Nums(db, sql + QStringLiteral(" ORDER BY Mons DESC, Autoid DESC LIMIT 1"), b);
     if (!v.empty())
-        o = {v[0], v[1], v[2]};
+        o = {v[0], v[1], v[2], true};
     return o;
 }
 
@@ -362,6 +364,33 @@ void flush(const QSqlDatabase& db, const WriteBack& wb)
         finishAssembly(db, b);
 }
 
+// A return names the out row it came from and takes that row's cost. When
+// it went into another warehouse (or batch), its key is walked apart from
+// the out row's: a changed source cost queues that key, as the receiving
+// side of a transfer is queued.
+void queueReturnsElsewhere(const QSqlDatabase& db, const LRow& r)
+{
+    if (r.outquan <= 0)
+        return;
+    QSqlQuery q = RunQuery(db,
+                           QStringLiteral("SELECT DISTINCT goodsnum, cknum, batchnum FROM "
+                                          "V_GoodsAllList WHERE oldbillnum = ? AND oldRownum = ? "
+                                          "AND billtypenum = 'XSTH' AND IsSetAcc = 0 AND "
+                                          "(cknum <> ? OR batchnum <> ? OR goodsnum <> ?)"),
+                           {r.billnum, r.rownum, r.ck, r.batch, r.goods});
+    std::vector<std::array<QString, 3>> keys;
+    while (q.next())
+        keys.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                        q.value(2).toString()});
+    q.finish();
+    for (const auto& [goods, ck, batch] : keys) {
+        // A moving-average key holds every batch of its warehouse.
+        if (goods == r.goods && ck == r.ck && methodOf(db, goods) != 1)
+            continue;
+        queueCascade(db, goods, ck, batch);
+    }
+}
+
 // Sets the out cost of a ledger row (and its price where price is cost)
 // when it differs from what is stored, and has its bill line follow.
 void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, double lineP,
@@ -384,6 +413,8 @@ void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, doubl
     }
     if (changed || lineAlways)
         WriteBackCost(db, r, lineP, wb);
+    if (changed)
+        queueReturnsElsewhere(db, r);
 }
 
 double sourcePrice(const QSqlDatabase& db, const QHash<QString, double>& walked, const LRow& r,
@@ -424,6 +455,27 @@ void writeStock(const QSqlDatabase& db, const std::vector<LRow>& rows, const Ope
              {R(q, 4), q != 0 ? r6(a / q) : 0.0, r6(a), goods, cknum, batch});
 }
 
+// A key without open ledger rows keeps the quantity and amount an
+// unapproval left on its stock row; only its price can be stale (the last
+// walk set it from rows that are gone). It follows the month's opening row
+// when there is one, else the row's own amount and quantity.
+void settleEmptyKey(const QSqlDatabase& db, const Opening& o, const QString& goods,
+                    const QString& cknum, const QString& batch)
+{
+    const QString where = QStringLiteral(" WHERE Goodsnum = ? AND Cknum = ? AND batchnum = ?");
+    double price = o.price;
+    if (!o.found) {
+        const std::vector<double> v =
+            Nums(db, QStringLiteral("SELECT Quantity, Allsum FROM V_Stock") + where,
+                 {goods, cknum, batch});
+        if (v.empty())
+            return;
+        price = isZero(v[0]) ? 0.0 : r6(v[1] / v[0]);
+    }
+    MustExec(db, QStringLiteral("UPDATE V_Stock SET Price = ?") + where,
+             {r6(price), goods, cknum, batch});
+}
+
 struct Waiting
 {
     LRow* row;
@@ -456,8 +508,11 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
     const Opening o = readOpening(db, mon, goods, cknum, nullptr);
     std::vector<LRow> rows = readLedger(
         db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND IsSetAcc = 0"), {goods, cknum});
-    if (rows.empty())
+    if (rows.empty()) {
+        if (write)
+            settleEmptyKey(db, o, goods, cknum, QStringLiteral(""));
         return {};
+    }
 
     double q = o.quan, a = o.sum, p = o.price, TI = o.quan, TA = o.sum, CO = 0, CA = 0;
     bool w = false;
@@ -607,8 +662,10 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
     std::vector<LRow> rows = readLedger(
         db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND batchnum = ? AND IsSetAcc = 0"),
         {goods, cknum, batch});
-    if (rows.empty())
+    if (rows.empty()) {
+        settleEmptyKey(db, o, goods, cknum, batch);
         return;
+    }
     double q = o.quan, a = o.sum, p = o.price;
     QHash<QString, double> walked;
     WriteBack wb;
@@ -897,15 +954,13 @@ void RecomputeAllBalances(const QSqlDatabase& db)
     const QStringList kh = codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid"));
     const QStringList gys = codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid"));
     const QStringList bank = codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid"));
+    // One call per record: the routine recomputes every balance column of
+    // the record it names, whichever side it is given.
     RunInTransaction(db, [&] {
-        for (const QString& c : kh) {
-            C_UpDateBal(db, QString(), c, QString(), 1);
+        for (const QString& c : kh)
             C_UpDateBal(db, QString(), c, QString(), 0);
-        }
-        for (const QString& c : gys) {
-            C_UpDateBal(db, c, QString(), QString(), 1);
+        for (const QString& c : gys)
             C_UpDateBal(db, c, QString(), QString(), 0);
-        }
         for (const QString& c : bank)
             C_UpDateBal(db, QString(), QString(), c, 0);
     });

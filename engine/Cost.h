@@ -73,7 +73,7 @@ void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QStrin
 } // namespace Engine
 
 namespace Engine {
-// Recomputes the balances of every customer (advance side, then the due
-// side), every supplier and every settlement account, in one transaction.
+// Recomputes the balances of every customer, every supplier and every
+// settlement account, in one transaction.
 void RecomputeAllBalances(const QSqlDatabase& db);
 } // namespace Engine

@@ -71,11 +71,29 @@ QVariant DateOf(const QVariant& v)
         return QVariant();
     if (v.typeId() == QMetaType::QDate)
         return v;
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
     const QString t = v.toString().trimmed();
     if (t.isEmpty())
         return QVariant();
-    const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? QVariant(d) : QVariant();
+    // Stored dates are "yyyy-MM-dd" (with a time after them on SQLite): read
+    // the digits directly rather than through the general format parser.
+    auto digits = [&](qsizetype from, qsizetype n) {
+        int x = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const char16_t c = t[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            x = x * 10 + (c - u'0');
+        }
+        return x;
+    };
+    if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+        const int y = digits(0, 4), m = digits(5, 2), day = digits(8, 2);
+        const QDate d = y > 0 && m > 0 && day > 0 ? QDate(y, m, day) : QDate();
+        return d.isValid() ? QVariant(d) : QVariant();
+    }
+    return QVariant();
 }
 
 namespace {
@@ -153,7 +171,12 @@ bool IsPg(const QSqlDatabase& db)
 
 QString ForUpdate(const QSqlDatabase& db)
 {
-    return IsPg(db) ? QStringLiteral(" FOR UPDATE") : QString();
+    return Dialect::ForUpdate(Dialect::Of(db));
+}
+
+QString ForShare(const QSqlDatabase& db)
+{
+    return IsPg(db) ? QStringLiteral(" FOR SHARE") : QString();
 }
 
 QString ServerTime(const QSqlDatabase& db)

@@ -75,6 +75,9 @@ bool IsPg(const QSqlDatabase& db);
 // " FOR UPDATE" on PostgreSQL; SQLite's write transaction already holds
 // the whole file.
 QString ForUpdate(const QSqlDatabase& db);
+// " FOR SHARE" on PostgreSQL: the row may not be deleted or changed until
+// the transaction ends, while other readers may hold it too.
+QString ForShare(const QSqlDatabase& db);
 QString ServerTime(const QSqlDatabase& db);
 // Appends one log row in the action's transaction; a failure of the log
 // never fails the action.
