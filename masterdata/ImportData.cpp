@@ -247,6 +247,9 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                QStringLiteral("\r\r本次导入已全部撤销，没有导入任何数据！");
     };
 
+    // Bar codes this sheet has given a goods so far: a later row with the
+    // same code is told apart without asking the database.
+    QHash<QString, QString> sheetBars;
     // One sheet row: read its values, then add or overwrite its record.
     auto importRow = [&](int row) {
         // The row's values of the matched fields.
@@ -435,9 +438,6 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
     TxGuard tx(db);
     const std::vector<int> rows = dataRows(sheet, req.startRow);
     const int total = int(rows.size());
-    // Bar codes this sheet has given a goods so far: a later row with the
-    // same code is told apart without asking the database.
-    QHash<QString, QString> sheetBars;
     for (int done = 0; done < total; ++done) {
         const int row = rows[size_t(done)];
         if (progress)

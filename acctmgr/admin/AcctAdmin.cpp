@@ -695,13 +695,13 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
             r.status = Status::Failed;
         return r;
     }
+    QSqlError why;
     if (row.Autoid > 0 &&
         !ExecSqlOn(Catalog(),
                    QStringLiteral("UPDATE %1 SET lastBackup = ? WHERE Autoid = ?").arg(kCatalog),
-                   {today(), row.Autoid}))
-        return OpResult::Fail(Status::Unrecorded, Catalog().lastError().databaseText().isEmpty()
-                                                      ? Catalog().lastError().text()
-                                                      : Catalog().lastError().databaseText());
+                   {today(), row.Autoid}, nullptr, &why))
+        return OpResult::Fail(Status::Unrecorded,
+                              why.databaseText().isEmpty() ? why.text() : why.databaseText());
     return {};
 }
 
