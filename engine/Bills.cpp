@@ -514,10 +514,13 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                      withType(*t, vals));
         }
         const QLatin1String code(t->code);
-        int row = 0;
+        // Lines are numbered 1..n within each grid of the bill (Tabtype):
+        // an assembly's main line and its components, a write-off's two
+        // lists. The cost walk and the print data key lines by both.
+        std::map<int, int> rows;
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
-            Binds lv{number, ++row};
+            Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
