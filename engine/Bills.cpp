@@ -730,6 +730,9 @@ const Blocker kBlockers[] = {
      "该采购单已执行退货操作，无法反审核！"},
     {"CGTH", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该采购退货单已执行付款操作，无法反审核！"},
+    // A return a write-off settles stays approved, as a receipt does.
+    {"CGTH", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该单已执行核销操作，无法反审核！"},
     {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND BackQuan <> 0",
      "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
     {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND OverQuan <> 0",
@@ -742,6 +745,8 @@ const Blocker kBlockers[] = {
      "该销售单已执行退货操作，无法反审核！"},
     {"XSTH", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该销售退货单已执行收款操作，无法反审核！"},
+    {"XSTH", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该单已执行核销操作，无法反审核！"},
     {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND BackQuan <> 0",
      "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
     {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND OverQuan <> 0",
@@ -842,7 +847,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         }
         if (moneyColumn(*t))
             MustExec(db,
-                     QStringLiteral("UPDATE %1 SET %2 = NULL WHERE Billnum = ?")
+                     QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
                          .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
                      {billnum});
         const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
