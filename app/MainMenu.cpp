@@ -275,6 +275,12 @@ QHash<QString, MenuTarget>& targets()
         // Bills.
         h.insert(QStringLiteral("N39"), [] { ShowBillGoodsIn(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N43"), [] { ShowBillGoodsOut(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N38"), [] { ShowBillGoodsInDD(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N40"), [] { ShowBillGoodsInBack(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N41"), [] { ShowBillGoodsInST(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N42"), [] { ShowBillGoodsOutDD(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N44"), [] { ShowBillGoodsOutBack(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N98"), [] { ShowBillGoodsOutWT(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         return h;
     }();

@@ -1,21 +1,30 @@
-// The purchase receipt and the sales delivery: their tables, header
-// columns, sub-types and line rules as data; the bases do the rest.
+// The purchase and sales bills (orders, receipts and deliveries, returns,
+// consignment in and out): their tables, header columns, sub-types and line
+// rules as data, plus the orders' two commands; the bases do the rest.
 #include "TradeBills.h"
 
 #include "BillDispatch.h"
+#include "BillOps.h"
 #include "DataSet.h"
 #include "DbGrid.h"
+#include "Dialogs.h"
+#include "FormEvents.h"
 #include "GridLayout.h"
+#include "Icons.h"
+#include "SysPub.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QToolButton>
 
 namespace {
 
 const QStringList kDocumentKinds = {QString(), QStringLiteral("收据"), QStringLiteral("普通发票"),
                                     QStringLiteral("增值税发票"), QStringLiteral("专用发票")};
 
-QStringList tradeLineFields(bool cost)
+// What a line of an order, a return or a consignment bill saves: orders
+// have no warehouse, batch or source; consignment lines no rebate or tax.
+QStringList tradeLineFields(bool cost, bool stock = true, bool rebateTax = true)
 {
     QStringList f = {
         QStringLiteral("Goodsnum"),   QStringLiteral("Cknum"),     QStringLiteral("Quantity"),
@@ -29,17 +38,49 @@ QStringList tradeLineFields(bool cost)
         QStringLiteral("Custum4")};
     if (cost)
         f << QStringLiteral("CbPrice") << QStringLiteral("CbSum");
+    if (!stock)
+        for (const char* c : {"Cknum", "Batchnum", "Makedate", "OldbillNum", "OldbillRow"})
+            f.removeAll(QLatin1String(c));
+    if (!rebateTax)
+        for (const char* c : {"Rebate", "Rebatesum", "Tax", "Taxsum"})
+            f.removeAll(QLatin1String(c));
     return f;
 }
 
-// The names a goods line shows beside its stored columns.
-QString lineView(const char* table)
+// The header view of a trade bill: its table with the names of the
+// partner, the header warehouse, employee, department and account.
+QString headView(const char* table, bool supplier, bool ck, bool bank)
+{
+    QString sql = QStringLiteral("SELECT h.*, y.Ygname, m.Bmname");
+    sql += supplier ? QStringLiteral(", p.Gysname, p.Tel, p.Lxman")
+                    : QStringLiteral(", k.Khname, k.Khsortnum, k.Khsortname, k.Tel, k.Lxman");
+    if (ck)
+        sql += QStringLiteral(", c.Ckname AS SelCkname");
+    if (bank)
+        sql += QStringLiteral(", b.Bankname");
+    sql += QStringLiteral(" FROM %1 h LEFT JOIN Z_Yg y ON y.Ygnum = h.Ygnum LEFT JOIN Z_Bm m ON "
+                          "m.Bmnum = h.Bmnum")
+               .arg(QLatin1String(table));
+    sql += supplier ? QStringLiteral(" LEFT JOIN Z_Gys p ON p.Gysnum = h.GysNum")
+                    : QStringLiteral(" LEFT JOIN Z_Kh k ON k.Khnum = h.KhNum");
+    if (ck)
+        sql += QStringLiteral(" LEFT JOIN Z_Ck c ON c.Cknum = h.SelCkNum");
+    if (bank)
+        sql += QStringLiteral(" LEFT JOIN Z_Bank b ON b.Banknum = h.Banknum");
+    return sql;
+}
+
+// The names a goods line shows beside its stored columns (an order's
+// lines have no warehouse).
+QString lineView(const char* table, bool stock = true)
 {
     return QStringLiteral("SELECT l.*, g.Goodsname, g.Goodssortname, g.Spec, g.Hstypenum, "
                           "g.Hstype, g.Pinpai, g.Candi, g.Hw, g.IsBzqRun, g.IsLocknumRun, g.Bzq, "
-                          "g.Bxq, c.Ckname FROM %1 l LEFT JOIN Z_Goods g ON g.Goodsnum = "
-                          "l.Goodsnum LEFT JOIN Z_Ck c ON c.Cknum = l.Cknum")
-        .arg(QLatin1String(table));
+                          "g.Bxq") +
+           (stock ? QStringLiteral(", c.Ckname") : QString()) +
+           QStringLiteral(" FROM %1 l LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum")
+               .arg(QLatin1String(table)) +
+           (stock ? QStringLiteral(" LEFT JOIN Z_Ck c ON c.Cknum = l.Cknum") : QString());
 }
 
 GoodsBillSpec goodsInSpec()
@@ -137,8 +178,204 @@ GoodsBillSpec goodsOutSpec()
     return s;
 }
 
+GoodsBillSpec goodsInBackSpec()
+{
+    GoodsBillSpec s;
+    s.window = {QStringLiteral("CGTH"),
+                QStringLiteral("采购退货单"),
+                QStringLiteral("采购退货单"),
+                QStringLiteral("GoodsInBack"),
+                QStringLiteral("GoodsInBackList"),
+                headView("B_GoodsInBack", true, true, true),
+                lineView("B_GoodsInBackList"),
+                QStringLiteral("采购退货单")};
+    s.lines = {QStringLiteral("CGTH"), QStringLiteral("IN"), true, true, PriceGroup::Trade, false,
+               tradeLineFields(false)};
+    s.head = {{"GysNum", HeadBox::Partner},
+              {"SelCkNum", HeadBox::HeaderCk},
+              {"PaySum", HeadBox::Money},
+              {"Banknum", HeadBox::Bank},
+              {"LxMode", HeadBox::LxMode},
+              {"PjNum", HeadBox::PjNum},
+              {"BillReBate", HeadBox::AllRebate},
+              {"Zy", HeadBox::Zy},
+              {"Billdate", HeadBox::BillDate},
+              {"Ygnum", HeadBox::Yg},
+              {"Bmnum", HeadBox::Bm}};
+    s.supplierSide = true;
+    s.sourceCodes = {QStringLiteral("CGRK")};
+    s.sourceCaptions = {QStringLiteral("调用采购单")};
+    s.sourceOnly = {false};
+    s.moneyCaption = QStringLiteral("退款金额：");
+    s.red = {true};
+    return s;
+}
+
+GoodsBillSpec goodsInDDSpec()
+{
+    GoodsBillSpec s;
+    s.window = {QStringLiteral("CGDD"),
+                QStringLiteral("采购订单"),
+                QStringLiteral("采购订单"),
+                QStringLiteral("GoodsInDD"),
+                QStringLiteral("GoodsInDDList"),
+                headView("B_GoodsInDD", true, false, true),
+                lineView("B_GoodsInDDList", false),
+                QStringLiteral("采购订单")};
+    s.lines = {
+        QStringLiteral("CGDD"),       QStringLiteral("IN"), true, true, PriceGroup::Trade, false,
+        tradeLineFields(false, false)};
+    s.head = {
+        {"GysNum", HeadBox::Partner}, {"PaySum", HeadBox::Money}, {"Banknum", HeadBox::Bank},
+        {"DhDate", HeadBox::DueDate}, {"DhAdd", HeadBox::Place},  {"Lxmode", HeadBox::LxMode},
+        {"PjNum", HeadBox::PjNum},    {"Zy", HeadBox::Zy},        {"Billdate", HeadBox::BillDate},
+        {"Ygnum", HeadBox::Yg},       {"Bmnum", HeadBox::Bm},     {"Isstop", HeadBox::Stop}};
+    s.supplierSide = true;
+    s.moneyCaption = QStringLiteral("预付订金：");
+    s.dueCaption = QStringLiteral("到货日期：");
+    s.placeCaption = QStringLiteral("到货地点：");
+    s.dueObject = QStringLiteral("dhdate");
+    s.placeObject = QStringLiteral("dhadd");
+    s.dueKeys = GoodsBillSpec::DateKeys::CalendarOnly;
+    return s;
+}
+
+GoodsBillSpec goodsInSTSpec()
+{
+    GoodsBillSpec s;
+    s.window = {QStringLiteral("STRK"),          QStringLiteral("受托入库单"),
+                QStringLiteral("受托入库单"),    QStringLiteral("GoodsInST"),
+                QStringLiteral("GoodsInSTList"), headView("B_GoodsInST", true, true, false),
+                lineView("B_GoodsInSTList"),     QStringLiteral("受托入库单")};
+    s.lines = {QStringLiteral("STRK"),
+               QStringLiteral("IN"),
+               false,
+               false,
+               PriceGroup::Trade,
+               false,
+               tradeLineFields(false, true, false)};
+    s.head = {{"STBilltypenum", HeadBox::SubtypeNum},
+              {"STbilltype", HeadBox::Subtype},
+              {"GysNum", HeadBox::Partner},
+              {"SelCkNum", HeadBox::HeaderCk},
+              {"LxMode", HeadBox::LxMode},
+              {"PjNum", HeadBox::PjNum},
+              {"Zy", HeadBox::Zy},
+              {"Billdate", HeadBox::BillDate},
+              {"Ygnum", HeadBox::Yg},
+              {"Bmnum", HeadBox::Bm}};
+    s.supplierSide = true;
+    s.subtypes = {QStringLiteral("受托入库"), QStringLiteral("受托退货")};
+    s.sourceCodes = {QString(), QStringLiteral("STRK")};
+    s.sourceCaptions = {QStringLiteral("调用原单"), QStringLiteral("调用原单")};
+    s.sourceOnly = {false, true};
+    s.red = {false, true};
+    return s;
+}
+
+GoodsBillSpec goodsOutBackSpec()
+{
+    GoodsBillSpec s;
+    s.window = {QStringLiteral("XSTH"),
+                QStringLiteral("销售退货单"),
+                QStringLiteral("销售退货单"),
+                QStringLiteral("GoodsOutBack"),
+                QStringLiteral("GoodsOutBackList"),
+                headView("B_GoodsOutBack", false, true, true),
+                lineView("B_GoodsOutBackList"),
+                QStringLiteral("销售退货单")};
+    s.lines = {QStringLiteral("XSTH"), QStringLiteral("OUT"), true, true, PriceGroup::Trade, false,
+               tradeLineFields(true)};
+    s.head = {{"KhNum", HeadBox::Partner},
+              {"SelCkNum", HeadBox::HeaderCk},
+              {"GetSum", HeadBox::Money},
+              {"Banknum", HeadBox::Bank},
+              {"LxMode", HeadBox::LxMode},
+              {"PjNum", HeadBox::PjNum},
+              {"BillReBate", HeadBox::AllRebate},
+              {"Zy", HeadBox::Zy},
+              {"Billdate", HeadBox::BillDate},
+              {"Ygnum", HeadBox::Yg},
+              {"Bmnum", HeadBox::Bm}};
+    s.supplierSide = false;
+    s.sourceCodes = {QStringLiteral("XSCK")};
+    s.sourceCaptions = {QStringLiteral("调用销售单")};
+    s.sourceOnly = {false};
+    s.moneyCaption = QStringLiteral("退款金额：");
+    s.red = {true};
+    return s;
+}
+
+GoodsBillSpec goodsOutDDSpec()
+{
+    GoodsBillSpec s;
+    s.window = {QStringLiteral("XSDD"),
+                QStringLiteral("销售订单"),
+                QStringLiteral("销售订单"),
+                QStringLiteral("GoodsOutDD"),
+                QStringLiteral("GoodsOutDDList"),
+                headView("B_GoodsOutDD", false, false, true),
+                lineView("B_GoodsOutDDList", false),
+                QStringLiteral("销售订单")};
+    s.lines = {
+        QStringLiteral("XSDD"),       QStringLiteral("OUT"), true, true, PriceGroup::Trade, false,
+        tradeLineFields(false, false)};
+    s.head = {
+        {"Khnum", HeadBox::Partner},  {"GetSum", HeadBox::Money}, {"Banknum", HeadBox::Bank},
+        {"fhDate", HeadBox::DueDate}, {"fhAdd", HeadBox::Place},  {"Lxmode", HeadBox::LxMode},
+        {"PjNum", HeadBox::PjNum},    {"Zy", HeadBox::Zy},        {"Billdate", HeadBox::BillDate},
+        {"Ygnum", HeadBox::Yg},       {"Bmnum", HeadBox::Bm},     {"Isstop", HeadBox::Stop}};
+    s.supplierSide = false;
+    s.moneyCaption = QStringLiteral("预收金额：");
+    s.dueCaption = QStringLiteral("发货日期：");
+    s.placeCaption = QStringLiteral("发货地点：");
+    s.dueObject = QStringLiteral("fhdate");
+    s.placeObject = QStringLiteral("fhadd");
+    s.dueKeys = GoodsBillSpec::DateKeys::BackspaceClears;
+    return s;
+}
+
+GoodsBillSpec goodsOutWTSpec()
+{
+    GoodsBillSpec s;
+    s.window = {QStringLiteral("WTDX"),           QStringLiteral("委托代销单"),
+                QStringLiteral("委托代销单"),     QStringLiteral("GoodsOutWT"),
+                QStringLiteral("GoodsOutWTList"), headView("B_GoodsOutWT", false, true, false),
+                lineView("B_GoodsOutWTList"),     QStringLiteral("委托代销单")};
+    s.lines = {QStringLiteral("WTDX"),
+               QStringLiteral("OUT"),
+               false,
+               false,
+               PriceGroup::Trade,
+               false,
+               tradeLineFields(true, true, false)};
+    s.head = {{"WTBilltypenum", HeadBox::SubtypeNum},
+              {"WTbilltype", HeadBox::Subtype},
+              {"KhNum", HeadBox::Partner},
+              {"SelCkNum", HeadBox::HeaderCk},
+              {"LxMode", HeadBox::LxMode},
+              {"PjNum", HeadBox::PjNum},
+              {"Zy", HeadBox::Zy},
+              {"Billdate", HeadBox::BillDate},
+              {"Ygnum", HeadBox::Yg},
+              {"Bmnum", HeadBox::Bm}};
+    s.supplierSide = false;
+    s.subtypes = {QStringLiteral("委托代销"), QStringLiteral("委托退货")};
+    s.sourceCodes = {QString(), QStringLiteral("WTDX")};
+    s.sourceCaptions = {QStringLiteral("调用原单"), QStringLiteral("调用原单")};
+    s.sourceOnly = {false, true};
+    s.red = {false, true};
+    return s;
+}
+
 QPointer<TBill_GoodsInFrm> g_goodsIn;
 QPointer<TBill_GoodsOutfrm> g_goodsOut;
+QPointer<TBill_GoodsInBackFrm> g_goodsInBack;
+QPointer<TBill_GoodsInDDfrm> g_goodsInDD;
+QPointer<TBill_GoodsInSTfrm> g_goodsInST;
+QPointer<TBill_GoodsOutBackfrm> g_goodsOutBack;
+QPointer<TBill_GoodsOutDDfrm> g_goodsOutDD;
+QPointer<TBill_GoodsOutWTFrm> g_goodsOutWT;
 
 } // namespace
 
@@ -147,15 +384,145 @@ TBill_GoodsInFrm::TBill_GoodsInFrm(QWidget* parent) : TBasemdibillywfrm(goodsInS
     setObjectName(QStringLiteral("Bill_GoodsInFrm"));
 }
 
-TBill_GoodsOutfrm::TBill_GoodsOutfrm(QWidget* parent) : TBasemdibillywfrm(goodsOutSpec(), parent)
+TBill_GoodsInBackFrm::TBill_GoodsInBackFrm(QWidget* parent)
+    : TBasemdibillywfrm(goodsInBackSpec(), parent)
 {
-    setObjectName(QStringLiteral("Bill_GoodsOutfrm"));
-    IsCzGet = new QCheckBox(QStringLiteral("使用储值余额结算"), Panel5);
+    setObjectName(QStringLiteral("Bill_GoodsInBackFrm"));
+}
+
+TBill_GoodsInSTfrm::TBill_GoodsInSTfrm(QWidget* parent) : TBasemdibillywfrm(goodsInSTSpec(), parent)
+{
+    setObjectName(QStringLiteral("Bill_GoodsInSTfrm"));
+}
+
+TBill_GoodsOutWTFrm::TBill_GoodsOutWTFrm(QWidget* parent)
+    : TBasemdibillywfrm(goodsOutWTSpec(), parent)
+{
+    setObjectName(QStringLiteral("Bill_GoodsOutWTFrm"));
+}
+
+SalesMemberBill::SalesMemberBill(GoodsBillSpec spec, const QString& storedValueCaption,
+                                 QWidget* parent)
+    : TBasemdibillywfrm(std::move(spec), parent)
+{
+    IsCzGet = new QCheckBox(storedValueCaption, Panel5);
     IsCzGet->setObjectName(QStringLiteral("IsCzGet"));
     IsCzGet->hide();
 }
 
-void TBill_GoodsOutfrm::MemberHeader(QVariantMap& header)
+TBill_GoodsOutfrm::TBill_GoodsOutfrm(QWidget* parent)
+    : SalesMemberBill(goodsOutSpec(), QStringLiteral("使用储值余额结算"), parent)
+{
+    setObjectName(QStringLiteral("Bill_GoodsOutfrm"));
+}
+
+TBill_GoodsOutBackfrm::TBill_GoodsOutBackfrm(QWidget* parent)
+    : SalesMemberBill(goodsOutBackSpec(), QStringLiteral("退款至会员储值卡余额"), parent)
+{
+    setObjectName(QStringLiteral("Bill_GoodsOutBackfrm"));
+}
+
+// ---------------------------------------------------------------- orders
+
+TradeOrderBill::TradeOrderBill(GoodsBillSpec spec, QWidget* parent)
+    : TBasemdibillywfrm(std::move(spec), parent)
+{
+    const int at = toolLayout->indexOf(Btal);
+    BtCGD =
+        MakeToolButton(Panel1, "BtCGD", purchase() ? "生成采购单" : "生成销售单", "document-new");
+    btddStop = MakeToolButton(Panel1, "btddStop", "终止执行", "process-stop");
+    toolLayout->insertWidget(at, BtCGD);
+    toolLayout->insertWidget(at + 1, btddStop);
+    OnClick(BtCGD, this, [this] { BtCGDClick(); });
+    OnClick(btddStop, this, [this] { btddStopClick(); });
+}
+
+bool TradeOrderBill::purchase() const
+{
+    return GoodsSpec().supplierSide;
+}
+
+void TradeOrderBill::checkLoadedOrder(const QString& what)
+{
+    if (BillMode != 3)
+        Refuse(QStringLiteral("单据未保存，无法") + what + QStringLiteral("！"));
+    if (CurBillnum.trimmed().isEmpty() && !BillIsSh)
+        Refuse(QStringLiteral("无单据，无法") + what + QStringLiteral("！"));
+    if (!BillIsSh)
+        Refuse(QStringLiteral("单据未审核，无法") + what + QStringLiteral("！"));
+    if (zzimg->isVisible())
+        Refuse(QStringLiteral("该单据已终止执行！"));
+    // The order as stored now.
+    const int sh = BillOps::ReadIsSh(DmFrm->ADOConnMain, HeadTable(), CurBillnum);
+    if (sh < 0) {
+        ShowInfo(QStringLiteral("该单据已被其他用户删除,无法") + what +
+                 QStringLiteral("！请选择其他单据处理！"));
+        ClearBill();
+        throw SilentAbort();
+    }
+    if (sh == 0) {
+        ShowInfo(QStringLiteral("该单据已被其他用户反审核，无法") + what + QStringLiteral("！"));
+        SetFshState(false);
+        throw SilentAbort();
+    }
+}
+
+void TradeOrderBill::btddStopClick()
+{
+    CheckRight(Spec().code, Right::IsEdit);
+    checkLoadedOrder(QStringLiteral("终止执行"));
+    const Engine::Outcome o =
+        Engine::StopOrder(DmFrm->ADOConnMain, Spec().code, CurBillnum, actor());
+    if (o.cancelled)
+        throw SilentAbort();
+    if (!o.ok) {
+        // Another operator got there first: show the order as it now is.
+        ShowInfo(o.message);
+        OpenBill(CurBillnum, 1);
+        throw SilentAbort();
+    }
+    zzimg->show();
+}
+
+void TradeOrderBill::BtCGDClick()
+{
+    const QString what = purchase() ? QStringLiteral("生成采购单") : QStringLiteral("生成销售单");
+    CheckRight(Spec().code, Right::IsEdit);
+    checkLoadedOrder(what);
+    const QString number = CurBillnum;
+    if (!HasRow(DmFrm->ADOConnMain,
+                QStringLiteral("SELECT 1 FROM B_%1 WHERE Billnum = ? AND Quantity > OverQuan")
+                    .arg(Spec().listStem),
+                {number}))
+        Refuse(purchase() ? QStringLiteral("该订单所有商品已完成采购入库！")
+                          : QStringLiteral("该订单所有商品已完成销售出库！"));
+    OpenFollowUp(number);
+    if (m_closeAfterFollowUp)
+        BcloseClick();
+}
+
+TBill_GoodsInDDfrm::TBill_GoodsInDDfrm(QWidget* parent) : TradeOrderBill(goodsInDDSpec(), parent)
+{
+    setObjectName(QStringLiteral("Bill_GoodsInDDfrm"));
+    m_closeAfterFollowUp = true;
+}
+
+void TBill_GoodsInDDfrm::OpenFollowUp(const QString& billnum)
+{
+    ShowBillGoodsIn(objectName(), billnum, 1);
+}
+
+TBill_GoodsOutDDfrm::TBill_GoodsOutDDfrm(QWidget* parent) : TradeOrderBill(goodsOutDDSpec(), parent)
+{
+    setObjectName(QStringLiteral("Bill_GoodsOutDDfrm"));
+}
+
+void TBill_GoodsOutDDfrm::OpenFollowUp(const QString& billnum)
+{
+    ShowBillGoodsOut(objectName(), billnum, 1);
+}
+
+void SalesMemberBill::MemberHeader(QVariantMap& header)
 {
     header.insert(QStringLiteral("IsHy"), 0);
     header.insert(QStringLiteral("Cardnum"), QString());
@@ -163,7 +530,7 @@ void TBill_GoodsOutfrm::MemberHeader(QVariantMap& header)
     header.insert(QStringLiteral("Czgetsum"), 0.0);
 }
 
-void TBill_GoodsOutfrm::PartnerPicked()
+void SalesMemberBill::PartnerPicked()
 {
     TBasemdibillywfrm::PartnerPicked();
     if (KhChanged && !CurKhnum.isEmpty())
@@ -182,13 +549,59 @@ TBill_GoodsOutfrm* ShowBillGoodsOut(const QString& caller, const QString& billnu
     return ShowBillWindow(g_goodsOut, billnum, openMode);
 }
 
+TBill_GoodsInBackFrm* ShowBillGoodsInBack(const QString& caller, const QString& billnum,
+                                          int openMode)
+{
+    Q_UNUSED(caller);
+    return ShowBillWindow(g_goodsInBack, billnum, openMode);
+}
+
+TBill_GoodsInDDfrm* ShowBillGoodsInDD(const QString& caller, const QString& billnum, int openMode)
+{
+    Q_UNUSED(caller);
+    return ShowBillWindow(g_goodsInDD, billnum, openMode);
+}
+
+TBill_GoodsInSTfrm* ShowBillGoodsInST(const QString& caller, const QString& billnum, int openMode)
+{
+    Q_UNUSED(caller);
+    return ShowBillWindow(g_goodsInST, billnum, openMode);
+}
+
+TBill_GoodsOutBackfrm* ShowBillGoodsOutBack(const QString& caller, const QString& billnum,
+                                            int openMode)
+{
+    Q_UNUSED(caller);
+    return ShowBillWindow(g_goodsOutBack, billnum, openMode);
+}
+
+TBill_GoodsOutDDfrm* ShowBillGoodsOutDD(const QString& caller, const QString& billnum, int openMode)
+{
+    Q_UNUSED(caller);
+    return ShowBillWindow(g_goodsOutDD, billnum, openMode);
+}
+
+TBill_GoodsOutWTFrm* ShowBillGoodsOutWT(const QString& caller, const QString& billnum, int openMode)
+{
+    Q_UNUSED(caller);
+    return ShowBillWindow(g_goodsOutWT, billnum, openMode);
+}
+
 void RegisterTradeBillWindows()
 {
-    RegisterBillWindow(QStringLiteral("CGRK"),
-                       [](const QString& c, const QString& n, int m) { ShowBillGoodsIn(c, n, m); });
-    RegisterBillWindow(QStringLiteral("XSCK"), [](const QString& c, const QString& n, int m) {
-        ShowBillGoodsOut(c, n, m);
-    });
+    using Show = void (*)(const QString&, const QString&, int);
+    const std::pair<const char*, Show> windows[] = {
+        {"CGRK", [](const QString& c, const QString& n, int m) { ShowBillGoodsIn(c, n, m); }},
+        {"XSCK", [](const QString& c, const QString& n, int m) { ShowBillGoodsOut(c, n, m); }},
+        {"CGTH", [](const QString& c, const QString& n, int m) { ShowBillGoodsInBack(c, n, m); }},
+        {"CGDD", [](const QString& c, const QString& n, int m) { ShowBillGoodsInDD(c, n, m); }},
+        {"STRK", [](const QString& c, const QString& n, int m) { ShowBillGoodsInST(c, n, m); }},
+        {"XSTH", [](const QString& c, const QString& n, int m) { ShowBillGoodsOutBack(c, n, m); }},
+        {"XSDD", [](const QString& c, const QString& n, int m) { ShowBillGoodsOutDD(c, n, m); }},
+        {"WTDX", [](const QString& c, const QString& n, int m) { ShowBillGoodsOutWT(c, n, m); }},
+    };
+    for (const auto& [code, show] : windows)
+        RegisterBillWindow(QLatin1String(code), show);
 }
 
 // ---------------------------------------------------------------- grid layouts
@@ -210,27 +623,34 @@ GridColDesign col(const char* key, const char* name, int width, bool edit = fals
 }
 
 // The line columns of a trade bill; `copied`: lines only come from a
-// source bill, so goods and warehouse are not typed.
-std::vector<GridColDesign> tradeCols(bool copied)
+// source bill, so goods and warehouse are not typed; orders have no
+// warehouse, batch or source; consignment lines no rebate or tax.
+std::vector<GridColDesign> tradeCols(bool copied, bool stock = true, bool rebateTax = true)
 {
-    return {col("goodsnum", "商品编码", 90, !copied, !copied),
-            col("goodsname", "商品名称", 140),
-            col("spec", "规格型号", 80),
-            col("units", "单位", 50, false, !copied),
-            col("ckname", "仓库", 80, !copied, !copied),
-            col("batchnum", "批号", 70, false, !copied),
-            col("quantity", "数量", 70, true, false, "q", true),
-            col("price", "单价", 70, !copied, !copied, "p"),
-            col("rebate", "折扣%", 55, !copied),
-            col("rebatesum", "折扣额", 65, false, false, "s"),
-            col("tax", "税率%", 55, !copied),
-            col("taxsum", "税额", 65, false, false, "s"),
-            col("unitsum", "金额", 80, !copied, false, "s", true),
-            col("unitprice", "实际单价", 70, false, false, "p"),
-            col("basicquan", "基本数量", 70, false, false, "q"),
-            col("basicunits", "基本单位", 60),
-            col("oldbillnum", "原单号", 130, false, copied),
-            col("rem", "备注", 100, true)};
+    std::vector<GridColDesign> cols = {col("goodsnum", "商品编码", 90, !copied, !copied),
+                                       col("goodsname", "商品名称", 140),
+                                       col("spec", "规格型号", 80),
+                                       col("units", "单位", 50, false, !copied),
+                                       col("ckname", "仓库", 80, !copied, !copied),
+                                       col("batchnum", "批号", 70, false, !copied),
+                                       col("quantity", "数量", 70, true, false, "q", true),
+                                       col("price", "单价", 70, !copied, !copied, "p"),
+                                       col("rebate", "折扣%", 55, !copied),
+                                       col("rebatesum", "折扣额", 65, false, false, "s"),
+                                       col("tax", "税率%", 55, !copied),
+                                       col("taxsum", "税额", 65, false, false, "s"),
+                                       col("unitsum", "金额", 80, !copied, false, "s", true),
+                                       col("unitprice", "实际单价", 70, false, false, "p"),
+                                       col("basicquan", "基本数量", 70, false, false, "q"),
+                                       col("basicunits", "基本单位", 60),
+                                       col("oldbillnum", "原单号", 130, false, copied),
+                                       col("rem", "备注", 100, true)};
+    const QStringList drop =
+        QStringList() << (stock ? QStringList() : QStringList{"ckname", "batchnum", "oldbillnum"})
+                      << (rebateTax ? QStringList()
+                                    : QStringList{"rebate", "rebatesum", "tax", "taxsum"});
+    std::erase_if(cols, [&](const GridColDesign& c) { return drop.contains(c.Colkey); });
+    return cols;
 }
 
 } // namespace
@@ -242,14 +662,22 @@ void RegisterTradeGridDesigns()
         const char* code;
         const char* name;
         const char* tab0;
-        const char* tab1;
+        const char* tab1; // null: one layout
+        bool stock = true;
+        bool rebateTax = true;
     };
     for (const Bill& b : {Bill{"CGRK", "采购入库单", "采购入库", "受托结算"},
-                          Bill{"XSCK", "销售出库单", "销售出库", "委托结算"}}) {
-        for (int tab = 0; tab < 2; ++tab)
+                          Bill{"XSCK", "销售出库单", "销售出库", "委托结算"},
+                          Bill{"CGTH", "采购退货单", "采购退货单", nullptr},
+                          Bill{"XSTH", "销售退货单", "销售退货单", nullptr},
+                          Bill{"CGDD", "采购订单", "采购订单", nullptr, false},
+                          Bill{"XSDD", "销售订单", "销售订单", nullptr, false},
+                          Bill{"STRK", "受托入库单", "受托入库", "受托退货", true, false},
+                          Bill{"WTDX", "委托代销单", "委托代销", "委托退货", true, false}}) {
+        for (int tab = 0; tab < (b.tab1 ? 2 : 1); ++tab)
             RegisterGridDesign({QStringLiteral("bill"), QStringLiteral("单据"),
                                 QLatin1String(b.code), QString::fromUtf8(b.name), tab,
                                 QString::fromUtf8(tab == 0 ? b.tab0 : b.tab1), true,
-                                tradeCols(tab == 1)});
+                                tradeCols(tab == 1, b.stock, b.rebateTax)});
     }
 }
