@@ -127,6 +127,24 @@ private slots:
                                                    << 5;
         QTest::newRow("warehouses") << "SELECT COUNT(*) FROM Z_Ck WHERE Cktypenum = 0" << 2;
         QTest::newRow("cash and bank account") << "SELECT COUNT(*) FROM Z_Bank" << 2;
+        QTest::newRow("a purchase order partly received")
+            << "SELECT COUNT(*) FROM B_GoodsInDDList l JOIN B_GoodsInDD h ON h.Billnum = "
+               "l.Billnum WHERE h.IsSh = 1 AND l.OverQuan > 0 AND l.OverQuan < l.Quantity"
+            << 1;
+        QTest::newRow("a sales order partly delivered, another stopped")
+            << "SELECT COUNT(*) FROM B_GoodsOutDD h WHERE h.IsSh = 1 AND (h.Isstop = 1 OR "
+               "EXISTS (SELECT 1 FROM B_GoodsOutDDList l WHERE l.Billnum = h.Billnum AND "
+               "l.OverQuan > 0 AND l.OverQuan < l.Quantity))"
+            << 2;
+        QTest::newRow("returns against receipts and deliveries")
+            << "SELECT (SELECT COUNT(*) FROM B_GoodsInList WHERE BackQuan > 0) + (SELECT "
+               "COUNT(*) FROM B_GoodsOutList WHERE BackQuan > 0)"
+            << 2;
+        QTest::newRow("consignment in and out, partly settled and partly returned")
+            << "SELECT (SELECT COUNT(*) FROM B_GoodsInSTList WHERE OverQuan > 0 AND BackQuan > 0 "
+               "AND OverQuan + BackQuan < Quantity) + (SELECT COUNT(*) FROM B_GoodsOutWTList "
+               "WHERE OverQuan > 0 AND BackQuan > 0 AND OverQuan + BackQuan < Quantity)"
+            << 2;
         QTest::newRow("a default supplier for every goods")
             << "SELECT COUNT(*) FROM Z_Goods g JOIN Z_Gys s ON s.gysnum = g.Mrgysnum" << 30;
     }
