@@ -1,6 +1,7 @@
 #include "MainMenu.h"
 
 #include "BillDispatch.h"
+#include "FundsBills.h"
 #include "GoodsForms.h"
 #include "GysForms.h"
 #include "KhForms.h"
@@ -275,6 +276,14 @@ QHash<QString, MenuTarget>& targets()
         // Bills.
         h.insert(QStringLiteral("N39"), [] { ShowBillGoodsIn(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N43"), [] { ShowBillGoodsOut(QStringLiteral("MainFrm")); });
+        for (const auto& [item, code] :
+             {std::pair{"N56", "CGFK"}, std::pair{"N55", "XSSK"}, std::pair{"N60", "QTFK"},
+              std::pair{"N59", "QTSK"}, std::pair{"N51", "ZJHX"}, std::pair{"N61", "ZJDB"},
+              std::pair{"N58", "FARE"}, std::pair{"N171", "YFTZ"}, std::pair{"N173", "YSTZ"},
+              std::pair{"N174", "ZJTZ"}}) {
+            const QString c = QLatin1String(code);
+            h.insert(QLatin1String(item), [c] { ShowFundsBill(c, QStringLiteral("MainFrm")); });
+        }
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         return h;
     }();
@@ -286,6 +295,7 @@ QHash<QString, MenuTarget>& targets()
 void InstallBillWindows()
 {
     RegisterTradeBillWindows();
+    RegisterFundsBillWindows();
     // The reminders open the bills whose windows exist; the others' buttons
     // stay disabled.
     TOth_Remindfrm::BillOpener().canOpen = [](const QString& type) {

@@ -536,7 +536,7 @@ bool TBasemdibillfrm::FormShow()
     }
     // The workstation's default settlement account, while it still exists.
     const QString mrBank = DmFrm->ADOSysCF.Text(WsOpt::MrBanknum);
-    if (!mrBank.isEmpty() && bankname->isVisibleTo(this)) {
+    if (!mrBank.isEmpty() && bankname->isVisibleTo(this) && !AccountIsSubject()) {
         const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
         if (HasRow(DmFrm->ADOConnMain,
                    QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
@@ -666,7 +666,8 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
     if (yhsum->text().trimmed().isEmpty())
         yhsum->setText(QStringLiteral("0"));
     // No payment, no account.
-    if (sfksum->text().trimmed().toDouble() == 0 && sfksum->isVisible() && bankname->isVisible()) {
+    if (sfksum->text().trimmed().toDouble() == 0 && sfksum->isVisible() && bankname->isVisible() &&
+        !AccountIsSubject()) {
         CurBanknum.clear();
         bankname->clear();
     }
@@ -826,6 +827,7 @@ void TBasemdibillfrm::BfshClick()
         Refuse(QStringLiteral("该单据所在期间已结账，无法反审核!"));
     if (CurBillnum.trimmed().isEmpty())
         Refuse(QStringLiteral("请选择单据后在执行反审核操作！"));
+    CheckBeforeUnapprove();
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question, QStringLiteral("确定要反审核该单据吗？"),
                QStringLiteral("反审核提示")) != 1)
         throw SilentAbort();

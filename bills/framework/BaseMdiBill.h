@@ -208,6 +208,8 @@ protected:
     // The bill's own checks before a save (after the base's); refuse with
     // Refuse().
     virtual void CheckBeforeSave() {}
+    // A refusal of the unapproval the heir knows before the question.
+    virtual void CheckBeforeUnapprove() {}
     // After the base's edit, approval and unapproval succeeded.
     virtual void EditStarted() {}
     virtual void Approved() {}
@@ -222,6 +224,10 @@ protected:
     // Runs the save; true when the bill was saved (CurBillnum holds it).
     bool saveBill(bool forApproval);
     Engine::Actor actor() const;
+    // The bill's subject is its settlement account (a funds transfer, an
+    // account adjustment): no default account is put in, and an amount of
+    // 0 does not clear it.
+    virtual bool AccountIsSubject() const { return false; }
     // The fixed condition of bill types sharing a header table.
     virtual QString StepCondition() const { return {}; }
     virtual QString StepConditionValue() const { return {}; }
