@@ -8,6 +8,7 @@
 #include "OpenItems.h"
 #include "Posting.h"
 #include "Schema.h"
+#include "Sources.h"
 #include "SysPub.h"
 
 #include <QCryptographicHash>
@@ -103,70 +104,6 @@ bool movesStock(const BillType& t, const QSqlRecord& h)
     if (c == QLatin1String("CGRK") || c == QLatin1String("XSCK"))
         return subtype(t, h) == 0;
     return true;
-}
-
-// The source line a line was copied from, and the counter its approval
-// raises there (in the source line's unit).
-struct SourceLink
-{
-    const char* code;
-    int sub; // -1: every sub-type
-    const char* table;
-    const char* qty;
-    const char* sum;
-    bool round4; // the delivery's counters keep four decimals
-};
-const SourceLink kSourceLinks[] = {
-    {"CGRK", 0, "B_GoodsInDDList", "OverQuan", "OverSum", false},
-    {"CGRK", 1, "B_GoodsInSTList", "OverQuan", "OverSum", false},
-    {"CGTH", -1, "B_GoodsInList", "BackQuan", "BackSum", false},
-    {"STRK", 1, "B_GoodsInSTList", "BackQuan", "BackSum", false},
-    {"XSCK", 0, "B_GoodsOutDDList", "OverQuan", "OverSum", true},
-    {"XSCK", 1, "B_GoodsOutWTList", "OverQuan", "OverSum", true},
-    {"XSTH", -1, "B_GoodsOutList", "BackQuan", "BackSum", false},
-    {"WTDX", 1, "B_GoodsOutWTList", "BackQuan", "BackSum", false},
-    {"SCLL", 1, "B_CkMakeIOList", "OverQuan", "OverSum", false},
-    {"QTRK", 3, "B_CkOthOutList", "OverQuan", "OverSum", false},
-    {"QTCK", 3, "B_CkOthInList", "OverQuan", "OverSum", false},
-};
-
-// Raises (sign 1) or lowers (-1) the counters of the source lines. The
-// source line is locked while its counter changes, so two bills drawn
-// from one line never lose each other's count; a source line that no
-// longer exists is skipped.
-void moveCounters(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                  const std::vector<QSqlRecord>& lines, double sign)
-{
-    const int sub = subtype(t, h);
-    const SourceLink* s = nullptr;
-    for (const SourceLink& c : kSourceLinks)
-        if (qstrcmp(t.code, c.code) == 0 && (c.sub < 0 || c.sub == sub))
-            s = &c;
-    if (!s)
-        return;
-    for (const QSqlRecord& l : lines) {
-        if (S(l, "OldbillNum").isEmpty())
-            continue;
-        const Binds key{S(l, "OldbillNum"), S(l, "Goodsnum"), V(l, "OldbillRow")};
-        const std::vector<double> src =
-            Nums(db,
-                 QStringLiteral("SELECT Fzsf FROM %1 WHERE Billnum = ? AND Goodsnum = ? AND "
-                                "Rownum = ?")
-                         .arg(QLatin1String(s->table)) +
-                     ForUpdate(db),
-                 key);
-        if (src.empty())
-            continue;
-        const double fzsf = src[0] != 0 ? src[0] : 1;
-        double q = D(l, "BasicQuan") / fzsf;
-        if (s->round4)
-            q = R(q, 4);
-        MustExec(db,
-                 QStringLiteral("UPDATE %1 SET %2 = %2 + ?, %3 = %3 + ? WHERE Billnum = ? AND "
-                                "Goodsnum = ? AND Rownum = ?")
-                     .arg(QLatin1String(s->table), QLatin1String(s->qty), QLatin1String(s->sum)),
-                 Binds{sign * q, sign * D(l, "Unitsum")} + key);
-    }
 }
 
 struct Options
@@ -636,10 +573,13 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                      withType(*t, vals));
         }
         const QLatin1String code(t->code);
-        int row = 0;
+        // Lines are numbered 1..n within each grid of the bill (Tabtype):
+        // an assembly's main line and its components, a write-off's two
+        // lists. The cost walk and the print data key lines by both.
+        std::map<int, int> rows;
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
-            Binds lv{number, ++row};
+            Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
@@ -724,6 +664,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         }
         QSqlRecord h = readHeader(db, *t, billnum);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
@@ -776,7 +717,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             checkStock(db, taken, o, acc, QString());
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
-        moveCounters(db, *t, h, lines, 1);
+        Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
             QStringLiteral("单号：") + billnum);
@@ -976,7 +917,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         }
         checkStock(db, taken, o, acc, QStringLiteral("无法反审核！"));
         checkBank(db, paidBack, o, acc);
-        moveCounters(db, *t, h, readLines(db, *t, billnum), -1);
+        Sources::MoveCounters(db, *t, subtype(*t, h), readLines(db, *t, billnum), -1);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;

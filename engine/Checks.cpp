@@ -507,14 +507,19 @@ const SourceRule kSourceRules[] = {
 
 void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bill)
 {
-    const int sub = subtypeOf(t, bill);
+    SourceQuantities(db, t, subtypeOf(t, bill), bill.lines, QStringLiteral("无法保存单据,"));
+}
+
+void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
+                      const std::vector<QVariantMap>& lines, const QString& refusal)
+{
     for (const SourceRule& c : kSourceRules) {
         if (!is(t, c.code) || sub != c.sub)
             continue;
         // What the bill's lines take of each source line so far.
         std::map<std::tuple<QString, QString, int>, double> taken;
         int n = 0;
-        for (const QVariantMap& l : bill.lines) {
+        for (const QVariantMap& l : lines) {
             ++n;
             const QString goods = TextOf(l, "Goodsnum");
             const QString oldBill = TextOf(l, "OldbillNum");
@@ -526,17 +531,22 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bil
                              .arg(QLatin1String(c.table)) +
                          ForUpdate(db),
                      {oldBill, goods, oldRow});
-            const QString name = quoted(goodsName(db, l));
             if (src.empty())
-                throw Refused(QStringLiteral("第%1行商品:").arg(n) + name +
-                              QStringLiteral("未找到原始单据"));
+                throw Refused(MissingSource(db, n, l));
+            const QString name = quoted(goodsName(db, l));
             double& used = taken[{oldBill, goods, oldRow}];
             used += ValueOf(l, "BasicQuan");
             if (R(src[0], 5) < R(used, 5))
-                throw Refused(QStringLiteral("无法保存单据,第%1行商品").arg(n) + name +
+                throw Refused(refusal + QStringLiteral("第%1行商品").arg(n) + name +
                               QString::fromUtf8(c.tooMuch));
         }
     }
+}
+
+QString MissingSource(const QSqlDatabase& db, int n, const QVariantMap& line)
+{
+    return QStringLiteral("第%1行商品:").arg(n) + quoted(goodsName(db, line)) +
+           QStringLiteral("未找到原始单据");
 }
 
 } // namespace Engine::Checks

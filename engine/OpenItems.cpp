@@ -262,34 +262,28 @@ QString LineAmountRefusal(const QString& code, int tabtype, Micros n, Micros t)
 
 namespace {
 
-// Locks what the lines settle, in one order (the text order of the
-// numbers): a bill's header row, or the partner's row for its opening row.
-// Unapproving a source locks the same header row first, so a settlement
-// being saved and the source's unapproval never both go through.
+// Locks what the lines settle, in the engine's one lock order: the source
+// bills' headers by number, then the partner's row when a line settles its
+// opening balance. Unapproving a source locks the same header first, so a
+// settlement being saved and the source's unapproval never both go through.
 void lockSources(const QSqlDatabase& db, const std::set<QString>& numbers, bool supplier,
                  const QString& partner)
 {
-    bool partnerLocked = false;
+    std::vector<SourceBill> bills;
+    bool opening = false;
     for (const QString& n : numbers) {
-        if (n.startsWith(QLatin1String("QC-")) || n.startsWith(QLatin1String("QCY-"))) {
-            if (partnerLocked)
-                continue;
-            partnerLocked = true;
-            Exists(db,
-                   (supplier ? QStringLiteral("SELECT 1 FROM Z_Gys WHERE Gysnum = ?")
-                             : QStringLiteral("SELECT 1 FROM Z_Kh WHERE Khnum = ?")) +
-                       ForUpdate(db),
-                   {partner});
-            continue;
-        }
-        const BillType* t = FindBillType(n.left(4));
-        if (!t)
-            continue;
-        Exists(db,
-               QStringLiteral("SELECT 1 FROM %1 WHERE Billnum = ?").arg(QLatin1String(t->header)) +
-                   ForUpdate(db),
-               {n});
+        if (n.startsWith(QLatin1String("QC-")) || n.startsWith(QLatin1String("QCY-")))
+            opening = true;
+        else if (const BillType* t = FindBillType(n.left(4)))
+            bills.push_back({QLatin1String(t->code), n});
     }
+    LockSourceHeaders(db, std::move(bills));
+    if (opening)
+        Exists(db,
+               (supplier ? QStringLiteral("SELECT 1 FROM Z_Gys WHERE Gysnum = ?")
+                         : QStringLiteral("SELECT 1 FROM Z_Kh WHERE Khnum = ?")) +
+                   ForUpdate(db),
+               {partner});
 }
 
 } // namespace
