@@ -44,8 +44,9 @@ TestDb& world()
         MustExec(db, QStringLiteral("INSERT INTO T_BenchN (i) VALUES (?)"), {i});
     MustExec(db, QStringLiteral("UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', "
                                 "NowDate = '2024-01-01', IsFbank = 1 WHERE Autoid = 1"));
-    MustExec(db, QStringLiteral("INSERT INTO Z_Kh (khnum, khname) SELECT 'KH' || CAST(i AS "
-                                "TEXT), '客户' || CAST(i AS TEXT) FROM T_BenchN WHERE i <= ?"),
+    MustExec(db,
+             QStringLiteral("INSERT INTO Z_Kh (khnum, khname) SELECT 'KH' || CAST(i AS "
+                            "TEXT), '客户' || CAST(i AS TEXT) FROM T_BenchN WHERE i <= ?"),
              {kCustomers});
     MustExec(db, QStringLiteral("INSERT INTO Z_Kh (khnum, khname) VALUES (?, '大客户')"), {kBig});
     MustExec(db, QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) "
@@ -72,14 +73,16 @@ TestDb& world()
                  "CASE WHEN i % 10 = 1 THEN 0 ELSE 100 END, CASE WHEN i % 10 = 1 THEN 40 ELSE 0 "
                  "END, 0, 0 FROM T_BenchN WHERE i <= ?"),
              {kBig, big});
-    MustExec(db, QStringLiteral("INSERT INTO B_GoodsOut (Billnum, Billdate, KhNum, IsSh, Banknum) "
-                                "SELECT billnum, Billdate, Khnum, 1, '' FROM V_BankAllList WHERE "
-                                "billtypenum = 'XSCK' AND Khnum = ?"),
+    MustExec(db,
+             QStringLiteral("INSERT INTO B_GoodsOut (Billnum, Billdate, KhNum, IsSh, Banknum) "
+                            "SELECT billnum, Billdate, Khnum, 1, '' FROM V_BankAllList WHERE "
+                            "billtypenum = 'XSCK' AND Khnum = ?"),
              {kBig});
     // Half of them partly received by one earlier receipt.
-    MustExec(db, QStringLiteral("INSERT INTO B_Get (Billnum, Billdate, KhNum, GetTypenum, GetSum, "
-                                "IsSh, Banknum) VALUES ('XSSK-OLD', '2024-01-06', ?, 0, 0, 0, "
-                                "'BK1')"),
+    MustExec(db,
+             QStringLiteral("INSERT INTO B_Get (Billnum, Billdate, KhNum, GetTypenum, GetSum, "
+                            "IsSh, Banknum) VALUES ('XSSK-OLD', '2024-01-06', ?, 0, 0, 0, "
+                            "'BK1')"),
              {kBig});
     MustExec(db,
              QStringLiteral("INSERT INTO B_GetList (Billnum, Rownum, Oldbillnum, ThisGet) SELECT "
@@ -105,8 +108,8 @@ void BM_PickerFirstScreen(benchmark::State& state)
                       QStringLiteral("oldbilldate"), QStringLiteral("oldbilltype"),
                       QStringLiteral("NoGet")});
         for (const Engine::OpenItem& it : items)
-            d.AppendRow({0, it.oldbillnum, it.oldbilldate, it.oldbilltype,
-                         Engine::FromMicros(it.open)});
+            d.AppendRow(
+                {0, it.oldbillnum, it.oldbilldate, it.oldbilltype, Engine::FromMicros(it.open)});
         for (int r = 0; r < kFirstScreen && r < d.RecordCount(); ++r)
             benchmark::DoNotOptimize(d.Value(r, 1));
         rows = d.RecordCount();
@@ -119,22 +122,27 @@ BENCHMARK(BM_PickerFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ApproveReceipt(benchmark::State& state)
 {
     const QSqlDatabase db = world().dm->ADOConnMain;
-    const Engine::Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) {
-                                return true;
-                            }};
+    const Engine::Actor who{QStringLiteral("Admin"),
+                            [](const QString&, const QString&) { return true; }};
     std::vector<QVariantMap> lines;
     double total = 0;
     for (const Engine::OpenItem& it : Engine::OpenItems(db, Engine::OpenMode::YSK, kBig)) {
         if (it.oldbilltypenum != QLatin1String("XSCK") || lines.size() == 1000)
             continue;
-        lines.push_back({{"Oldbillnum", it.oldbillnum}, {"Oldbilltypenum", it.oldbilltypenum},
-                         {"NoGet", Engine::FromMicros(it.open)}, {"ThisGet", 5.0}});
+        lines.push_back({{"Oldbillnum", it.oldbillnum},
+                         {"Oldbilltypenum", it.oldbilltypenum},
+                         {"NoGet", Engine::FromMicros(it.open)},
+                         {"ThisGet", 5.0}});
         total += 5;
     }
     Engine::Bill b{QStringLiteral("XSSK"),
                    {},
-                   {{"Billdate", "2024-01-07"}, {"KhNum", kBig}, {"GetTypenum", 0},
-                    {"GetSum", total}, {"YhSum", 0.0}, {"Banknum", "BK1"}},
+                   {{"Billdate", "2024-01-07"},
+                    {"KhNum", kBig},
+                    {"GetTypenum", 0},
+                    {"GetSum", total},
+                    {"YhSum", 0.0},
+                    {"Banknum", "BK1"}},
                    lines};
     const Engine::Outcome saved = Engine::SaveBill(db, b, who);
     if (!saved.ok) {

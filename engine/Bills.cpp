@@ -523,7 +523,6 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
     const bool hasSums = plan.hasSums, adding = plan.adding;
     {
         Checks::SourceQuantities(db, *t, bill);
-        checkSettlement(db, *t, bill.header, settlingLines(bill.lines), bill.billnum.trimmed());
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
         QStringList cols = hdrCols;
@@ -608,6 +607,9 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                               marks.join(QStringLiteral(", "))),
                      lv);
         }
+        // After the bill's own header, as the lock order has it; its own
+        // lines do not count against what they settle.
+        checkSettlement(db, *t, bill.header, settlingLines(bill.lines), number);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name),
             adding ? QStringLiteral("新增") : QStringLiteral("修改"),
             QStringLiteral("单号：") + number);

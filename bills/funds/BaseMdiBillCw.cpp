@@ -21,12 +21,12 @@
 #include <QGridLayout>
 #include <QItemEditorFactory>
 #include <QItemSelectionModel>
-#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 using Engine::Micros;
@@ -185,8 +185,8 @@ void TBasemdibillcwfrm::buildHeader()
     if (m_fspec.hasLines) {
         ADOList = new DataSet(this);
         Calc = std::make_unique<FundsLineCalc>(
-            *ADOList, FundsRules(m_fspec.window.code,
-                                 m_fspec.window.code == QLatin1String("ZJHX") ? 2 : 0));
+            *ADOList,
+            FundsRules(m_fspec.window.code, m_fspec.window.code == QLatin1String("ZJHX") ? 2 : 0));
         Calc->Open();
         DBGridEh1 = new DbGrid(this);
         DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -250,8 +250,7 @@ void TBasemdibillcwfrm::WireGrid(DbGrid* grid, DataSet* data, FundsLineCalc* cal
             [this, grid](int) { RunAction([&] { PickForLine(grid); }); });
     connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid](const QModelIndex& i) {
         if (grid->Column(i.column())
-                .FieldName.compare(stateOf(grid)->calc->Rules().keyField, Qt::CaseInsensitive) ==
-            0)
+                .FieldName.compare(stateOf(grid)->calc->Rules().keyField, Qt::CaseInsensitive) == 0)
             RunAction([&] { PickForLine(grid); });
     });
     connect(grid, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
@@ -438,12 +437,12 @@ void TBasemdibillcwfrm::LoadLinesOf(FundsLineCalc& calc, DbGrid* grid, const QSt
     const FundsBillSpec::Partner p = m_fspec.partner;
     Q_UNUSED(p);
     const QString table = QStringLiteral("B_") + m_fspec.window.listStem;
-    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                           QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?").arg(table) +
-                               (tabtype ? QStringLiteral(" AND Tabtype = %1").arg(tabtype)
-                                        : QString()) +
-                               QStringLiteral(" ORDER BY Rownum, Autoid"),
-                           {billnum});
+    QSqlQuery q =
+        RunQuery(DmFrm->ADOConnMain,
+                 QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?").arg(table) +
+                     (tabtype ? QStringLiteral(" AND Tabtype = %1").arg(tabtype) : QString()) +
+                     QStringLiteral(" ORDER BY Rownum, Autoid"),
+                 {billnum});
     Busy b(m_busy);
     while (q.next()) {
         const int row = calc.Lines().AppendRow();
@@ -807,8 +806,7 @@ void TBasemdibillcwfrm::closeEvent(QCloseEvent* e)
     TBasemdibillfrm::closeEvent(e);
     if (e->isAccepted() && IsColChanged == 1) {
         for (GridState& s : m_grids)
-            SaveGridCols(QStringLiteral("bill"), m_fspec.window.code, s.grid,
-                         GridLayoutOf(s.grid));
+            SaveGridCols(QStringLiteral("bill"), m_fspec.window.code, s.grid, GridLayoutOf(s.grid));
         IsColChanged = 0;
     }
 }

@@ -94,12 +94,11 @@ FundsBillSpec specOf(const QString& code)
                       : QStringList{QStringLiteral("应收款"), QStringLiteral("预收款"),
                                     QStringLiteral("预收退款")};
         s.amountCol = pay ? "PaySum" : "GetSum";
-        s.amountCaptions = pay ? QStringList{QStringLiteral("付款金额*："),
-                                             QStringLiteral("预付金额*："),
-                                             QStringLiteral("退款金额*：")}
-                               : QStringList{QStringLiteral("收款金额*："),
-                                             QStringLiteral("预收金额*："),
-                                             QStringLiteral("退款金额*：")};
+        s.amountCaptions =
+            pay ? QStringList{QStringLiteral("付款金额*："), QStringLiteral("预付金额*："),
+                              QStringLiteral("退款金额*：")}
+                : QStringList{QStringLiteral("收款金额*："), QStringLiteral("预收金额*："),
+                              QStringLiteral("退款金额*：")};
         s.discountCol = "YhSum";
         s.bankCaption = QStringLiteral("结算账户：");
         s.hasLines = true;
@@ -355,8 +354,9 @@ void TFundsPayGetfrm::btftClick()
     const QString at = sfksum->text().trimmed();
     if (at.isEmpty() || at == QLatin1String("0") || !ParseAmount(at, a) || a == 0) {
         sfksum->setFocus();
-        Refuse(m_pay ? QStringLiteral("请输入要付款的金额，付款金额必需小于等于未付款金额总和!")
-                     : QStringLiteral("请输入要收款的金额！\r\r收款金额必需小于等于未应收金额总和!"));
+        Refuse(m_pay
+                   ? QStringLiteral("请输入要付款的金额，付款金额必需小于等于未付款金额总和!")
+                   : QStringLiteral("请输入要收款的金额！\r\r收款金额必需小于等于未应收金额总和!"));
     }
     if (yhsum->text().trimmed().isEmpty())
         yhsum->setText(QStringLiteral("0"));
@@ -385,7 +385,8 @@ void TFundsPayGetfrm::CheckBeforeSave()
 
 // ---------------------------------------------------------------- write-off
 
-TBill_ZjHxFrm::TBill_ZjHxFrm(QWidget* parent) : TBasemdibillcwfrm(specOf(QStringLiteral("ZJHX")), parent)
+TBill_ZjHxFrm::TBill_ZjHxFrm(QWidget* parent)
+    : TBasemdibillcwfrm(specOf(QStringLiteral("ZJHX")), parent)
 {
     setObjectName(QStringLiteral("Bill_ZjHxFrm"));
     btre->setVisible(false);
@@ -515,13 +516,13 @@ void TBill_ZjHxFrm::btHeldbillClick()
     }
     FlushLines();
     const bool dues = m_lastGrid == DBGridEh1;
-    const OpenMode mode = dues ? (gys ? OpenMode::YFK : OpenMode::YSK)
-                               : (gys ? OpenMode::YUFK : OpenMode::YUSK);
+    const OpenMode mode =
+        dues ? (gys ? OpenMode::YFK : OpenMode::YSK) : (gys ? OpenMode::YUFK : OpenMode::YUSK);
     FundsLineCalc& calc = dues ? *Calc : *CalcMain;
     DbGrid* grid = dues ? DBGridEh1 : DBGridMain;
-    const int added = SelHeadBill(calc, PartnerCode(), (gys ? Gysname : khname)->text().trimmed(),
-                                  QStringLiteral("ZJHX"), mode,
-                                  BillMode == 2 ? CurBillnum : QString());
+    const int added =
+        SelHeadBill(calc, PartnerCode(), (gys ? Gysname : khname)->text().trimmed(),
+                    QStringLiteral("ZJHX"), mode, BillMode == 2 ? CurBillnum : QString());
     if (added > 0)
         IsModified = 1;
     m_prevPartner = PartnerCode();
@@ -572,10 +573,11 @@ void TBill_ZjHxFrm::CheckBeforeSave()
 TFundsHeadOnlyfrm::TFundsHeadOnlyfrm(const QString& code, QWidget* parent)
     : TBasemdibillcwfrm(specOf(code), parent)
 {
-    static const std::map<QString, const char*> names = {{QStringLiteral("ZJDB"), "Bill_ZjBankDBfrm"},
-                                                         {QStringLiteral("ZJTZ"), "Bill_ZjBankEditfrm"},
-                                                         {QStringLiteral("YFTZ"), "Bill_ZjYFKEditfrm"},
-                                                         {QStringLiteral("YSTZ"), "Bill_ZjYSKEditfrm"}};
+    static const std::map<QString, const char*> names = {
+        {QStringLiteral("ZJDB"), "Bill_ZjBankDBfrm"},
+        {QStringLiteral("ZJTZ"), "Bill_ZjBankEditfrm"},
+        {QStringLiteral("YFTZ"), "Bill_ZjYFKEditfrm"},
+        {QStringLiteral("YSTZ"), "Bill_ZjYSKEditfrm"}};
     const auto it = names.find(code);
     setObjectName(it != names.end() ? QLatin1String(it->second) : code);
     btre->setVisible(false);
@@ -621,8 +623,8 @@ void TFundsItemsfrm::PickForLine(DbGrid* grid)
     if (BillMode == 3 || grid->GridReadOnly())
         return;
     const int kind = FundsSpec().itemKind;
-    const QString id = kind == 0 ? SelectFareItem(objectName())
-                                 : SelectOthIOItem(objectName(), kind == 1 ? 0 : 1);
+    const QString id =
+        kind == 0 ? SelectFareItem(objectName()) : SelectOthIOItem(objectName(), kind == 1 ? 0 : 1);
     if (id.trimmed().isEmpty())
         return;
     const QString name =
@@ -681,16 +683,16 @@ TBasemdibillcwfrm* makeWindow(const QString& code)
 
 const QStringList& FundsBillCodes()
 {
-    static const QStringList codes = {
-        QStringLiteral("CGFK"), QStringLiteral("XSSK"), QStringLiteral("ZJHX"),
-        QStringLiteral("ZJDB"), QStringLiteral("ZJTZ"), QStringLiteral("FARE"),
-        QStringLiteral("QTSK"), QStringLiteral("QTFK"), QStringLiteral("YFTZ"),
-        QStringLiteral("YSTZ")};
+    static const QStringList codes = {QStringLiteral("CGFK"), QStringLiteral("XSSK"),
+                                      QStringLiteral("ZJHX"), QStringLiteral("ZJDB"),
+                                      QStringLiteral("ZJTZ"), QStringLiteral("FARE"),
+                                      QStringLiteral("QTSK"), QStringLiteral("QTFK"),
+                                      QStringLiteral("YFTZ"), QStringLiteral("YSTZ")};
     return codes;
 }
 
-TBasemdibillcwfrm* ShowFundsBill(const QString& code, const QString& caller,
-                                 const QString& billnum, int openMode)
+TBasemdibillcwfrm* ShowFundsBill(const QString& code, const QString& caller, const QString& billnum,
+                                 int openMode)
 {
     Q_UNUSED(caller);
     if (!FundsBillCodes().contains(code))
@@ -762,11 +764,10 @@ std::vector<GridColDesign> sourceCols(const char* done, const char* doneName, co
                                       const char* openName, const char* now, const char* nowName,
                                       bool discount)
 {
-    std::vector<GridColDesign> c = {col("Oldbillnum", "原单编码*", 130, false, true),
-                                    col("Oldbilldate", "单据日期", 80),
-                                    col("Oldbilltype", "单据名称", 90),
-                                    col("Mxbilltype", "单据类型", 80),
-                                    col("OldTotSum", "总金额", 80, false, false, "s", true)};
+    std::vector<GridColDesign> c = {
+        col("Oldbillnum", "原单编码*", 130, false, true), col("Oldbilldate", "单据日期", 80),
+        col("Oldbilltype", "单据名称", 90), col("Mxbilltype", "单据类型", 80),
+        col("OldTotSum", "总金额", 80, false, false, "s", true)};
     if (discount)
         c.push_back(col("OldYhSum", "优惠金额", 70, false, false, "s", true));
     c.push_back(col(done, doneName, 80, false, false, "s", true));

@@ -125,10 +125,8 @@ protected:
 // mode (1 normal, 2 view only). One window per bill type.
 TBasemdibillcwfrm* ShowFundsBill(const QString& code, const QString& caller,
                                  const QString& billnum = {}, int openMode = 1);
-TBill_ZJpayfrm* ShowBillZjPay(const QString& caller, const QString& billnum = {},
-                              int openMode = 1);
-TBill_ZjGetfrm* ShowBillZjGet(const QString& caller, const QString& billnum = {},
-                              int openMode = 1);
+TBill_ZJpayfrm* ShowBillZjPay(const QString& caller, const QString& billnum = {}, int openMode = 1);
+TBill_ZjGetfrm* ShowBillZjGet(const QString& caller, const QString& billnum = {}, int openMode = 1);
 TBill_ZjHxFrm* ShowBillZjHx(const QString& caller, const QString& billnum = {}, int openMode = 1);
 
 // The codes of the ten funds windows.

@@ -18,12 +18,18 @@ FundsLineRules FundsRules(const QString& code, int tabtype)
         r.doneField = QLatin1String(done);
         r.openField = QLatin1String(open);
         r.thisField = QLatin1String(now);
-        r.fields = {QStringLiteral("Oldbillnum"),    QStringLiteral("Oldbilldate"),
-                    QStringLiteral("Oldbilltype"),   QStringLiteral("Oldbilltypenum"),
-                    QStringLiteral("Mxbilltype"),    QStringLiteral("Mxbilltypenum"),
-                    QStringLiteral("OldTotSum"),     QStringLiteral("OldYhSum"),
-                    r.doneField,                     r.openField,
-                    r.thisField,                     QStringLiteral("Rem")};
+        r.fields = {QStringLiteral("Oldbillnum"),
+                    QStringLiteral("Oldbilldate"),
+                    QStringLiteral("Oldbilltype"),
+                    QStringLiteral("Oldbilltypenum"),
+                    QStringLiteral("Mxbilltype"),
+                    QStringLiteral("Mxbilltypenum"),
+                    QStringLiteral("OldTotSum"),
+                    QStringLiteral("OldYhSum"),
+                    r.doneField,
+                    r.openField,
+                    r.thisField,
+                    QStringLiteral("Rem")};
     };
     auto item = [&](const char* name, const char* num) {
         r.keyField = QLatin1String(name);
@@ -69,8 +75,8 @@ bool ParseAmount(const QString& text, Micros& out)
 QString AmountText(Micros m)
 {
     const bool negative = m < 0;
-    const unsigned long long a = negative ? 0ULL - static_cast<unsigned long long>(m)
-                                          : static_cast<unsigned long long>(m);
+    const unsigned long long a =
+        negative ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
     QString s = QString::number(a / 1000000ULL);
     QString frac = QStringLiteral("%1").arg(a % 1000000ULL, 6, 10, QLatin1Char('0'));
     while (frac.endsWith(QLatin1Char('0')))
@@ -127,8 +133,8 @@ FundsLineCalc::KeyResult FundsLineCalc::FilterKey(int row, const QString& field,
     const bool unitsum = f == QLatin1String("unitsum");
     if (!payGet && !hx && !unitsum)
         return {};
-    if ((payGet || hx) && m_lines.Value(row, QStringLiteral("Oldbillnum")).toString().trimmed()
-                              .isEmpty())
+    if ((payGet || hx) &&
+        m_lines.Value(row, QStringLiteral("Oldbillnum")).toString().trimmed().isEmpty())
         return {Key::Refuse, {}};
     if (key == QLatin1Char('E') || key == QLatin1Char('e'))
         return {Key::Refuse, {}};

@@ -152,12 +152,18 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
     Label2->setText(QString(HeadBillCaption(mode)).mid(2) + QStringLiteral("选择"));
     btSeebill->setVisible(due);
 
-    const QStringList fields = {QStringLiteral("IsSel"),          QStringLiteral("oldbillnum"),
-                                QStringLiteral("oldbilldate"),    QStringLiteral("oldbilltype"),
-                                QStringLiteral("oldbilltypenum"), QStringLiteral("Mxbilltype"),
-                                QStringLiteral("Mxbilltypenum"),  QStringLiteral("oldTotsum"),
-                                QStringLiteral("OldyhSum"),       doneField(mode),
-                                openField(mode),                  QStringLiteral("Rem")};
+    const QStringList fields = {QStringLiteral("IsSel"),
+                                QStringLiteral("oldbillnum"),
+                                QStringLiteral("oldbilldate"),
+                                QStringLiteral("oldbilltype"),
+                                QStringLiteral("oldbilltypenum"),
+                                QStringLiteral("Mxbilltype"),
+                                QStringLiteral("Mxbilltypenum"),
+                                QStringLiteral("oldTotsum"),
+                                QStringLiteral("OldyhSum"),
+                                doneField(mode),
+                                openField(mode),
+                                QStringLiteral("Rem")};
     ADOQuery1 = new DataSet(this);
     ADOQuery1->OpenMemory(fields);
     LoadGridCols(DBGridEh1, QStringLiteral("sel_headbill"), QLatin1String(modeKey(mode)), true, 0);

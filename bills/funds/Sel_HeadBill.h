@@ -19,8 +19,8 @@ class TSel_headbillfrm : public TBaseModfrm
     Q_OBJECT
 public:
     TSel_headbillfrm(FundsLineCalc& target, const QString& partner, const QString& partnerName,
-                     const QString& callerCode, Engine::OpenMode mode,
-                     const QString& editing = {}, QWidget* parent = nullptr);
+                     const QString& callerCode, Engine::OpenMode mode, const QString& editing = {},
+                     QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr; // the count
     QLabel* Label2 = nullptr; // the heading

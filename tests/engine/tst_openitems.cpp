@@ -16,10 +16,12 @@ using Lines = std::vector<QVariantMap>;
 
 QVariantMap goodsLine(double quan, double price)
 {
-    return {{"Goodsnum", "GS00001"}, {"Units", "个"},       {"BasicUnits", "个"},
-            {"Fzsf", 1},             {"Quantity", quan},    {"Price", price},
-            {"UnitPrice", price},    {"Unitsum", quan * price}, {"BasicQuan", quan},
-            {"BasicPrice", price},   {"Cknum", "CK00001"}};
+    return {{"Goodsnum", "GS00001"}, {"Units", "个"},
+            {"BasicUnits", "个"},    {"Fzsf", 1},
+            {"Quantity", quan},      {"Price", price},
+            {"UnitPrice", price},    {"Unitsum", quan * price},
+            {"BasicQuan", quan},     {"BasicPrice", price},
+            {"Cknum", "CK00001"}};
 }
 
 QVariantMap with(QVariantMap m, const QVariantMap& more)
@@ -115,11 +117,11 @@ void TestOpenItems::buildWorld()
     const QVariantMap bank{{"Banknum", "BK00001"}};
     // The supplier's dues: a receipt with a discount, a return, another
     // payable, a raise and a cut of the payables.
-    m_names["R1"] = post("CGRK", with(gys, {{"InBilltypenum", 0}, {"YhSum", 5}}),
-                         {goodsLine(10, 10)});
+    m_names["R1"] =
+        post("CGRK", with(gys, {{"InBilltypenum", 0}, {"YhSum", 5}}), {goodsLine(10, 10)});
     m_names["T1"] = post("CGTH", gys, {goodsLine(3, 10)});
-    m_names["Q1"] = post("QTFK", with(gys, {{"Othbilltypenum", 1}}),
-                         {{{"Payitems", "房租"}, {"Unitsum", 40}}});
+    m_names["Q1"] =
+        post("QTFK", with(gys, {{"Othbilltypenum", 1}}), {{{"Payitems", "房租"}, {"Unitsum", 40}}});
     m_names["A1"] = post("YFTZ", with(gys, {{"Othbilltypenum", 0}, {"TzSum", 20}}), {});
     m_names["A2"] = post("YFTZ", with(gys, {{"Othbilltypenum", 1}, {"TzSum", 7}}), {});
     // Its advances: one by hand, one made by an order.
@@ -129,28 +131,28 @@ void TestOpenItems::buildWorld()
     m_names["G1"] =
         ScalarOn(db(), "SELECT BillPaynum FROM B_GoodsInDD WHERE Billnum = ?", {order}).toString();
     // Settling lines: saved only, approved, a write-off saved only, a refund.
-    m_names["S1"] =
-        post("CGFK", with(gys, with(bank, {{"PayTypenum", 0}, {"PaySum", 30}})),
-             {settle(name("R1"), "ThisPay", 30)}, false);
+    m_names["S1"] = post("CGFK", with(gys, with(bank, {{"PayTypenum", 0}, {"PaySum", 30}})),
+                         {settle(name("R1"), "ThisPay", 30)}, false);
     m_names["S2"] = post("CGFK", with(gys, with(bank, {{"PayTypenum", 0}, {"PaySum", 40}})),
                          {settle(name("Q1"), "ThisPay", 40)});
-    m_names["H1"] = post("ZJHX", {{"Othbilltypenum", 1}, {"Gysnum", "SP00001"}},
-                         {settle(name("P1"), "ThisHx", 15, 1), settle(name("R1"), "ThisHx", 15, 2)},
-                         false);
+    m_names["H1"] =
+        post("ZJHX", {{"Othbilltypenum", 1}, {"Gysnum", "SP00001"}},
+             {settle(name("P1"), "ThisHx", 15, 1), settle(name("R1"), "ThisHx", 15, 2)}, false);
     m_names["F1"] = post("CGFK", with(gys, with(bank, {{"PayTypenum", 2}, {"PaySum", 5}})),
                          {settle(name("G1"), "ThisPay", 5)});
     // The customer: a delivery settled in full by a receipt and a
     // write-off, a return, another receivable, a raise, an advance.
     m_names["D1"] = post("XSCK", with(kh, {{"OutBilltypenum", 0}}), {goodsLine(6, 20)});
     m_names["E1"] = post("XSTH", kh, {goodsLine(2, 20)});
-    m_names["QS"] = post("QTSK", with(kh, {{"Othbilltypenum", 1}}),
-                         {{{"Getitems", "租金"}, {"Unitsum", 15}}});
+    m_names["QS"] =
+        post("QTSK", with(kh, {{"Othbilltypenum", 1}}), {{{"Getitems", "租金"}, {"Unitsum", 15}}});
     m_names["YS"] = post("YSTZ", with(kh, {{"Othbilltypenum", 0}, {"TzSum", 9}}), {});
     m_names["V1"] = post("XSSK", with(kh, with(bank, {{"GetTypenum", 1}, {"GetSum", 50}})), {});
     m_names["C1"] = post("XSSK", with(kh, with(bank, {{"GetTypenum", 0}, {"GetSum", 100}})),
                          {settle(name("D1"), "ThisGet", 100)});
-    m_names["H2"] = post("ZJHX", {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}},
-                         {settle(name("V1"), "ThisHx", 20, 1), settle(name("D1"), "ThisHx", 20, 2)});
+    m_names["H2"] =
+        post("ZJHX", {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}},
+             {settle(name("V1"), "ThisHx", 20, 1), settle(name("D1"), "ThisHx", 20, 2)});
     QVERIFY2(m_error.isEmpty(), qPrintable(m_error));
 }
 
@@ -235,31 +237,40 @@ void TestOpenItems::settlementRefused_data()
     QTest::addColumn<SettleCase>("c");
     const QVariantMap pay{{"GysNum", "SP00001"}, {"PayTypenum", 0}, {"Banknum", "BK00001"}};
     const QVariantMap get{{"KhNum", "KH00001"}, {"GetTypenum", 0}, {"Banknum", "BK00001"}};
-    QTest::newRow("more than is open")
-        << SettleCase{"CGFK", with(pay, {{"PaySum", 60}}), {settle("R1", "ThisPay", 60)},
-                      "第1条数据：本次付款额不能大于未付款金额！"};
+    QTest::newRow("more than is open") << SettleCase{"CGFK",
+                                                     with(pay, {{"PaySum", 60}}),
+                                                     {settle("R1", "ThisPay", 60)},
+                                                     "第1条数据：本次付款额不能大于未付款金额！"};
     QTest::newRow("two lines on one bill add up")
         << SettleCase{"CGFK",
                       with(pay, {{"PaySum", 60}}),
                       {settle("R1", "ThisPay", 30), settle("R1", "ThisPay", 30)},
                       "第2条数据：本次付款额不能大于未付款金额！"};
     QTest::newRow("against the sign of a return")
-        << SettleCase{"CGFK", with(pay, {{"PaySum", 5}}), {settle("T1", "ThisPay", 5)},
+        << SettleCase{"CGFK",
+                      with(pay, {{"PaySum", 5}}),
+                      {settle("T1", "ThisPay", 5)},
                       "第1条数据：付款金额必需与未付金额的正负值相同！"};
     QTest::newRow("a bill settled in full")
-        << SettleCase{"CGFK", with(pay, {{"PaySum", 1}}), {settle("Q1", "ThisPay", 1)},
+        << SettleCase{"CGFK",
+                      with(pay, {{"PaySum", 1}}),
+                      {settle("Q1", "ThisPay", 1)},
                       "第1条数据：源单<Q1>已不是该往来单位的未结单据！"};
     QTest::newRow("another supplier's bill")
-        << SettleCase{"CGFK", with(pay, {{"GysNum", "SP00002"}, {"PaySum", 1}}),
+        << SettleCase{"CGFK",
+                      with(pay, {{"GysNum", "SP00002"}, {"PaySum", 1}}),
                       {settle("R1", "ThisPay", 1)},
                       "第1条数据：源单<R1>已不是该往来单位的未结单据！"};
     QTest::newRow("a due bill refunded as an advance")
-        << SettleCase{"CGFK", with(pay, {{"PayTypenum", 2}, {"PaySum", 1}}),
+        << SettleCase{"CGFK",
+                      with(pay, {{"PayTypenum", 2}, {"PaySum", 1}}),
                       {settle("R1", "ThisPay", 1)},
                       "第1条数据：源单<R1>已不是该往来单位的未结单据！"};
     QTest::newRow("an advance refunded beyond what is left")
-        << SettleCase{"XSSK", with(get, {{"GetTypenum", 2}, {"GetSum", 31}}),
-                      {settle("V1", "ThisGet", 31)}, "第1条数据：本次收款额不能大于未收款金额！"};
+        << SettleCase{"XSSK",
+                      with(get, {{"GetTypenum", 2}, {"GetSum", 31}}),
+                      {settle("V1", "ThisGet", 31)},
+                      "第1条数据：本次收款额不能大于未收款金额！"};
     QTest::newRow("a write-off's advance beyond what is left")
         << SettleCase{"ZJHX",
                       {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}},
@@ -277,7 +288,8 @@ void TestOpenItems::settlementRefused()
     QFETCH(SettleCase, c);
     Lines lines;
     for (QVariantMap l : c.lines) {
-        l.insert(QStringLiteral("Oldbillnum"), name(l.value(QStringLiteral("Oldbillnum")).toString()));
+        l.insert(QStringLiteral("Oldbillnum"),
+                 name(l.value(QStringLiteral("Oldbillnum")).toString()));
         lines.push_back(l);
     }
     QString expected = c.refusal;
@@ -319,11 +331,11 @@ void TestOpenItems::balancesAgreeWithOpenItems()
     buildWorld();
     QVERIFY(ApproveBill(db(), "CGFK", name("S1"), who).ok);
     QVERIFY(ApproveBill(db(), "ZJHX", name("H1"), who).ok);
-    QVERIFY(!post("CGFK",
-                  {{"GysNum", "SP00001"}, {"PayTypenum", 0}, {"PaySum", 20},
-                   {"Banknum", "BK00001"}},
-                  {settle(OpeningNumber(OpenMode::YFK, "SP00001"), "ThisPay", 20)})
-                 .isEmpty());
+    QVERIFY(
+        !post("CGFK",
+              {{"GysNum", "SP00001"}, {"PayTypenum", 0}, {"PaySum", 20}, {"Banknum", "BK00001"}},
+              {settle(OpeningNumber(OpenMode::YFK, "SP00001"), "ThisPay", 20)})
+             .isEmpty());
     auto open = [&](OpenMode m, const char* p) {
         Micros s = 0;
         for (const OpenItem& it : OpenItems(db(), m, QLatin1String(p)))
@@ -346,7 +358,9 @@ void TestOpenItems::twoConnectionsTakeNoMoreThanIsOpen()
     t = std::make_unique<TestDb>();
     buildWorld();
     const QSqlDatabase other = t->SecondConnection(QStringLiteral("other"));
-    const QVariantMap pay{{"GysNum", "SP00001"}, {"PayTypenum", 0}, {"Banknum", "BK00001"},
+    const QVariantMap pay{{"GysNum", "SP00001"},
+                          {"PayTypenum", 0},
+                          {"Banknum", "BK00001"},
                           {"Billdate", "2024-01-06"}};
     // R1 is open by 50: the first takes 40, the second's 40 is refused.
     Bill first{"CGFK", {}, with(pay, {{"PaySum", 40}}), {settle(name("R1"), "ThisPay", 40)}};
@@ -362,9 +376,8 @@ void TestOpenItems::twoConnectionsTakeNoMoreThanIsOpen()
     // The source's unapproval first: the settlement then finds nothing open.
     Bill late{"CGFK", {}, with(pay, {{"PaySum", 20}}), {settle(name("A1"), "ThisPay", 20)}};
     QVERIFY(UnapproveBill(other, "YFTZ", name("A1"), who).ok);
-    QCOMPARE(SaveBill(db(), late, who).message,
-             QStringLiteral("第1条数据：源单") + name("A1") +
-                 QStringLiteral("已不是该往来单位的未结单据！"));
+    QCOMPARE(SaveBill(db(), late, who).message, QStringLiteral("第1条数据：源单") + name("A1") +
+                                                    QStringLiteral("已不是该往来单位的未结单据！"));
 }
 
 QTEST_MAIN(TestOpenItems)

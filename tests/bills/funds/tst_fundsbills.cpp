@@ -26,10 +26,10 @@ namespace {
 
 QVariantMap goodsLine(double quan, double price)
 {
-    return {{"Goodsnum", "A1"},         {"Units", "个"},     {"BasicUnits", "个"},
-            {"Fzsf", 1},                {"Quantity", quan},  {"Price", price},
-            {"UnitPrice", price},       {"Unitsum", quan * price}, {"BasicQuan", quan},
-            {"BasicPrice", price},      {"Cknum", "CK1"}};
+    return {{"Goodsnum", "A1"},    {"Units", "个"},           {"BasicUnits", "个"},
+            {"Fzsf", 1},           {"Quantity", quan},        {"Price", price},
+            {"UnitPrice", price},  {"Unitsum", quan * price}, {"BasicQuan", quan},
+            {"BasicPrice", price}, {"Cknum", "CK1"}};
 }
 
 } // namespace
@@ -282,10 +282,8 @@ void TestFundsBills::paymentRoad()
 
 void TestFundsBills::receiptRefundRoad()
 {
-    const QString advance = post("XSSK",
-                                 {{"KhNum", "KH1"}, {"GetTypenum", 1}, {"GetSum", 50},
-                                  {"Banknum", "BK1"}},
-                                 {});
+    const QString advance =
+        post("XSSK", {{"KhNum", "KH1"}, {"GetTypenum", 1}, {"GetSum", 50}, {"Banknum", "BK1"}}, {});
     TBill_ZjGetfrm* f = ShowBillZjGet(QStringLiteral("test"));
     QVERIFY(f);
     showActive(f);
@@ -325,10 +323,8 @@ void TestFundsBills::receiptRefundRoad()
 
 void TestFundsBills::writeOffRoad()
 {
-    const QString a1 = post("XSSK",
-                            {{"KhNum", "KH1"}, {"GetTypenum", 1}, {"GetSum", 30},
-                             {"Banknum", "BK1"}},
-                            {});
+    const QString a1 =
+        post("XSSK", {{"KhNum", "KH1"}, {"GetTypenum", 1}, {"GetSum", 30}, {"Banknum", "BK1"}}, {});
     const QString back = post("XSTH", {{"KhNum", "KH1"}}, {goodsLine(1, 25)});
     TBill_ZjHxFrm* f = ShowBillZjHx(QStringLiteral("test"));
     QVERIFY(f);
@@ -395,8 +391,7 @@ void TestFundsBills::headerOnlyRoad_data()
     QTest::addColumn<double>("unapproved");
     QTest::newRow("transfer") << "ZJDB" << QString() << "基本户"
                               << "现金" << 0 << "200"
-                              << "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK2'" << 200.0
-                              << 0.0;
+                              << "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK2'" << 200.0 << 0.0;
     QTest::newRow("account down") << "ZJTZ" << QString() << "基本户" << QString() << 1 << "15.5"
                                   << "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK1'" << 984.5
                                   << 1000.0;
@@ -404,10 +399,10 @@ void TestFundsBills::headerOnlyRoad_data()
                                  << "JGYS" << QString() << QString() << 0 << "12.25"
                                  << "SELECT GysBal FROM Z_Gys WHERE Gysnum = 'SP1'" << 102.25
                                  << 90.0;
-    QTest::newRow("receivables down") << "YSTZ"
-                                      << "YKH" << QString() << QString() << 1 << "40"
-                                      << "SELECT KhBal FROM Z_Kh WHERE Khnum = 'KH1'" << 60.0
-                                      << 100.0;
+    QTest::newRow("receivables down")
+        << "YSTZ"
+        << "YKH" << QString() << QString() << 1 << "40"
+        << "SELECT KhBal FROM Z_Kh WHERE Khnum = 'KH1'" << 60.0 << 100.0;
 }
 
 void TestFundsBills::headerOnlyRoad()
@@ -432,8 +427,7 @@ void TestFundsBills::headerOnlyRoad()
             QTest::keyClick(f->billtype, Qt::Key_Down);
     }
     if (!partner.isEmpty())
-        typeBox(f->FundsSpec().partner == FundsBillSpec::Partner::Supplier ? f->Gysname
-                                                                           : f->khname,
+        typeBox(f->FundsSpec().partner == FundsBillSpec::Partner::Supplier ? f->Gysname : f->khname,
                 partner);
     if (!bank.isEmpty())
         typeBox(f->bankname, bank);
@@ -495,8 +489,7 @@ void TestFundsBills::itemBillRoad()
         QVERIFY(!f->bankname->isEnabled());
     }
     if (!partner.isEmpty())
-        typeBox(f->FundsSpec().partner == FundsBillSpec::Partner::Supplier ? f->Gysname
-                                                                           : f->khname,
+        typeBox(f->FundsSpec().partner == FundsBillSpec::Partner::Supplier ? f->Gysname : f->khname,
                 partner);
     if (type == 0)
         typeBox(f->bankname, QStringLiteral("基本户"));
@@ -531,14 +524,30 @@ void TestFundsBills::saveRefusals_data()
     QTest::addColumn<QString>("partner");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("payment without an amount")
-        << "CGFK" << "JGYS" << "" << "付款金额不能为0！";
-    QTest::newRow("receipt of 0") << "XSSK" << "YKH" << "0" << "收款金额不能为0！";
-    QTest::newRow("payment without lines")
-        << "CGFK" << "JGYS" << "5" << "无明细数据，无法保存单据！";
-    QTest::newRow("an amount typed as text") << "CGFK" << "JGYS" << "5元" << "金额必须是数字！";
-    QTest::newRow("a transfer without accounts") << "ZJDB" << "" << "5" << "必须选择转出账户！";
-    QTest::newRow("a write-off without lines") << "ZJHX" << "乙客户" << "" << "无预收单据明细，无法保存！";
+    QTest::newRow("payment without an amount") << "CGFK"
+                                               << "JGYS"
+                                               << ""
+                                               << "付款金额不能为0！";
+    QTest::newRow("receipt of 0") << "XSSK"
+                                  << "YKH"
+                                  << "0"
+                                  << "收款金额不能为0！";
+    QTest::newRow("payment without lines") << "CGFK"
+                                           << "JGYS"
+                                           << "5"
+                                           << "无明细数据，无法保存单据！";
+    QTest::newRow("an amount typed as text") << "CGFK"
+                                             << "JGYS"
+                                             << "5元"
+                                             << "金额必须是数字！";
+    QTest::newRow("a transfer without accounts") << "ZJDB"
+                                                 << ""
+                                                 << "5"
+                                                 << "必须选择转出账户！";
+    QTest::newRow("a write-off without lines") << "ZJHX"
+                                               << "乙客户"
+                                               << ""
+                                               << "无预收单据明细，无法保存！";
 }
 
 void TestFundsBills::saveRefusals()
@@ -651,10 +660,9 @@ void TestFundsBills::partnerChangeDropsLines()
 
 void TestFundsBills::generatedBillRefusedBeforeTheQuestion()
 {
-    const QString r = post("CGRK",
-                           {{"GysNum", "SP1"}, {"InBilltypenum", 0}, {"PaySum", 20},
-                            {"Banknum", "BK1"}},
-                           {goodsLine(2, 10)});
+    const QString r =
+        post("CGRK", {{"GysNum", "SP1"}, {"InBilltypenum", 0}, {"PaySum", 20}, {"Banknum", "BK1"}},
+             {goodsLine(2, 10)});
     const QString gen =
         ScalarOn(db(), "SELECT BillPayNum FROM B_GoodsIn WHERE Billnum = ?", {r}).toString();
     TBill_ZJpayfrm* f = ShowBillZjPay(QStringLiteral("test"), gen, 1);

@@ -60,8 +60,8 @@ void TestFundsLines::spread_data()
     QTest::addColumn<double>("discount");
     QTest::addColumn<QList<double>>("expected");
     QTest::addColumn<double>("left");
-    QTest::newRow("part of the second") << QList<double>{100, 50} << 120.0 << 10.0
-                                        << QList<double>{100, 30} << 0.0;
+    QTest::newRow("part of the second")
+        << QList<double>{100, 50} << 120.0 << 10.0 << QList<double>{100, 30} << 0.0;
     QTest::newRow("more than is open")
         << QList<double>{100, 50} << 150.0 << 10.0 << QList<double>{100, 50} << 10.0;
     QTest::newRow("tenths that binary does not add")
@@ -101,14 +101,13 @@ void TestFundsLines::total_data()
     QTest::addColumn<QList<double>>("expected");
     QTest::addColumn<QString>("amount");
     QTest::newRow("nothing entered: everything open")
-        << QList<double>{100, 50.25} << QList<double>{0, 0} << 10.0
-        << QList<double>{100, 50.25} << QStringLiteral("140.25");
+        << QList<double>{100, 50.25} << QList<double>{0, 0} << 10.0 << QList<double>{100, 50.25}
+        << QStringLiteral("140.25");
     QTest::newRow("amounts entered are kept")
         << QList<double>{100, 50} << QList<double>{20, 0} << 0.0 << QList<double>{20, 0}
         << QStringLiteral("20");
-    QTest::newRow("tenths add up exactly")
-        << QList<double>{0.1, 0.2} << QList<double>{0, 0} << 0.0 << QList<double>{0.1, 0.2}
-        << QStringLiteral("0.3");
+    QTest::newRow("tenths add up exactly") << QList<double>{0.1, 0.2} << QList<double>{0, 0} << 0.0
+                                           << QList<double>{0.1, 0.2} << QStringLiteral("0.3");
 }
 
 void TestFundsLines::total()
@@ -131,12 +130,10 @@ void TestFundsLines::autoAllocate_data()
     QTest::addColumn<QList<double>>("dues");
     QTest::addColumn<QList<double>>("advOut");
     QTest::addColumn<QList<double>>("duesOut");
-    QTest::newRow("advances below the dues")
-        << QList<double>{100, 50} << QList<double>{80, 40, 60} << QList<double>{100, 50}
-        << QList<double>{80, 40, 30};
-    QTest::newRow("advances above the dues")
-        << QList<double>{100, 200} << QList<double>{80, 40, 60} << QList<double>{100, 80}
-        << QList<double>{80, 40, 60};
+    QTest::newRow("advances below the dues") << QList<double>{100, 50} << QList<double>{80, 40, 60}
+                                             << QList<double>{100, 50} << QList<double>{80, 40, 30};
+    QTest::newRow("advances above the dues") << QList<double>{100, 200} << QList<double>{80, 40, 60}
+                                             << QList<double>{100, 80} << QList<double>{80, 40, 60};
     QTest::newRow("equal") << QList<double>{100, 80} << QList<double>{90, 90}
                            << QList<double>{100, 80} << QList<double>{90, 90};
 }
@@ -212,26 +209,48 @@ void TestFundsLines::keyFilter_data()
     QTest::addColumn<QString>("editor");
     QTest::addColumn<int>("action"); // 0 accept, 1 refuse, 2 replace
     QTest::addColumn<QString>("text");
-    QTest::newRow("digit") << "CGFK" << "thispay" << true << "5" << "" << 0 << "";
-    QTest::newRow("no source yet") << "CGFK" << "thispay" << false << "5" << "" << 1 << "";
-    QTest::newRow("no exponent") << "CGFK" << "thispay" << true << "e" << "1" << 1 << "";
-    QTest::newRow("no exponent in an item amount")
-        << "FARE" << "unitsum" << false << "E" << "1" << 1 << "";
-    QTest::newRow("one decimal point") << "XSSK" << "thisget" << true << "." << "1.5" << 1 << "";
-    QTest::newRow("first decimal point") << "XSSK" << "thisget" << true << "." << "1" << 0 << "";
-    QTest::newRow("minus flips a positive")
-        << "CGFK" << "thispay" << true << "-" << "30" << 2 << "-30";
-    QTest::newRow("minus flips a negative")
-        << "CGFK" << "thispay" << true << "-" << "-30" << 2 << "30";
-    QTest::newRow("minus starts a negative") << "CGFK" << "thispay" << true << "-" << "" << 0 << "";
-    QTest::newRow("minus on a lone minus empties")
-        << "CGFK" << "thispay" << true << "-" << "-" << 2 << "";
-    QTest::newRow("minus on zero does nothing")
-        << "CGFK" << "thispay" << true << "-" << "0" << 1 << "";
-    QTest::newRow("no sign in a write-off") << "ZJHX" << "thishx" << true << "-" << "" << 1 << "";
-    QTest::newRow("no sign in an item amount")
-        << "QTSK" << "unitsum" << false << "-" << "" << 1 << "";
-    QTest::newRow("other columns take anything") << "CGFK" << "rem" << false << "-" << "" << 0 << "";
+    QTest::newRow("digit") << "CGFK"
+                           << "thispay" << true << "5"
+                           << "" << 0 << "";
+    QTest::newRow("no source yet") << "CGFK"
+                                   << "thispay" << false << "5"
+                                   << "" << 1 << "";
+    QTest::newRow("no exponent") << "CGFK"
+                                 << "thispay" << true << "e"
+                                 << "1" << 1 << "";
+    QTest::newRow("no exponent in an item amount") << "FARE"
+                                                   << "unitsum" << false << "E"
+                                                   << "1" << 1 << "";
+    QTest::newRow("one decimal point") << "XSSK"
+                                       << "thisget" << true << "."
+                                       << "1.5" << 1 << "";
+    QTest::newRow("first decimal point") << "XSSK"
+                                         << "thisget" << true << "."
+                                         << "1" << 0 << "";
+    QTest::newRow("minus flips a positive") << "CGFK"
+                                            << "thispay" << true << "-"
+                                            << "30" << 2 << "-30";
+    QTest::newRow("minus flips a negative") << "CGFK"
+                                            << "thispay" << true << "-"
+                                            << "-30" << 2 << "30";
+    QTest::newRow("minus starts a negative") << "CGFK"
+                                             << "thispay" << true << "-"
+                                             << "" << 0 << "";
+    QTest::newRow("minus on a lone minus empties") << "CGFK"
+                                                   << "thispay" << true << "-"
+                                                   << "-" << 2 << "";
+    QTest::newRow("minus on zero does nothing") << "CGFK"
+                                                << "thispay" << true << "-"
+                                                << "0" << 1 << "";
+    QTest::newRow("no sign in a write-off") << "ZJHX"
+                                            << "thishx" << true << "-"
+                                            << "" << 1 << "";
+    QTest::newRow("no sign in an item amount") << "QTSK"
+                                               << "unitsum" << false << "-"
+                                               << "" << 1 << "";
+    QTest::newRow("other columns take anything") << "CGFK"
+                                                 << "rem" << false << "-"
+                                                 << "" << 0 << "";
 }
 
 void TestFundsLines::keyFilter()
