@@ -171,7 +171,10 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
     if (code.isEmpty())
         return out;
     const ModeSql& m = modeSql(mode);
-    const QString self = editing.trimmed();
+    // Bound as text, never as NULL: "Billnum <> NULL" would count no line.
+    QString self = editing.trimmed();
+    if (self.isNull())
+        self = QStringLiteral("");
     const bool customerDue = mode == OpenMode::YSK;
 
     // The opening row.

@@ -330,10 +330,16 @@ bool TBasemdibillcwfrm::filterGridKey(DbGrid* grid, FundsLineCalc& calc, QKeyEve
     }
     if (k->text().isEmpty() || enter || k->text().at(0) < QLatin1Char(' ') || row < 0)
         return false;
-    const FundsLineCalc::KeyResult r =
-        calc.FilterKey(row, field, k->text().at(0), editor ? editor->text() : QString());
-    if (r.action == FundsLineCalc::Key::Accept)
+    // A key that opens the cell's editor replaces what the cell held: it is
+    // judged as typed into an empty editor, here and when the editor gets it.
+    const bool opening = m_keyOpensEditor;
+    m_keyOpensEditor = false;
+    const FundsLineCalc::KeyResult r = calc.FilterKey(
+        row, field, k->text().at(0), editor && !opening ? editor->text() : QString());
+    if (r.action == FundsLineCalc::Key::Accept) {
+        m_keyOpensEditor = !editor;
         return false;
+    }
     if (r.action == FundsLineCalc::Key::Replace) {
         if (editor) {
             editor->setText(r.text);

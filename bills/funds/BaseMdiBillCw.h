@@ -135,6 +135,7 @@ private:
     int m_curRow = -1;
     QString m_curField;
     bool m_busy = false;
+    bool m_keyOpensEditor = false;
     int m_inLookupPending = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -198,6 +199,14 @@ TFundsPayGetfrm::TFundsPayGetfrm(bool pay, QWidget* parent)
     btft = addTool(this, "btft", "分摊", "view-sort-ascending");
     btPay->setToolTip(QStringLiteral("合计"));
     OnClick(btsee, this, [this] { btseeClick(); });
+    // "查看源单" opens only bills whose window exists.
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur) {
+                btsee->setEnabled(
+                    Subtype() == 0 && cur.isValid() && cur.row() < ADOList->RecordCount() &&
+                    BillWindowExists(
+                        ADOList->Value(cur.row(), QStringLiteral("Oldbilltypenum")).toString()));
+            });
     OnClick(btsk, this, [this] { btskClick(); });
     OnClick(btft, this, [this] { btftClick(); });
     ApplyType(true);
@@ -215,7 +224,7 @@ void TFundsPayGetfrm::ApplyType(bool reopenLines)
     const int t = Subtype();
     const bool editable = BillMode != 3;
     btre->setEnabled(t != 1 && editable);
-    btsee->setEnabled(t == 0);
+    btsee->setEnabled(false);
     btsk->setEnabled(t != 1);
     btft->setEnabled(t != 1);
     Btal->setEnabled(t != 1);

@@ -24,6 +24,11 @@ QVariantMap goodsLine(double quan, double price)
             {"Cknum", "CK00001"}};
 }
 
+QString numText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
 QVariantMap with(QVariantMap m, const QVariantMap& more)
 {
     for (auto it = more.begin(); it != more.end(); ++it)
@@ -126,8 +131,9 @@ void TestOpenItems::buildWorld()
     m_names["A2"] = post("YFTZ", with(gys, {{"Othbilltypenum", 1}, {"TzSum", 7}}), {});
     // Its advances: one by hand, one made by an order.
     m_names["P1"] = post("CGFK", with(gys, with(bank, {{"PayTypenum", 1}, {"PaySum", 60}})), {});
-    const QString order = post("CGDD", with(gys, with(bank, {{"PaySum", 25}})),
-                               {with(goodsLine(1, 50), {{"Cknum", QVariant()}})});
+    QVariantMap orderLine = goodsLine(1, 50);
+    orderLine.remove(QStringLiteral("Cknum"));
+    const QString order = post("CGDD", with(gys, with(bank, {{"PaySum", 25}})), {orderLine});
     m_names["G1"] =
         ScalarOn(db(), "SELECT BillPaynum FROM B_GoodsInDD WHERE Billnum = ?", {order}).toString();
     // Settling lines: saved only, approved, a write-off saved only, a refund.
@@ -165,9 +171,9 @@ QString TestOpenItems::describe(const std::vector<OpenItem>& items) const
             if (n.value() == it.oldbillnum)
                 key = n.key();
         out << QStringLiteral("%1 %2 %3/%4/%5/%6")
-                   .arg(key, it.oldbilltypenum, Sql::Num(FromMicros(it.total)),
-                        Sql::Num(FromMicros(it.discount)), Sql::Num(FromMicros(it.settled)),
-                        Sql::Num(FromMicros(it.open)));
+                   .arg(key, it.oldbilltypenum, numText(FromMicros(it.total)),
+                        numText(FromMicros(it.discount)), numText(FromMicros(it.settled)),
+                        numText(FromMicros(it.open)));
     }
     return out.join(QStringLiteral("; "));
 }
@@ -203,8 +209,8 @@ void TestOpenItems::items_data()
                                                      << "SP00002" << QString() << "";
     QTest::newRow("customer dues") << "YSK"
                                    << "KH00001" << QString()
-                                   << "QC-KH00001 QC 30/0/0/30; E1 XSTH -40/0/0/-40; "
-                                      "QS QTSK 15/0/0/15; YS YSTZ 9/0/0/9";
+                                   << "QC-KH00001 QC 30/0/0/30; QS QTSK 15/0/0/15; "
+                                      "E1 XSTH -40/0/0/-40; YS YSTZ 9/0/0/9";
     QTest::newRow("customer advances") << "YUSK"
                                        << "KH00001" << QString() << "V1 XSSK 50/0/20/30";
     QTest::newRow("no partner, no rows") << "YSK" << QString() << QString() << "";

@@ -83,7 +83,7 @@ private:
     void typeCell(DbGrid* grid, const QString& text);
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     // The source-bill picker answers by keys: Space on each row given,
-    // then Alt+Z.
+    // then "确定(&Z)" by its key.
     void pickRows(QList<int> rows, QString* shownCount = nullptr);
     // An item picker answers with the first row.
     void pickFirstItem();
@@ -208,7 +208,7 @@ void TestFundsBills::pickRows(QList<int> rows, QString* shownCount)
             f->DBGridEh1->SetCurrentRecord(r);
             QTest::keyClick(f->DBGridEh1, Qt::Key_Space);
         }
-        QTest::keyClick(f, Qt::Key_Z, Qt::AltModifier);
+        QTest::keyClick(f->Btsel, Qt::Key_Space); // "确定(&Z)"
         return 1;
     });
 }
@@ -598,7 +598,7 @@ void TestFundsBills::pickerTicksAndSkips()
     TSel_headbillfrm none(*f->Calc, QStringLiteral("SP2"), QStringLiteral("丁供应商"),
                           QStringLiteral("CGFK"), Engine::OpenMode::YFK);
     QCOMPARE(none.Label1->text(), QStringLiteral("供应商：丁供应商 无应付单据"));
-    QTest::mouseClick(none.btSeebill, Qt::LeftButton);
+    QVERIFY(!none.btSeebill->isEnabled());
     QVERIFY(RunAction([&] { none.btSeebillClick(); }) == false);
     QCOMPARE(ui->lastInfo(), QStringLiteral("无数据！"));
     // The opening row has no bill behind it.
