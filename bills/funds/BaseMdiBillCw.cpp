@@ -355,14 +355,10 @@ bool TBasemdibillcwfrm::eventFilter(QObject* o, QEvent* e)
 {
     // The cell editors are children of the grid's viewport: their keys go
     // through the same filter, with the editor's text before the key.
-    if (e->type() == QEvent::ChildAdded) {
-        if (GridState* s = stateOf(o)) {
-            Q_UNUSED(s);
-            auto* c = static_cast<QChildEvent*>(e);
-            if (auto* ed = qobject_cast<QLineEdit*>(c->child()))
-                ed->installEventFilter(this);
-        }
-    }
+    // (At ChildAdded the editor is still being constructed, so its type is
+    // only known when its keys arrive.)
+    if (e->type() == QEvent::ChildAdded && stateOf(o))
+        static_cast<QChildEvent*>(e)->child()->installEventFilter(this);
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (auto* ed = qobject_cast<QLineEdit*>(o)) {

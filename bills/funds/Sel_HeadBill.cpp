@@ -293,7 +293,7 @@ void TSel_headbillfrm::btSeebillClick()
     if (ADOQuery1->RecordCount() == 0 || r < 0)
         Refuse(QStringLiteral("无数据！"));
     if (ADOQuery1->Value(r, QStringLiteral("oldbilltype")).toString().trimmed() ==
-        QLatin1String("期初数据"))
+        QStringLiteral("期初数据"))
         Refuse(QStringLiteral("期初数据无源单！"));
     const QString code = ADOQuery1->Value(r, QStringLiteral("oldbilltypenum")).toString().trimmed();
     const QString num = ADOQuery1->Value(r, QStringLiteral("oldbillnum")).toString().trimmed();

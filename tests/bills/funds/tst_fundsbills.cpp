@@ -24,6 +24,20 @@
 
 namespace {
 
+// Types a text key by key, Chinese included (QTest::keyClicks takes
+// Latin-1 only).
+void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(w, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
 QVariantMap goodsLine(double quan, double price)
 {
     return {{"Goodsnum", "A1"},    {"Units", "个"},           {"BasicUnits", "个"},
@@ -106,7 +120,7 @@ void TestFundsBills::init()
     ui = std::make_unique<ScriptedUi>();
     const char* setup[] = {
         "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01', "
-        "IsEntmenisOne = 1 WHERE Autoid = 1",
+        "IsEntmenisOne = 1, IsMustSelZh = 0 WHERE Autoid = 1",
         "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Py, Hstypenum, Isstop) VALUES ('A1', "
         "'螺丝', '个', 'LS', 0, 0)",
         "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('A1', 0, '个', 1)",
@@ -117,7 +131,7 @@ void TestFundsBills::init()
         "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK1', "
         "'基本户', 1000, 1000, 0)",
         "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK2', "
-        "'现金', 0, 0, 0)",
+        "'备用金', 0, 0, 0)",
         "INSERT INTO Z_Fare (Sortnum, Sortname, Farename, py) VALUES ('', '', '运输费', 'YSF')",
         "INSERT INTO Z_OthIO (Othiotypenum, Othiotype, OthIoname, py) VALUES (0, '收入', '租金', "
         "'ZJ')",
@@ -159,16 +173,20 @@ void TestFundsBills::showActive(QWidget* w)
 
 void TestFundsBills::typeBox(QLineEdit* box, const QString& text)
 {
+    QApplication::setActiveWindow(box->window());
     QTest::mouseClick(box, Qt::LeftButton);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(box, Qt::Key_Backspace);
-    QTest::keyClicks(box, text);
+    typeText(box, text);
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
 void TestFundsBills::clickCell(DbGrid* grid, int row, const QString& field)
 {
+    // A picker that was open had the keyboard: the bill's window takes it
+    // back, as the window manager gives it back when the picker closes.
+    QApplication::setActiveWindow(grid->window());
     const int col = grid->ColumnByField(field);
     QVERIFY2(col >= 0, qPrintable(field));
     const QModelIndex i = grid->model()->index(row, col);
@@ -178,20 +196,29 @@ void TestFundsBills::clickCell(DbGrid* grid, int row, const QString& field)
 
 void TestFundsBills::clickEmptyGrid(DbGrid* grid)
 {
+    QApplication::setActiveWindow(grid->window());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       QPoint(grid->viewport()->width() / 2, grid->viewport()->height() - 5));
     grid->setFocus(); // a click on no cell leaves the focus where a click puts it
 }
 
+// The keys go where the keyboard is: the cell's editor once typing opened
+// it, else the grid.
+static QWidget* keyTarget(DbGrid* grid)
+{
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return grid;
+}
+
 void TestFundsBills::typeCell(DbGrid* grid, const QString& text)
 {
-    QWidget* target = grid;
-    for (const QChar c : text) {
-        target = QApplication::focusWidget() ? QApplication::focusWidget() : grid;
-        QTest::keyClicks(target, QString(c));
-    }
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : grid,
-                    Qt::Key_Return);
+    for (const QChar c : text)
+        typeText(keyTarget(grid), QString(c));
+    QTest::keyClick(keyTarget(grid), Qt::Key_Return);
+    // The editor hands its text over on the next turn of the event loop.
+    QCoreApplication::processEvents();
 }
 
 void TestFundsBills::pickRows(QList<int> rows, QString* shownCount)
@@ -390,7 +417,7 @@ void TestFundsBills::headerOnlyRoad_data()
     QTest::addColumn<double>("approved");
     QTest::addColumn<double>("unapproved");
     QTest::newRow("transfer") << "ZJDB" << QString() << "基本户"
-                              << "现金" << 0 << "200"
+                              << "备用金" << 0 << "200"
                               << "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK2'" << 200.0 << 0.0;
     QTest::newRow("account down") << "ZJTZ" << QString() << "基本户" << QString() << 1 << "15.5"
                                   << "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK1'" << 984.5
@@ -633,7 +660,7 @@ void TestFundsBills::keyFilterInTheCell()
     // The minus sign flips the amount being typed.
     clickCell(f->DBGridEh1, 0, QStringLiteral("ThisPay"));
     QTest::keyClick(f->DBGridEh1, Qt::Key_F2);
-    QWidget* ed = QApplication::focusWidget();
+    QWidget* ed = keyTarget(f->DBGridEh1);
     QVERIFY(qobject_cast<QLineEdit*>(ed));
     QTest::keyClick(ed, Qt::Key_Minus);
     QCOMPARE(qobject_cast<QLineEdit*>(ed)->text(), QStringLiteral("-30.55"));
