@@ -5,9 +5,11 @@
 
 #include "BillPickers.h"
 #include "BillPrint.h"
+#include "DbGrid.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "GridLayout.h"
 #include "GysForms.h"
 #include "Icons.h"
 #include "KhForms.h"
@@ -28,11 +30,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kLookupBoxes = 6;
+}
+
+void LoadBillGridCols(DbGrid* grid, const QString& code, int layout)
+{
+    grid->ClearColumns();
+    LoadGridCols(grid, QStringLiteral("bill"), code, true, layout);
+    if (grid->ColumnCount() == 0)
+        grid->SetDefaultColumns();
+    grid->SetSumListActive(true);
+    if (grid->ColumnCount() > 0) {
+        GridColumn c0 = grid->Column(0);
+        c0.FooterType = TFooterValueType::StaticText;
+        c0.FooterText = QStringLiteral("合计：");
+        grid->SetColumn(0, c0);
+    }
+}
+
+QSqlRecord TBasemdibillfrm::ReadHeaderView(const QString& billnum)
+{
+    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
+                           QStringLiteral("SELECT * FROM (") + m_spec.headView +
+                               QStringLiteral(") q WHERE q.Billnum = ?"),
+                           {billnum});
+    if (!q.next()) {
+        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法操作！请选择其他单据处理！"));
+        ClearBill();
+        throw SilentAbort();
+    }
+    return q.record();
 }
 
 TBasemdibillfrm::TBasemdibillfrm(BillWindowSpec spec, QWidget* parent)

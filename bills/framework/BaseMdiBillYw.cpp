@@ -295,17 +295,7 @@ void TBasemdibillywfrm::openEmptyLines()
 void TBasemdibillywfrm::applySubtype(bool reopenLines)
 {
     const int sub = Subtype();
-    DBGridEh1->ClearColumns();
-    LoadGridCols(DBGridEh1, QStringLiteral("bill"), m_gspec.window.code, true, sub);
-    if (DBGridEh1->ColumnCount() == 0)
-        DBGridEh1->SetDefaultColumns();
-    DBGridEh1->SetSumListActive(true);
-    if (DBGridEh1->ColumnCount() > 0) {
-        GridColumn c0 = DBGridEh1->Column(0);
-        c0.FooterType = TFooterValueType::StaticText;
-        c0.FooterText = QStringLiteral("合计：");
-        DBGridEh1->SetColumn(0, c0);
-    }
+    LoadBillGridCols(DBGridEh1, m_gspec.window.code, sub);
     if (reopenLines)
         openEmptyLines();
     if (sub < m_gspec.sourceCaptions.size())
@@ -369,16 +359,7 @@ void TBasemdibillywfrm::StartNewBill()
 void TBasemdibillywfrm::LoadBill(const QString& billnum)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
-    QSqlQuery q = RunQuery(db,
-                           QStringLiteral("SELECT * FROM (") + m_gspec.window.headView +
-                               QStringLiteral(") q WHERE q.Billnum = ?"),
-                           {billnum});
-    if (!q.next()) {
-        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法操作！请选择其他单据处理！"));
-        ClearBill();
-        throw SilentAbort();
-    }
-    const QSqlRecord h = q.record();
+    const QSqlRecord h = ReadHeaderView(billnum);
     auto s = [&](const char* c) { return h.value(QLatin1String(c)).toString().trimmed(); };
     auto hv = [&](const char* c) { return h.value(QLatin1String(c)); };
     clearEdits();

@@ -397,17 +397,7 @@ bool TBasemdibillcwfrm::eventFilter(QObject* o, QEvent* e)
 
 void TBasemdibillcwfrm::LoadGridLayout(DbGrid* grid, int layout)
 {
-    grid->ClearColumns();
-    LoadGridCols(grid, QStringLiteral("bill"), m_fspec.window.code, true, layout);
-    if (grid->ColumnCount() == 0)
-        grid->SetDefaultColumns();
-    grid->SetSumListActive(true);
-    if (grid->ColumnCount() > 0) {
-        GridColumn c0 = grid->Column(0);
-        c0.FooterType = TFooterValueType::StaticText;
-        c0.FooterText = QStringLiteral("合计：");
-        grid->SetColumn(0, c0);
-    }
+    LoadBillGridCols(grid, m_fspec.window.code, layout);
     grid->setProperty("layout", layout);
 }
 
@@ -638,16 +628,7 @@ void TBasemdibillcwfrm::CheckBeforeSave()
 void TBasemdibillcwfrm::LoadBill(const QString& billnum)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
-    QSqlQuery q = RunQuery(db,
-                           QStringLiteral("SELECT * FROM (") + m_fspec.window.headView +
-                               QStringLiteral(") q WHERE q.Billnum = ?"),
-                           {billnum});
-    if (!q.next()) {
-        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法操作！请选择其他单据处理！"));
-        ClearBill();
-        throw SilentAbort();
-    }
-    const QSqlRecord h = q.record();
+    const QSqlRecord h = ReadHeaderView(billnum);
     clearEdits();
     CurBillnum = billnum;
     Billnum->setText(billnum);

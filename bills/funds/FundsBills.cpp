@@ -706,23 +706,7 @@ TBasemdibillcwfrm* ShowFundsBill(const QString& code, const QString& caller, con
     Q_UNUSED(caller);
     if (!FundsBillCodes().contains(code))
         return nullptr;
-    QPointer<TBasemdibillcwfrm>& instance = windows()[code];
-    if (instance) {
-        if (!billnum.trimmed().isEmpty()) {
-            if (openMode != 2)
-                instance->BaddClick();
-            instance->OpenBill(billnum, openMode);
-        }
-        BringMdiToFront(instance);
-        return instance;
-    }
-    instance = makeWindow(code);
-    AddMdiChild(instance);
-    if (!instance->FormShow())
-        return nullptr;
-    if (!billnum.trimmed().isEmpty())
-        instance->OpenBill(billnum, openMode);
-    return instance;
+    return ShowBillWindow(windows()[code], billnum, openMode, [&] { return makeWindow(code); });
 }
 
 TBill_ZJpayfrm* ShowBillZjPay(const QString& caller, const QString& billnum, int openMode)
@@ -755,62 +739,50 @@ void RegisterFundsBillWindows()
 
 namespace {
 
-GridColDesign col(const char* key, const char* name, int width, bool edit = false,
-                  bool selbt = false, const char* dian = "", bool sum = false)
-{
-    GridColDesign c;
-    c.Colkey = QLatin1String(key);
-    c.Colname = QString::fromUtf8(name);
-    c.Colwidth = width;
-    c.IsEdit = edit;
-    c.IsSelbt = selbt;
-    c.diantype = QLatin1String(dian);
-    c.IsSum = sum;
-    return c;
-}
-
 std::vector<GridColDesign> sourceCols(const char* done, const char* doneName, const char* open,
                                       const char* openName, const char* now, const char* nowName,
                                       bool discount)
 {
-    std::vector<GridColDesign> c = {
-        col("Oldbillnum", "原单编码*", 130, false, true), col("Oldbilldate", "单据日期", 80),
-        col("Oldbilltype", "单据名称", 90), col("Mxbilltype", "单据类型", 80),
-        col("OldTotSum", "总金额", 80, false, false, "s", true)};
+    std::vector<GridColDesign> c = {DesignCol("Oldbillnum", "原单编码*", 130, false, true),
+                                    DesignCol("Oldbilldate", "单据日期", 80),
+                                    DesignCol("Oldbilltype", "单据名称", 90),
+                                    DesignCol("Mxbilltype", "单据类型", 80),
+                                    DesignCol("OldTotSum", "总金额", 80, false, false, "s", true)};
     if (discount)
-        c.push_back(col("OldYhSum", "优惠金额", 70, false, false, "s", true));
+        c.push_back(DesignCol("OldYhSum", "优惠金额", 70, false, false, "s", true));
     c.push_back(col(done, doneName, 80, false, false, "s", true));
     c.push_back(col(open, openName, 80, false, false, "s", true));
     c.push_back(col(now, nowName, 90, true, false, "s", true));
-    c.push_back(col("Rem", "备注", 120, true));
+    c.push_back(DesignCol("Rem", "备注", 120, true));
     return c;
 }
 
 std::vector<GridColDesign> itemCols(const char* item, const char* name)
 {
-    return {col(item, name, 160, false, true), col("Unitsum", "金额*", 100, true, false, "s", true),
-            col("Rem", "备注", 200, true)};
+    return {col(item, name, 160, false, true),
+            DesignCol("Unitsum", "金额*", 100, true, false, "s", true),
+            DesignCol("Rem", "备注", 200, true)};
 }
 
 std::vector<GridColDesign> pickerCols(OpenMode m)
 {
     const bool due = Engine::IsDueMode(m);
     const bool sup = Engine::IsSupplierMode(m);
-    std::vector<GridColDesign> c = {col("IsSel", "选择", 40, true),
-                                    col("oldbilltype", "单据名称", 90),
-                                    col("oldbillnum", "单据编号", 130),
-                                    col("oldbilldate", "单据日期", 80),
-                                    col("Mxbilltype", "单据类型", 80),
-                                    col("oldTotsum", "总金额", 80, false, false, "s", true)};
+    std::vector<GridColDesign> c = {DesignCol("IsSel", "选择", 40, true),
+                                    DesignCol("oldbilltype", "单据名称", 90),
+                                    DesignCol("oldbillnum", "单据编号", 130),
+                                    DesignCol("oldbilldate", "单据日期", 80),
+                                    DesignCol("Mxbilltype", "单据类型", 80),
+                                    DesignCol("oldTotsum", "总金额", 80, false, false, "s", true)};
     if (due)
-        c.push_back(col("OldyhSum", "优惠金额", 70, false, false, "s", true));
+        c.push_back(DesignCol("OldyhSum", "优惠金额", 70, false, false, "s", true));
     c.push_back(col(due ? (sup ? "Yespay" : "YesGet") : (sup ? "YesHxpay" : "YesHxGet"),
                     due ? (sup ? "已付金额" : "已收金额") : "已核销金额", 80, false, false, "s",
                     true));
     c.push_back(col(due ? (sup ? "Nopay" : "NoGet") : (sup ? "NoHxpay" : "NoHxGet"),
                     due ? (sup ? "未付金额" : "未收金额") : "未核销金额", 80, false, false, "s",
                     true));
-    c.push_back(col("Rem", "备注", 120));
+    c.push_back(DesignCol("Rem", "备注", 120));
     return c;
 }
 

@@ -195,42 +195,28 @@ void RegisterTradeBillWindows()
 
 namespace {
 
-GridColDesign col(const char* key, const char* name, int width, bool edit = false,
-                  bool selbt = false, const char* dian = "", bool sum = false)
-{
-    GridColDesign c;
-    c.Colkey = QLatin1String(key);
-    c.Colname = QString::fromUtf8(name);
-    c.Colwidth = width;
-    c.IsEdit = edit;
-    c.IsSelbt = selbt;
-    c.diantype = QLatin1String(dian);
-    c.IsSum = sum;
-    return c;
-}
-
 // The line columns of a trade bill; `copied`: lines only come from a
 // source bill, so goods and warehouse are not typed.
 std::vector<GridColDesign> tradeCols(bool copied)
 {
-    return {col("goodsnum", "商品编码", 90, !copied, !copied),
-            col("goodsname", "商品名称", 140),
-            col("spec", "规格型号", 80),
-            col("units", "单位", 50, false, !copied),
-            col("ckname", "仓库", 80, !copied, !copied),
-            col("batchnum", "批号", 70, false, !copied),
-            col("quantity", "数量", 70, true, false, "q", true),
-            col("price", "单价", 70, !copied, !copied, "p"),
-            col("rebate", "折扣%", 55, !copied),
-            col("rebatesum", "折扣额", 65, false, false, "s"),
-            col("tax", "税率%", 55, !copied),
-            col("taxsum", "税额", 65, false, false, "s"),
-            col("unitsum", "金额", 80, !copied, false, "s", true),
-            col("unitprice", "实际单价", 70, false, false, "p"),
-            col("basicquan", "基本数量", 70, false, false, "q"),
-            col("basicunits", "基本单位", 60),
-            col("oldbillnum", "原单号", 130, false, copied),
-            col("rem", "备注", 100, true)};
+    return {DesignCol("goodsnum", "商品编码", 90, !copied, !copied),
+            DesignCol("goodsname", "商品名称", 140),
+            DesignCol("spec", "规格型号", 80),
+            DesignCol("units", "单位", 50, false, !copied),
+            DesignCol("ckname", "仓库", 80, !copied, !copied),
+            DesignCol("batchnum", "批号", 70, false, !copied),
+            DesignCol("quantity", "数量", 70, true, false, "q", true),
+            DesignCol("price", "单价", 70, !copied, !copied, "p"),
+            DesignCol("rebate", "折扣%", 55, !copied),
+            DesignCol("rebatesum", "折扣额", 65, false, false, "s"),
+            DesignCol("tax", "税率%", 55, !copied),
+            DesignCol("taxsum", "税额", 65, false, false, "s"),
+            DesignCol("unitsum", "金额", 80, !copied, false, "s", true),
+            DesignCol("unitprice", "实际单价", 70, false, false, "p"),
+            DesignCol("basicquan", "基本数量", 70, false, false, "q"),
+            DesignCol("basicunits", "基本单位", 60),
+            DesignCol("oldbillnum", "原单号", 130, false, copied),
+            DesignCol("rem", "备注", 100, true)};
 }
 
 } // namespace

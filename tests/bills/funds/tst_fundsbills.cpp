@@ -101,6 +101,13 @@ private:
     void pickRows(QList<int> rows, QString* shownCount = nullptr);
     // An item picker answers with the first row.
     void pickFirstItem();
+    // Enter in an empty grid opens the source-bill picker, answered by keys.
+    void enterPicking(DbGrid* grid, QList<int> rows, QString* shownCount = nullptr)
+    {
+        pickRows(rows, shownCount);
+        clickEmptyGrid(grid);
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
 
     std::unique_ptr<TestDb> t;
     std::unique_ptr<ScriptedUi> ui;
@@ -265,9 +272,7 @@ void TestFundsBills::paymentRoad()
     typeBox(f->bankname, QStringLiteral("基本户"));
     // Enter in the empty grid opens the picker; both open bills are taken.
     QString count;
-    pickRows({0, 1}, &count);
-    clickEmptyGrid(f->DBGridEh1);
-    QTest::keyClick(f->DBGridEh1, Qt::Key_Return);
+    enterPicking(f->DBGridEh1, {0, 1}, &count);
     QCOMPARE(count, QStringLiteral("供应商：甲供应商 共有：2条应付单据"));
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Oldbillnum")).toString(), m_receipt);
@@ -323,9 +328,7 @@ void TestFundsBills::receiptRefundRoad()
     QVERIFY(!f->yhsum->isEnabled());
     typeBox(f->khname, QStringLiteral("YKH"));
     typeBox(f->bankname, QStringLiteral("BK1"));
-    pickRows({0});
-    clickEmptyGrid(f->DBGridEh1);
-    QTest::keyClick(f->DBGridEh1, Qt::Key_Return);
+    enterPicking(f->DBGridEh1, {0});
     QCOMPARE(f->ADOList->RecordCount(), 1);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Oldbillnum")).toString(), advance);
     typeBox(f->sfksum, QStringLiteral("30"));
@@ -360,9 +363,7 @@ void TestFundsBills::writeOffRoad()
     QVERIFY(!f->Gysname->isEnabled());
     typeBox(f->khname, QStringLiteral("乙客户"));
     // The advances above.
-    pickRows({0});
-    clickEmptyGrid(f->DBGridMain);
-    QTest::keyClick(f->DBGridMain, Qt::Key_Return);
+    enterPicking(f->DBGridMain, {0});
     QCOMPARE(f->AdoListMain->RecordCount(), 1);
     QCOMPARE(f->AdoListMain->Value(0, QStringLiteral("Oldbillnum")).toString(), a1);
     // The dues below: the return's negative row is coloured and not taken.
@@ -605,9 +606,7 @@ void TestFundsBills::pickerTicksAndSkips()
     QVERIFY(f);
     showActive(f);
     typeBox(f->Gysname, QStringLiteral("甲供应商"));
-    pickRows({0});
-    clickEmptyGrid(f->DBGridEh1);
-    QTest::keyClick(f->DBGridEh1, Qt::Key_Return);
+    enterPicking(f->DBGridEh1, {0});
     QCOMPARE(f->ADOList->RecordCount(), 1);
     // All ticked: the bill already on the payment is not taken again.
     SetDialogRunner([](QDialog& d) {
@@ -650,9 +649,7 @@ void TestFundsBills::keyFilterInTheCell()
     QVERIFY(f);
     showActive(f);
     typeBox(f->Gysname, QStringLiteral("JGYS"));
-    pickRows({0});
-    clickEmptyGrid(f->DBGridEh1);
-    QTest::keyClick(f->DBGridEh1, Qt::Key_Return);
+    enterPicking(f->DBGridEh1, {0});
     clickCell(f->DBGridEh1, 0, QStringLiteral("ThisPay"));
     // "3e0.5.5": the exponent and the second point never get in.
     typeCell(f->DBGridEh1, QStringLiteral("3e0.5.5"));
@@ -675,9 +672,7 @@ void TestFundsBills::partnerChangeDropsLines()
     QVERIFY(f);
     showActive(f);
     typeBox(f->khname, QStringLiteral("YKH"));
-    pickRows({0});
-    clickEmptyGrid(f->DBGridEh1);
-    QTest::keyClick(f->DBGridEh1, Qt::Key_Return);
+    enterPicking(f->DBGridEh1, {0});
     QCOMPARE(f->ADOList->RecordCount(), 1);
     // A typed name that finds nothing is a change too.
     typeBox(f->khname, QStringLiteral("无此客户"));
