@@ -180,7 +180,7 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
     // The opening row.
     {
         const QString number = OpeningNumber(mode, code);
-        QSqlQuery q = OpenSqlOn(
+        QSqlQuery q = RunQuery(
             db,
             QStringLiteral("SELECT p.%1, (SELECT StatDate FROM Sys_Setup WHERE Autoid = 1), %2 "
                            "FROM %3 p WHERE p.%4 = ?")
@@ -220,7 +220,7 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
     if (customerDue)
         binds << code;
     binds << code;
-    QSqlQuery q = OpenSqlOn(db, sql, binds);
+    QSqlQuery q = RunQuery(db, sql, binds);
     const bool due = IsDueMode(mode);
     while (q.next()) {
         OpenItem it;
