@@ -647,17 +647,19 @@ void fundsStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor& 
             l.insert(QStringLiteral("Tabtype"), tab);
         return l;
     };
-    // Each supplier bought on credit is paid its two oldest receipts.
+    // Each supplier still owed is paid half of its two oldest receipts.
     for (int s = 0; s < int(std::size(kGys)); ++s) {
         const QString gys = QLatin1String(kGys[s].num);
         std::vector<Engine::OpenItem> open = Engine::OpenItems(db, Engine::OpenMode::YFK, gys);
         std::vector<QVariantMap> lines;
         Engine::Micros total = 0;
+        // Half of each of the two oldest receipts.
         for (const Engine::OpenItem& it : open) {
             if (it.oldbilltypenum != QLatin1String("CGRK") || it.open <= 0 || lines.size() == 2)
                 continue;
-            lines.push_back(line(it, "YesPay", "NoPay", "ThisPay", it.open));
-            total += it.open;
+            const Engine::Micros take = it.open / 2;
+            lines.push_back(line(it, "YesPay", "NoPay", "ThisPay", take));
+            total += take;
         }
         if (lines.empty())
             continue;
