@@ -426,17 +426,3 @@ void ShowStatusWarning(QWidget* near, const QString& text)
     }
     qWarning().noquote() << text;
 }
-
-GridColDesign DesignCol(const char* key, const char* name, int width, bool edit, bool selbt,
-                        const char* dian, bool sum)
-{
-    GridColDesign c;
-    c.Colkey = QLatin1String(key);
-    c.Colname = QString::fromUtf8(name);
-    c.Colwidth = width;
-    c.IsEdit = edit;
-    c.IsSelbt = selbt;
-    c.diantype = QLatin1String(dian);
-    c.IsSum = sum;
-    return c;
-}

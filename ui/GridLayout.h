@@ -45,11 +45,6 @@ struct GridColDesign
     bool Fixed = false;      // position 99: cannot be moved
 };
 
-// One designed column as the bill grids write them: field, caption, width,
-// editable, ellipsis button, decimal kind, sum in the footer.
-GridColDesign DesignCol(const char* key, const char* name, int width, bool edit = false,
-                        bool selbt = false, const char* dian = "", bool sum = false);
-
 struct GridDesign
 {
     QString Modtype;  // layout type: "zl", "qc", "bill", "sel", "reportfind", ...

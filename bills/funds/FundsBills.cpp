@@ -3,6 +3,7 @@
 // header-only bills and the item bills add their own buttons and rules.
 #include "FundsBills.h"
 
+#include "BaseMdiBillYw.h"
 #include "BillDispatch.h"
 #include "DataSet.h"
 #include "DbGrid.h"
@@ -743,46 +744,47 @@ std::vector<GridColDesign> sourceCols(const char* done, const char* doneName, co
                                       const char* openName, const char* now, const char* nowName,
                                       bool discount)
 {
-    std::vector<GridColDesign> c = {DesignCol("Oldbillnum", "原单编码*", 130, false, true),
-                                    DesignCol("Oldbilldate", "单据日期", 80),
-                                    DesignCol("Oldbilltype", "单据名称", 90),
-                                    DesignCol("Mxbilltype", "单据类型", 80),
-                                    DesignCol("OldTotSum", "总金额", 80, false, false, "s", true)};
+    std::vector<GridColDesign> c = {
+        BillGridCol("Oldbillnum", "原单编码*", 130, false, true),
+        BillGridCol("Oldbilldate", "单据日期", 80), BillGridCol("Oldbilltype", "单据名称", 90),
+        BillGridCol("Mxbilltype", "单据类型", 80),
+        BillGridCol("OldTotSum", "总金额", 80, false, false, "s", true)};
     if (discount)
-        c.push_back(DesignCol("OldYhSum", "优惠金额", 70, false, false, "s", true));
+        c.push_back(BillGridCol("OldYhSum", "优惠金额", 70, false, false, "s", true));
     c.push_back(col(done, doneName, 80, false, false, "s", true));
     c.push_back(col(open, openName, 80, false, false, "s", true));
     c.push_back(col(now, nowName, 90, true, false, "s", true));
-    c.push_back(DesignCol("Rem", "备注", 120, true));
+    c.push_back(BillGridCol("Rem", "备注", 120, true));
     return c;
 }
 
 std::vector<GridColDesign> itemCols(const char* item, const char* name)
 {
     return {col(item, name, 160, false, true),
-            DesignCol("Unitsum", "金额*", 100, true, false, "s", true),
-            DesignCol("Rem", "备注", 200, true)};
+            BillGridCol("Unitsum", "金额*", 100, true, false, "s", true),
+            BillGridCol("Rem", "备注", 200, true)};
 }
 
 std::vector<GridColDesign> pickerCols(OpenMode m)
 {
     const bool due = Engine::IsDueMode(m);
     const bool sup = Engine::IsSupplierMode(m);
-    std::vector<GridColDesign> c = {DesignCol("IsSel", "选择", 40, true),
-                                    DesignCol("oldbilltype", "单据名称", 90),
-                                    DesignCol("oldbillnum", "单据编号", 130),
-                                    DesignCol("oldbilldate", "单据日期", 80),
-                                    DesignCol("Mxbilltype", "单据类型", 80),
-                                    DesignCol("oldTotsum", "总金额", 80, false, false, "s", true)};
+    std::vector<GridColDesign> c = {
+        BillGridCol("IsSel", "选择", 40, true),
+        BillGridCol("oldbilltype", "单据名称", 90),
+        BillGridCol("oldbillnum", "单据编号", 130),
+        BillGridCol("oldbilldate", "单据日期", 80),
+        BillGridCol("Mxbilltype", "单据类型", 80),
+        BillGridCol("oldTotsum", "总金额", 80, false, false, "s", true)};
     if (due)
-        c.push_back(DesignCol("OldyhSum", "优惠金额", 70, false, false, "s", true));
+        c.push_back(BillGridCol("OldyhSum", "优惠金额", 70, false, false, "s", true));
     c.push_back(col(due ? (sup ? "Yespay" : "YesGet") : (sup ? "YesHxpay" : "YesHxGet"),
                     due ? (sup ? "已付金额" : "已收金额") : "已核销金额", 80, false, false, "s",
                     true));
     c.push_back(col(due ? (sup ? "Nopay" : "NoGet") : (sup ? "NoHxpay" : "NoHxGet"),
                     due ? (sup ? "未付金额" : "未收金额") : "未核销金额", 80, false, false, "s",
                     true));
-    c.push_back(DesignCol("Rem", "备注", 120));
+    c.push_back(BillGridCol("Rem", "备注", 120));
     return c;
 }
 

@@ -199,24 +199,24 @@ namespace {
 // source bill, so goods and warehouse are not typed.
 std::vector<GridColDesign> tradeCols(bool copied)
 {
-    return {DesignCol("goodsnum", "商品编码", 90, !copied, !copied),
-            DesignCol("goodsname", "商品名称", 140),
-            DesignCol("spec", "规格型号", 80),
-            DesignCol("units", "单位", 50, false, !copied),
-            DesignCol("ckname", "仓库", 80, !copied, !copied),
-            DesignCol("batchnum", "批号", 70, false, !copied),
-            DesignCol("quantity", "数量", 70, true, false, "q", true),
-            DesignCol("price", "单价", 70, !copied, !copied, "p"),
-            DesignCol("rebate", "折扣%", 55, !copied),
-            DesignCol("rebatesum", "折扣额", 65, false, false, "s"),
-            DesignCol("tax", "税率%", 55, !copied),
-            DesignCol("taxsum", "税额", 65, false, false, "s"),
-            DesignCol("unitsum", "金额", 80, !copied, false, "s", true),
-            DesignCol("unitprice", "实际单价", 70, false, false, "p"),
-            DesignCol("basicquan", "基本数量", 70, false, false, "q"),
-            DesignCol("basicunits", "基本单位", 60),
-            DesignCol("oldbillnum", "原单号", 130, false, copied),
-            DesignCol("rem", "备注", 100, true)};
+    return {BillGridCol("goodsnum", "商品编码", 90, !copied, !copied),
+            BillGridCol("goodsname", "商品名称", 140),
+            BillGridCol("spec", "规格型号", 80),
+            BillGridCol("units", "单位", 50, false, !copied),
+            BillGridCol("ckname", "仓库", 80, !copied, !copied),
+            BillGridCol("batchnum", "批号", 70, false, !copied),
+            BillGridCol("quantity", "数量", 70, true, false, "q", true),
+            BillGridCol("price", "单价", 70, !copied, !copied, "p"),
+            BillGridCol("rebate", "折扣%", 55, !copied),
+            BillGridCol("rebatesum", "折扣额", 65, false, false, "s"),
+            BillGridCol("tax", "税率%", 55, !copied),
+            BillGridCol("taxsum", "税额", 65, false, false, "s"),
+            BillGridCol("unitsum", "金额", 80, !copied, false, "s", true),
+            BillGridCol("unitprice", "实际单价", 70, false, false, "p"),
+            BillGridCol("basicquan", "基本数量", 70, false, false, "q"),
+            BillGridCol("basicunits", "基本单位", 60),
+            BillGridCol("oldbillnum", "原单号", 130, false, copied),
+            BillGridCol("rem", "备注", 100, true)};
 }
 
 } // namespace
