@@ -751,16 +751,16 @@ std::vector<GridColDesign> sourceCols(const char* done, const char* doneName, co
         BillGridCol("OldTotSum", "总金额", 80, false, false, "s", true)};
     if (discount)
         c.push_back(BillGridCol("OldYhSum", "优惠金额", 70, false, false, "s", true));
-    c.push_back(col(done, doneName, 80, false, false, "s", true));
-    c.push_back(col(open, openName, 80, false, false, "s", true));
-    c.push_back(col(now, nowName, 90, true, false, "s", true));
+    c.push_back(BillGridCol(done, doneName, 80, false, false, "s", true));
+    c.push_back(BillGridCol(open, openName, 80, false, false, "s", true));
+    c.push_back(BillGridCol(now, nowName, 90, true, false, "s", true));
     c.push_back(BillGridCol("Rem", "备注", 120, true));
     return c;
 }
 
 std::vector<GridColDesign> itemCols(const char* item, const char* name)
 {
-    return {col(item, name, 160, false, true),
+    return {BillGridCol(item, name, 160, false, true),
             BillGridCol("Unitsum", "金额*", 100, true, false, "s", true),
             BillGridCol("Rem", "备注", 200, true)};
 }
@@ -778,12 +778,12 @@ std::vector<GridColDesign> pickerCols(OpenMode m)
         BillGridCol("oldTotsum", "总金额", 80, false, false, "s", true)};
     if (due)
         c.push_back(BillGridCol("OldyhSum", "优惠金额", 70, false, false, "s", true));
-    c.push_back(col(due ? (sup ? "Yespay" : "YesGet") : (sup ? "YesHxpay" : "YesHxGet"),
-                    due ? (sup ? "已付金额" : "已收金额") : "已核销金额", 80, false, false, "s",
-                    true));
-    c.push_back(col(due ? (sup ? "Nopay" : "NoGet") : (sup ? "NoHxpay" : "NoHxGet"),
-                    due ? (sup ? "未付金额" : "未收金额") : "未核销金额", 80, false, false, "s",
-                    true));
+    c.push_back(BillGridCol(due ? (sup ? "Yespay" : "YesGet") : (sup ? "YesHxpay" : "YesHxGet"),
+                            due ? (sup ? "已付金额" : "已收金额") : "已核销金额", 80, false, false,
+                            "s", true));
+    c.push_back(BillGridCol(due ? (sup ? "Nopay" : "NoGet") : (sup ? "NoHxpay" : "NoHxGet"),
+                            due ? (sup ? "未付金额" : "未收金额") : "未核销金额", 80, false, false,
+                            "s", true));
     c.push_back(BillGridCol("Rem", "备注", 120));
     return c;
 }
