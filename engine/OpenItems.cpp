@@ -209,14 +209,40 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
                                      "FROM V_BankAllList WHERE Khnum = ? AND billtypenum = "
                                      "'HYJS' GROUP BY oldbillnum) hy ON hy.oldbillnum = s.Billnum")
                     : QString();
+    // What settles the partner's sources, summed once per source: the
+    // lines naming one of them (found through the lines' Oldbillnum index),
+    // grouped, then joined to the sources. A sum per row would be looked
+    // up once for every source.
+    auto sourcesAs = [&](const char* alias) {
+        return QString::fromLatin1(m.sources).replace(QStringLiteral("s."),
+                                                      QLatin1String(alias) + QLatin1Char('.'));
+    };
+    const QString ofPartner = QStringLiteral(" IN (SELECT %1.Billnum FROM V_BankAllList %1 WHERE "
+                                             "%1.%2 = ? AND %3)");
+    const QString paid =
+        QStringLiteral(" LEFT JOIN (SELECT l.Oldbillnum AS k, SUM(l.%1) AS v FROM %2 l JOIN %3 h "
+                       "ON h.Billnum = l.Billnum WHERE h.%4 = %5 AND l.Billnum <> ? AND "
+                       "l.Oldbillnum")
+            .arg(QLatin1String(m.thisCol), QLatin1String(m.lineTable), QLatin1String(m.headTable),
+                 QLatin1String(m.typeCol))
+            .arg(m.settlingType) +
+        ofPartner.arg(QStringLiteral("s2"), QLatin1String(m.partnerCol), sourcesAs("s2")) +
+        QStringLiteral(" GROUP BY l.Oldbillnum) p ON p.k = s.Billnum");
+    const QString written =
+        QStringLiteral(" LEFT JOIN (SELECT x.Oldbillnum AS k, SUM(x.ThisHx) AS v FROM B_ZjHxList x "
+                       "WHERE x.Tabtype = %1 AND x.Billnum <> ? AND x.Oldbillnum")
+            .arg(m.hxTab) +
+        ofPartner.arg(QStringLiteral("s3"), QLatin1String(m.partnerCol), sourcesAs("s3")) +
+        QStringLiteral(" GROUP BY x.Oldbillnum) w ON w.k = s.Billnum");
     const QString sql =
         QStringLiteral("SELECT s.Billnum, s.Billdate, s.billtypenum, s.Othbilltype, "
-                       "s.Othbilltypenum, %1, s.YhSum, %2%3 FROM V_BankAllList s%4 WHERE s.%5 = "
-                       "? AND %6 ORDER BY s.Billdate, s.Billnum")
-            .arg(QLatin1String(m.amount), settledSql(m, "s.Billnum"),
-                 customerDue ? QStringLiteral(", hy.hy") : QString(), member,
-                 QLatin1String(m.partnerCol), QLatin1String(m.sources));
-    Binds binds{self, self};
+                       "s.Othbilltypenum, %1, s.YhSum, COALESCE(p.v, 0) + COALESCE(w.v, 0)%2 "
+                       "FROM V_BankAllList s")
+            .arg(QLatin1String(m.amount), customerDue ? QStringLiteral(", hy.hy") : QString()) +
+        paid + written + member +
+        QStringLiteral(" WHERE s.%1 = ? AND %2 ORDER BY s.Billdate, s.Billnum")
+            .arg(QLatin1String(m.partnerCol), QLatin1String(m.sources));
+    Binds binds{self, code, self, code};
     if (customerDue)
         binds << code;
     binds << code;
