@@ -92,6 +92,10 @@ TestDb& world()
              {kBig});
     Engine::C_UpDateBal(db, QString(), kBig, QString(), 0);
     tx.Commit();
+    // The server's planner statistics, as its autovacuum keeps them for a
+    // set of this size.
+    if (db.driverName() == QLatin1String("QPSQL"))
+        MustExec(db, QStringLiteral("ANALYZE"));
     return *t;
 }
 
