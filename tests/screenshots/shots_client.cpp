@@ -550,7 +550,21 @@ static void fundsWindows(const QString& dir)
                           {"GetSum", 80.0},
                           {"Banknum", "BK001"}},
                          {}};
-        Engine::Outcome o = Engine::SaveBill(DmFrm->ADOConnMain, adv, who);
+        // The delivery above was paid at once: a receivable raised by hand
+        // is what the advance settles.
+        Engine::Bill due{QStringLiteral("YSTZ"),
+                         {},
+                         {{"Billdate", GetServerDate()},
+                          {"KhNum", "KH001"},
+                          {"Othbilltypenum", 0},
+                          {"Othbilltype", QStringLiteral("应收款增加")},
+                          {"TzSum", 120.0}},
+                         {}};
+        Engine::Outcome o = Engine::SaveBill(DmFrm->ADOConnMain, due, who);
+        if (o.ok)
+            o = Engine::ApproveBill(DmFrm->ADOConnMain, due.code, o.billnum, who);
+        if (o.ok)
+            o = Engine::SaveBill(DmFrm->ADOConnMain, adv, who);
         if (o.ok)
             o = Engine::ApproveBill(DmFrm->ADOConnMain, adv.code, o.billnum, who);
         TBill_ZjHxFrm* f = ShowBillZjHx(QStringLiteral("shots"));
