@@ -103,7 +103,8 @@ void fillFigures(QcOutcome& r, const QSqlDatabase& db, const QString& goods, con
 
 std::optional<double> QcNumber(const QString& text)
 {
-    static const QRegularExpression re(QcNumberPattern);
+    // Typing stops at four decimals; a price the entry computed has eight.
+    static const QRegularExpression re(QStringLiteral("^(\\d+(\\.\\d*)?)?$"));
     const QString t = text.trimmed();
     if (!re.match(t).hasMatch())
         return std::nullopt;
