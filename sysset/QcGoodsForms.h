@@ -235,7 +235,7 @@ protected:
 
 private:
     void cellChanged(int row, const QString& field);
-    void show(int row);
+    void showRow(int row);
     void showTotals();
     QcUnitRows m_rows;
     double m_basePrice = 0;

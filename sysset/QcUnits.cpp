@@ -34,18 +34,18 @@ void PropagateQcUnitPrice(QcUnitRows& rows, double basePrice, int onlyRow)
 {
     // The goods dialog's rule: a unit's price is the base price times its
     // rate, exactly. Only the rows meant take part.
-    GoodsUnitSlots slots;
+    GoodsUnitSlots unitSlots;
     for (size_t n = 0; n < rows.size(); ++n) {
         const QcUnitRow& r = rows[n];
         const bool meant = n > 0 && (onlyRow < 0 ? r.quan != 0 : int(n) == onlyRow);
-        slots[n].units = meant ? r.units : QString();
-        slots[n].fzsf = r.fzsf;
+        unitSlots[n].units = meant ? r.units : QString();
+        unitSlots[n].fzsf = r.fzsf;
     }
-    PropagateBasePrice(slots, 0, basePrice);
+    PropagateBasePrice(unitSlots, 0, basePrice);
     for (size_t n = 1; n < rows.size(); ++n) {
-        if (slots[n].units.isEmpty() || slots[n].fzsf == 0)
+        if (unitSlots[n].units.isEmpty() || unitSlots[n].fzsf == 0)
             continue;
-        rows[n].price = slots[n].prices[0];
+        rows[n].price = unitSlots[n].prices[0];
         RecalcQcUnit(rows[n], false);
     }
 }

@@ -9,10 +9,12 @@
 #include "Engine.h"
 #include "FormEvents.h"
 #include "GoodsForms.h"
+#include "GoodsOps.h"
 #include "GridLayout.h"
 #include "MasterTree.h"
 #include "PubState.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +27,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -72,6 +76,17 @@ QPushButton* button(QWidget* parent, const char* object, const QString& text)
     b->setObjectName(QLatin1String(object));
     b->setAutoDefault(false);
     return b;
+}
+
+// F1 opens the dialog's help page, named by its caption as the list's is.
+void helpKey(QWidget* w)
+{
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), w);
+    QObject::connect(f1, &QShortcut::activated, w, [w] {
+        RunAction([w] {
+            OpenHelpTopic(QStringLiteral("htm/") + w->windowTitle() + QStringLiteral(".htm"));
+        });
+    });
 }
 
 // Shows a refused write and puts the focus where it belongs.
@@ -278,6 +293,7 @@ TQc_Selgoodsfrm::TQc_Selgoodsfrm(const QString& cknum, QWidget* parent)
 {
     setObjectName(QStringLiteral("TQc_Selgoodsfrm"));
     setWindowTitle(QStringLiteral("商品选择"));
+    helpKey(this);
     ModKey = QStringLiteral("Qc_Selgoods");
     ModName = QStringLiteral("期初资料选择");
     resize(715, 460);
@@ -378,14 +394,10 @@ void TQc_Selgoodsfrm::onAdd()
 
 void TQc_Selgoodsfrm::onAddCategory()
 {
+    // The category is read again and its limit of 200 children checked
+    // before the dialog opens.
     CheckRight(QStringLiteral("goods"), Right::Isadd);
-    const QString s = NodeSortnum(categoryTree->currentItem());
-    if (ScalarOn(mainDb(),
-                 QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname='GS' AND Fnum=?"), {s})
-            .toInt() >= 200)
-        Refuse(QStringLiteral("每个分类最多建立200个下级类别！"));
-    EditSort(EditKind::Add, QStringLiteral("GS"), s, s, QStringLiteral("Qc_Selgoods"),
-             categoryTree);
+    AddCategoryFromList(categoryTree, QStringLiteral("GS"), QStringLiteral("Qc_Selgoods"));
 }
 
 QString SelectQcGoods(const QString& callerName, const QString& cknum)
@@ -405,6 +417,7 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
 {
     setObjectName(QStringLiteral("TQc_GoodsPJAddfrm"));
     setWindowTitle(QStringLiteral("期初商品库存录入"));
+    helpKey(this);
     cb1->hide();
     m_goods = list->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
     m_cknum = list->Value(row, QStringLiteral("Cknum")).toString().trimmed();
@@ -558,6 +571,7 @@ TQc_LockNumfrm::TQc_LockNumfrm(const QString& goods, const QString& cknum,
 {
     setObjectName(QStringLiteral("TQc_LockNumfrm"));
     setWindowTitle(QStringLiteral("序列号管理"));
+    helpKey(this);
     cb1->hide();
     Btadd->setText(QStringLiteral("确定"));
     auto* v = new QVBoxLayout(fieldsPanel);
@@ -664,6 +678,7 @@ TQc_GoodsOthHsAddfrm::TQc_GoodsOthHsAddfrm(DataSet* list, int row, QWidget* pare
 {
     setObjectName(QStringLiteral("TQc_GoodsOthHsAddfrm"));
     setWindowTitle(QStringLiteral("期初商品库存录入"));
+    helpKey(this);
     cb1->hide();
     Btadd->hide();
     Btclose->setText(QStringLiteral("关闭"));
@@ -836,6 +851,7 @@ TQc_GoodsOthHsINfrm::TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind m
 {
     setObjectName(QStringLiteral("TQc_GoodsOthHsINfrm"));
     setWindowTitle(QStringLiteral("期初库存录入"));
+    helpKey(this);
     const bool layer = owner->Method() == 2;
     auto* f = new QFormLayout(fieldsPanel);
     InStockDate = new QDateEdit(fieldsPanel);
@@ -1045,6 +1061,7 @@ TQc_FzUnitsInFrm::TQc_FzUnitsInFrm(const QString& goods, const QString& goodsNam
 {
     setObjectName(QStringLiteral("TQc_FzUnitsInFrm"));
     setWindowTitle(QStringLiteral("辅助数量录入"));
+    helpKey(this);
     cb1->hide();
     Btadd->setText(QStringLiteral("确定"));
     auto* v = new QVBoxLayout(fieldsPanel);
@@ -1102,7 +1119,7 @@ TQc_FzUnitsInFrm::TQc_FzUnitsInFrm(const QString& goods, const QString& goodsNam
             f.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0)
             cellChanged(tl.row(), f);
     });
-    grid->setCurrentIndex(rows->index(0, 3));
+    grid->setCurrentIndex(grid->model()->index(0, 3));
     grid->setFocus();
 }
 
@@ -1114,7 +1131,7 @@ void TQc_FzUnitsInFrm::cellChanged(int row, const QString& field)
     const QSignalBlocker b(rows);
     if (r.units.isEmpty()) {
         // Nothing can be typed into a row without a unit.
-        show(row);
+        showRow(row);
         return;
     }
     const bool quan = field.compare(QLatin1String("fzQuan"), Qt::CaseInsensitive) == 0;
@@ -1126,15 +1143,15 @@ void TQc_FzUnitsInFrm::cellChanged(int row, const QString& field)
         m_basePrice = r.price;
         PropagateQcUnitPrice(m_rows, m_basePrice);
         for (int i = 1; i < 4; ++i)
-            show(i);
+            showRow(i);
     } else if (propagate && quan && r.typenum > 0 && m_basePrice != 0) {
         PropagateQcUnitPrice(m_rows, m_basePrice, row);
     }
-    show(row);
+    showRow(row);
     showTotals();
 }
 
-void TQc_FzUnitsInFrm::show(int row)
+void TQc_FzUnitsInFrm::showRow(int row)
 {
     const QcUnitRow& r = m_rows[size_t(row)];
     rows->SetValue(row, QStringLiteral("fzQuan"), r.quan);

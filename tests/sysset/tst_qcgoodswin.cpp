@@ -85,13 +85,17 @@ void key(QWidget* w, Qt::Key k)
     QTest::keyClick(w, k);
 }
 
-// Types into the widget that has the focus after the first key (a grid's
-// cell editor opens on it).
+// Types into the widget, the keys after the first into the widget that
+// has the focus then (a grid's cell editor opens on the first key).
 void type(QWidget* w, const QString& text)
 {
+    w->setFocus();
+    bool first = true;
     for (const QChar c : text) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        QWidget* target = first || !QApplication::focusWidget() ? w : QApplication::focusWidget();
         QTest::keyClicks(target, QString(c));
+        QCoreApplication::processEvents(); // an editor opened by the key takes the focus
+        first = false;
     }
 }
 
@@ -134,15 +138,24 @@ void TestQcGoodsWin::init()
         opened << d.objectName();
         if (steps.isEmpty())
             return 0;
+        QWidget* before = QApplication::activeWindow();
         showActive(&d);
         const int r = steps.takeFirst()(d);
         d.hide();
+        // The window under the dialog is the active one again, as when a
+        // modal dialog closes.
+        if (before)
+            QApplication::setActiveWindow(before);
         return r;
     });
 }
 
 void TestQcGoodsWin::cleanup()
 {
+    // A list left open by a failed test goes with its account set.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TQc_goodsfrm*>(w))
+            delete w;
     SetDialogRunner({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     db.reset();
@@ -282,8 +295,16 @@ void TestQcGoodsWin::serialGoodsThroughTheirDialog()
         click(s.Btadd);
         if (ui->lastInfo() != QStringLiteral("第2行未填写序列号无法保存！"))
             return 0;
-        type(s.grid, QStringLiteral("SN'2"));
+        // The new row's number: a click on its cell, F2, typed, Enter.
+        QTest::mouseClick(s.grid->viewport(), Qt::LeftButton, {},
+                          s.grid->visualRect(s.grid->model()->index(1, 1)).center());
+        key(s.grid, Qt::Key_F2);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SN'2"));
         key(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        if (s.rows->Value(1, "Locknum").toString() != QStringLiteral("SN'2"))
+            return 0;
         click(s.Btadd);
         return s.result();
     };
@@ -454,11 +475,19 @@ void TestQcGoodsWin::unitsDialogTotalsAndPropagation()
     steps << [](QDialog& d) { return static_cast<TQc_FzUnitsInFrm&>(d).Btclose->click(), 0; };
     steps << [](QDialog& d) {
         auto& u = static_cast<TQc_FzUnitsInFrm&>(d);
+        // F2 on the cell, the figure typed, Enter.
         auto cell = [&](int row, int col, const QString& text) {
             u.grid->setFocus();
             u.grid->setCurrentIndex(u.grid->model()->index(row, col));
-            type(u.grid, text);
-            key(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(u.grid, Qt::Key_F2);
+            QCoreApplication::processEvents();
+            QWidget* editor = QApplication::focusWidget();
+            if (!editor || editor == u.grid)
+                return;
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
         };
         // A row without a unit takes nothing.
         cell(2, 3, QStringLiteral("9"));
