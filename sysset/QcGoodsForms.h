@@ -47,6 +47,22 @@ struct QcUnitTotals
 };
 QcUnitTotals QcUnitsTotal(const QcUnitRows& rows);
 
+// The quantity, price and amount fields of an entry: the amount follows
+// quantity × price as either is typed; an amount typed gives the price when
+// it is left; "辅助单位录入" fills all three.
+class QcFigures
+{
+public:
+    void Wire(QObject* owner, QLineEdit* q, QLineEdit* p, QLineEdit* a);
+    void RecalcAmount();
+    void RecalcPrice(); // only after the amount was typed
+    void EnterUnits(const QString& goods, const QString& goodsName);
+    QLineEdit *quantity = nullptr, *price = nullptr, *amount = nullptr;
+
+private:
+    bool m_amountTyped = false;
+};
+
 // ---- the list ----
 
 class TQc_goodsfrm : public TbaseMdizlfrm
@@ -117,20 +133,17 @@ public:
     std::optional<QList<QcSerial>> Serials; // confirmed in this entry
 
     void EditSerials();
-    void EnterUnits();
 
 protected:
     void onSave() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void recalcAmount();
-    void recalcPrice();
+    QcFigures m_fig;
     DataSet* m_list;
     int m_row;
     QString m_goods, m_cknum, m_ckname;
     bool m_serial = false;
-    bool m_amountTyped = false;
 };
 
 void EditQcGoodsAvg(DataSet* list, int row);
@@ -197,22 +210,18 @@ public:
     QLabel* units;
     QPushButton* btFzUnits;
 
-    void EnterUnits();
-
 protected:
     void onSave() override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void recalcAmount();
-    void recalcPrice();
     void clearMakeDate();
+    QcFigures m_fig;
     TQc_GoodsOthHsAddfrm* m_owner;
     EditKind m_mode;
     qint64 m_autoid = 0;
     QString m_oldBatch;
     bool m_makeDateSet = false;
-    bool m_amountTyped = false;
 };
 
 void EditQcGoodsBatch(TQc_GoodsOthHsAddfrm* owner, EditKind mode);

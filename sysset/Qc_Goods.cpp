@@ -101,6 +101,45 @@ void refused(const QcOutcome& o, const std::map<QString, QWidget*>& fields)
 
 void RegisterQcGoodsGridDesigns();
 
+// ------------------------------------------------------------ entry figures
+
+void QcFigures::Wire(QObject* owner, QLineEdit* q, QLineEdit* p, QLineEdit* a)
+{
+    quantity = q;
+    price = p;
+    amount = a;
+    QObject::connect(q, &QLineEdit::textEdited, owner, [this] { RecalcAmount(); });
+    QObject::connect(p, &QLineEdit::textEdited, owner, [this] { RecalcAmount(); });
+    QObject::connect(a, &QLineEdit::textEdited, owner, [this] { m_amountTyped = true; });
+    QObject::connect(a, &QLineEdit::editingFinished, owner, [this] { RecalcPrice(); });
+}
+
+void QcFigures::RecalcAmount()
+{
+    amount->setText(numText(
+        QcAmount(QcNumber(quantity->text()).value_or(0), QcNumber(price->text()).value_or(0))));
+}
+
+void QcFigures::RecalcPrice()
+{
+    if (!m_amountTyped)
+        return;
+    m_amountTyped = false;
+    price->setText(numText(
+        QcPriceOf(QcNumber(amount->text()).value_or(0), QcNumber(quantity->text()).value_or(0))));
+}
+
+void QcFigures::EnterUnits(const QString& goods, const QString& goodsName)
+{
+    QcUnitTotals t;
+    if (!EnterQcFzUnits(goods, goodsName, &t))
+        return;
+    quantity->setText(numText(t.quantity));
+    price->setText(numText(t.price));
+    amount->setText(numText(t.amount));
+    quantity->setFocus();
+}
+
 // ------------------------------------------------------------------ the list
 
 TQc_goodsfrm::TQc_goodsfrm(QWidget* parent)
@@ -468,11 +507,8 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
     quantity->setText(numText(list->Value(row, QStringLiteral("Firquantity")).toDouble()));
     price->setText(numText(list->Value(row, QStringLiteral("Firprice")).toDouble()));
     amount->setText(numText(list->Value(row, QStringLiteral("Firsum")).toDouble()));
-    connect(quantity, &QLineEdit::textEdited, this, [this] { recalcAmount(); });
-    connect(price, &QLineEdit::textEdited, this, [this] { recalcAmount(); });
-    connect(amount, &QLineEdit::textEdited, this, [this] { m_amountTyped = true; });
-    connect(amount, &QLineEdit::editingFinished, this, [this] { recalcPrice(); });
-    OnClick(btFzUnits, this, [this] { EnterUnits(); });
+    m_fig.Wire(this, quantity, price, amount);
+    OnClick(btFzUnits, this, [this] { m_fig.EnterUnits(m_goods, goodsname->text()); });
     OnClick(btLocknum, this, [this] { EditSerials(); });
     quantity->installEventFilter(this);
     if (started()) {
@@ -480,21 +516,6 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
         btFzUnits->setEnabled(false);
     }
     quantity->setFocus();
-}
-
-void TQc_GoodsPJAddfrm::recalcAmount()
-{
-    amount->setText(numText(
-        QcAmount(QcNumber(quantity->text()).value_or(0), QcNumber(price->text()).value_or(0))));
-}
-
-void TQc_GoodsPJAddfrm::recalcPrice()
-{
-    if (!m_amountTyped)
-        return;
-    m_amountTyped = false;
-    price->setText(numText(
-        QcPriceOf(QcNumber(amount->text()).value_or(0), QcNumber(quantity->text()).value_or(0))));
 }
 
 bool TQc_GoodsPJAddfrm::eventFilter(QObject* o, QEvent* e)
@@ -521,24 +542,13 @@ void TQc_GoodsPJAddfrm::EditSerials()
     Serials = s;
     if (!s->isEmpty()) {
         quantity->setText(QString::number(s->size()));
-        recalcAmount();
+        m_fig.RecalcAmount();
     }
-}
-
-void TQc_GoodsPJAddfrm::EnterUnits()
-{
-    QcUnitTotals t;
-    if (!EnterQcFzUnits(m_goods, goodsname->text(), &t))
-        return;
-    quantity->setText(numText(t.quantity));
-    price->setText(numText(t.price));
-    amount->setText(numText(t.amount));
-    quantity->setFocus();
 }
 
 void TQc_GoodsPJAddfrm::onSave()
 {
-    recalcPrice();
+    m_fig.RecalcPrice();
     QcAvgInput in{m_goods, m_cknum, quantity->text(), price->text(), amount->text(), {}};
     if (m_serial)
         in.serials = Serials;
@@ -932,11 +942,9 @@ TQc_GoodsOthHsINfrm::TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind m
         if (MakeDate->date() != MakeDate->minimumDate())
             m_makeDateSet = true;
     });
-    connect(quantity, &QLineEdit::textEdited, this, [this] { recalcAmount(); });
-    connect(price, &QLineEdit::textEdited, this, [this] { recalcAmount(); });
-    connect(amount, &QLineEdit::textEdited, this, [this] { m_amountTyped = true; });
-    connect(amount, &QLineEdit::editingFinished, this, [this] { recalcPrice(); });
-    OnClick(btFzUnits, this, [this] { EnterUnits(); });
+    m_fig.Wire(this, quantity, price, amount);
+    OnClick(btFzUnits, this,
+            [this] { m_fig.EnterUnits(m_owner->Goods(), m_owner->goodsname->text()); });
     amount->installEventFilter(this);
     if (started()) {
         Btadd->setEnabled(false);
@@ -954,21 +962,6 @@ void TQc_GoodsOthHsINfrm::clearMakeDate()
     m_makeDateSet = false;
 }
 
-void TQc_GoodsOthHsINfrm::recalcAmount()
-{
-    amount->setText(numText(
-        QcAmount(QcNumber(quantity->text()).value_or(0), QcNumber(price->text()).value_or(0))));
-}
-
-void TQc_GoodsOthHsINfrm::recalcPrice()
-{
-    if (!m_amountTyped)
-        return;
-    m_amountTyped = false;
-    price->setText(numText(
-        QcPriceOf(QcNumber(amount->text()).value_or(0), QcNumber(quantity->text()).value_or(0))));
-}
-
 bool TQc_GoodsOthHsINfrm::eventFilter(QObject* o, QEvent* e)
 {
     if (e->type() != QEvent::KeyPress)
@@ -978,7 +971,7 @@ bool TQc_GoodsOthHsINfrm::eventFilter(QObject* o, QEvent* e)
     const bool layer = m_owner->Method() == 2;
     // Enter in a layer's amount or a batch's production date also saves.
     if (enter && ((o == amount && layer) || (o == MakeDate && !layer))) {
-        recalcPrice();
+        m_fig.RecalcPrice();
         RunAction([this] { Btadd->click(); });
         return true;
     }
@@ -994,20 +987,9 @@ bool TQc_GoodsOthHsINfrm::eventFilter(QObject* o, QEvent* e)
     return TBaseModZlAddfrm::eventFilter(o, e);
 }
 
-void TQc_GoodsOthHsINfrm::EnterUnits()
-{
-    QcUnitTotals t;
-    if (!EnterQcFzUnits(m_owner->Goods(), m_owner->goodsname->text(), &t))
-        return;
-    quantity->setText(numText(t.quantity));
-    price->setText(numText(t.price));
-    amount->setText(numText(t.amount));
-    quantity->setFocus();
-}
-
 void TQc_GoodsOthHsINfrm::onSave()
 {
-    recalcPrice();
+    m_fig.RecalcPrice();
     QcBatchInput in;
     in.goods = m_owner->Goods();
     in.cknum = m_owner->Cknum();

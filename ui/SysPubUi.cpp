@@ -7,9 +7,9 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLineEdit>
