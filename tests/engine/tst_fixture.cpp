@@ -154,6 +154,9 @@ void TestFixture::malformedFileRefused_data()
     QTest::newRow("opening stock without open month") << BadFile{
         R"({"options": {"IsSysStat": 1, "NowDate": null}, "openingStock": [{"Goodsnum": "G"}]})",
         "opening stock needs the option NowDate"};
+    QTest::newRow("opening stock of goods that do not exist, in the opening phase")
+        << BadFile{R"({"openingStock": [{"Goodsnum": "G", "Cknum": "C"}]})",
+                   "opening stock of unknown goods G"};
 }
 
 void TestFixture::malformedFileRefused()
