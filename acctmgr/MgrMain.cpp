@@ -380,8 +380,22 @@ void TMainfrm::btUpgradeClick()
 {
     RunAction([this] {
         AcctInfo r;
-        if (CurrentRow(&r) && r.Version.trimmed() == QLatin1String("1304"))
+        if (!CurrentRow(&r))
+            return;
+        // Sys_Version stays 1304; what may lag behind is the schema, which
+        // the upgrade brings to this program's revision.
+        const int rev = admin().RevisionOf(r);
+        if (rev == Schema::SchemaRevision) {
             ShowInfo(QStringLiteral("该帐套为最新版本：1304，无需升级！"));
+            return;
+        }
+        MgrShowWait(QStringLiteral("正在升级帐套数据库，请稍后....."));
+        const acctadmin::OpResult res = admin().Upgrade(r);
+        if (const QString text = acctadmin::UpgradeText(res); !text.isEmpty())
+            Refuse(text);
+        if (!res.ok())
+            Refuse(QStringLiteral("无法连接帐套数据库！"));
+        ShowInfo(QStringLiteral("帐套数据库升级成功！"));
     });
 }
 

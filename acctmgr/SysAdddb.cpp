@@ -262,6 +262,8 @@ void TSyszcFrm::btOkClick()
                              {groupname->text(), grouptel->text(), groupAdd->text()}, &id);
         if (r.status == Status::Damaged)
             Refuse(DamagedFileText);
+        if (const QString upgrade = acctadmin::UpgradeText(r); !upgrade.isEmpty())
+            Refuse(upgrade);
         if (!r.ok())
             Refuse(ConnFailedText);
         m_created = id;

@@ -143,6 +143,8 @@ void TSys_rebuildfrm::btOkClick()
         const OpResult r = m_admin.Rebuild(m_row, level, &seconds);
         if (r.status == Status::InUse)
             Refuse(UsersConnectedText(r.users, busyTail));
+        if (const QString upgrade = acctadmin::UpgradeText(r); !upgrade.isEmpty())
+            Refuse(upgrade);
         if (!r.ok()) {
             qWarning().noquote() << "rebuild:" << r.detail;
             Refuse(QStringLiteral("帐套重建失败，请重新登录后再试！"));

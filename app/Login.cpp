@@ -341,30 +341,8 @@ void TLoginfrm::attempt()
     }
     PubState.ZtFolder = folder;
 
-    // The session lock comes before the connection: a restore or delete
-    // holds it exclusively while it replaces or removes the account set, and
-    // the administrator counts the clients that hold it. A re-login keeps the
-    // running session's lock until this one has succeeded.
-    QString lockError;
-    m_session = acctadmin::TakeClientSession(ConnParams::FromPubState(), PubState.ZtDbname,
-                                             PubState.ZtFolder, &lockError);
-    if (!m_session) {
-        if (lockError == QLatin1String(SessionLock::BusyError))
-            Refuse(QStringLiteral("所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！"));
-        Refuse(QStringLiteral("无法登记帐套的连接：") + lockError);
-    }
-
-    // Each attempt builds its own data module; the running session (re-login)
-    // keeps its connections until this one has succeeded.
-    m_dm = std::make_unique<TDmFrm>();
-    m_dm->DataModuleCreate();
-    if (!PubState.MainConnOk) {
-        ShowInfo(QStringLiteral("无法连接数据库，请重新设置服务器连接信息!"));
-        OpenSetup();
+    if (!openAccountSet())
         return;
-    }
-    if (!PubState.ConfigConnOk)
-        Refuse(QStringLiteral("本地配置数据库文件错误，请重新安装程序后再试！！！"));
 
     std::optional<QSqlQuery> found =
         TryQuery(m_dm->ADOConnMain,
@@ -402,12 +380,79 @@ void TLoginfrm::attempt()
                   {HashPassword(typed), storedName});
     }
 
+    // An account set made by an earlier build is brought up to date when an
+    // administrator logs in; an operator is told to ask for it.
+    const int revision = Schema::StoredRevision(m_dm->ADOConnMain);
+    if (revision > Schema::SchemaRevision)
+        Refuse(QStringLiteral("当前程序版本较低，请升级本客户端程序！"));
+    if (revision >= 0 && revision < Schema::SchemaRevision) {
+        if (userMod != 0)
+            Refuse(
+                QStringLiteral("所选帐套数据库版本比程序版本低！\n\n请联系管理员升级帐套数据库！"));
+        if (!upgradeAccountSet())
+            return;
+    }
+
     LogStp().WriteString(QStringLiteral("Users"), QStringLiteral("Username"), user);
     PubState.Username = storedName;
     PubState.UserMod = userMod;
     PubState.UserModname = userModname;
     IsOk = 1;
     accept();
+}
+
+bool TLoginfrm::openAccountSet()
+{
+    // The session lock comes before the connection: a restore or delete
+    // holds it exclusively while it replaces or removes the account set, and
+    // the administrator counts the clients that hold it. A re-login keeps the
+    // running session's lock until this one has succeeded.
+    QString lockError;
+    m_session = acctadmin::TakeClientSession(ConnParams::FromPubState(), PubState.ZtDbname,
+                                             PubState.ZtFolder, &lockError);
+    if (!m_session) {
+        if (lockError == QLatin1String(SessionLock::BusyError))
+            Refuse(QStringLiteral("所选帐套正在被管理员恢复或删除，暂时不能登录，请稍后再试！"));
+        Refuse(QStringLiteral("无法登记帐套的连接：") + lockError);
+    }
+
+    // Each attempt builds its own data module; the running session (re-login)
+    // keeps its connections until this one has succeeded.
+    m_dm = std::make_unique<TDmFrm>();
+    m_dm->DataModuleCreate();
+    if (!PubState.MainConnOk) {
+        ShowInfo(QStringLiteral("无法连接数据库，请重新设置服务器连接信息!"));
+        OpenSetup();
+        return false;
+    }
+    if (!PubState.ConfigConnOk)
+        Refuse(QStringLiteral("本地配置数据库文件错误，请重新安装程序后再试！！！"));
+    return true;
+}
+
+bool TLoginfrm::upgradeAccountSet()
+{
+    // The upgrade keeps everybody out, this login's own connections too.
+    m_dm.reset();
+    m_session.reset();
+    ShowWait(QStringLiteral("正在升级帐套数据库，请稍后..."), WaitAnim::Busy);
+    acctadmin::OpResult r;
+    {
+        const std::unique_ptr<acctadmin::AcctAdmin> admin =
+            acctadmin::AcctAdmin::Make(ConnParams::FromPubState());
+        QString error;
+        if (!admin->Connect(&error))
+            Refuse(QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！"));
+        Schema::AcctRow row;
+        row.Dbname = PubState.ZtDbname;
+        row.DBPath = PubState.ZtFolder;
+        r = admin->Upgrade(row);
+    }
+    if (const QString text = acctadmin::UpgradeText(r); !text.isEmpty())
+        Refuse(text);
+    if (!r.ok())
+        Refuse(QStringLiteral("无法连接数据库，请重新设置服务器连接信息!"));
+    return openAccountSet();
 }
 
 void TLoginfrm::btcloseClick()

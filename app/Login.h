@@ -63,6 +63,12 @@ protected:
 private:
     void attempt();
     void forgetAccountSet();
+    // Takes the session lock and builds this attempt's data module; false
+    // when the operator was sent to the connection setup.
+    bool openAccountSet();
+    // Upgrades the chosen account set (an older revision) with this
+    // attempt's connections closed, then opens it again.
+    bool upgradeAccountSet();
     std::unique_ptr<TDmFrm> m_dm;
     std::unique_ptr<SessionLock> m_session;
     bool m_shown = false;

@@ -43,35 +43,46 @@ const WordKind kWordKinds[] = {
 
 } // namespace
 
-void InsertMasterFactoryRows(const QSqlDatabase& db)
+void InsertMasterFactoryRows(const QSqlDatabase& db, bool fresh)
 {
     // Roots of the coded trees; ismr 1 keeps them through a rebuild.
     const char* const roots[][2] = {{"GS", "全部商品"}, {"KH", "全部客户"}, {"GYS", "全部供应商"}};
     for (const auto& r : roots)
-        MustExec(db,
-                 QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj, ismr, "
-                                "Maxchild) VALUES (?, '00', ?, '0', 1, 1, 0)"),
-                 {QLatin1String(r[0]), QString::fromUtf8(r[1])});
+        if (!HasRow(db, QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Sortnum='00'"),
+                    {QLatin1String(r[0])}))
+            MustExec(db,
+                     QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj, "
+                                    "ismr, Maxchild) VALUES (?, '00', ?, '0', 1, 1, 0)"),
+                     {QLatin1String(r[0]), QString::fromUtf8(r[1])});
 
+    // Built-in words cannot be deleted or changed by the operator, so a
+    // missing one is one a later revision added.
     int items = 0;
     for (const WordKind& k : kWordKinds) {
-        MustExec(
-            db,
-            QStringLiteral("INSERT INTO Z_Wordsort (typenum, typename, items) VALUES (?, ?, ?)"),
-            {QLatin1String(k.typenum), QString::fromUtf8(k.name), ++items});
+        ++items;
+        if (!HasRow(db, QStringLiteral("SELECT 1 FROM Z_Wordsort WHERE typenum=?"),
+                    {QLatin1String(k.typenum)}))
+            MustExec(db,
+                     QStringLiteral(
+                         "INSERT INTO Z_Wordsort (typenum, typename, items) VALUES (?, ?, ?)"),
+                     {QLatin1String(k.typenum), QString::fromUtf8(k.name), items});
         const QStringList words =
             QString::fromUtf8(k.words).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& w : words)
-            MustExec(db,
-                     QStringLiteral(
-                         "INSERT INTO Z_Wordbook (Typenum, Words, py, gd) VALUES (?, ?, ?, 1)"),
-                     {QLatin1String(k.typenum), w, GetPy(w, 2, 255)});
+            if (!HasRow(db, QStringLiteral("SELECT 1 FROM Z_Wordbook WHERE Typenum=? AND Words=?"),
+                        {QLatin1String(k.typenum), w}))
+                MustExec(db,
+                         QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words, py, gd) "
+                                        "VALUES (?, ?, ?, 1)"),
+                         {QLatin1String(k.typenum), w, GetPy(w, 2, 255)});
     }
 
-    // The cash account every set starts with.
-    MustExec(
-        db, QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, QcBankBal, BankBal, isstop) "
-                           "VALUES ('0001', '现金', 'XJ', 0, 0, 0)"));
+    // The cash account every set starts with; the operator may rename it,
+    // so an upgrade leaves it as it is.
+    if (fresh)
+        MustExec(db,
+                 QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, QcBankBal, BankBal, "
+                                "isstop) VALUES ('0001', '现金', 'XJ', 0, 0, 0)"));
 }
 
 void InsertConfigFactoryRows(const QSqlDatabase& db)

@@ -1,6 +1,9 @@
 // The factory rights rows of the built-in user "Admin": one row per module
 // key the program checks. New users start as a copy of these rows.
+#include "Dm.h"
 #include "Schema.h"
+
+#include <QSet>
 
 namespace Schema {
 
@@ -181,6 +184,85 @@ const std::vector<RightsTemplateRow>& AdminRightsTemplate()
         return v;
     }();
     return rows;
+}
+
+void ApplyModeRights(const QSqlDatabase& db, const QString& user, bool asOperator,
+                     const QStringList& onlyKeys)
+{
+    const QString m = asOperator ? QStringLiteral("ㄨ") : Y;
+    const QString sys = QStringLiteral("系统管理");
+    QString tail = QStringLiteral(" WHERE Username=? AND Sortname=?");
+    Binds keys;
+    if (!onlyKeys.isEmpty()) {
+        QStringList marks;
+        for (const QString& k : onlyKeys) {
+            marks << QStringLiteral("?");
+            keys << k;
+        }
+        tail += QStringLiteral(" AND Modtype IN (%1)").arg(marks.join(QLatin1Char(',')));
+    }
+    auto run = [&](const QString& set, Binds binds, const QString& modname) {
+        binds << user << sys;
+        QString sql = QStringLiteral("UPDATE Sys_UserMod SET ") + set + tail;
+        binds += keys;
+        if (!modname.isEmpty()) {
+            sql += QStringLiteral(" AND Modname=?");
+            binds << modname;
+        }
+        MustExec(db, sql, binds);
+    };
+    run(QStringLiteral("IsRun=?"), {m}, {});
+    run(QStringLiteral("Isadd=?, IsEdit=?, Isdel=?"), {m, m, m}, QStringLiteral("用户管理"));
+    for (const char* mod : {"用户授权", "帐套设置"})
+        run(QStringLiteral("IsEdit=?"), {m}, QString::fromUtf8(mod));
+    run(QStringLiteral("Isdel=?, IsPrint=?, IsOut=?"), {m, m, m}, QStringLiteral("系统日志"));
+}
+
+void InsertMissingRights(const QSqlDatabase& db)
+{
+    const QString insert =
+        QStringLiteral("INSERT INTO Sys_UserMod (Username, Sortname, Sortname2, Modtype, Modname, "
+                       "IsRun, Isadd, IsEdit, Isdel, Isfind, IsPrint, IsOut, IsIn, IsTabrow, Issh, "
+                       "Rownum) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    struct User
+    {
+        QString name;
+        bool asOperator;
+    };
+    std::vector<User> users;
+    {
+        QSqlQuery q =
+            RunQuery(db, QStringLiteral("SELECT Username, Usermod FROM Sys_Users ORDER BY Autoid"));
+        while (q.next())
+            users.push_back({q.value(0).toString(), q.value(1).toInt() == 1});
+    }
+    for (const User& u : users) {
+        QSet<QString> have;
+        {
+            QSqlQuery q = RunQuery(
+                db, QStringLiteral("SELECT Modtype FROM Sys_UserMod WHERE Username=?"), {u.name});
+            while (q.next())
+                have.insert(q.value(0).toString().trimmed().toLower());
+        }
+        QStringList added;
+        int row = 0;
+        for (const RightsTemplateRow& r : AdminRightsTemplate()) {
+            ++row;
+            if (have.contains(r.Modtype.toLower()))
+                continue;
+            have.insert(r.Modtype.toLower());
+            Binds b{u.name, r.Sortname, r.Sortname2, r.Modtype, r.Modname};
+            for (const QString& m : r.marks)
+                b << m;
+            b << QString::number(row);
+            MustExec(db, insert, b);
+            added << r.Modtype;
+        }
+        // A new user is given Admin's rows and then the operator's denials;
+        // the rows of new windows are given the same way.
+        if (u.asOperator && !added.isEmpty())
+            ApplyModeRights(db, u.name, true, added);
+    }
 }
 
 } // namespace Schema

@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <functional>
@@ -97,7 +98,9 @@ QString columnSql(const Column& c, Backend b)
     return sql;
 }
 
-bool runAll(const QSqlDatabase& db, const QStringList& statements, QString* error)
+} // namespace
+
+bool RunStatements(const QSqlDatabase& db, const QStringList& statements, QString* error)
 {
     for (const QString& s : statements) {
         QSqlError e;
@@ -110,6 +113,8 @@ bool runAll(const QSqlDatabase& db, const QStringList& statements, QString* erro
     return true;
 }
 
+namespace {
+
 bool buildTables(const QSqlDatabase& db, Db which, QString* error)
 {
     const Backend b = Dialect::Of(db);
@@ -117,7 +122,7 @@ bool buildTables(const QSqlDatabase& db, Db which, QString* error)
     for (const Table& t : Tables(which))
         all += RenderTable(t, b);
     all += Epilogue(which, b);
-    return runAll(db, all, error);
+    return RunStatements(db, all, error);
 }
 
 } // namespace
@@ -165,17 +170,18 @@ QStringList Prelude(Db which, Backend b)
     return out;
 }
 
-namespace {
-void insertFactoryRows(const QSqlDatabase& db)
+void InsertFactoryRows(const QSqlDatabase& db, bool fresh)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    MustExec(db, QStringLiteral("INSERT INTO Sys_Setup (Autoid) VALUES (1)"));
-    MustExec(db, QStringLiteral("INSERT INTO Sys_Version (SysVernum, sysname) VALUES (?, ?)"),
-             {QString::number(DbVersion), QString::fromLatin1(SysName)});
-    MustExec(db,
-             QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, "
-                            "CreatDate, Isstop) VALUES (?, ?, ?, ?, ?, ?)"),
-             {QStringLiteral("Admin"), QString(""), QStringLiteral("系统管理员"), 0, today, 0});
+    if (fresh) {
+        MustExec(db, QStringLiteral("INSERT INTO Sys_Setup (Autoid) VALUES (1)"));
+        MustExec(db, QStringLiteral("INSERT INTO Sys_Version (SysVernum, sysname) VALUES (?, ?)"),
+                 {QString::number(DbVersion), QString::fromLatin1(SysName)});
+        MustExec(db,
+                 QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, "
+                                "CreatDate, Isstop) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {QStringLiteral("Admin"), QString(""), QStringLiteral("系统管理员"), 0, today, 0});
+    }
     // The catalogue of the account set's own objects, with the marks that
     // tell the rebuild and the month-end close which tables they touch.
     auto has = [](const Table& t, const char* col) {
@@ -184,35 +190,30 @@ void insertFactoryRows(const QSqlDatabase& db)
                 return true;
         return false;
     };
+    QSet<QString> listed;
+    {
+        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT Tabname FROM Sys_Table"));
+        while (q.next())
+            listed.insert(q.value(0).toString().trimmed().toLower());
+    }
     const QString catalogueSql = QStringLiteral(
         "INSERT INTO Sys_Table (Tabname, Modtype, Creatdate, IsStat, Cj1, Cj2, MonsJz) "
         "VALUES (?, ?, ?, 1, ?, ?, ?)");
-    for (const Table& t : Tables(Db::AccountSet)) {
-        MustExec(db, catalogueSql,
-                 {t.name, QStringLiteral("T"), today, t.clear == Clear::Business ? 1 : 0,
+    auto catalogue = [&](const QString& name, const QString& kind, int cj1, int cj2, int jz) {
+        if (!listed.contains(name.toLower()))
+            MustExec(db, catalogueSql, {name, kind, today, cj1, cj2, jz});
+    };
+    for (const Table& t : Tables(Db::AccountSet))
+        catalogue(t.name, QStringLiteral("T"), t.clear == Clear::Business ? 1 : 0,
                   t.clear != Clear::Never ? 1 : 0,
-                  has(t, "Billdate") && has(t, "IsSetAcc") ? 1 : 0});
-    }
+                  has(t, "Billdate") && has(t, "IsSetAcc") ? 1 : 0);
     for (const View& v : Views(Db::AccountSet))
-        MustExec(db, catalogueSql, {v.name, QStringLiteral("Q"), today, 0, 0, 0});
+        catalogue(v.name, QStringLiteral("Q"), 0, 0, 0);
     for (const Routine& r : Routines())
-        MustExec(db, catalogueSql, {r.name, r.kind, today, 0, 0, 0});
-    int row = 0;
-    for (const RightsTemplateRow& r : AdminRightsTemplate()) {
-        Binds b{QStringLiteral("Admin"), r.Sortname, r.Sortname2, r.Modtype, r.Modname};
-        for (const QString& m : r.marks)
-            b << m;
-        b << QString::number(++row);
-        MustExec(db,
-                 QStringLiteral("INSERT INTO Sys_UserMod (Username, Sortname, Sortname2, Modtype, "
-                                "Modname, IsRun, Isadd, IsEdit, Isdel, Isfind, IsPrint, IsOut, "
-                                "IsIn, IsTabrow, Issh, Rownum) "
-                                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 b);
-    }
-    InsertMasterFactoryRows(db);
+        catalogue(r.name, r.kind, 0, 0, 0);
+    InsertMissingRights(db);
+    InsertMasterFactoryRows(db, fresh);
 }
-} // namespace
 
 // A database is built whole or not at all.
 bool CreateAccountSet(const QSqlDatabase& db, QString* error)
@@ -222,7 +223,9 @@ bool CreateAccountSet(const QSqlDatabase& db, QString* error)
         [&] {
             if (!buildTables(db, Db::AccountSet, error))
                 return false;
-            insertFactoryRows(db);
+            InsertFactoryRows(db, true);
+            MustExec(db, QStringLiteral("INSERT INTO Sys_SchemaRev (Revision) VALUES (?)"),
+                     {SchemaRevision});
             return true;
         },
         error);

@@ -96,6 +96,48 @@ QStringList Epilogue(Db which, Backend b);
 // in one transaction. Options rows 1, user "Admin" (empty password) with
 // its rights rows, Sys_Version 1304 / "DorvaneTrqLum".
 bool CreateAccountSet(const QSqlDatabase& db, QString* error = nullptr);
+// The schema revision stored in an account set: 0 for a set made before
+// revisions were kept, -1 when it cannot be read (not an account set, no
+// connection).
+int StoredRevision(const QSqlDatabase& db);
+
+struct UpgradeOutcome
+{
+    enum Kind {
+        Current,  // nothing to do
+        Upgraded, // brought to SchemaRevision
+        Newer,    // the set's revision is newer than the program's
+        Refused,  // the data does not allow it (message says why); nothing changed
+        Failed,   // a database error; nothing changed
+    };
+    Kind kind = Current;
+    int from = 0;
+    QString message;
+    bool ok() const { return kind == Current || kind == Upgraded; }
+};
+
+// Brings an account set of an older revision to the declared schema, in one
+// transaction: numbered steps of the revisions it lacks, missing tables,
+// columns and indexes, every view and function re-created, missing factory
+// rows. Never drops or rewrites the operator's data; a unique index that
+// existing rows violate refuses the whole upgrade, naming table and key.
+// The caller keeps other users out and, on SQLite, has made the backup.
+UpgradeOutcome UpgradeAccountSet(const QSqlDatabase& db);
+
+// Adds the declared tables, columns and indexes that an existing
+// configuration database or catalog lacks (both carry no revision).
+bool ReconcileTables(const QSqlDatabase& db, Db which, QString* error = nullptr);
+
+// A step of an upgrade that the declarations cannot express.
+struct UpgradeStep
+{
+    int revision;            // the revision that brings it
+    bool beforeDeclarations; // runs before missing objects are added (renames)
+    const char* what;        // one line for the log
+    void (*run)(const QSqlDatabase& db);
+};
+const std::vector<UpgradeStep>& UpgradeSteps();
+
 // Creates a configuration database file with its factory rows.
 bool CreateConfigDb(const QString& path, QString* error = nullptr);
 // Creates the tables of the configuration database in an open database.
@@ -104,6 +146,25 @@ bool CreateConfigSchema(const QSqlDatabase& db, QString* error = nullptr);
 bool EnsureCatalog(const QSqlDatabase& catalog, QString* error = nullptr);
 
 inline constexpr int DbVersion = 1304;
+
+// The revision of the account-set schema this program declares, kept in the
+// set's own table Sys_SchemaRev (Sys_Version keeps 1304 for the manager and
+// older clients). A set of a lower revision is brought up to date when it is
+// opened (UpgradeAccountSet); one of a higher revision is refused.
+//
+// How a schema change adds itself:
+//  - Every change in db/ (table, column, index, view, SQL function, factory
+//    row, rights row) raises SchemaRevision by one.
+//  - Most changes are declarations only: add the table, column (with its
+//    default, which existing rows then get), index, view or row where the
+//    others are declared. The upgrade adds whatever is declared and missing,
+//    re-creates every view and function, and inserts missing factory rows.
+//  - A change the declarations cannot express (a column renamed or changing
+//    type, data moved between tables, an index whose columns change) also
+//    adds a numbered step in db/UpgradeSteps.cpp with the new revision; it
+//    runs once, inside the upgrade's transaction, when a set of an older
+//    revision is upgraded.
+inline constexpr int SchemaRevision = 1;
 inline constexpr const char* SysName = "DorvaneTrqLum";
 inline constexpr const char* CatalogTable = "DorvaneTrqLumAcct";
 
@@ -137,5 +198,14 @@ struct RightsTemplateRow
     QString marks[10]; // IsRun Isadd IsEdit Isdel Isfind IsPrint IsOut IsIn IsTabrow Issh
 };
 const std::vector<RightsTemplateRow>& AdminRightsTemplate();
+// The statements that deny an operator the system management (or, for an
+// administrator, grant it), inside the caller's transaction; only the rows of
+// `onlyKeys` when it is not empty.
+void ApplyModeRights(const QSqlDatabase& db, const QString& user, bool asOperator,
+                     const QStringList& onlyKeys = {});
+// Gives every user the rights rows of the template that it lacks (the rows
+// of windows added since the user was made), as the users window would
+// have: Admin's marks, then the operator's denials.
+void InsertMissingRights(const QSqlDatabase& db);
 
 } // namespace Schema

@@ -102,6 +102,8 @@ void AddCoreAccountSetTables(std::vector<Table>& out)
            {QStringLiteral("Modname"), QStringLiteral("Fnum"), QStringLiteral("Sortname")},
            true}}});
     out.push_back({QStringLiteral("Sys_Version"), {id(), text("SysVernum"), text("sysname")}, {}});
+    // Our own revision of the schema (see SchemaRevision): one row.
+    out.push_back({QStringLiteral("Sys_SchemaRev"), {id(), integer("Revision", "0")}, {}});
 }
 
 void AddCoreConfigTables(std::vector<Table>& out)

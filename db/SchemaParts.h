@@ -14,7 +14,17 @@ void AddCatalogTables(std::vector<Table>& out);
 void AddReportViews(std::vector<View>& out);
 // Factory rows of master data (tree roots, word kinds and built-in words,
 // the cash account) and of the configuration database (cities).
-void InsertMasterFactoryRows(const QSqlDatabase& db);
+// Factory rows of an account set are inserted where missing, so that the
+// same code fills a new set (`fresh`) and brings an older one up to date;
+// rows the operator may change or delete are written only when `fresh`.
+void InsertMasterFactoryRows(const QSqlDatabase& db, bool fresh);
+// Every factory row of an account set, as InsertMasterFactoryRows.
+void InsertFactoryRows(const QSqlDatabase& db, bool fresh);
+// Builds the missing declared tables, columns and indexes; a unique index
+// that existing rows violate is a refusal (`refused` set, message in
+// `error`).
+bool AddMissingObjects(const QSqlDatabase& db, Db which, bool* refused, QString* error);
+bool RunStatements(const QSqlDatabase& db, const QStringList& statements, QString* error);
 void InsertConfigFactoryRows(const QSqlDatabase& db);
 // "code name" lines of the City rows.
 const char* CityRowsText();

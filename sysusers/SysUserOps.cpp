@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Password.h"
 #include "PubState.h"
+#include "Schema.h"
 
 #include <QDate>
 #include <QHash>
@@ -87,26 +88,6 @@ bool UserMadeBills(const QString& name)
         .isValid();
 }
 
-void ApplyModeRights(const QSqlDatabase& db, const QString& user, bool asOperator)
-{
-    const QString m = asOperator ? kNo : kYes;
-    const QString tail = QStringLiteral(" WHERE Username=? AND Sortname=?");
-    MustExec(db, QStringLiteral("UPDATE Sys_UserMod SET IsRun=?") + tail, {m, user, kSys});
-    MustExec(db,
-             QStringLiteral("UPDATE Sys_UserMod SET Isadd=?, IsEdit=?, Isdel=?") + tail +
-                 QStringLiteral(" AND Modname=?"),
-             {m, m, m, user, kSys, kUserMod});
-    for (const char* mod : {"用户授权", "帐套设置"})
-        MustExec(db,
-                 QStringLiteral("UPDATE Sys_UserMod SET IsEdit=?") + tail +
-                     QStringLiteral(" AND Modname=?"),
-                 {m, user, kSys, QString::fromUtf8(mod)});
-    MustExec(db,
-             QStringLiteral("UPDATE Sys_UserMod SET Isdel=?, IsPrint=?, IsOut=?") + tail +
-                 QStringLiteral(" AND Modname=?"),
-             {m, m, m, user, kSys, QStringLiteral("系统日志")});
-}
-
 UserOutcome AddUser(const UserForm& f)
 {
     UserOutcome out = checkForm(f, {});
@@ -133,7 +114,7 @@ UserOutcome AddUser(const UserForm& f)
                      "FROM Sys_UserMod WHERE Username=? ORDER BY Autoid"),
                  {name, kAdmin});
         if (mode == 1)
-            ApplyModeRights(db, name, true);
+            Schema::ApplyModeRights(db, name, true);
         WriteLog(0, kUserMod, QStringLiteral("添加用户"), QStringLiteral("用户名称：") + name);
     });
 }
@@ -180,7 +161,7 @@ UserOutcome EditUser(const QString& oldName, const UserForm& f, bool emptyPasswo
             MustExec(db, QStringLiteral("UPDATE Sys_UserMod SET Username=? WHERE Username=?"),
                      {name, stored});
         if (oldMode != mode)
-            ApplyModeRights(db, name, mode == 1);
+            Schema::ApplyModeRights(db, name, mode == 1);
         WriteLog(0, kUserMod, QStringLiteral("编辑"), QStringLiteral("用户名称：") + name);
     });
 }

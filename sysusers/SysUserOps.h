@@ -63,9 +63,6 @@ UserOutcome EditUser(const QString& oldName, const UserForm& f, bool emptyPasswo
 UserOutcome DeleteUser(const QString& name);
 // Disables or enables a user.
 UserOutcome SetUserStopped(const QString& name, bool stop);
-// The five statements that deny an operator the system management (or, for
-// an administrator, grant it), inside the caller's transaction.
-void ApplyModeRights(const QSqlDatabase& db, const QString& user, bool asOperator);
 
 // ---- Rights grid ----
 

@@ -627,7 +627,10 @@ OpResult AcctAdmin::Register(const QString& dbname, const QString& acctName, con
     row.Groupname = c.Groupname.trimmed();
     row.GroupTel = c.GroupTel.trimmed();
     row.GroupAdd = c.GroupAdd.trimmed();
-    OpResult r = Stamp(name, QString(), c, true, &row.Version);
+    // A database made by an earlier build is brought up to date first.
+    OpResult r = Upgrade(row);
+    if (r.ok())
+        r = Stamp(name, QString(), c, true, &row.Version);
     if (!r.ok())
         return r;
     return insertRow(Catalog(), row, false, autoid);
@@ -733,15 +736,92 @@ OpResult AcctAdmin::Shrink(const Schema::AcctRow& row)
     return DoShrink(row);
 }
 
+// ---------------------------------------------------------------- upgrade
+
+int AcctAdmin::RevisionOf(const Schema::AcctRow& row)
+{
+    AcctConn conn;
+    if (!conn.Open(*this, row.Dbname, row.DBPath))
+        return -1;
+    return Schema::StoredRevision(conn.db());
+}
+
+OpResult AcctAdmin::Upgrade(const Schema::AcctRow& row, int* from)
+{
+    const int rev = RevisionOf(row);
+    if (from)
+        *from = rev;
+    if (rev < 0)
+        return OpResult::Fail(
+            IsDamaged(row.Dbname, row.DBPath) ? Status::Damaged : Status::NotFound, row.Dbname);
+    if (rev > Schema::SchemaRevision)
+        return OpResult::Fail(Status::Newer);
+    if (rev == Schema::SchemaRevision)
+        return {};
+    OpResult r = BeginExclusive(row, false);
+    if (!r.ok())
+        return r;
+    const auto release = qScopeGuard([this] { EndExclusive(); });
+    QString backup;
+    if (backend() == Backend::SQLite) {
+        const QFileInfo file(Conn::AccountSetFile(m_params, row.Dbname, row.DBPath));
+        backup = file.absoluteDir().filePath(
+            QStringLiteral("%1-rev%2.bak").arg(row.Dbname.trimmed()).arg(rev));
+        // Not the operator's backup: the catalog's date of the last backup
+        // stays.
+        Schema::AcctRow unlisted = row;
+        unlisted.Autoid = 0;
+        r = Backup(unlisted, backup);
+        if (!r.ok())
+            return OpResult::Fail(Status::UpgradeFailed,
+                                  QStringLiteral("升级前的备份失败：") + r.detail);
+    }
+    AcctConn conn;
+    QString err;
+    if (!conn.Open(*this, row.Dbname, row.DBPath, &err))
+        return OpResult::Fail(Status::UpgradeFailed, err);
+    const Schema::UpgradeOutcome u = Schema::UpgradeAccountSet(conn.db());
+    if (u.kind == Schema::UpgradeOutcome::Newer)
+        return OpResult::Fail(Status::Newer);
+    if (!u.ok()) {
+        QString detail = u.message;
+        if (!backup.isEmpty())
+            detail += QStringLiteral("\n帐套未作任何改动，升级前的备份保存在：") +
+                      QDir::toNativeSeparators(backup);
+        return OpResult::Fail(Status::UpgradeFailed, detail);
+    }
+    return {};
+}
+
+QString UpgradeText(const OpResult& r)
+{
+    switch (r.status) {
+    case Status::Newer:
+        return QStringLiteral("当前程序版本较低，请升级本客户端程序！");
+    case Status::InUse:
+        return QStringLiteral("所选帐套的数据库需要升级，但当前有%1个用户正在连接使用。\n\n"
+                              "请全部用户退出后，由管理员登录（或在帐套管理中）升级帐套数据库！")
+            .arg(r.users);
+    case Status::UpgradeFailed:
+        return QStringLiteral("帐套数据库升级失败！\n\n") + r.detail;
+    default:
+        return {};
+    }
+}
+
 // ---------------------------------------------------------------- rebuild
 
 OpResult AcctAdmin::Rebuild(const Schema::AcctRow& row, int level, double* seconds)
 {
     if (level < KeepMasterAndOpening || level > ClearAll)
         return OpResult::Fail(Status::Failed, QStringLiteral("level"));
+    // The tables cleared are the declared ones: an older set gets them first.
+    OpResult r = Upgrade(row);
+    if (!r.ok())
+        return r;
     // Clients must not work in the books while they are cleared under them:
     // kept out as for a delete or restore, counted before our own connection.
-    OpResult r = BeginExclusive(row, false);
+    r = BeginExclusive(row, false);
     if (!r.ok())
         return r;
     r = clearLevel(row, level, seconds);

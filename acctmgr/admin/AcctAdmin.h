@@ -33,6 +33,8 @@ enum class Status {
     NotFound,        // no such catalog row or database
     Damaged,         // embedded: the account-set file is not a sound database
     Declined,        // the operator kept the account set as it was
+    Newer,           // the account set's schema is newer than this program's
+    UpgradeFailed,   // the schema upgrade was refused or failed; nothing changed
     Failed,          // anything else; `detail` says why
 };
 
@@ -147,6 +149,15 @@ public:
     // others are connected. `seconds`: the time spent clearing the listed
     // tables.
     OpResult Rebuild(const Schema::AcctRow& row, int level, double* seconds = nullptr);
+    // Brings an account set made by an earlier build to this program's
+    // schema (Schema::UpgradeAccountSet): refused with InUse while others
+    // are connected; on the embedded back end a backup
+    // "<name>-rev<revision>.bak" is made beside the file first and stays
+    // there. A failure leaves the set as it was; `detail` says why (and
+    // names the backup). `from`: the revision the set had.
+    OpResult Upgrade(const Schema::AcctRow& row, int* from = nullptr);
+    // The revision of an account set's schema, -1 when it cannot be read.
+    int RevisionOf(const Schema::AcctRow& row);
 
     // Removes what killed operations left behind (partial copies and work
     // databases) where no live manager works on it any more.
@@ -203,6 +214,10 @@ std::unique_ptr<SessionLock> TakeClientSession(const ConnParams& p, const QStrin
 // starts: the child is killed when the manager ends, so that no tool goes
 // on writing files or databases nobody will finish.
 std::function<void()> ChildDiesWithManager();
+
+// What the operator is told when Upgrade did not succeed (Newer, InUse,
+// UpgradeFailed); empty for other results.
+QString UpgradeText(const OpResult& r);
 
 // Backup file name "<name>-yyyymmdd[重建前].bak" in `folder`.
 QString BackupFileName(const QString& folder, const QString& backupName);

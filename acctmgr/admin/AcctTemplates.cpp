@@ -38,6 +38,7 @@ QString Fingerprint(Backend b)
         h.addData(QByteArrayView("\n"));
     };
     add(QString::number(Schema::DbVersion));
+    add(QString::number(Schema::SchemaRevision));
     add(QString::fromLatin1(Schema::SysName));
     add(QString::number(kRowsRevision));
     for (const QString& s : Schema::Prelude(Schema::Db::AccountSet, b))

@@ -54,11 +54,29 @@ int main(int argc, char** argv)
     if (!admin->Connect(&error))
         return leaveToClient(error);
     bool listed = false;
-    const bool empty = admin->List(&listed).empty();
+    const std::vector<acctadmin::AcctInfo> sets = admin->List(&listed);
     if (!listed)
         return leaveToClient(QStringLiteral("the catalog cannot be read"));
-    if (!empty)
+    if (!sets.empty()) {
+        // A sample made by an earlier build is brought up to date, and its
+        // template (which new sample sets are copied from) with it.
+        for (const acctadmin::AcctInfo& row : sets) {
+            if (!row.IsStyle)
+                continue;
+            const int rev = admin->RevisionOf(row);
+            if (rev < 0 || rev >= Schema::SchemaRevision)
+                continue;
+            const acctadmin::OpResult t = admin->EnsureTemplate(acctadmin::Template::Sample);
+            if (!t.ok())
+                std::fprintf(stderr, "velmora_initdata: the sample template cannot be made: %s\n",
+                             qPrintable(t.detail));
+            const acctadmin::OpResult u = admin->Upgrade(row);
+            if (!u.ok())
+                std::fprintf(stderr, "velmora_initdata: %s: %s\n", qPrintable(row.Dbname),
+                             qPrintable(acctadmin::UpgradeText(u)));
+        }
         return 0;
+    }
 
     // The sample lives in the data folder (no folder of its own in the
     // catalog), so it moves with the folder.

@@ -1,0 +1,24 @@
+// The numbered steps of the schema upgrade: changes that declarations alone
+// cannot bring to an older account set (a column renamed or changing type,
+// data moved, an index whose columns change). Each runs once, inside the
+// upgrade's transaction, when a set of a lower revision is upgraded; steps
+// marked beforeDeclarations run before missing tables and columns are added
+// (so that a renamed column is not added empty first), the others after.
+// A step works on the set's own tables through MustExec (bound values only)
+// and must leave the operator's data whole. Example:
+//
+//   {2, true, "Z_Goods.Spec renamed to Goodsspec", [](const QSqlDatabase& db) {
+//        MustExec(db, QStringLiteral("ALTER TABLE Z_Goods RENAME COLUMN Spec TO Goodsspec"));
+//    }},
+#include "Dm.h"
+#include "Schema.h"
+
+namespace Schema {
+
+const std::vector<UpgradeStep>& UpgradeSteps()
+{
+    static const std::vector<UpgradeStep> steps = {};
+    return steps;
+}
+
+} // namespace Schema
