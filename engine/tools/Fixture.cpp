@@ -348,14 +348,15 @@ void loadCategories(const QSqlDatabase& db, const QJsonArray& rows)
         const QString kind = text(o, "kind");
         if (kind != QLatin1String("GS") && kind != QLatin1String("KH") &&
             kind != QLatin1String("GYS"))
-            throw Error(QStringLiteral("category of unknown kind \"%1\" (GS, KH or GYS)").arg(kind));
+            throw Error(
+                QStringLiteral("category of unknown kind \"%1\" (GS, KH or GYS)").arg(kind));
         const QString num = text(o, "Sortnum");
         if (num.size() < 2 || num == QLatin1String("00"))
             throw Error(QStringLiteral("category without a code of its own: \"%1\"").arg(num));
         insertRow(db, QStringLiteral("Z_Sort"), o,
                   {{QStringLiteral("Modname"), kind},
-                   {QStringLiteral("Fnum"), num.size() > 2 ? num.left(num.size() - 2)
-                                                           : QStringLiteral("00")},
+                   {QStringLiteral("Fnum"),
+                    num.size() > 2 ? num.left(num.size() - 2) : QStringLiteral("00")},
                    {QStringLiteral("Cj"), int(num.size() / 2) + 1}},
                   {QStringLiteral("kind")});
     }
@@ -369,9 +370,9 @@ void loadEmployees(const QSqlDatabase& db, const QJsonArray& rows)
         QVariantMap extra;
         const QString bm = text(o, "bmnum");
         if (!bm.isEmpty())
-            extra.insert(QStringLiteral("bmname"),
-                         ScalarOn(db, QStringLiteral("SELECT bmname FROM Z_Bm WHERE bmnum = ?"),
-                                  {bm}));
+            extra.insert(
+                QStringLiteral("bmname"),
+                ScalarOn(db, QStringLiteral("SELECT bmname FROM Z_Bm WHERE bmnum = ?"), {bm}));
         insertRow(db, QStringLiteral("Z_Yg"), o, extra);
     }
 }
@@ -381,10 +382,10 @@ void loadEmployees(const QSqlDatabase& db, const QJsonArray& rows)
 void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
 {
     static const std::set<QString> known = {
-        QStringLiteral("options"),      QStringLiteral("goods"),      QStringLiteral("warehouses"),
-        QStringLiteral("suppliers"),    QStringLiteral("customers"),  QStringLiteral("accounts"),
-        QStringLiteral("openingStock"), QStringLiteral("actions"),    QStringLiteral("comment"),
-        QStringLiteral("departments"),  QStringLiteral("employees"),  QStringLiteral("categories"),
+        QStringLiteral("options"),      QStringLiteral("goods"),     QStringLiteral("warehouses"),
+        QStringLiteral("suppliers"),    QStringLiteral("customers"), QStringLiteral("accounts"),
+        QStringLiteral("openingStock"), QStringLiteral("actions"),   QStringLiteral("comment"),
+        QStringLiteral("departments"),  QStringLiteral("employees"), QStringLiteral("categories"),
         QStringLiteral("expenseItems")};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!known.count(it.key()))

@@ -2,11 +2,11 @@
 
 #include "BaseModfindCond.h"
 #include "BillDispatch.h"
-#include "FilterBarWindow.h"
 #include "Cost.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "FilterBarWindow.h"
 #include "FormEvents.h"
 #include "GridLayout.h"
 #include "GridPrint.h"
@@ -391,10 +391,10 @@ void TBaseMdifindGofrm::BoutClick()
     QString title = m_def->exportTitle.isEmpty() ? ModName : m_def->exportTitle;
     if (m_def->titleWithGrouping && !groupingText().isEmpty())
         title += QLatin1Char('-') + groupingText();
-    const QString dateText =
-        m_def->exportToday ? QStringLiteral("日期:") + QDate::currentDate().toString(Qt::ISODate)
-                           : dateText();
-    if (!GridToExcel(DBGridEh1, title, dateText, QStringLiteral("内容")).isEmpty())
+    const QString when = m_def->exportToday
+                             ? QStringLiteral("日期:") + QDate::currentDate().toString(Qt::ISODate)
+                             : dateText();
+    if (!GridToExcel(DBGridEh1, title, when, QStringLiteral("内容")).isEmpty())
         WriteLog(6, ModName, QStringLiteral("导出数据"), QString());
 }
 

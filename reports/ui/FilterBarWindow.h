@@ -27,8 +27,8 @@ public:
 
 protected:
     // A box of the bar with its caption and, for a picker, its button.
-    QLineEdit* addBox(const char* name, const QString& caption, bool readOnly,
-                      QToolButton** button, const QString& hint);
+    QLineEdit* addBox(const char* name, const QString& caption, bool readOnly, QToolButton** button,
+                      const QString& hint);
     // Whether the conditions name what the window shows (then it runs).
     virtual bool conditionsComplete(const Reports::ConditionSet& c) const = 0;
     // Fills the boxes from the conditions, and the conditions from the boxes.

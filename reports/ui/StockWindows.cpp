@@ -155,11 +155,10 @@ public:
             if (code.isEmpty())
                 return;
             m_ck = code;
-            ck->setText(
-                ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum = ?"),
-                         {code})
-                    .toString()
-                    .trimmed());
+            ck->setText(ScalarOn(DmFrm->ADOConnMain,
+                                 QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum = ?"), {code})
+                            .toString()
+                            .trimmed());
             ck->setFocus();
             ck->selectAll();
         });
@@ -178,8 +177,7 @@ protected:
         // then looked up, so figures never stand under another's name.
         if (watched == ck && e->type() == QEvent::KeyPress) {
             const auto* k = static_cast<QKeyEvent*>(e);
-            if (!k->text().isEmpty() || k->key() == Qt::Key_Backspace ||
-                k->key() == Qt::Key_Delete)
+            if (!k->text().isEmpty() || k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)
                 m_ck.clear();
         }
         return TBaseFilterBarfrm::eventFilter(watched, e);
@@ -222,10 +220,10 @@ protected:
     void afterOpen() override
     {
         // The batch column shows for batch-costed goods only.
-        const int hs = ScalarOn(DmFrm->ADOConnMain,
-                                QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"),
-                                {m_goods})
-                           .toInt();
+        const int hs =
+            ScalarOn(DmFrm->ADOConnMain,
+                     QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"), {m_goods})
+                .toInt();
         const int col = DBGridEh1->ColumnByField(QStringLiteral("batchnum"));
         if (col >= 0)
             DBGridEh1->SetColumnVisible(col, hs != 0);
@@ -417,12 +415,12 @@ protected:
             add(QStringLiteral("cksum%1").arg(n), QStringLiteral("金额"), s);
         }
         if (!names.isEmpty()) {
-            for (const auto& [field, caption] :
-                 std::vector<std::pair<QString, QString>>{{QStringLiteral("Bar"), QStringLiteral("条码")},
-                                                          {QStringLiteral("Hw"), QStringLiteral("货位")},
-                                                          {QStringLiteral("Candi"), QStringLiteral("产地")},
-                                                          {QStringLiteral("Pinpai"), QStringLiteral("品牌")},
-                                                          {QStringLiteral("rem"), QStringLiteral("备注")}}) {
+            for (const auto& [field, caption] : std::vector<std::pair<QString, QString>>{
+                     {QStringLiteral("Bar"), QStringLiteral("条码")},
+                     {QStringLiteral("Hw"), QStringLiteral("货位")},
+                     {QStringLiteral("Candi"), QStringLiteral("产地")},
+                     {QStringLiteral("Pinpai"), QStringLiteral("品牌")},
+                     {QStringLiteral("rem"), QStringLiteral("备注")}}) {
                 GridColumn c;
                 c.FieldName = field;
                 c.Title = caption;

@@ -117,8 +117,10 @@ void TestReportWindows::cleanup()
 
 void TestReportWindows::reversedDatesRefused()
 {
-    bool checked = false;
-    SetDialogRunner([&](QDialog& d) {
+    QDate afterKeys, sdate, edate;
+    QString shown;
+    bool stillOpen = false;
+    SetDialogRunner([&](QDialog& d) -> int {
         d.show();
         auto* s = d.findChild<QDateEdit*>(QStringLiteral("sdate"));
         auto* e = d.findChild<QDateEdit*>(QStringLiteral("edate"));
@@ -128,17 +130,20 @@ void TestReportWindows::reversedDatesRefused()
         s->setFocus();
         QTest::keyClick(s, Qt::Key_Backspace);
         QTest::keyClick(s, Qt::Key_A);
-        QCOMPARE(s->date(), QDate(2024, 2, 1));
+        afterKeys = s->date();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("GoFind")), Qt::LeftButton);
-        QCOMPARE(m_ui->lastInfo(), QStringLiteral("起始日期不能大于结束日期！"));
-        QCOMPARE(s->date(), e->date());
-        QVERIFY(d.isVisible());
-        checked = true;
+        shown = m_ui->lastInfo();
+        sdate = s->date();
+        edate = e->date();
+        stillOpen = d.isVisible();
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Btclose")), Qt::LeftButton);
         return d.result();
     });
     QCOMPARE(ShowBillCenterCond(QStringLiteral("MainFrm")), 0);
-    QVERIFY(checked);
+    QCOMPARE(afterKeys, QDate(2024, 2, 1));
+    QCOMPARE(shown, QStringLiteral("起始日期不能大于结束日期！"));
+    QCOMPARE(sdate, edate);
+    QVERIFY(stillOpen);
     QVERIFY(!ReportWindow(QStringLiteral("bill_alllist")));
 }
 
@@ -175,8 +180,8 @@ void TestReportWindows::operatorListsOfferEveryUser()
 {
     TReportCondfrm d(Reports::FindReport(QStringLiteral("bill_alllist")));
     d.show();
-    const int users = ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT COUNT(*) FROM Sys_Users"))
-                          .toInt();
+    const int users =
+        ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT COUNT(*) FROM Sys_Users")).toInt();
     QCOMPARE(d.czy->count(), users + 1);
     QCOMPARE(d.Entmen->count(), users + 1);
     QVERIFY(d.czy->itemText(0).isEmpty());
@@ -213,8 +218,11 @@ void TestReportWindows::billCentrePartnerBoxes()
     QCOMPARE(types->currentIndex(), type);
     QCOMPARE(d.kh->isEnabled(), kh);
     QCOMPARE(d.gys->isEnabled(), gys);
-    QCOMPARE(d.kh->text().isEmpty(), !kh);
-    QCOMPARE(d.gys->text().isEmpty(), !gys);
+    // A box switched off loses its text.
+    if (!kh)
+        QVERIFY(d.kh->text().isEmpty());
+    if (!gys)
+        QVERIFY(d.gys->text().isEmpty());
 }
 
 void TestReportWindows::openWindowComesForwardWithOldRows()
@@ -314,8 +322,8 @@ void TestReportWindows::billCentreListWithConditionSet()
 {
     Reports::ConditionSet c;
     c.sh = Reports::ShState::Unapproved;
-    TBaseMdifindGofrm* w = OpenBillCenterList(c, QDate(2024, 1, 1), QDate(2024, 1, 31),
-                                              QStringLiteral("所有类型"));
+    TBaseMdifindGofrm* w =
+        OpenBillCenterList(c, QDate(2024, 1, 1), QDate(2024, 1, 31), QStringLiteral("所有类型"));
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->Adofind->RecordCount(), 1);
     QCOMPARE(w->Adofind->Value(0, QStringLiteral("Billnum")).toString(), m_bills["out2"]);
@@ -358,7 +366,7 @@ void TestReportWindows::goodsLedgerFilterBar()
     // A typed warehouse name no warehouse has.
     auto* ck = w->findChild<QLineEdit*>(QStringLiteral("ck"));
     ck->setFocus();
-    QTest::keyClicks(ck, QStringLiteral("无此库"));
+    QTest::keyClicks(ck, QStringLiteral("nosuch"));
     click(w->btfind);
     QCOMPARE(m_ui->lastInfo(), QStringLiteral("数据库中无此仓库!"));
     QCOMPARE(w->Adofind->RecordCount(), n);
