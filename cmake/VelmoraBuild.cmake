@@ -7,6 +7,14 @@ option(VELMORA_PCH "Precompile the Qt headers of each kind of library" ON)
 set(VELMORA_DEBUG_INFO "" CACHE STRING
   "Debug information: empty keeps the build type's, 0, 1 or 2 give -g0, -g1 or -g2")
 
+# mold links the many test programs several times faster than ld.bfd; the
+# build falls back to the default linker where it is not installed.
+option(VELMORA_MOLD "Link with mold when it is installed" ON)
+find_program(VELMORA_MOLD_PROGRAM mold)
+if(VELMORA_MOLD AND VELMORA_MOLD_PROGRAM)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 if(VELMORA_WERROR)
   add_compile_options(-Werror)

@@ -124,6 +124,7 @@ void DataSet::OpenPaged(const QSqlDatabase& db, const PagedQuery& q, int pageSiz
         m_after = q.after;
         m_countSql = q.countSql;
         m_countBinds = q.countBinds;
+        m_wholeSql = q.wholeSql;
         m_pageSize = qMax(1, pageSize);
         m_paged = true;
     });
@@ -534,6 +535,12 @@ double DataSet::sumOf(int field) const
         const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")
                                 .arg(Dialect::QuoteIdent(m_fields.at(field)), m_sql);
         if (std::optional<QSqlQuery> q = TryQuery(m_db, sql, m_binds); q && q->next())
+            return toNumber(q->value(0));
+    }
+    if (m_paged && !m_anyChanged && !m_wholeSql.isEmpty() && m_rows.size() < m_order.size()) {
+        const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")
+                                .arg(Dialect::QuoteIdent(m_fields.at(field)), m_wholeSql);
+        if (std::optional<QSqlQuery> q = TryQuery(m_db, sql, m_binds + m_after); q && q->next())
             return toNumber(q->value(0));
     }
     FetchAll();

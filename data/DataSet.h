@@ -38,6 +38,9 @@ struct PagedQuery
     Binds after;
     QString countSql;
     Binds countBinds;
+    // The whole result without its cut (binds `before` and `after` without
+    // the page's two): when given, footer sums are summed by the database.
+    QString wholeSql;
 };
 
 class DataSet : public QAbstractTableModel
@@ -158,4 +161,5 @@ private:
     Binds m_after;
     QString m_countSql;
     Binds m_countBinds;
+    QString m_wholeSql;
 };

@@ -30,9 +30,12 @@ void header(std::vector<Table>& out, const QString& name, const std::vector<Colu
                    Clear::Business});
 }
 
-void lines(std::vector<Table>& out, const QString& name, const std::vector<Column>& cols)
+void lines(std::vector<Table>& out, const QString& name, const std::vector<Column>& cols,
+           std::vector<Index> more = {})
 {
-    out.push_back({name, cols, {Plain(name, "Billnum,Rownum")}, Clear::Business});
+    std::vector<Index> indexes{Plain(name, "Billnum,Rownum")};
+    indexes.insert(indexes.end(), more.begin(), more.end());
+    out.push_back({name, cols, indexes, Clear::Business});
 }
 
 } // namespace
@@ -125,12 +128,15 @@ void AddBillTables(std::vector<Table>& out)
            Cols("PayType s, PayTypenum i, GysNum c!, PaySum n, YhSum n, Banknum c!,"
                 "IsOldBill f, Oldbillnum c, IsOverPay f, PrePaySum n, PreBackSum n"),
            false);
-    lines(out, QStringLiteral("B_PayList"), Cols(payLine) + Cols("YesPay n, NoPay n, ThisPay n"));
+    // A source's settled amount is summed over every line naming it.
+    lines(out, QStringLiteral("B_PayList"), Cols(payLine) + Cols("YesPay n, NoPay n, ThisPay n"),
+          {Plain(QStringLiteral("B_PayList"), "Oldbillnum")});
     header(out, QStringLiteral("B_Get"),
            Cols("GetType s, GetTypenum i, KhNum c!, GetSum n, YhSum n, Banknum c!,"
                 "IsOldBill f, Oldbillnum c, IsOverGet f, PreGetSum n, PreBackSum n"),
            false);
-    lines(out, QStringLiteral("B_GetList"), Cols(payLine) + Cols("YesGet n, NoGet n, ThisGet n"));
+    lines(out, QStringLiteral("B_GetList"), Cols(payLine) + Cols("YesGet n, NoGet n, ThisGet n"),
+          {Plain(QStringLiteral("B_GetList"), "Oldbillnum")});
     header(out, QStringLiteral("B_ZjOthPay"),
            Cols("Othbilltype s, Othbilltypenum i, GysNum c!, PaySum n, Banknum c!"), false);
     lines(out, QStringLiteral("B_ZjOthPayList"),
@@ -154,7 +160,8 @@ void AddBillTables(std::vector<Table>& out)
     lines(out, QStringLiteral("B_ZjHxList"),
           Cols("Autoid id, Billnum c!, Tabtype i, Rownum i, Oldbillnum c, Oldbilldate d,"
                "Oldbilltype s, Oldbilltypenum c, Mxbilltype s, Mxbilltypenum s, OldTotSum n,"
-               "OldYhSum n, YesHx n, NoHx n, ThisHx n, Rem s"));
+               "OldYhSum n, YesHx n, NoHx n, ThisHx n, Rem s"),
+          {Plain(QStringLiteral("B_ZjHxList"), "Oldbillnum")});
 }
 
 } // namespace Schema

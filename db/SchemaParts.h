@@ -10,6 +10,8 @@ void AddBillTables(std::vector<Table>& out);
 void AddLedgerTables(std::vector<Table>& out);
 void AddCoreConfigTables(std::vector<Table>& out);
 void AddCatalogTables(std::vector<Table>& out);
+// The header and line views of the bill kinds that the reports read.
+void AddReportViews(std::vector<View>& out);
 // Factory rows of master data (tree roots, word kinds and built-in words,
 // the cash account) and of the configuration database (cities).
 // Factory rows of an account set are inserted where missing, so that the

@@ -228,11 +228,15 @@ const char* kFzUnitsPg =
 
 const std::vector<View>& Views(Db which)
 {
-    static const std::vector<View> acct = {
-        {QStringLiteral("Q_GoodsAllList"), QString::fromUtf8(kGoodsAll)},
-        {QStringLiteral("Q_BankAllList"), QString::fromUtf8(kBankAll)},
-        {QStringLiteral("Q_BillAllList"), allBills()},
-    };
+    static const std::vector<View> acct = [] {
+        std::vector<View> v = {
+            {QStringLiteral("Q_GoodsAllList"), QString::fromUtf8(kGoodsAll)},
+            {QStringLiteral("Q_BankAllList"), QString::fromUtf8(kBankAll)},
+            {QStringLiteral("Q_BillAllList"), allBills()},
+        };
+        AddReportViews(v);
+        return v;
+    }();
     static const std::vector<View> none;
     return which == Db::AccountSet ? acct : none;
 }

@@ -7,6 +7,7 @@
 #include "EngineSql.h"
 #include "Posting.h"
 #include "Schema.h"
+#include "Sources.h"
 #include "SysPub.h"
 
 #include <QCryptographicHash>
@@ -103,70 +104,6 @@ bool movesStock(const BillType& t, const QSqlRecord& h)
     return true;
 }
 
-// The source line a line was copied from, and the counter its approval
-// raises there (in the source line's unit).
-struct SourceLink
-{
-    const char* code;
-    int sub; // -1: every sub-type
-    const char* table;
-    const char* qty;
-    const char* sum;
-    bool round4; // the delivery's counters keep four decimals
-};
-const SourceLink kSourceLinks[] = {
-    {"CGRK", 0, "B_GoodsInDDList", "OverQuan", "OverSum", false},
-    {"CGRK", 1, "B_GoodsInSTList", "OverQuan", "OverSum", false},
-    {"CGTH", -1, "B_GoodsInList", "BackQuan", "BackSum", false},
-    {"STRK", 1, "B_GoodsInSTList", "BackQuan", "BackSum", false},
-    {"XSCK", 0, "B_GoodsOutDDList", "OverQuan", "OverSum", true},
-    {"XSCK", 1, "B_GoodsOutWTList", "OverQuan", "OverSum", true},
-    {"XSTH", -1, "B_GoodsOutList", "BackQuan", "BackSum", false},
-    {"WTDX", 1, "B_GoodsOutWTList", "BackQuan", "BackSum", false},
-    {"SCLL", 1, "B_CkMakeIOList", "OverQuan", "OverSum", false},
-    {"QTRK", 3, "B_CkOthOutList", "OverQuan", "OverSum", false},
-    {"QTCK", 3, "B_CkOthInList", "OverQuan", "OverSum", false},
-};
-
-// Raises (sign 1) or lowers (-1) the counters of the source lines. The
-// source line is locked while its counter changes, so two bills drawn
-// from one line never lose each other's count; a source line that no
-// longer exists is skipped.
-void moveCounters(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                  const std::vector<QSqlRecord>& lines, double sign)
-{
-    const int sub = subtype(t, h);
-    const SourceLink* s = nullptr;
-    for (const SourceLink& c : kSourceLinks)
-        if (qstrcmp(t.code, c.code) == 0 && (c.sub < 0 || c.sub == sub))
-            s = &c;
-    if (!s)
-        return;
-    for (const QSqlRecord& l : lines) {
-        if (S(l, "OldbillNum").isEmpty())
-            continue;
-        const Binds key{S(l, "OldbillNum"), S(l, "Goodsnum"), V(l, "OldbillRow")};
-        const std::vector<double> src =
-            Nums(db,
-                 QStringLiteral("SELECT Fzsf FROM %1 WHERE Billnum = ? AND Goodsnum = ? AND "
-                                "Rownum = ?")
-                         .arg(QLatin1String(s->table)) +
-                     ForUpdate(db),
-                 key);
-        if (src.empty())
-            continue;
-        const double fzsf = src[0] != 0 ? src[0] : 1;
-        double q = D(l, "BasicQuan") / fzsf;
-        if (s->round4)
-            q = R(q, 4);
-        MustExec(db,
-                 QStringLiteral("UPDATE %1 SET %2 = %2 + ?, %3 = %3 + ? WHERE Billnum = ? AND "
-                                "Goodsnum = ? AND Rownum = ?")
-                     .arg(QLatin1String(s->table), QLatin1String(s->qty), QLatin1String(s->sum)),
-                 Binds{sign * q, sign * D(l, "Unitsum")} + key);
-    }
-}
-
 struct Options
 {
     bool negativeStock = false; // IsFStock
@@ -213,18 +150,89 @@ std::map<Key, double> ledgerKeys(const QSqlDatabase& db, const QString& code,
     return keys;
 }
 
+// How a stock refusal of a bill reads. Most bills use the common texts;
+// the transfer, the stock-taking and the assembly name the line and say
+// what the quantity is, and let moving-average shortfalls pass without a
+// question when negative stock is allowed.
+struct StockWording
+{
+    bool numbered = false; // the bill's own texts below
+    QString avgHead;       // before "code/name", moving average
+    QString batchHead;     // before "code/name", batch costing
+    QString label;         // "盘亏数量", "盘盈数量", "出库数量"
+    bool negate = false;   // the quantity shown as the (negative) difference
+    QString tail;          // after the whole text
+    int tabtype = 0;       // only lines of this grid count (0: every line)
+};
+
+StockWording stockWording(const BillType& t, const QSqlRecord& h, bool unapprove)
+{
+    StockWording w;
+    const QLatin1String c(t.code);
+    if (c == QLatin1String("CKDB") || c == QLatin1String("CKPD")) {
+        w.numbered = true;
+        w.avgHead = QStringLiteral("第%1行商品：");
+        w.batchHead = QStringLiteral("第%1行商品:");
+        w.label = unapprove ? QStringLiteral("盘盈数量") : QStringLiteral("盘亏数量");
+        // A stock-taking shows the loss as the line's difference.
+        w.negate = c == QLatin1String("CKPD") && !unapprove;
+    } else if (c == QLatin1String("ZZCX")) {
+        w.numbered = true;
+        const bool assembly = subtype(t, h) == 0;
+        w.label = QStringLiteral("出库数量");
+        // The side that leaves stock: components of an assembly, the main
+        // goods of a disassembly; unapproval takes back the other side.
+        const bool mainOut = assembly == unapprove;
+        w.tabtype = mainOut ? 1 : 2;
+        if (!unapprove) {
+            w.avgHead =
+                assembly ? QStringLiteral("组装明细商品第%1行：") : QStringLiteral("拆卸商品：");
+            w.batchHead =
+                assembly ? QStringLiteral("组装明细商品第%1行:") : QStringLiteral("拆卸商品:");
+        } else {
+            w.avgHead =
+                assembly ? QStringLiteral("组装商品：") : QStringLiteral("拆卸商品第%1行：");
+            w.batchHead =
+                assembly ? QStringLiteral("组装明商品:") : QStringLiteral("拆卸商品第%1行:");
+            w.tail = QStringLiteral("无法反审核！");
+        }
+    }
+    return w;
+}
+
+// The position of the first line of a stock key among the lines the
+// wording counts (their Rownum, numbered per grid).
+int lineOfKey(const std::vector<QSqlRecord>& lines, const StockWording& w, const QString& goods,
+              const QString& ck, const QString& batch)
+{
+    for (const QSqlRecord& l : lines) {
+        if (w.tabtype != 0 && I(l, "Tabtype") != w.tabtype)
+            continue;
+        if (S(l, "Goodsnum") != goods || V(l, "Batchnum").toString().trimmed() != batch.trimmed())
+            continue;
+        const QString lineCk = l.indexOf(QStringLiteral("Cknum")) >= 0 ? S(l, "Cknum") : QString();
+        if (!lineCk.isEmpty() && lineCk != ck)
+            continue;
+        return I(l, "Rownum");
+    }
+    return 1;
+}
+
 // After the keys were recomputed: a key whose stock went below zero
 // because of this action is short. Batch and first-in-first-out goods are
 // refused; moving-average goods are refused or, with negative stock
-// allowed, asked about (before the transaction, on the next run).
+// allowed, asked about (before the transaction, on the next run) or, in
+// the bills whose wording says so, let pass.
 void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, const Options& o,
-                const Accepted& acc, const QString& tail)
+                const Accepted& acc, const StockWording& w, const std::vector<QSqlRecord>& lines)
 {
     QStringList questions;
     for (const auto& [k, out] : taken) {
         if (out <= 0)
             continue;
         const int method = GoodsOf(db, k.goods).method;
+        if (w.numbered && method == 0 && o.negativeStock)
+            continue;
         const double after = GetStockQuan(db, k.goods, k.ck, k.batch, method == 1 ? 1 : 0);
         if (after >= -0.000001)
             continue;
@@ -234,21 +242,39 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
                 QStringLiteral("SELECT (SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?) AS g, "
                                "(SELECT ckname FROM Z_Ck WHERE cknum = ?) AS c"),
                 {k.goods, k.ck});
-        const QString head = QStringLiteral("商品:") + k.goods + QLatin1Char('/') + S(names, "g");
+        const QString who = k.goods + QLatin1Char('/') + S(names, "g");
+        if (method == 2)
+            throw Refused(QStringLiteral("商品:") + who +
+                          QStringLiteral(",库存数量不足！先进先出法商品禁止负库存！") + w.tail);
+        if (w.numbered) {
+            const int n = lineOfKey(lines, w, k.goods, k.ck, k.batch);
+            auto head = [&](const QString& h) {
+                return h.contains(QLatin1String("%1")) ? h.arg(n) : h;
+            };
+            const QString qty = Num(w.negate ? -out : out);
+            if (method == 1)
+                throw Refused(
+                    head(w.batchHead) + who + QStringLiteral(",批号:") + k.batch +
+                    QStringLiteral(",仓库：") + S(names, "c") + QStringLiteral("; 库存数量：") +
+                    Num(before) + QLatin1Char(',') + w.label + QLatin1Char(':') + qty +
+                    QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") + w.tail);
+            throw Refused(head(w.avgHead) + who + QStringLiteral("，仓库：") + S(names, "c") +
+                          QStringLiteral("; 库存数量：") + Num(before) + QStringLiteral(", ") +
+                          w.label + QLatin1Char(':') + qty +
+                          QStringLiteral("\r\r库存数量不足！系统禁止负库存出库！") + w.tail);
+        }
+        const QString head = QStringLiteral("商品:") + who;
         if (method == 1) {
             throw Refused(head + QStringLiteral(",批号:") + k.batch + QStringLiteral(",仓库：") +
                           S(names, "c") + QStringLiteral("; 库存数量：") + Num(before) +
                           QStringLiteral(",出库数量:") + Num(out) +
-                          QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") + tail);
+                          QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！"));
         }
-        if (method == 2)
-            throw Refused(head + QStringLiteral(",库存数量不足！先进先出法商品禁止负库存！") +
-                          tail);
         const QString facts = head + QStringLiteral("，仓库：") + S(names, "c") +
                               QStringLiteral("; 库存数量：") + Num(before) +
                               QStringLiteral(", 出库数量:") + Num(out) + QStringLiteral("\r\r");
         if (!o.negativeStock)
-            throw Refused(facts + QStringLiteral("库存数量不足！系统禁止负库存出库！") + tail);
+            throw Refused(facts + QStringLiteral("库存数量不足！系统禁止负库存出库！"));
         if (!acc.stock)
             questions << facts +
                              QStringLiteral("库存数量不足！是否继续出库，继续出库会造成负库存？！");
@@ -577,10 +603,13 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                      withType(*t, vals));
         }
         const QLatin1String code(t->code);
-        int row = 0;
+        // Lines are numbered 1..n within each grid of the bill (Tabtype):
+        // an assembly's main line and its components, a write-off's two
+        // lists. The cost walk and the print data key lines by both.
+        std::map<int, int> rows;
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
-            Binds lv{number, ++row};
+            Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
@@ -665,6 +694,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         }
         QSqlRecord h = readHeader(db, *t, billnum);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
         if (const char* m = moneyColumn(*t); m && D(h, m) != 0) {
@@ -713,10 +743,10 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                 C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
                 taken[k] = -net;
             }
-            checkStock(db, taken, o, acc, QString());
+            checkStock(db, taken, o, acc, stockWording(*t, h, false), lines);
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
-        moveCounters(db, *t, h, lines, 1);
+        Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
             QStringLiteral("单号：") + billnum);
@@ -760,6 +790,9 @@ Outcome PostBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 // ---------------------------------------------------------------- unapprove
 
 namespace {
+// A counter that went up and down again may keep a rounding residue on
+// the embedded back end: below half a unit of the fourth decimal it counts
+// as nothing, or the source could never be unapproved.
 struct Blocker
 {
     const char* code;
@@ -769,13 +802,13 @@ struct Blocker
     const char* key = nullptr; // header column bound in place of the bill number
 };
 const Blocker kBlockers[] = {
-    {"CGDD", -1, "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND OverQuan <> 0",
+    {"CGDD", -1, "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该订单已被采购入库调用执行，无法反审核！"},
     {"CGDD", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ?",
      "该订单预付款已执行预付退款操作，无法反审核！", "BillPaynum"},
     {"CGDD", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
      "该订单预付款已执行核销操作，无法反审核！", "BillPaynum"},
-    {"XSDD", -1, "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND OverQuan <> 0",
+    {"XSDD", -1, "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该订单已被销售出库单调用执行，无法反审核！"},
     {"XSDD", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ?",
      "该订单预收款已执行预收退款操作，无法反审核！", "BillGetnum"},
@@ -785,31 +818,31 @@ const Blocker kBlockers[] = {
      "该采购单已执行付款操作，无法反审核！"},
     {"CGRK", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
      "该单已执行核销操作，无法反审核！"},
-    {"CGRK", 0, "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND BackQuan <> 0",
+    {"CGRK", 0, "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
      "该采购单已执行退货操作，无法反审核！"},
     {"CGTH", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该采购退货单已执行付款操作，无法反审核！"},
-    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND BackQuan <> 0",
+    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
      "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
-    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND OverQuan <> 0",
+    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该受托单已执行受托结算操作，无法反审核！必须删除调用单后才能处理！"},
     {"XSCK", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该单已执行收款操作，无法反审核！"},
     {"XSCK", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
      "该单已执行核销操作，无法反审核！"},
-    {"XSCK", 0, "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND BackQuan <> 0",
+    {"XSCK", 0, "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
      "该销售单已执行退货操作，无法反审核！"},
     {"XSTH", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该销售退货单已执行收款操作，无法反审核！"},
-    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND BackQuan <> 0",
+    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
      "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
-    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND OverQuan <> 0",
+    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该委托代销单已执行委托结算操作，无法反审核！必须删除调用单后才能处理！"},
-    {"SCLL", 0, "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND OverQuan <> 0",
+    {"SCLL", 0, "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该已被生产退料调用操作，无法反审核！"},
-    {"QTRK", 2, "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND OverQuan <> 0",
+    {"QTRK", 2, "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该“其他入库-借入单”已被其他出库单执行“借入还出”调用操作，无法反审核！"},
-    {"QTCK", 2, "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND OverQuan <> 0",
+    {"QTCK", 2, "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
      "该“其他出库-借出单”已被其他入库单执行“借出还入”调用操作，无法反审核！"},
     // An advance that a refund or a write-off settles.
     {"CGFK", 1,
@@ -866,7 +899,10 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
             throw Refused(QStringLiteral("该单据所在期间已结账，无法反审核!"));
         if (I(h, "IsOldBill") != 0)
             throw Refused(QStringLiteral("该单由其他单据自动生成无法反审核！"));
-        checkBlockers(db, *t, h, billnum);
+        // The other stock-in bill tells of its stock before its borrowers.
+        const bool stockFirst = code == QLatin1String("QTRK");
+        if (!stockFirst)
+            checkBlockers(db, *t, h, billnum);
         const QString gen = moneyColumn(*t) ? S(h, moneyBillColumn(*t)) : QString();
         const int changed = MustExec(
             db,
@@ -914,9 +950,11 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
             QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
             taken[k] = net;
         }
-        checkStock(db, taken, o, acc, QStringLiteral("无法反审核！"));
+        checkStock(db, taken, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
+        if (stockFirst)
+            checkBlockers(db, *t, h, billnum);
         checkBank(db, paidBack, o, acc);
-        moveCounters(db, *t, h, readLines(db, *t, billnum), -1);
+        Sources::MoveCounters(db, *t, subtype(*t, h), readLines(db, *t, billnum), -1);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;

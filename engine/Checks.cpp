@@ -5,6 +5,7 @@
 #include "SysPub.h"
 
 #include <map>
+#include <optional>
 
 namespace Engine::Checks {
 
@@ -110,6 +111,58 @@ void checkPartner(const BillType& t, const Bill& bill)
                                                 {"其他出库-借出单，必须选择一个客户或供应商！",
                                                  "其他出库-借入还出，必须选择一个客户或供应商！"}};
         throw Refused(QString::fromUtf8(texts[is(t, "QTCK") ? 1 : 0][sub - 2]));
+    }
+}
+
+// Lines copied from a partner's bills belong to the bill's partner: a
+// line whose source bill names another supplier or customer is refused.
+struct SourcePartner
+{
+    const char* code;
+    int sub; // -1: every sub-type
+    const char* sourceHeader;
+    bool supplier, customer; // the partner columns compared
+};
+const SourcePartner kSourcePartners[] = {
+    {"CGRK", 0, "B_GoodsInDD", true, false},  {"CGRK", 1, "B_GoodsInST", true, false},
+    {"CGTH", -1, "B_GoodsIn", true, false},   {"STRK", 1, "B_GoodsInST", true, false},
+    {"XSCK", 0, "B_GoodsOutDD", false, true}, {"XSCK", 1, "B_GoodsOutWT", false, true},
+    {"XSTH", -1, "B_GoodsOut", false, true},  {"WTDX", 1, "B_GoodsOutWT", false, true},
+    {"QTRK", 3, "B_CkOthOut", true, true},    {"QTCK", 3, "B_CkOthIn", true, true},
+};
+
+void checkSourcePartners(const QSqlDatabase& db, const BillType& t, const Bill& bill)
+{
+    const int sub = subtypeOf(t, bill);
+    const SourcePartner* rule = nullptr;
+    for (const SourcePartner& r : kSourcePartners)
+        if (is(t, r.code) && (r.sub < 0 || r.sub == sub))
+            rule = &r;
+    if (!rule)
+        return;
+    const QString gys = TextOf(bill.header, "GysNum"), kh = TextOf(bill.header, "KhNum");
+    // Partner of each source bill, read once; a source that is gone is
+    // the approval's concern.
+    std::map<QString, std::optional<bool>> belongs;
+    int n = 0;
+    for (const QVariantMap& l : bill.lines) {
+        ++n;
+        const QString src = TextOf(l, "OldbillNum");
+        if (src.isEmpty())
+            continue;
+        std::optional<bool>& ok = belongs[src];
+        if (!ok) {
+            const QSqlRecord h = One(db,
+                                     QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?")
+                                         .arg(QLatin1String(rule->sourceHeader)),
+                                     {src});
+            ok = h.isEmpty() || ((!rule->supplier || S(h, "GysNum") == gys) &&
+                                 (!rule->customer || S(h, "KhNum") == kh));
+        }
+        if (!*ok)
+            throw Refused(QStringLiteral("无法保存单据,第%1行商品").arg(n) +
+                          quoted(goodsName(db, l)) +
+                          QStringLiteral("的原单不属于该供应商或客户！"));
     }
 }
 
@@ -465,11 +518,21 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
 {
     const int sub = subtypeOf(t, bill);
     checkPartner(t, bill);
+    // Only a return of lent or borrowed goods counts against its source:
+    // under another sub-type a line keeps no link that no counter shows.
+    if ((is(t, "QTRK") || is(t, "QTCK")) && sub != 3)
+        for (QVariantMap& l : bill.lines)
+            for (auto it = l.begin(); it != l.end();)
+                it = it.key().compare(QLatin1String("OldbillNum"), Qt::CaseInsensitive) == 0 ||
+                             it.key().compare(QLatin1String("OldbillRow"), Qt::CaseInsensitive) == 0
+                         ? l.erase(it)
+                         : std::next(it);
     if (t.family == Family::Funds) {
         checkFunds(t, bill, sub);
         return;
     }
     checkGoodsLines(db, t, bill);
+    checkSourcePartners(db, t, bill);
     if (is(t, "CKPD"))
         checkStockTaking(db, bill);
     else if (is(t, "CKDB"))
@@ -500,14 +563,19 @@ const SourceRule kSourceRules[] = {
 
 void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bill)
 {
-    const int sub = subtypeOf(t, bill);
+    SourceQuantities(db, t, subtypeOf(t, bill), bill.lines, QStringLiteral("无法保存单据,"));
+}
+
+void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
+                      const std::vector<QVariantMap>& lines, const QString& refusal)
+{
     for (const SourceRule& c : kSourceRules) {
         if (!is(t, c.code) || sub != c.sub)
             continue;
         // What the bill's lines take of each source line so far.
         std::map<std::tuple<QString, QString, int>, double> taken;
         int n = 0;
-        for (const QVariantMap& l : bill.lines) {
+        for (const QVariantMap& l : lines) {
             ++n;
             const QString goods = TextOf(l, "Goodsnum");
             const QString oldBill = TextOf(l, "OldbillNum");
@@ -519,17 +587,22 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bil
                              .arg(QLatin1String(c.table)) +
                          ForUpdate(db),
                      {oldBill, goods, oldRow});
-            const QString name = quoted(goodsName(db, l));
             if (src.empty())
-                throw Refused(QStringLiteral("第%1行商品:").arg(n) + name +
-                              QStringLiteral("未找到原始单据"));
+                throw Refused(MissingSource(db, n, l));
+            const QString name = quoted(goodsName(db, l));
             double& used = taken[{oldBill, goods, oldRow}];
             used += ValueOf(l, "BasicQuan");
             if (R(src[0], 5) < R(used, 5))
-                throw Refused(QStringLiteral("无法保存单据,第%1行商品").arg(n) + name +
+                throw Refused(refusal + QStringLiteral("第%1行商品").arg(n) + name +
                               QString::fromUtf8(c.tooMuch));
         }
     }
+}
+
+QString MissingSource(const QSqlDatabase& db, int n, const QVariantMap& line)
+{
+    return QStringLiteral("第%1行商品:").arg(n) + quoted(goodsName(db, line)) +
+           QStringLiteral("未找到原始单据");
 }
 
 } // namespace Engine::Checks

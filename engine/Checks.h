@@ -22,5 +22,12 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill);
 // drawn from a consignment line takes no more than that line still holds
 // (the lines of one bill drawn from one source line counted together).
 void SourceQuantities(const QSqlDatabase& db, const BillType& t, const Bill& bill);
+// The same on a bill's lines as stored (the approval repeats it on the
+// locked source lines); `refusal` opens the refusal's text.
+void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
+                      const std::vector<QVariantMap>& lines, const QString& refusal);
+// The refusal of the n-th line (from 1) whose source line or source bill
+// is gone.
+QString MissingSource(const QSqlDatabase& db, int n, const QVariantMap& line);
 
 } // namespace Engine::Checks

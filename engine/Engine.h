@@ -82,6 +82,30 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
 Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& billnum,
                   const Actor& who);
 
+// ---- source bills ----
+//
+// The one lock order of the engine. Every action that writes takes its row
+// locks in this order, so two operators never wait on each other in a
+// circle:
+//   1. the acting bill's own header (the conditional update of its state,
+//      `... WHERE Billnum = ? AND IsSh = 0`, takes it);
+//   2. the headers of the bills it draws from or settles, by bill number
+//      (LockSourceHeaders);
+//   3. the source lines of those bills;
+//   4. stock rows, then partner rows, then account rows, then member card
+//      rows.
+// The embedded back end needs none of it (its write transaction holds the
+// whole file), but the same statements run there.
+struct SourceBill
+{
+    QString code;    // the source bill's type
+    QString billnum; // its number
+};
+// Locks the headers of the given source bills in bill-number order (each
+// once; unknown types and empty numbers are skipped) and returns the
+// numbers of those that still exist and are approved.
+QStringList LockSourceHeaders(const QSqlDatabase& db, std::vector<SourceBill> sources);
+
 // A fingerprint of a saved bill's header and lines as they are stored;
 // empty when there is no such bill. Any change of the bill (a save from
 // another window, an approval) changes it.

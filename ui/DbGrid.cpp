@@ -165,10 +165,18 @@ public:
                 return on ? Qt::Checked : Qt::Unchecked;
             }
             return {};
-        case Qt::BackgroundRole:
+        case Qt::BackgroundRole: {
             if (c.RowNumber)
                 return RowNumberColor;
+            const RowColors rc = m_grid->RowColorsOf(i.row());
+            if (rc.background.isValid())
+                return rc.background;
             return c.Color.isValid() ? c.Color : QColor(Qt::white);
+        }
+        case Qt::ForegroundRole: {
+            const RowColors rc = c.RowNumber ? RowColors{} : m_grid->RowColorsOf(i.row());
+            return rc.text.isValid() ? QVariant(rc.text) : QVariant();
+        }
         case Qt::TextAlignmentRole:
             if (c.RowNumber)
                 return int(Qt::AlignLeft | Qt::AlignTop);
@@ -619,6 +627,19 @@ void DbGrid::SetColumnTitle(int col, const QString& title)
         return;
     m_columns[size_t(col)].Title = title;
     m_model->headerChanged(col);
+}
+
+void DbGrid::SetRowColorRule(RowColorRule rule)
+{
+    m_rowColors = std::move(rule);
+    viewport()->update();
+}
+
+RowColors DbGrid::RowColorsOf(int row) const
+{
+    if (!m_rowColors || row < 0 || !m_dataSet || row >= m_dataSet->RecordCount())
+        return {};
+    return m_rowColors(row);
 }
 
 void DbGrid::SetColumnTitleColor(int col, const QColor& color)

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 class DataSet;
@@ -39,6 +40,15 @@ struct GridColumn
 int FormatDecimals(const QString& displayFormat);
 // A value as a column with that display format shows it.
 QString FormatValue(const QVariant& value, const QString& displayFormat);
+
+// The colours of one row, given by a grid's row-colour rule; an invalid
+// colour leaves the column's own.
+struct RowColors
+{
+    QColor background;
+    QColor text;
+};
+using RowColorRule = std::function<RowColors(int row)>;
 
 // The grid every window of the client uses: a table over a DataSet whose
 // columns are described by GridColumn, with a row-number column, a footer row
@@ -99,6 +109,11 @@ public:
     // Text shown when the title sort fails, and whether it is shown with the
     // plain message box (pickers) rather than ShowInfo (lists).
     void SetTitleSortError(const QString& text, bool plainBox);
+
+    // Background and text colour per row (by record position), shown on
+    // screen and carried into printing and the Excel export. Null: none.
+    void SetRowColorRule(RowColorRule rule);
+    RowColors RowColorsOf(int row) const;
 
     // The grid accepts no edits at all while read-only.
     void SetGridReadOnly(bool on);
@@ -161,6 +176,7 @@ private:
     bool m_sumList = false;
     bool m_titleSort = false;
     bool m_readOnly = false;
+    RowColorRule m_rowColors;
     bool m_loading = false;
     int m_loadingDepth = 0;
     bool m_inRelayout = false;

@@ -117,13 +117,19 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
     if (!p)
         return pages;
 
-    auto drawRow = [&](double y, const std::function<QString(int)>& text, bool bold, bool shade) {
+    auto drawRow = [&](double y, const std::function<QString(int)>& text, bool bold, bool shade,
+                       const RowColors& colors = {}) {
         double x = area.left();
         for (const PrintColumn& c : cols) {
             const QRectF r(x, y, c.width, rowH);
             if (shade)
                 p->fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+            else if (colors.background.isValid())
+                p->fillRect(r, colors.background);
+            const QPen pen = p->pen();
             p->drawRect(r);
+            if (colors.text.isValid())
+                p->setPen(QPen(colors.text, pen.widthF()));
             QFont f = body;
             f.setBold(bold);
             p->setFont(f);
@@ -132,6 +138,7 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
                 bold ? Qt::AlignCenter : (col.Alignment & Qt::AlignHorizontal_Mask);
             p->drawText(r.adjusted(3 * px * fit, 0, -3 * px * fit, 0), int(al | Qt::AlignVCenter),
                         text(c.col));
+            p->setPen(pen);
             x += c.width;
         }
     };
@@ -157,7 +164,8 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
         y += rowH;
         for (int i = 0; i < perPage && row < rows; ++i, ++row) {
             drawRow(
-                y, [&](int c) { return Grid->CellText(row, c); }, false, false);
+                y, [&](int c) { return Grid->CellText(row, c); }, false, false,
+                Grid->RowColorsOf(row));
             y += rowH;
         }
         if (pg == pages && footerRow)

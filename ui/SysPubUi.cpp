@@ -6,6 +6,8 @@
 #include "SysPub.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -214,6 +216,32 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
     lxw_format* text = workbook_add_format(wb);
     format_set_num_format(text, "@");
 
+    // Cells coloured by the grid (its row-colour rule, a column's colour)
+    // keep their colours, one format per pair of colours.
+    QHash<QPair<QRgb, QRgb>, lxw_format*> coloured;
+    auto cellFormat = [&](const QModelIndex& i, bool rowNumber) {
+        if (rowNumber)
+            return text;
+        const QVariant bgv = i.data(Qt::BackgroundRole), fgv = i.data(Qt::ForegroundRole);
+        const QColor bg = bgv.canConvert<QColor>() ? bgv.value<QColor>() : QColor();
+        const QColor fg = fgv.canConvert<QColor>() ? fgv.value<QColor>() : QColor();
+        const bool plainBg = !bg.isValid() || bg == QColor(Qt::white);
+        if (plainBg && !fg.isValid())
+            return text;
+        const QPair<QRgb, QRgb> key(plainBg ? 0u : bg.rgb(), fg.isValid() ? fg.rgb() : 0u);
+        lxw_format*& f = coloured[key];
+        if (!f) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, "@");
+            if (!plainBg) {
+                format_set_pattern(f, LXW_PATTERN_SOLID);
+                format_set_bg_color(f, lxw_color_t(bg.rgb() & 0xFFFFFF));
+            }
+            if (fg.isValid())
+                format_set_font_color(f, lxw_color_t(fg.rgb() & 0xFFFFFF));
+        }
+        return f;
+    };
     auto put = [&](int row, int col, const QString& s, lxw_format* f) {
         worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), s.toUtf8().constData(), f);
     };
@@ -240,7 +268,7 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
                 else if (v == QLatin1String("False"))
                     v = QStringLiteral("否");
             }
-            put(3 + r, c, v, text);
+            put(3 + r, c, v, cellFormat(model->index(r, cols[c].logical), cols[c].rowNumber));
         }
         if (r % 5000 == 4999)
             ShowProgress(QStringLiteral("正在导出数据..."), r + 1, rows);

@@ -5,12 +5,15 @@
 
 #include "BillPickers.h"
 #include "BillPrint.h"
+#include "DbGrid.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "GridLayout.h"
 #include "GysForms.h"
 #include "Icons.h"
 #include "KhForms.h"
+#include "Oth_TableSet.h"
 #include "PlaceForms.h"
 #include "PubState.h"
 #include "SysPub.h"
@@ -276,8 +279,49 @@ void TBasemdibillfrm::PlaceBox(QWidget* box, const QString& caption, int row, in
     }
 }
 
+void TBasemdibillfrm::AddLayoutGrid(DbGrid* grid, std::function<int()> layout)
+{
+    m_layoutGrids.push_back({grid, std::move(layout), false});
+    grid->installEventFilter(this);
+    auto changed = [this, grid] {
+        for (LayoutGrid& g : m_layoutGrids)
+            if (g.grid == grid)
+                g.changed = true;
+        IsColChanged = 1;
+    };
+    connect(grid, &DbGrid::ColWidthsChanged, this, changed);
+    connect(grid, &DbGrid::ColumnMoved, this, changed);
+}
+
+void TBasemdibillfrm::ClearLayoutChanges()
+{
+    for (LayoutGrid& g : m_layoutGrids)
+        g.changed = false;
+    IsColChanged = 0;
+}
+
+void TBasemdibillfrm::SetupGridColumns()
+{
+    CheckRight(m_spec.code, Right::IsTabrow);
+    LayoutGrid* target = m_layoutGrids.size() == 1 ? &m_layoutGrids.front() : nullptr;
+    for (LayoutGrid& g : m_layoutGrids)
+        if (!target && g.grid == m_clickedGrid)
+            target = &g;
+    if (!target)
+        Refuse(QStringLiteral("请点击一个表格后再设置表格列！"));
+    const int layout = target->layout();
+    if (ShowTableSet(QStringLiteral("bill"), m_spec.code, target->grid, layout)) {
+        ApplyGridCols(QStringLiteral("bill"), m_spec.code, target->grid, layout);
+        target->changed = false;
+    }
+}
+
 bool TBasemdibillfrm::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::FocusIn)
+        for (const LayoutGrid& g : m_layoutGrids)
+            if (o == g.grid)
+                m_clickedGrid = g.grid;
     if (o == BillDate && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         // Typed characters and Backspace never change the date.
@@ -579,6 +623,14 @@ void TBasemdibillfrm::closeEvent(QCloseEvent* e)
     }
     IsModified = 0;
     TBaseMdifrm::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    for (LayoutGrid& g : m_layoutGrids) {
+        if (g.changed)
+            SaveGridCols(QStringLiteral("bill"), m_spec.code, g.grid, g.layout());
+        g.changed = false;
+    }
+    IsColChanged = 0;
 }
 
 void TBasemdibillfrm::BcloseClick()
@@ -919,6 +971,7 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
                                               : LookupKind::Bm;
     const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, box->text());
     QString* codes[] = {&CurGysnum, &CurKhnum, &CurCknum, &CurBanknum, &CurYgnum, &CurBmnum};
+    const QString before = *codes[int(kind)];
     *codes[int(kind)] = f.ok ? f.code : QString();
     box->setText(f.ok ? f.name : QString());
     if (f.ok && (kind == LookupKind::Gys || kind == LookupKind::Kh) &&
@@ -930,6 +983,15 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
     }
     IsModified = 1;
     LookupPending = 0;
+    // A typed partner, found or not, changes the partner as a picked one
+    // does: what the bill took from the old partner's bills goes.
+    if (kind == LookupKind::Gys || kind == LookupKind::Kh) {
+        const bool supplier = kind == LookupKind::Gys;
+        (supplier ? PrevGysnum : PrevKhnum) = before;
+        (supplier ? GysChanged : KhChanged) = *codes[int(kind)] != before ? 1 : 0;
+        (supplier ? KhChanged : GysChanged) = 0;
+        PartnerPicked();
+    }
 }
 
 void TBasemdibillfrm::pickPartner(bool supplier)
@@ -952,6 +1014,7 @@ void TBasemdibillfrm::pickPartner(bool supplier)
     const QString prev = supplier ? PrevGysnum : PrevKhnum;
     // The same supplier again changes nothing.
     if (supplier && code == prev) {
+        changed = 0;
         box->setFocus();
         return;
     }
@@ -966,6 +1029,8 @@ void TBasemdibillfrm::pickPartner(bool supplier)
     IsModified = 1;
     LookupPending = 0;
     box->setFocus();
+    // The notice is about this side only.
+    (supplier ? KhChanged : GysChanged) = 0;
     PartnerPicked();
 }
 

@@ -6,7 +6,10 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
+#include <vector>
 
+class DbGrid;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -201,7 +204,8 @@ protected:
     virtual void SetLinesEditable(bool on) { Q_UNUSED(on); }
     virtual void ClearLines() {}
     virtual bool HasLines() const { return false; }
-    // After the partner pickers: the heir's consequences.
+    // After a partner was picked or typed: the heir's consequences
+    // (GysChanged or KhChanged tells which side changed; the other is 0).
     virtual void PartnerPicked() {}
     // The sub-type box's change.
     virtual void SubtypeChanged() {}
@@ -212,6 +216,19 @@ protected:
     virtual void EditStarted() {}
     virtual void Approved() {}
     virtual void Unapproved() {}
+
+    // ---- line-grid layouts
+    // A grid whose column layout the window keeps, stored under the bill
+    // type and the layout number `layout` gives (per sub-type or grid).
+    // Moving or resizing its columns marks it changed; the window stores
+    // each changed grid's layout when it closes.
+    void AddLayoutGrid(DbGrid* grid, std::function<int()> layout);
+    // The column dialog ("表格列") for the grid the operator clicked last;
+    // with one grid, that one. With several and none clicked: "请点击一个
+    // 表格后再设置表格列！".
+    void SetupGridColumns();
+    // The grids' layouts were (re)loaded: nothing to store.
+    void ClearLayoutChanges();
 
     // Puts a box with its caption into the header's boxes.
     void PlaceBox(QWidget* box, const QString& caption, int row, int col,
@@ -240,4 +257,12 @@ private:
 
     BillWindowSpec m_spec;
     bool m_closing = false;
+    struct LayoutGrid
+    {
+        DbGrid* grid;
+        std::function<int()> layout;
+        bool changed = false;
+    };
+    std::vector<LayoutGrid> m_layoutGrids;
+    DbGrid* m_clickedGrid = nullptr;
 };

@@ -18,7 +18,6 @@
 #include "PubState.h"
 #include "SysPub.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -74,6 +73,7 @@ void TBasemdibillywfrm::buildLines()
     btBar = tool("btBar", "条码录入", "text-x-generic", at);
     btSeldd = tool("btSeldd", "调用订单", "document-open", at + 1);
     btSeldd->setVisible(!m_gspec.sourceCodes.isEmpty());
+    btBar->setVisible(m_gspec.barcode);
 
     AllRebate = new QLineEdit(QStringLiteral("100"), Panel5);
     AllRebate->setObjectName(QStringLiteral("AllRebate"));
@@ -105,8 +105,14 @@ void TBasemdibillywfrm::buildLines()
             else
                 place(khname, QStringLiteral("客  户* ："), Selkh);
             break;
+        case HeadBox::Supplier:
+            place(Gysname, QStringLiteral("供应商 ："), Selgys);
+            break;
+        case HeadBox::Customer:
+            place(khname, QStringLiteral("客  户 ："), Selkh);
+            break;
         case HeadBox::HeaderCk:
-            place(ckname, QStringLiteral("仓    库 ："), Selck);
+            place(ckname, m_gspec.ckCaption, Selck);
             break;
         case HeadBox::Bank:
             place(bankname, QStringLiteral("结算账户："), selbank);
@@ -142,7 +148,7 @@ void TBasemdibillywfrm::buildLines()
             QSignalBlocker block(billtype);
             billtype->addItems(m_gspec.subtypes);
         }
-            place(billtype, QStringLiteral("单据类型："));
+            place(billtype, m_gspec.subtypeCaption);
             break;
         default:
             break;
@@ -151,13 +157,31 @@ void TBasemdibillywfrm::buildLines()
     btPay->setToolTip(sup ? QStringLiteral("自动付款") : QStringLiteral("自动收款"));
 
     ADOList = new DataSet(this);
-    ADOList->OpenMemory(GoodsLineFields());
+    ADOList->OpenMemory(GoodsLineFields(m_gspec.lines.extraFields));
     Calc = std::make_unique<GoodsLineCalc>(*ADOList, m_gspec.lines);
+    if (!m_gspec.layouts2.empty()) {
+        gridCaption2 = new QLabel(this);
+        gridCaption2->setObjectName(QStringLiteral("gridCaption2"));
+        bodyLayout->addWidget(gridCaption2);
+        ADOList2 = new DataSet(this);
+        ADOList2->OpenMemory(GoodsLineFields(m_gspec.lines2.extraFields));
+        Calc2 = std::make_unique<GoodsLineCalc>(*ADOList2, m_gspec.lines2);
+        DBGridEh2 = new DbGrid(this);
+        DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+        DBGridEh2->SetDataSet(ADOList2);
+        bodyLayout->addWidget(DBGridEh2, 1);
+        AddLayoutGrid(DBGridEh2, [this] { return GridLayout2(); });
+    }
+    gridCaption = new QLabel(this);
+    gridCaption->setObjectName(QStringLiteral("gridCaption"));
+    gridCaption->hide();
+    bodyLayout->addWidget(gridCaption);
     DBGridEh1 = new DbGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetDataSet(ADOList);
-    bodyLayout->addWidget(DBGridEh1);
+    bodyLayout->addWidget(DBGridEh1, 3);
     DBGridEh1->installEventFilter(this);
+    AddLayoutGrid(DBGridEh1, [this] { return GridLayout1(); });
 
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
@@ -190,8 +214,6 @@ void TBasemdibillywfrm::buildLines()
     OnClick(btPay, this, [this] { btPayClick(); });
     OnClick(btSeldd, this, [this] { btSelddClick(); });
     OnClick(Btal, this, [this] { BtalClick(); });
-    connect(DBGridEh1, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
-    connect(DBGridEh1, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
     connect(AllRebate, &QLineEdit::editingFinished, this,
             [this] { RunAction([this] { AllRebateExit(); }); });
     connect(AllRebate, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
@@ -201,12 +223,38 @@ void TBasemdibillywfrm::buildLines()
 
 QString TBasemdibillywfrm::partnerCode() const
 {
-    return m_gspec.supplierSide ? CurGysnum : CurKhnum;
+    switch (m_gspec.partners) {
+    case PartnerBoxes::One:
+        return m_gspec.supplierSide ? CurGysnum : CurKhnum;
+    case PartnerBoxes::Both:
+        return CurGysnum.isEmpty() ? CurKhnum : CurGysnum;
+    case PartnerBoxes::None:
+        break;
+    }
+    return {};
 }
 
 int TBasemdibillywfrm::Subtype() const
 {
     return billtype->count() > 0 ? qMax(0, billtype->currentIndex()) : 0;
+}
+
+bool TBasemdibillywfrm::SubtypeHasSource() const
+{
+    const int sub = Subtype();
+    return sub < m_gspec.sourceCodes.size() && !m_gspec.sourceCodes.at(sub).isEmpty();
+}
+
+int TBasemdibillywfrm::GridLayout1() const
+{
+    const size_t sub = size_t(Subtype());
+    return sub < m_gspec.layouts.size() ? m_gspec.layouts[sub] : int(sub);
+}
+
+int TBasemdibillywfrm::GridLayout2() const
+{
+    const size_t sub = size_t(Subtype());
+    return sub < m_gspec.layouts2.size() ? m_gspec.layouts2[sub] : 0;
 }
 
 void TBasemdibillywfrm::refreshCalcContext()
@@ -266,9 +314,11 @@ void TBasemdibillywfrm::FlushLines()
 void TBasemdibillywfrm::SetLinesEditable(bool on)
 {
     DBGridEh1->SetGridReadOnly(!on);
+    if (DBGridEh2)
+        DBGridEh2->SetGridReadOnly(!on);
     btBar->setEnabled(on && !(Subtype() < int(m_gspec.sourceOnly.size()) &&
                               m_gspec.sourceOnly[size_t(Subtype())]));
-    btSeldd->setEnabled(on);
+    btSeldd->setEnabled(on && SubtypeHasSource());
     btre->setEnabled(on);
 }
 
@@ -285,7 +335,11 @@ bool TBasemdibillywfrm::HasLines() const
 void TBasemdibillywfrm::openEmptyLines()
 {
     Busy b(m_busy);
-    ADOList->OpenMemory(GoodsLineFields());
+    if (ADOList2) {
+        ADOList2->OpenMemory(Calc2->Fields());
+        DBGridEh2->RecalcFooter();
+    }
+    ADOList->OpenMemory(Calc->Fields());
     m_curRow = -1;
     m_curField.clear();
     m_lineDirty = false;
@@ -295,16 +349,28 @@ void TBasemdibillywfrm::openEmptyLines()
 void TBasemdibillywfrm::applySubtype(bool reopenLines)
 {
     const int sub = Subtype();
-    DBGridEh1->ClearColumns();
-    LoadGridCols(DBGridEh1, QStringLiteral("bill"), m_gspec.window.code, true, sub);
-    if (DBGridEh1->ColumnCount() == 0)
-        DBGridEh1->SetDefaultColumns();
-    DBGridEh1->SetSumListActive(true);
-    if (DBGridEh1->ColumnCount() > 0) {
-        GridColumn c0 = DBGridEh1->Column(0);
-        c0.FooterType = TFooterValueType::StaticText;
-        c0.FooterText = QStringLiteral("合计：");
-        DBGridEh1->SetColumn(0, c0);
+    auto columns = [&](DbGrid* grid, int layout) {
+        grid->ClearColumns();
+        LoadGridCols(grid, QStringLiteral("bill"), m_gspec.window.code, true, layout);
+        if (grid->ColumnCount() == 0)
+            grid->SetDefaultColumns();
+        grid->SetSumListActive(true);
+        if (grid->ColumnCount() > 0) {
+            GridColumn c0 = grid->Column(0);
+            c0.FooterType = TFooterValueType::StaticText;
+            c0.FooterText = QStringLiteral("合计：");
+            grid->SetColumn(0, c0);
+        }
+    };
+    columns(DBGridEh1, GridLayout1());
+    if (sub < m_gspec.gridCaptions.size()) {
+        gridCaption->setText(m_gspec.gridCaptions.at(sub));
+        gridCaption->show();
+    }
+    if (DBGridEh2) {
+        columns(DBGridEh2, GridLayout2());
+        if (sub < m_gspec.gridCaptions2.size())
+            gridCaption2->setText(m_gspec.gridCaptions2.at(sub));
     }
     if (reopenLines)
         openEmptyLines();
@@ -318,12 +384,14 @@ void TBasemdibillywfrm::applySubtype(bool reopenLines)
         CurCknum.clear();
         ckname->clear();
     }
-    IsColChanged = 0;
+    btSeldd->setEnabled(SubtypeHasSource() && !DBGridEh1->GridReadOnly());
+    ClearLayoutChanges();
+    ColumnsLoaded();
 }
 
 void TBasemdibillywfrm::SubtypeChanged()
 {
-    applySubtype(true);
+    applySubtype(!m_gspec.subtypeKeepsLines);
     // A new bill of the stock-moving sub-type takes the default warehouse.
     if (BillMode == 1)
         NewBillDefaults();
@@ -359,7 +427,9 @@ void TBasemdibillywfrm::StartNewBill()
     }
     Calc->goodsTyped = false;
     NewBillDefaults();
-    if (m_gspec.supplierSide)
+    if (m_gspec.partners == PartnerBoxes::None)
+        BillDate->setFocus();
+    else if (m_gspec.supplierSide || m_gspec.partners == PartnerBoxes::Both)
         Gysname->setFocus();
     else
         khname->setFocus();
@@ -400,6 +470,14 @@ void TBasemdibillywfrm::LoadBill(const QString& billnum)
                     CurKhnum = s(c.column);
                     khname->setText(s("Khname"));
                 }
+                break;
+            case HeadBox::Supplier:
+                CurGysnum = s(c.column);
+                Gysname->setText(s("Gysname"));
+                break;
+            case HeadBox::Customer:
+                CurKhnum = s(c.column);
+                khname->setText(s("Khname"));
                 break;
             case HeadBox::HeaderCk:
                 CurCknum = s(c.column);
@@ -468,6 +546,14 @@ void TBasemdibillywfrm::LoadBill(const QString& billnum)
                            QStringLiteral(") q WHERE q.Billnum = ? ORDER BY q.Rownum"),
                        billnum);
     }
+    if (ADOList2) {
+        Busy b(m_busy);
+        Calc2->LoadRows(db,
+                        QStringLiteral("SELECT * FROM (") + m_gspec.listView2 +
+                            QStringLiteral(") q WHERE q.Billnum = ? ORDER BY q.Rownum"),
+                        billnum);
+        DBGridEh2->RecalcFooter();
+    }
     m_lineDirty = false;
     DBGridEh1->RecalcFooter();
     if (ADOList->RecordCount() > 0)
@@ -491,6 +577,12 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
             break;
         case HeadBox::Partner:
             h.insert(col, partnerCode());
+            break;
+        case HeadBox::Supplier:
+            h.insert(col, CurGysnum);
+            break;
+        case HeadBox::Customer:
+            h.insert(col, CurKhnum);
             break;
         case HeadBox::HeaderCk:
             h.insert(col, CurCknum);
@@ -542,18 +634,53 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
             break;
         }
     }
+    for (const auto& [col, field] : m_gspec.sums)
+        h.insert(col, RoundDian(ADOList->Sum(field), 4));
+    for (const auto& [col, field] : m_gspec.sums2)
+        h.insert(col, RoundDian(ADOList2 ? ADOList2->Sum(field) : 0.0, 4));
     GatherExtraHeader(h);
     // An empty box is an empty text, never a null.
     for (auto it = h.begin(); it != h.end(); ++it)
         if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
             it.value() = QStringLiteral("");
     b.lines = Calc->EngineLines();
+    if (m_gspec.tabtype != 0)
+        for (QVariantMap& l : b.lines)
+            l.insert(QStringLiteral("Tabtype"), m_gspec.tabtype);
+    if (Calc2) {
+        // The second grid's lines first: an assembly's main line, then its
+        // components.
+        std::vector<QVariantMap> second = Calc2->EngineLines();
+        for (QVariantMap& l : second)
+            if (m_gspec.tabtype2 != 0)
+                l.insert(QStringLiteral("Tabtype"), m_gspec.tabtype2);
+        b.lines.insert(b.lines.begin(), second.begin(), second.end());
+    }
     return b;
 }
 
 void TBasemdibillywfrm::PartnerPicked()
 {
-    if (!(m_gspec.supplierSide ? GysChanged : KhChanged))
+    bool changed = false;
+    switch (m_gspec.partners) {
+    case PartnerBoxes::One:
+        changed = m_gspec.supplierSide ? GysChanged : KhChanged;
+        break;
+    case PartnerBoxes::Both:
+        // A bill has one partner: a supplier or a customer.
+        if (GysChanged && !CurGysnum.isEmpty()) {
+            CurKhnum.clear();
+            khname->clear();
+        } else if (KhChanged && !CurKhnum.isEmpty()) {
+            CurGysnum.clear();
+            Gysname->clear();
+        }
+        changed = GysChanged || KhChanged;
+        break;
+    case PartnerBoxes::None:
+        break;
+    }
+    if (!changed)
         return;
     // Lines copied from another partner's bills go; typed lines stay.
     Busy b(m_busy);
@@ -603,6 +730,8 @@ bool TBasemdibillywfrm::lineLimitReached() const
 
 void TBasemdibillywfrm::pickGoods()
 {
+    if (m_gspec.goodsNeedHeaderCk && CurCknum.isEmpty())
+        Refuse(QStringLiteral("请先选择仓库"));
     PubState.PickCknum.clear();
     PubState.PickCkname.clear();
     PubState.SelCodes.clear();
@@ -786,7 +915,7 @@ void TBasemdibillywfrm::SelckClick()
         Busy b(m_busy);
         const QString& c = m_gspec.window.code;
         if (code != old && is(c, {"CKPD", "CKDB", "SPTJ"})) {
-            ADOList->OpenMemory(GoodsLineFields());
+            ADOList->OpenMemory(Calc->Fields());
         } else {
             refreshCalcContext();
             for (int row = 0; row < ADOList->RecordCount(); ++row) {
@@ -839,7 +968,9 @@ void TBasemdibillywfrm::btSelddClick()
     CheckRight(m_gspec.window.code, Right::IsEdit);
     if (BillMode == 3)
         Refuse(QStringLiteral("请在新增或编辑状态选择！"));
-    if (partnerCode().isEmpty())
+    if (m_gspec.partners == PartnerBoxes::Both && partnerCode().isEmpty())
+        Refuse(QStringLiteral("必须选择一个供应商或客户！"));
+    if (m_gspec.partners == PartnerBoxes::One && partnerCode().isEmpty())
         Refuse(m_gspec.supplierSide ? QStringLiteral("请先选择供应商！")
                                     : QStringLiteral("请先选择客户！"));
     const int sub = Subtype();
@@ -881,23 +1012,10 @@ void TBasemdibillywfrm::AllRebateExit()
 
 // ---------------------------------------------------------------- grid layout
 
-// Each sub-type keeps its own layout of the line grid.
+// Each grid keeps its layout per sub-type, as the spec numbers them.
 void TBasemdibillywfrm::BtalClick()
 {
-    CheckRight(m_gspec.window.code, Right::IsTabrow);
-    if (ShowTableSet(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype())) {
-        ApplyGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
-        IsColChanged = 0;
-    }
-}
-
-void TBasemdibillywfrm::closeEvent(QCloseEvent* e)
-{
-    TBasemdibillfrm::closeEvent(e);
-    if (e->isAccepted() && IsColChanged == 1) {
-        SaveGridCols(QStringLiteral("bill"), m_gspec.window.code, DBGridEh1, Subtype());
-        IsColChanged = 0;
-    }
+    SetupGridColumns();
 }
 
 // ---------------------------------------------------------------- BillLineTarget
@@ -932,4 +1050,18 @@ void TBasemdibillywfrm::RecalcLine(int row)
         Calc->CalcByQuan(row);
     }
     afterLineChange();
+}
+
+GridColDesign BillGridCol(const char* key, const char* name, int width, bool edit, bool selbt,
+                          const char* dian, bool sum)
+{
+    GridColDesign c;
+    c.Colkey = QLatin1String(key);
+    c.Colname = QString::fromUtf8(name);
+    c.Colwidth = width;
+    c.IsEdit = edit;
+    c.IsSelbt = selbt;
+    c.diantype = QLatin1String(dian);
+    c.IsSum = sum;
+    return c;
 }

@@ -3,6 +3,7 @@
 #include "BaseMdiBill.h"
 #include "BillLineTarget.h"
 #include "GoodsLines.h"
+#include "GridLayout.h"
 
 #include <QSqlRecord>
 #include <memory>
@@ -11,11 +12,14 @@
 class DataSet;
 class DbGrid;
 class QDateEdit;
+class QLabel;
 
 // Which box of the window shows a header column of a goods bill.
 enum class HeadBox {
     BillDate,
-    Partner, // supplier or customer, by the bill's partner side
+    Partner,  // supplier or customer, by the bill's partner side
+    Supplier, // the supplier box of a bill with both partner boxes
+    Customer, // its customer box
     HeaderCk,
     Bank,
     Yg,
@@ -33,6 +37,13 @@ enum class HeadBox {
     SubtypeNum,
 };
 
+// Which partner boxes a goods bill has.
+enum class PartnerBoxes {
+    One,  // a supplier or a customer (GoodsBillSpec::supplierSide)
+    Both, // a supplier box and a customer box; picking one clears the other
+    None, // no partner at all
+};
+
 struct HeadColumn
 {
     const char* column;
@@ -48,6 +59,7 @@ struct GoodsBillSpec
     GoodsLineRules lines;
     std::vector<HeadColumn> head;
     bool supplierSide = true; // the partner is a supplier (else a customer)
+    PartnerBoxes partners = PartnerBoxes::One;
     QStringList subtypes;
     // Per sub-type: the source bill type its lines are copied from and the
     // source button's caption (empty: no source button).
@@ -58,6 +70,29 @@ struct GoodsBillSpec
     std::vector<bool> sourceOnly;
     QString moneyCaption, dueCaption;
     QStringList documentKinds; // items of cb1
+    // Per sub-type: the layout number of the line grid's columns; empty:
+    // the sub-type's index.
+    std::vector<int> layouts;
+    // Per sub-type: the line grid's caption above it; empty: none.
+    QStringList gridCaptions;
+    // A second line grid (DBGridEh2 on ADOList2, its lines Calc2): its
+    // layout number and caption per sub-type; no layouts, no second grid.
+    std::vector<int> layouts2;
+    QStringList gridCaptions2;
+    GoodsLineRules lines2;
+    QString listView2; // its lines (SELECT without WHERE)
+    // The Tabtype each grid's lines are saved with (0: none).
+    int tabtype = 0, tabtype2 = 0;
+    // Header columns that total a line column: (header column, line field),
+    // of the first and of the second grid.
+    std::vector<std::pair<QString, QString>> sums, sums2;
+    QString subtypeCaption = QStringLiteral("单据类型：");
+    QString ckCaption = QStringLiteral("仓    库 ：");
+    // The goods picker needs the header warehouse first ("请先选择仓库").
+    bool goodsNeedHeaderCk = false;
+    bool barcode = true; // the bar-code entry button
+    // A sub-type change keeps the lines (else the grids are emptied).
+    bool subtypeKeepsLines = false;
 };
 
 // The base of the goods bills: the line grid and its recomputation (done
@@ -80,6 +115,13 @@ public:
     DbGrid* DBGridEh1 = nullptr;
     DataSet* ADOList = nullptr;
     std::unique_ptr<GoodsLineCalc> Calc;
+    QLabel* gridCaption = nullptr; // above DBGridEh1, shown when the spec gives one
+    // The second line grid, when the spec has one (else null): placed above
+    // the first; the bill form gives it its own line entry.
+    DbGrid* DBGridEh2 = nullptr;
+    DataSet* ADOList2 = nullptr;
+    std::unique_ptr<GoodsLineCalc> Calc2;
+    QLabel* gridCaption2 = nullptr;
 
     // The grid's current field (lower case) and row.
     QString CurField() const;
@@ -107,6 +149,9 @@ public:
     bool TaxOn() const override { return m_gspec.lines.taxOn; }
 
     int Subtype() const;
+    // The layout numbers of the two grids under the current sub-type.
+    int GridLayout1() const;
+    int GridLayout2() const;
 
 protected:
     void StartNewBill() override;
@@ -128,6 +173,12 @@ protected:
     virtual void HeaderLoaded(const QSqlRecord& head) { Q_UNUSED(head); }
     // A new bill's defaults, after the base's.
     virtual void NewBillDefaults() {}
+    // The line grid's key filter; heirs filtering their own widgets call it.
+    bool eventFilter(QObject* o, QEvent* e) override;
+    // The grids' columns were (re)built for the current sub-type.
+    virtual void ColumnsLoaded() {}
+    // Whether the current sub-type takes lines from source bills.
+    bool SubtypeHasSource() const;
 
 private:
     void buildLines();
@@ -138,8 +189,6 @@ private:
     void pickGoods();
     bool lineLimitReached() const;
     QString partnerCode() const;
-    bool eventFilter(QObject* o, QEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
     GoodsBillSpec m_gspec;
     bool m_busy = false;      // the program is writing into the lines
@@ -147,3 +196,8 @@ private:
     int m_curRow = -1;
     QString m_curField;
 };
+
+// A designed column of a bill's line grid: field, caption, width, typed
+// into, with an ellipsis button, its decimals ("q", "p", "s") and footer sum.
+GridColDesign BillGridCol(const char* key, const char* name, int width, bool edit = false,
+                          bool selbt = false, const char* dian = "", bool sum = false);

@@ -36,23 +36,29 @@ const QStringList kTextFields = {
 
 } // namespace
 
-QStringList GoodsLineFields()
+QStringList GoodsLineFields(const QStringList& extra)
 {
-    return {
-        QStringLiteral("Goodsnum"),      QStringLiteral("Goodsname"), QStringLiteral("Spec"),
-        QStringLiteral("Goodssortname"), QStringLiteral("Units"),     QStringLiteral("BasicUnits"),
-        QStringLiteral("Fzsf"),          QStringLiteral("Bar"),       QStringLiteral("Hstypenum"),
-        QStringLiteral("Hstype"),        QStringLiteral("Cknum"),     QStringLiteral("Ckname"),
-        QStringLiteral("Batchnum"),      QStringLiteral("Makedate"),  QStringLiteral("Quantity"),
-        QStringLiteral("Price"),         QStringLiteral("Rebate"),    QStringLiteral("Rebatesum"),
-        QStringLiteral("Tax"),           QStringLiteral("Taxsum"),    QStringLiteral("UnitPrice"),
-        QStringLiteral("Unitsum"),       QStringLiteral("BasicQuan"), QStringLiteral("BasicPrice"),
-        QStringLiteral("CbPrice"),       QStringLiteral("CbSum"),     QStringLiteral("OldbillNum"),
-        QStringLiteral("OldbillRow"),    QStringLiteral("Rem"),       QStringLiteral("Custum1"),
-        QStringLiteral("Custum2"),       QStringLiteral("Custum3"),   QStringLiteral("Custum4"),
-        QStringLiteral("Candi"),         QStringLiteral("PinPai"),    QStringLiteral("Hw"),
-        QStringLiteral("Bzq"),           QStringLiteral("Bxq"),       QStringLiteral("IsBzqRun"),
-        QStringLiteral("IsLocknumRun")};
+    return QStringList{QStringLiteral("Goodsnum"),   QStringLiteral("Goodsname"),
+                       QStringLiteral("Spec"),       QStringLiteral("Goodssortname"),
+                       QStringLiteral("Units"),      QStringLiteral("BasicUnits"),
+                       QStringLiteral("Fzsf"),       QStringLiteral("Bar"),
+                       QStringLiteral("Hstypenum"),  QStringLiteral("Hstype"),
+                       QStringLiteral("Cknum"),      QStringLiteral("Ckname"),
+                       QStringLiteral("Batchnum"),   QStringLiteral("Makedate"),
+                       QStringLiteral("Quantity"),   QStringLiteral("Price"),
+                       QStringLiteral("Rebate"),     QStringLiteral("Rebatesum"),
+                       QStringLiteral("Tax"),        QStringLiteral("Taxsum"),
+                       QStringLiteral("UnitPrice"),  QStringLiteral("Unitsum"),
+                       QStringLiteral("BasicQuan"),  QStringLiteral("BasicPrice"),
+                       QStringLiteral("CbPrice"),    QStringLiteral("CbSum"),
+                       QStringLiteral("OldbillNum"), QStringLiteral("OldbillRow"),
+                       QStringLiteral("Rem"),        QStringLiteral("Custum1"),
+                       QStringLiteral("Custum2"),    QStringLiteral("Custum3"),
+                       QStringLiteral("Custum4"),    QStringLiteral("Candi"),
+                       QStringLiteral("PinPai"),     QStringLiteral("Hw"),
+                       QStringLiteral("Bzq"),        QStringLiteral("Bxq"),
+                       QStringLiteral("IsBzqRun"),   QStringLiteral("IsLocknumRun")} +
+           extra;
 }
 
 GoodsLineCalc::GoodsLineCalc(DataSet& lines, GoodsLineRules rules)
@@ -170,6 +176,8 @@ void GoodsLineCalc::PriceLine(int row)
                    : Engine::LastPriceRebate);
     }
     CalcByQuan(row);
+    for (const auto& [to, from] : m_rules.copiesAfterPricing)
+        m_lines.SetValue(row, to, from.isEmpty() ? 0.0 : m_lines.Value(row, from).toDouble());
 }
 
 void GoodsLineCalc::FillGoods(int row, const QString& goodsnum, const QString& cknum,
@@ -276,6 +284,13 @@ void GoodsLineCalc::RecalcLine(int row, const QString& fieldName, bool changed)
     }
     if (!changed)
         return;
+    commonRecalc(row, field);
+    if (m_rules.ownArithmetic && hasGoods(row))
+        m_rules.ownArithmetic(m_lines, row, field);
+}
+
+void GoodsLineCalc::commonRecalc(int row, const QString& field)
+{
     if (field == QLatin1String("goodsnum")) {
         if (goodsTyped)
             EnterTypedGoods(row, text(row, "Goodsnum"));
@@ -371,6 +386,8 @@ bool GoodsLineCalc::AcceptKey(int row, const QString& fieldName, QChar key,
     }
     if (field == QLatin1String("makedate"))
         return false;
+    if (m_rules.keyAllowed && !m_rules.keyAllowed(m_lines, row, field))
+        return false;
     return true;
 }
 
@@ -450,7 +467,7 @@ std::vector<QVariantMap> GoodsLineCalc::EngineLines() const
 
 void GoodsLineCalc::LoadRows(const QSqlDatabase& db, const QString& sql, const QString& billnum)
 {
-    m_lines.OpenMemory(GoodsLineFields());
+    m_lines.OpenMemory(Fields());
     QSqlQuery q = RunQuery(db, sql, {billnum});
     const QSqlRecord rec = q.record();
     std::vector<int> target(size_t(rec.count()), -1);

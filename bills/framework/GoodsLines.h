@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
+#include <utility>
 #include <vector>
 
 class DataSet;
@@ -30,10 +32,23 @@ struct GoodsLineRules
     // Line columns the save writes (OldbillNum and OldbillRow only for a
     // line that has a source).
     QStringList savedFields;
+    // The bill's own line columns beyond those every goods bill has (a
+    // transfer's in-side, a stock-taking's count); numbers, 0 when empty.
+    QStringList extraFields;
+    // Columns set after a line was priced (goods entered, batch picked):
+    // each from another column of the line, or 0 when the source is empty.
+    std::vector<std::pair<QString, QString>> copiesAfterPricing;
+    // The bill's own arithmetic of its extra columns, after the common one
+    // of a changed line, for the cell left (field in lower case).
+    std::function<void(DataSet& lines, int row, const QString& field)> ownArithmetic;
+    // The bill's own key filter after the common one: false swallows the
+    // key (and may tell the operator why).
+    std::function<bool(const DataSet& lines, int row, const QString& field)> keyAllowed;
 };
 
-// The fields of the line data set of every goods bill window.
-QStringList GoodsLineFields();
+// The fields of the line data set of every goods bill window, then the
+// bill's own extra columns.
+QStringList GoodsLineFields(const QStringList& extra = {});
 
 // The line entry of a goods bill without any widget: checks of a left cell,
 // the goods, warehouse and price look-ups, the line arithmetic, the
@@ -47,6 +62,8 @@ public:
 
     void SetDb(const QSqlDatabase& db) { m_db = db; }
     const GoodsLineRules& Rules() const { return m_rules; }
+    // The fields of this bill's line data set.
+    QStringList Fields() const { return GoodsLineFields(m_rules.extraFields); }
     DataSet& Lines() { return m_lines; }
     const DataSet& Lines() const { return m_lines; }
 
@@ -109,6 +126,7 @@ public:
     void LoadRows(const QSqlDatabase& db, const QString& sql, const QString& billnum);
 
 private:
+    void commonRecalc(int row, const QString& field);
     bool hasGoods(int row) const;
     Engine::LineNums lineNums(int row) const;
     void setNum(int row, const char* field, double v);

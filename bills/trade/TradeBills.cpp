@@ -195,42 +195,28 @@ void RegisterTradeBillWindows()
 
 namespace {
 
-GridColDesign col(const char* key, const char* name, int width, bool edit = false,
-                  bool selbt = false, const char* dian = "", bool sum = false)
-{
-    GridColDesign c;
-    c.Colkey = QLatin1String(key);
-    c.Colname = QString::fromUtf8(name);
-    c.Colwidth = width;
-    c.IsEdit = edit;
-    c.IsSelbt = selbt;
-    c.diantype = QLatin1String(dian);
-    c.IsSum = sum;
-    return c;
-}
-
 // The line columns of a trade bill; `copied`: lines only come from a
 // source bill, so goods and warehouse are not typed.
 std::vector<GridColDesign> tradeCols(bool copied)
 {
-    return {col("goodsnum", "商品编码", 90, !copied, !copied),
-            col("goodsname", "商品名称", 140),
-            col("spec", "规格型号", 80),
-            col("units", "单位", 50, false, !copied),
-            col("ckname", "仓库", 80, !copied, !copied),
-            col("batchnum", "批号", 70, false, !copied),
-            col("quantity", "数量", 70, true, false, "q", true),
-            col("price", "单价", 70, !copied, !copied, "p"),
-            col("rebate", "折扣%", 55, !copied),
-            col("rebatesum", "折扣额", 65, false, false, "s"),
-            col("tax", "税率%", 55, !copied),
-            col("taxsum", "税额", 65, false, false, "s"),
-            col("unitsum", "金额", 80, !copied, false, "s", true),
-            col("unitprice", "实际单价", 70, false, false, "p"),
-            col("basicquan", "基本数量", 70, false, false, "q"),
-            col("basicunits", "基本单位", 60),
-            col("oldbillnum", "原单号", 130, false, copied),
-            col("rem", "备注", 100, true)};
+    return {BillGridCol("goodsnum", "商品编码", 90, !copied, !copied),
+            BillGridCol("goodsname", "商品名称", 140),
+            BillGridCol("spec", "规格型号", 80),
+            BillGridCol("units", "单位", 50, false, !copied),
+            BillGridCol("ckname", "仓库", 80, !copied, !copied),
+            BillGridCol("batchnum", "批号", 70, false, !copied),
+            BillGridCol("quantity", "数量", 70, true, false, "q", true),
+            BillGridCol("price", "单价", 70, !copied, !copied, "p"),
+            BillGridCol("rebate", "折扣%", 55, !copied),
+            BillGridCol("rebatesum", "折扣额", 65, false, false, "s"),
+            BillGridCol("tax", "税率%", 55, !copied),
+            BillGridCol("taxsum", "税额", 65, false, false, "s"),
+            BillGridCol("unitsum", "金额", 80, !copied, false, "s", true),
+            BillGridCol("unitprice", "实际单价", 70, false, false, "p"),
+            BillGridCol("basicquan", "基本数量", 70, false, false, "q"),
+            BillGridCol("basicunits", "基本单位", 60),
+            BillGridCol("oldbillnum", "原单号", 130, false, copied),
+            BillGridCol("rem", "备注", 100, true)};
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "SysPub.h"
 #include "TestDb.h"
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 // The checks of each bill type beyond the purchase receipt and the sales
 // delivery: save refusals, the warnings asked before a save, the follow-up
@@ -72,6 +74,10 @@ private slots:
     void stopOrder();
     void secondApprovalPostsOnce_data();
     void secondApprovalPostsOnce();
+    void sourceCheckedAtApproval_data();
+    void sourceCheckedAtApproval();
+    void racingConnections_data();
+    void racingConnections();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -874,6 +880,192 @@ void TestBillChecks::secondApprovalPostsOnce()
                             "(SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?)",
                             {n, n});
     QCOMPARE(rows, code == QLatin1String("QTCK") || code == QLatin1String("XSSK") ? 1.0 : 2.0);
+}
+
+// ---------------------------------------------------------------- sources at approval
+
+struct SourceCase
+{
+    QString source;
+    QVariantMap sourceHeader;
+    QString copy;
+    QVariantMap copyHeader;
+    double first, second; // quantities of the two copies (second 0: one copy)
+    QString then;         // what happens to the source once the copies are saved
+    QString refusal;      // of the approval of the last copy
+};
+Q_DECLARE_METATYPE(SourceCase)
+
+void TestBillChecks::sourceCheckedAtApproval_data()
+{
+    QTest::addColumn<SourceCase>("c");
+    const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
+    const QString confirm =
+        QStringLiteral("无法审核单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+    const QString back = QStringLiteral("无法审核单据,第1行商品\"螺丝\"退货数量大于原单可退数量！");
+    const QString gone = QStringLiteral("第1行商品:\"螺丝\"未找到原始单据");
+    QTest::newRow("consignment-in settled twice")
+        << SourceCase{"STRK", with(gys, {{"STBilltypenum", 0}}),
+                      "CGRK", with(gys, {{"InBilltypenum", 1}}),
+                      6,      6,
+                      "",     confirm};
+    QTest::newRow("consignment-in returned twice")
+        << SourceCase{"STRK", with(gys, {{"STBilltypenum", 0}}),
+                      "STRK", with(gys, {{"STBilltypenum", 1}}),
+                      6,      6,
+                      "",     back};
+    QTest::newRow("consignment-out settled twice")
+        << SourceCase{"WTDX", with(kh, {{"WTBilltypenum", 0}}),
+                      "XSCK", with(kh, {{"OutBilltypenum", 1}}),
+                      6,      6,
+                      "",     confirm};
+    QTest::newRow("consignment-out returned twice")
+        << SourceCase{"WTDX", with(kh, {{"WTBilltypenum", 0}}),
+                      "WTDX", with(kh, {{"WTBilltypenum", 1}}),
+                      6,      6,
+                      "",     back};
+    // Orders and returns compare no quantities: both copies pass.
+    QTest::newRow("order over-received")
+        << SourceCase{"CGDD", gys, "CGRK", with(gys, {{"InBilltypenum", 0}}), 6, 6, "", ""};
+    QTest::newRow("delivery over-returned")
+        << SourceCase{"XSCK", with(kh, {{"OutBilltypenum", 0}}), "XSTH", kh, 6, 6, "", ""};
+    QTest::newRow("order unapproved under a receipt") << SourceCase{
+        "CGDD", gys, "CGRK", with(gys, {{"InBilltypenum", 0}}), 4, 0, "unapprove", gone};
+    QTest::newRow("sales order deleted under a delivery")
+        << SourceCase{"XSDD", kh, "XSCK", with(kh, {{"OutBilltypenum", 0}}), 4, 0, "delete", gone};
+    QTest::newRow("receipt unapproved under a return") << SourceCase{
+        "CGRK", with(gys, {{"InBilltypenum", 0}}), "CGTH", gys, 4, 0, "unapprove", gone};
+    QTest::newRow("consignment-in deleted under a settlement")
+        << SourceCase{"STRK",   with(gys, {{"STBilltypenum", 0}}),
+                      "CGRK",   with(gys, {{"InBilltypenum", 1}}),
+                      4,        0,
+                      "delete", gone};
+    QTest::newRow("consignment-out unapproved under a return")
+        << SourceCase{"WTDX",      with(kh, {{"WTBilltypenum", 0}}),
+                      "WTDX",      with(kh, {{"WTBilltypenum", 1}}),
+                      4,           0,
+                      "unapprove", gone};
+    QTest::newRow("lending unapproved under its giving back")
+        << SourceCase{"QTCK",      with(kh, {{"Othbilltypenum", 2}}),
+                      "QTRK",      with(kh, {{"Othbilltypenum", 3}}),
+                      3,           0,
+                      "unapprove", gone};
+}
+
+// Copies saved while their source allowed them are checked again when they
+// are approved: against what other approved copies took meanwhile, and
+// against a source that was unapproved or deleted after the copy was saved.
+void TestBillChecks::sourceCheckedAtApproval()
+{
+    QFETCH(SourceCase, c);
+    QVERIFY2(!stockIn(100).isEmpty(), qPrintable(m_error));
+    const bool order = c.source.endsWith(QLatin1String("DD"));
+    const QString src =
+        post(c.source, c.sourceHeader, {line("GS00001", 10, 10, order ? nullptr : "CK00001")});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    QStringList copies;
+    for (double q : {c.first, c.second})
+        if (q > 0)
+            copies << post(c.copy, c.copyHeader, {from(line("GS00001", q, 10), src)}, false);
+    QVERIFY2(!copies.contains(QString()), qPrintable(m_error));
+    if (c.then == QLatin1String("unapprove") || c.then == QLatin1String("delete"))
+        QVERIFY(UnapproveBill(db(), c.source, src, who).ok);
+    if (c.then == QLatin1String("delete"))
+        QVERIFY(DeleteBill(db(), c.source, src, who).ok);
+    for (int i = 0; i + 1 < copies.size(); ++i)
+        QVERIFY(ApproveBill(db(), c.copy, copies[i], who).ok);
+    const QString srcLines = QLatin1String(FindBillType(c.source)->lines);
+    const bool back =
+        c.copy == c.source || c.copy == QLatin1String("CGTH") || c.copy == QLatin1String("XSTH");
+    const QString counters =
+        QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2")
+            .arg(back ? QStringLiteral("BackQuan") : QStringLiteral("OverQuan"), srcLines);
+    const double before = num(counters);
+    const Outcome last = ApproveBill(db(), c.copy, copies.last(), who);
+    if (c.refusal.isEmpty()) {
+        QVERIFY2(last.ok, qPrintable(last.message));
+        QCOMPARE(num(counters), c.first + c.second);
+        return;
+    }
+    QCOMPARE(last.message, c.refusal);
+    QCOMPARE(num(QStringLiteral("SELECT IsSh FROM %1 WHERE Billnum = ?")
+                     .arg(QLatin1String(FindBillType(c.copy)->header)),
+                 {copies.last()}),
+             0.0);
+    QCOMPARE(num(counters), before);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {copies.last()}), 0.0);
+}
+
+void TestBillChecks::racingConnections_data()
+{
+    QTest::addColumn<bool>("unapproveSource");
+    QTest::newRow("two returns of one receipt line") << false;
+    QTest::newRow("a return against the receipt's unapproval") << true;
+}
+
+// Two operators at the same moment, each on a connection of its own: two
+// returns of one receipt line both count; a return and its source's
+// unapproval never both succeed.
+void TestBillChecks::racingConnections()
+{
+    QFETCH(bool, unapproveSource);
+    const QString r = stockIn(20);
+    QVERIFY2(!r.isEmpty(), qPrintable(m_error));
+    const QVariantMap gys{{"GysNum", "SP00001"}};
+    const QString a = post("CGTH", gys, {from(line("GS00001", 3, 10), r)}, false);
+    const QString b = post("CGTH", gys, {from(line("GS00001", 4, 10), r)}, false);
+    QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(m_error));
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    QSemaphore ready, go;
+    Outcome results[2];
+    auto work = [&](int i) {
+        const QString conn = QStringLiteral("racer%1").arg(i);
+        QString error;
+        if (!Conn::OpenAccountSet(params, dbname, conn, &error)) {
+            results[i].message = error;
+            ready.release();
+            return;
+        }
+        {
+            const QSqlDatabase c = QSqlDatabase::database(conn, false);
+            ready.release();
+            go.acquire();
+            results[i] = i == 0            ? ApproveBill(c, "CGTH", a, who)
+                         : unapproveSource ? UnapproveBill(c, "CGRK", r, who)
+                                           : ApproveBill(c, "CGTH", b, who);
+        }
+        Conn::Close(conn);
+    };
+    QThread* one = QThread::create(work, 0);
+    QThread* two = QThread::create(work, 1);
+    one->start();
+    two->start();
+    ready.acquire(2);
+    go.release(2);
+    QVERIFY(one->wait(120000));
+    QVERIFY(two->wait(120000));
+    delete one;
+    delete two;
+    const double back = num("SELECT BackQuan FROM B_GoodsInList WHERE Billnum = ?", {r});
+    if (!unapproveSource) {
+        QVERIFY2(results[0].ok && results[1].ok,
+                 qPrintable(results[0].message + QLatin1Char('\n') + results[1].message));
+        QCOMPARE(back, 7.0);
+        return;
+    }
+    QVERIFY2(results[0].ok != results[1].ok,
+             qPrintable(results[0].message + QLatin1Char('\n') + results[1].message));
+    const double receiptApproved = num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {r});
+    if (results[0].ok) {
+        QCOMPARE(results[1].message, QStringLiteral("该采购单已执行退货操作，无法反审核！"));
+        QCOMPARE(receiptApproved, 1.0);
+        QCOMPARE(back, 3.0);
+    } else {
+        QCOMPARE(results[0].message, QStringLiteral("第1行商品:\"螺丝\"未找到原始单据"));
+        QCOMPARE(receiptApproved, 0.0);
+        QCOMPARE(back, 0.0);
+    }
 }
 
 QTEST_MAIN(TestBillChecks)

@@ -1,0 +1,439 @@
+// The reports on a year of a busy shop: the time from the conditions to the
+// first screen (30 rows read, the count and the footer totals known) of
+// every report the families list (bench/reports_*.cpp), with the cost queue
+// empty; and the bill query centre exported to .xlsx through GridToExcel
+// beside a bare pass (one query, libxlsxwriter writing the same cells).
+//
+// The account set: 5,000 goods (a third with a box unit, a tenth
+// batch-costed), 20 warehouses, 2,000 customers, 500 suppliers, 30
+// employees in 6 departments, 10 accounts. A few hundred bills of every
+// goods family are posted through the engine, then multiplied with SQL (new
+// numbers, dates over the year, goods and partners varied) until the goods
+// ledger holds VELMORA_BENCH_ROWS rows (1,000,000 by default); stock and
+// balances are then brought in line. It is built once per run. With
+// VELMORA_TEST_PG set it runs on PostgreSQL.
+#include "BaseMdiFindGo.h"
+#include "Connection.h"
+#include "Cost.h"
+#include "DataSet.h"
+#include "DbGrid.h"
+#include "Engine.h"
+#include "Fixture.h"
+#include "GridDesignsAll.h"
+#include "GridLayout.h"
+#include "ReportBench.h"
+#include "ReportEngine.h"
+#include "ReportFamilies.h"
+#include "Schema.h"
+#include "ScriptedUi.h"
+#include "SysPubUi.h"
+#include "TestDb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+std::vector<ReportBench>& ReportBenches()
+{
+    static std::vector<ReportBench> b;
+    return b;
+}
+
+namespace {
+
+constexpr int kGoods = 5000, kCks = 20, kKh = 2000, kGys = 500, kYg = 30, kBm = 6, kBanks = 10;
+constexpr int kSeedPerType = 40, kSeedLines = 10;
+const QDate kYearStart(2024, 1, 1), kYearEnd(2024, 12, 31);
+
+int targetRows()
+{
+    const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_ROWS");
+    return n > 0 ? n : 1000000;
+}
+
+QString code(const char* prefix, int i)
+{
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+QJsonObject world()
+{
+    QJsonArray goods, cks, opening, kh, gys, banks;
+    for (int g = 0; g < kGoods; ++g) {
+        QJsonObject o{{"Goodsnum", code("GS", g)},
+                      {"Goodsname", QStringLiteral("商品%1").arg(g)},
+                      {"Units", QStringLiteral("个")},
+                      {"GoodsSortnum", QStringLiteral("%1").arg(g % 10 + 10)},
+                      {"Goodssortname", QStringLiteral("类别%1").arg(g % 10)},
+                      {"Hstypenum", g % 10 == 9 ? 1 : 0}};
+        if (g % 3 == 0)
+            o[QStringLiteral("units")] =
+                QJsonArray{QJsonObject{{"Units", QStringLiteral("箱")}, {"Fzsf", 12}}};
+        goods.append(o);
+        if (g % 10 != 9)
+            for (int c : {g % kCks, (g + 7) % kCks})
+                opening.append(QJsonObject{{"Goodsnum", code("GS", g)},
+                                           {"Cknum", code("CK", c)},
+                                           {"Quantity", 1e6},
+                                           {"Price", 9}});
+    }
+    for (int c = 0; c < kCks; ++c)
+        cks.append(
+            QJsonObject{{"cknum", code("CK", c)}, {"ckname", QStringLiteral("仓库%1").arg(c)}});
+    for (int k = 0; k < kKh; ++k)
+        kh.append(
+            QJsonObject{{"khnum", code("KH", k)}, {"khname", QStringLiteral("客户%1").arg(k)}});
+    for (int s = 0; s < kGys; ++s)
+        gys.append(
+            QJsonObject{{"gysnum", code("SP", s)}, {"gysname", QStringLiteral("供应商%1").arg(s)}});
+    for (int b = 1; b <= kBanks; ++b)
+        banks.append(QJsonObject{{"Banknum", code("BK", b)},
+                                 {"Bankname", QStringLiteral("账户%1").arg(b)},
+                                 {"QcBankBal", 100000}});
+    return {{"options", QJsonObject{{"IsSysStat", 1},
+                                    {"StatDate", "2024-01-01"},
+                                    {"NowDate", "2024-01-01"},
+                                    {"IsFStock", 1},
+                                    {"IsFbank", 1},
+                                    {"IsSaveAndSH", 1}}},
+            {"goods", goods},
+            {"warehouses", cks},
+            {"suppliers", gys},
+            {"customers", kh},
+            {"accounts", banks},
+            {"openingStock", opening}};
+}
+
+// The seed: kSeedPerType bills of each goods family, posted by the engine.
+QJsonArray seedActions()
+{
+    QJsonArray out;
+    int n = 0;
+    auto lines = [&](int i, bool withCk) {
+        QJsonArray l;
+        for (int j = 0; j < kSeedLines; ++j) {
+            int g = (i * 37 + j * 11) % kGoods;
+            if (g % 10 == 9)
+                g -= 1; // batch goods need batches: the seed keeps to the others
+            QJsonObject o{
+                {"Goodsnum", code("GS", g)}, {"Quantity", 1 + (i + j) % 9}, {"Price", 10 + j % 5}};
+            if (withCk)
+                o[QStringLiteral("Cknum")] = code("CK", g % kCks);
+            l.append(o);
+        }
+        return l;
+    };
+    const QString day = QStringLiteral("2024-01-01");
+    // Short stock is allowed: every warning is answered yes.
+    QJsonArray yes;
+    for (int i = 0; i < 2 * kSeedLines; ++i)
+        yes.append(true);
+    for (int i = 0; i < kSeedPerType; ++i) {
+        auto yg = [&] { return code("YG", i % kYg); };
+        auto bm = [&] { return code("BM", i % kBm); };
+        auto save = [&](const char* c, QJsonObject header, bool withCk) {
+            header[QStringLiteral("Billdate")] = day;
+            header[QStringLiteral("Ygnum")] = yg();
+            header[QStringLiteral("Bmnum")] = bm();
+            out.append(QJsonObject{{"do", "save"},
+                                   {"name", QStringLiteral("b%1").arg(n++)},
+                                   {"code", QLatin1String(c)},
+                                   {"header", header},
+                                   {"lines", lines(i * 7 + n, withCk)},
+                                   {"answers", yes}});
+        };
+        save("CGRK",
+             {{"InBilltype", "采购入库"}, {"InBilltypenum", 0}, {"GysNum", code("SP", i % kGys)}},
+             true);
+        save("XSCK",
+             {{"OutBilltype", "销售出库"}, {"OutBilltypenum", 0}, {"KhNum", code("KH", i % kKh)}},
+             true);
+        save("XSTH", {{"KhNum", code("KH", (i * 3) % kKh)}}, true);
+        save("CGTH", {{"GysNum", code("SP", (i * 3) % kGys)}}, true);
+        save("QTRK", {{"Othbilltype", "其他入库"}, {"Othbilltypenum", 0}}, true);
+        save("QTCK", {{"Othbilltype", "其他出库"}, {"Othbilltypenum", 0}}, true);
+        save("CKDB",
+             {{"Othbilltype", "同价调拨"},
+              {"Othbilltypenum", 0},
+              {"Cknum", code("CK", i % kCks)},
+              {"Incknum", code("CK", (i + 1) % kCks)}},
+             false);
+    }
+    return out;
+}
+
+bool pg(const QSqlDatabase& db)
+{
+    return Dialect::Of(db) == Backend::PostgreSQL;
+}
+
+void must(const QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
+{
+    MustExec(db, sql, binds);
+}
+
+// A copy's expression of a column: numbers carry the copy, dates move over
+// the year, goods and partners shift.
+QString copyExpr(const QSqlDatabase& db, const Schema::Column& c)
+{
+    const QString n = c.name.toLower();
+    const QString col = QStringLiteral("t.") + c.name;
+    const QString shift = QStringLiteral("((g.k * 113) % 365)");
+    if (n == QLatin1String("billnum") || n == QLatin1String("oldbillnum") ||
+        n == QLatin1String("zjbillnum"))
+        return QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN %1 ELSE %1 || '-' || "
+                              "CAST(g.k AS TEXT) END")
+            .arg(col);
+    if (c.type == Schema::ColType::Date)
+        return pg(db) ? QStringLiteral("%1 + %2").arg(col, shift)
+                      : QStringLiteral("date(%1, '+' || %2 || ' days')").arg(col, shift);
+    if (c.type == Schema::ColType::DateTime)
+        return pg(db) ? QStringLiteral("%1 + %2 * interval '1 day'").arg(col, shift)
+                      : QStringLiteral("datetime(%1, '+' || %2 || ' days')").arg(col, shift);
+    auto remap = [&](const char* prefix, int count, int step) {
+        const QString idx = QStringLiteral("((CAST(substr(%1, 3) AS INTEGER) + g.k * %2) % %3)")
+                                .arg(col)
+                                .arg(step)
+                                .arg(count);
+        const QString padded = pg(db) ? QStringLiteral("lpad(CAST(%1 AS TEXT), 5, '0')").arg(idx)
+                                      : QStringLiteral("printf('%05d', %1)").arg(idx);
+        return QStringLiteral("CASE WHEN %1 IS NULL OR %1 = '' THEN %1 ELSE '%2' || %3 END")
+            .arg(col, QLatin1String(prefix), padded);
+    };
+    if (n == QLatin1String("goodsnum"))
+        return remap("GS", kGoods, 17);
+    if (n == QLatin1String("khnum"))
+        return remap("KH", kKh, 7);
+    if (n == QLatin1String("gysnum"))
+        return remap("SP", kGys, 3);
+    return col;
+}
+
+void multiply(const QSqlDatabase& db, const QString& table, int copies)
+{
+    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
+    QStringList cols, exprs;
+    for (const Schema::Column& c : t->columns) {
+        if (c.type == Schema::ColType::Identity)
+            continue;
+        cols << c.name;
+        exprs << copyExpr(db, c);
+    }
+    const QVariant maxId = ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM %1").arg(table));
+    if (maxId.isNull())
+        return;
+    TxGuard tx(db);
+    must(db,
+         QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 t CROSS JOIN bench_gen g "
+                        "WHERE t.Autoid <= ? AND g.k < ?")
+             .arg(table, cols.join(QLatin1Char(',')), exprs.join(QLatin1Char(','))),
+         {maxId, copies});
+    tx.Commit();
+}
+
+void buildSet(const QSqlDatabase& db)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Fixture::LoadWorld(db, world());
+    {
+        TxGuard tx(db);
+        for (int b = 0; b < kBm; ++b)
+            must(db, QStringLiteral("INSERT INTO Z_Bm (bmnum, bmname) VALUES (?, ?)"),
+                 {code("BM", b), QStringLiteral("部门%1").arg(b)});
+        for (int y = 0; y < kYg; ++y)
+            must(db,
+                 QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, bmnum, bmname) VALUES (?,?,?,?)"),
+                 {code("YG", y), QStringLiteral("职员%1").arg(y), code("BM", y % kBm),
+                  QStringLiteral("部门%1").arg(y % kBm)});
+        tx.Commit();
+    }
+    Fixture::Context ctx;
+    ctx.db = db;
+    Fixture::RunActions(ctx, seedActions(), [](const QJsonObject& r) {
+        if (!r.value(QStringLiteral("ok")).toBool())
+            qFatal("seed bill refused: %s",
+                   qPrintable(r.value(QStringLiteral("message")).toString()));
+    });
+    Engine::RunCostRecalc(db, QStringLiteral("edit"), [](qint64, qint64) {});
+    const int seedRows =
+        ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM V_GoodsAllList")).toInt();
+    const int copies = qMax(1, (targetRows() + seedRows - 1) / qMax(1, seedRows));
+    must(db, pg(db) ? QStringLiteral("CREATE TEMP TABLE bench_gen (k INTEGER)")
+                    : QStringLiteral("CREATE TEMP TABLE bench_gen (k INTEGER)"));
+    {
+        TxGuard tx(db);
+        for (int k = 1; k < copies; ++k)
+            must(db, QStringLiteral("INSERT INTO bench_gen (k) VALUES (?)"), {k});
+        tx.Commit();
+    }
+    for (const char* t :
+         {"B_GoodsIn", "B_GoodsInList", "B_GoodsOut", "B_GoodsOutList", "B_GoodsOutBack",
+          "B_GoodsOutBackList", "B_GoodsInBack", "B_GoodsInBackList", "B_CkOthIn", "B_CkOthInList",
+          "B_CkOthOut", "B_CkOthOutList", "B_CKDB", "B_CKDBList", "V_GoodsAllList",
+          "V_BankAllList"})
+        multiply(db, QLatin1String(t), copies);
+    must(db, QStringLiteral("DROP TABLE bench_gen"));
+    // Stock in line with the opening and the ledger.
+    {
+        TxGuard tx(db);
+        must(db, QStringLiteral("DELETE FROM V_Stock"));
+        must(db, QStringLiteral(
+                     "INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Allsum, Price) "
+                     "SELECT goodsnum, cknum, batchnum, SUM(q), SUM(s), "
+                     "CASE WHEN SUM(q) <> 0 THEN SUM(s) / SUM(q) ELSE 0 END FROM ("
+                     "SELECT Goodsnum AS goodsnum, Cknum AS cknum, Batchnum AS batchnum, "
+                     "FirQuantity AS q, FirSum AS s FROM Oth_FirStock UNION ALL "
+                     "SELECT goodsnum, cknum, batchnum, COALESCE(inquan, 0) - COALESCE(Outquan, 0),"
+                     " COALESCE(incbsum, 0) - COALESCE(Outcbsum, 0) FROM V_GoodsAllList) x "
+                     "GROUP BY goodsnum, cknum, batchnum"));
+        must(db, QStringLiteral("DELETE FROM Oth_GoodsEdit"));
+        must(db, QStringLiteral("DELETE FROM Oth_GoodsEdit2"));
+        tx.Commit();
+    }
+    Engine::RecomputeAllBalances(db);
+    must(db, QStringLiteral("ANALYZE"));
+    std::fprintf(stderr, "account set: %d goods-ledger rows, %d bills, built in %.1f s\n",
+                 ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM V_GoodsAllList")).toInt(),
+                 ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Q_BillAllList")).toInt(),
+                 timer.elapsed() / 1000.0);
+}
+
+TestDb* g_db = nullptr;
+
+Reports::ConditionSet wholeYear()
+{
+    Reports::ConditionSet c;
+    c.sdate = kYearStart;
+    c.edate = kYearEnd;
+    return c;
+}
+
+// Opens a report and reads its first screen: 30 rows, the count and the
+// footer totals of its layout.
+void firstScreen(const ReportBench& b, benchmark::State& state)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const Reports::ReportDef* def = Reports::FindReport(b.key);
+    Reports::ReportRequest req;
+    req.key = b.key;
+    req.grouping = b.grouping;
+    req.conds = wholeYear();
+    req.serverDate = kYearEnd;
+    if (b.setup)
+        b.setup(db, req.conds);
+    QStringList sums;
+    if (const Reports::Layout* l = def->FindLayout(def->LayoutOf(b.grouping)))
+        for (const Reports::LayoutCol& c : l->cols)
+            if (c.sum)
+                sums << c.field;
+    int count = 0;
+    for (auto _ : state) {
+        DataSet ds;
+        Reports::OpenReport(ds, db, req);
+        count = ds.RecordCount();
+        for (int r = 0; r < qMin(30, count); ++r)
+            for (int f = 0; f < ds.FieldCount(); ++f)
+                benchmark::DoNotOptimize(ds.Value(r, f));
+        for (const QString& s : sums)
+            benchmark::DoNotOptimize(ds.Sum(s));
+    }
+    state.counters["rows"] = count;
+    state.SetLabel(TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
+}
+
+Reports::ConditionSet billCentreYear()
+{
+    Reports::ConditionSet c = wholeYear();
+    c.SetList(0, 0, QStringLiteral("所有类型"));
+    return c;
+}
+
+void BM_ExportBillCentre(benchmark::State& state)
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), billCentreYear());
+    w->show();
+    QApplication::processEvents();
+    const QString file = g_db->root + QStringLiteral("/centre.xlsx");
+    for (auto _ : state) {
+        if (GridToExcel(w->DBGridEh1, w->ModName, QStringLiteral("日期:"), QString(), file)
+                .isEmpty())
+            state.SkipWithError("nothing written");
+    }
+    state.counters["rows"] = w->Adofind->RecordCount();
+    w->close();
+}
+
+void BM_BareExport(benchmark::State& state)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const Reports::ReportDef* def = Reports::FindReport(QStringLiteral("bill_alllist"));
+    const Reports::Layout* l = def->FindLayout(0);
+    const QString file = g_db->root + QStringLiteral("/bare.xlsx");
+    const Reports::ReportQuery q =
+        Reports::BuildReportQuery(*def, 0, billCentreYear(), Dialect::Of(db));
+    QStringList fields;
+    for (const Reports::LayoutCol& c : l->cols)
+        fields << c.field;
+    for (auto _ : state) {
+        QSqlQuery rows = RunQuery(
+            db, QStringLiteral("SELECT %1 FROM (%2) b").arg(fields.join(QLatin1Char(',')), q.sql),
+            q.binds);
+        lxw_workbook* wb = workbook_new(file.toLocal8Bit().constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        for (int c = 0; c < int(l->cols.size()); ++c)
+            worksheet_write_string(ws, 2, lxw_col_t(c),
+                                   l->cols[size_t(c)].caption.toUtf8().constData(), nullptr);
+        lxw_row_t r = 3;
+        while (rows.next()) {
+            for (int c = 0; c < fields.size(); ++c) {
+                const QVariant v = rows.value(c);
+                bool num = false;
+                const double d = v.toDouble(&num);
+                if (num && v.typeId() != QMetaType::QString)
+                    worksheet_write_number(ws, r, lxw_col_t(c), d, nullptr);
+                else
+                    worksheet_write_string(ws, r, lxw_col_t(c), v.toString().toUtf8().constData(),
+                                           nullptr);
+            }
+            ++r;
+        }
+        workbook_close(wb);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    ScriptedUi ui;
+    RegisterAllReports();
+    RegisterAllGridDesigns();
+    Engine::InstallSqlFunctions();
+    g_db = new TestDb;
+    buildSet(DmFrm->ADOConnMain);
+    for (const ReportBench& b : ReportBenches()) {
+        benchmark::RegisterBenchmark(("BM_FirstScreen/" + b.key.toStdString()).c_str(),
+                                     [b](benchmark::State& s) { firstScreen(b, s); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+    benchmark::RegisterBenchmark("BM_ExportBillCentre", BM_ExportBillCentre)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_BareExport", BM_BareExport)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_db;
+    return 0;
+}

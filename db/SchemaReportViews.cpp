@@ -1,0 +1,184 @@
+// The header and line views the reports read: for each bill kind a header
+// view (the header with the names of partner, warehouse, account,
+// salesperson and department) and a line view (the lines with the goods'
+// columns, the line's warehouse name and the header view's columns).
+#include "SchemaParts.h"
+
+#include <QSet>
+
+namespace Schema {
+
+namespace {
+
+// Names joined to a header.
+enum Join : unsigned {
+    JKh = 1,      // customer
+    JGys = 2,     // supplier
+    JSelCk = 4,   // the header's warehouse as SelCkname
+    JCk = 8,      // the header's Cknum as Ckname
+    JInCk = 16,   // a transfer's in-warehouse as Inckname
+    JBank = 32,   // Banknum as Bankname
+    JInBank = 64, // a funds transfer's in-account as inBankname
+};
+
+struct Kind
+{
+    const char* header;    // header view name
+    const char* lineView;  // line view name, or nullptr
+    const char* table;     // header table
+    const char* lineTable; // line table, or nullptr
+    unsigned joins;
+    bool goods;            // lines of goods
+    const char* selCkCol;  // header column of JSelCk
+    const char* extraLine; // extra line columns (expense item categories)
+    const char* extraJoin;
+};
+
+const Kind kKinds[] = {
+    {"Q_GoodsOut", "Q_GoodsOutList", "B_GoodsOut", "B_GoodsOutList", JKh | JSelCk | JBank, true,
+     "SelCkNum", nullptr, nullptr},
+    {"Q_GoodsOutback", "Q_GoodsOutbackList", "B_GoodsOutBack", "B_GoodsOutBackList",
+     JKh | JSelCk | JBank, true, "SelCkNum", nullptr, nullptr},
+    {"Q_GoodsOutDD", "Q_GoodsOutDDList", "B_GoodsOutDD", "B_GoodsOutDDList", JKh | JBank, true,
+     nullptr, nullptr, nullptr},
+    {"Q_GoodsOutWt", "Q_GoodsOutWtList", "B_GoodsOutWT", "B_GoodsOutWTList", JKh | JSelCk, true,
+     "SelCkNum", nullptr, nullptr},
+    {"Q_GoodsInDD", "Q_GoodsInDDList", "B_GoodsInDD", "B_GoodsInDDList", JGys | JBank, true,
+     nullptr, nullptr, nullptr},
+    {"Q_GoodsIn", "Q_GoodsInList", "B_GoodsIn", "B_GoodsInList", JGys | JSelCk | JBank, true,
+     "SelCkNum", nullptr, nullptr},
+    {"Q_GoodsInBack", "Q_GoodsInBackList", "B_GoodsInBack", "B_GoodsInBackList",
+     JGys | JSelCk | JBank, true, "SelCkNum", nullptr, nullptr},
+    {"Q_GoodsInST", "Q_GoodsInSTList", "B_GoodsInST", "B_GoodsInSTList", JGys | JSelCk, true,
+     "SelCkNum", nullptr, nullptr},
+    {"Q_CkOthOut", "Q_CkOthOutList", "B_CkOthOut", "B_CkOthOutList", JGys | JKh | JSelCk, true,
+     "Selcknum", nullptr, nullptr},
+    {"Q_CkOthIn", "Q_CkOthInList", "B_CkOthIn", "B_CkOthInList", JGys | JKh | JSelCk, true,
+     "Selcknum", nullptr, nullptr},
+    {"Q_CkDB", "Q_CkDBList", "B_CKDB", "B_CKDBList", JCk | JInCk, true, nullptr, nullptr, nullptr},
+    {"Q_CkPd", "Q_CkPdlist", "B_CkPD", "B_CkPDList", 0, true, nullptr, nullptr, nullptr},
+    {"Q_CkTJ", "Q_CkTJList", "B_CKTJ", "B_CKTJList", JCk, true, nullptr, nullptr, nullptr},
+    {"Q_CkMakeIO", "Q_CkMakeIOList", "B_CkMakeIO", "B_CkMakeIOList", JSelCk, true, "Selcknum",
+     nullptr, nullptr},
+    {"Q_CkZZCX", "Q_CkZZCXList", "B_CkZZCX", "B_CKZZCXList", 0, true, nullptr, nullptr, nullptr},
+    {"Q_Get", "Q_GetList", "B_Get", "B_GetList", JKh | JBank, false, nullptr, nullptr, nullptr},
+    {"Q_Pay", "Q_PayList", "B_Pay", "B_PayList", JGys | JBank, false, nullptr, nullptr, nullptr},
+    {"Q_ZjOthGet", "Q_ZjOthGetList", "B_ZjOthGet", "B_ZjOthGetList", JKh | JBank, false, nullptr,
+     nullptr, nullptr},
+    {"Q_ZjOthPay", "Q_ZjOthPayList", "B_ZjOthPay", "B_ZjOthPayList", JGys | JBank, false, nullptr,
+     nullptr, nullptr},
+    {"Q_ZJHx", "Q_ZJHxList", "B_ZjHx", "B_ZjHxList", JKh | JGys, false, nullptr, nullptr, nullptr},
+    // Expense items are keyed by Autoid, which the lines keep as text.
+    {"Q_ZjFare", "Q_ZjFareList", "B_ZjFare", "B_ZjFareList", JBank, false, nullptr,
+     "fa.Sortnum AS Sortnum, fa.Sortname AS Sortname",
+     " LEFT JOIN Z_Fare fa ON CAST(fa.Autoid AS TEXT) = l.Fareitemsnum"},
+    {"Q_Zjdb", nullptr, "B_ZjDB", nullptr, JBank | JInBank, false, nullptr, nullptr, nullptr},
+    {"Q_ZjYSKEdit", nullptr, "B_ZjYSKEdit", nullptr, JKh, false, nullptr, nullptr, nullptr},
+    {"Q_ZjYFKEdit", nullptr, "B_ZjYFKEdit", nullptr, JGys, false, nullptr, nullptr, nullptr},
+    {"Q_ZjBankEdit", nullptr, "B_ZjBankEdit", nullptr, JBank, false, nullptr, nullptr, nullptr},
+};
+
+const char* kGoodsCols =
+    "g.Goodsname AS Goodsname, g.GoodsSortnum AS GoodsSortnum, g.Goodssortname AS GoodsSortname,"
+    " g.spec AS Spec, g.Hstypenum AS HsTypenum, g.Hstype AS HsType, g.Pinpai AS PinPai,"
+    " g.candi AS Candi, g.hw AS Hw, g.IsAutoPihao AS IsAutoPihao, g.IsBzqRun AS IsBzqRun,"
+    " g.IsLocknumRun AS IsLocknumRun, g.Bzq AS Bzq, g.Bxq AS Bxq, g.Py AS Py";
+
+// Names of a header joined in: (select list, from clause), both on the
+// header's alias "h".
+std::pair<QStringList, QString> headerNames(const Kind& k, bool lineHasCk)
+{
+    QStringList cols;
+    QString from;
+    if (k.joins & JKh) {
+        cols << QStringLiteral("kh.khname AS Khname") << QStringLiteral("kh.khsortnum AS khsortnum")
+             << QStringLiteral("kh.khsortname AS Khsortname");
+        from += QStringLiteral(" LEFT JOIN Z_Kh kh ON kh.khnum = h.Khnum");
+    }
+    if (k.joins & JGys) {
+        cols << QStringLiteral("gy.gysname AS Gysname")
+             << QStringLiteral("gy.GysSortnum AS GysSortnum")
+             << QStringLiteral("gy.Gyssortname AS GysSortname");
+        from += QStringLiteral(" LEFT JOIN Z_Gys gy ON gy.gysnum = h.Gysnum");
+    }
+    if (k.joins & JSelCk) {
+        cols << QStringLiteral("sc.ckname AS SelCkname");
+        from +=
+            QStringLiteral(" LEFT JOIN Z_Ck sc ON sc.cknum = h.%1").arg(QLatin1String(k.selCkCol));
+    }
+    if ((k.joins & JCk) && !lineHasCk) {
+        cols << QStringLiteral("hc.ckname AS Ckname");
+        from += QStringLiteral(" LEFT JOIN Z_Ck hc ON hc.cknum = h.Cknum");
+    }
+    if (k.joins & JInCk) {
+        cols << QStringLiteral("ic.ckname AS Inckname");
+        from += QStringLiteral(" LEFT JOIN Z_Ck ic ON ic.cknum = h.Incknum");
+    }
+    if (k.joins & JBank) {
+        cols << QStringLiteral("bk.Bankname AS Bankname");
+        from += QStringLiteral(" LEFT JOIN Z_Bank bk ON bk.Banknum = h.Banknum");
+    }
+    if (k.joins & JInBank) {
+        cols << QStringLiteral("ib.Bankname AS inBankname");
+        from += QStringLiteral(" LEFT JOIN Z_Bank ib ON ib.Banknum = h.inBanknum");
+    }
+    cols << QStringLiteral("yg.ygname AS Ygname") << QStringLiteral("bm.bmname AS Bmname");
+    from += QStringLiteral(" LEFT JOIN Z_Yg yg ON yg.ygnum = h.Ygnum"
+                           " LEFT JOIN Z_Bm bm ON bm.bmnum = h.Bmnum");
+    return {cols, from};
+}
+
+QString headerView(const Kind& k)
+{
+    const auto [names, from] = headerNames(k, false);
+    return QStringLiteral("SELECT h.*, ") + names.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM %1 h").arg(QLatin1String(k.table)) + from;
+}
+
+QString lineView(const Kind& k)
+{
+    const Table* line = FindTable(Db::AccountSet, QLatin1String(k.lineTable));
+    const Table* head = FindTable(Db::AccountSet, QLatin1String(k.table));
+    Q_ASSERT(line && head);
+    QSet<QString> lineCols;
+    bool lineHasCk = false;
+    for (const Column& c : line->columns) {
+        lineCols.insert(c.name.toLower());
+        lineHasCk = lineHasCk || c.name.compare(QLatin1String("Cknum"), Qt::CaseInsensitive) == 0;
+    }
+    QStringList cols{QStringLiteral("l.*")};
+    for (const Column& c : head->columns)
+        if (!lineCols.contains(c.name.toLower()))
+            cols << QStringLiteral("h.%1 AS %1").arg(c.name);
+    const auto [names, joins] = headerNames(k, lineHasCk);
+    cols += names;
+    QString from = QStringLiteral(" FROM %1 l LEFT JOIN %2 h ON h.Billnum = l.Billnum")
+                       .arg(QLatin1String(k.lineTable), QLatin1String(k.table)) +
+                   joins;
+    if (k.goods) {
+        cols << QString::fromLatin1(kGoodsCols);
+        from += QStringLiteral(" LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum");
+        if (lineHasCk) {
+            cols << QStringLiteral("lc.ckname AS Ckname");
+            from += QStringLiteral(" LEFT JOIN Z_Ck lc ON lc.cknum = l.Cknum");
+        }
+    }
+    if (k.extraLine) {
+        cols << QString::fromLatin1(k.extraLine);
+        from += QString::fromLatin1(k.extraJoin);
+    }
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+}
+
+} // namespace
+
+void AddReportViews(std::vector<View>& out)
+{
+    for (const Kind& k : kKinds) {
+        out.push_back({QLatin1String(k.header), headerView(k)});
+        if (k.lineView)
+            out.push_back({QLatin1String(k.lineView), lineView(k)});
+    }
+}
+
+} // namespace Schema

@@ -1,0 +1,170 @@
+// The links between bill lines and their source lines: the checks an
+// approval runs on them and the counters it moves.
+#include "Sources.h"
+
+#include "Checks.h"
+#include "EngineSql.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+using namespace Sql;
+
+QStringList LockSourceHeaders(const QSqlDatabase& db, std::vector<SourceBill> sources)
+{
+    std::sort(sources.begin(), sources.end(), [](const SourceBill& a, const SourceBill& b) {
+        return std::tie(a.billnum, a.code) < std::tie(b.billnum, b.code);
+    });
+    QStringList approved;
+    const SourceBill* last = nullptr;
+    for (const SourceBill& s : sources) {
+        const BillType* t = FindBillType(s.code);
+        if (!t || s.billnum.isEmpty() ||
+            (last && last->billnum == s.billnum && last->code == s.code))
+            continue;
+        last = &s;
+        Binds binds{s.billnum};
+        QString sql =
+            QStringLiteral("SELECT IsSh FROM %1 WHERE Billnum = ?").arg(QLatin1String(t->header));
+        if (t->makeIoType) {
+            sql += QStringLiteral(" AND Billtype = ?");
+            binds << QString::fromLatin1(t->makeIoType);
+        }
+        const std::vector<double> r = Nums(db, sql + ForUpdate(db), binds);
+        if (!r.empty() && r[0] != 0 && !approved.contains(s.billnum))
+            approved << s.billnum;
+    }
+    return approved;
+}
+
+namespace Sources {
+
+namespace {
+// The source line a line was copied from, and the counter its approval
+// raises there (in the source line's unit).
+struct SourceLink
+{
+    const char* code;
+    int sub;            // -1: every sub-type
+    const char* source; // the source bill's type; its line table holds the counter
+    const char* qty;
+    const char* sum;
+    bool round4; // the delivery's counters keep four decimals
+};
+const SourceLink kSourceLinks[] = {
+    {"CGRK", 0, "CGDD", "OverQuan", "OverSum", false},
+    {"CGRK", 1, "STRK", "OverQuan", "OverSum", false},
+    {"CGTH", -1, "CGRK", "BackQuan", "BackSum", false},
+    {"STRK", 1, "STRK", "BackQuan", "BackSum", false},
+    {"XSCK", 0, "XSDD", "OverQuan", "OverSum", true},
+    {"XSCK", 1, "WTDX", "OverQuan", "OverSum", true},
+    {"XSTH", -1, "XSCK", "BackQuan", "BackSum", false},
+    {"WTDX", 1, "WTDX", "BackQuan", "BackSum", false},
+    {"SCLL", 1, "SCLL", "OverQuan", "OverSum", false},
+    {"QTRK", 3, "QTCK", "OverQuan", "OverSum", false},
+    {"QTCK", 3, "QTRK", "OverQuan", "OverSum", false},
+};
+
+const SourceLink* linkOf(const BillType& t, int sub)
+{
+    for (const SourceLink& c : kSourceLinks)
+        if (qstrcmp(t.code, c.code) == 0 && (c.sub < 0 || c.sub == sub))
+            return &c;
+    return nullptr;
+}
+
+QString sourceLines(const SourceLink& s)
+{
+    return QLatin1String(FindBillType(QLatin1String(s.source))->lines);
+}
+
+Binds keyOf(const QSqlRecord& l)
+{
+    return {S(l, "OldbillNum"), S(l, "Goodsnum"), V(l, "OldbillRow")};
+}
+
+QVariantMap mapOf(const QSqlRecord& r)
+{
+    QVariantMap m;
+    for (int i = 0; i < r.count(); ++i)
+        m.insert(r.fieldName(i), r.value(i));
+    return m;
+}
+} // namespace
+
+void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
+                     const std::vector<QSqlRecord>& lines)
+{
+    const SourceLink* s = linkOf(t, sub);
+    if (!s)
+        return;
+    std::vector<SourceBill> sources;
+    for (const QSqlRecord& l : lines)
+        if (!S(l, "OldbillNum").isEmpty())
+            sources.push_back({QLatin1String(s->source), S(l, "OldbillNum")});
+    if (sources.empty())
+        return;
+    const QStringList approved = LockSourceHeaders(db, sources);
+    const QString table = sourceLines(*s);
+    int n = 0;
+    for (const QSqlRecord& l : lines) {
+        ++n;
+        if (S(l, "OldbillNum").isEmpty())
+            continue;
+        const bool there =
+            approved.contains(S(l, "OldbillNum")) &&
+            !Nums(db,
+                  QStringLiteral("SELECT 1 FROM %1 WHERE Billnum = ? AND Goodsnum = ? AND "
+                                 "Rownum = ?")
+                          .arg(table) +
+                      ForUpdate(db),
+                  keyOf(l))
+                 .empty();
+        if (!there)
+            throw Refused(Checks::MissingSource(db, n, mapOf(l)));
+    }
+    std::vector<QVariantMap> stored;
+    stored.reserve(lines.size());
+    for (const QSqlRecord& l : lines)
+        stored.push_back(mapOf(l));
+    Checks::SourceQuantities(db, t, sub, stored, QStringLiteral("无法审核单据,"));
+}
+
+// The source line is locked while its counter changes, so two bills drawn
+// from one line never lose each other's count; a source line that no
+// longer exists is skipped (an unapproval must still go through).
+void MoveCounters(const QSqlDatabase& db, const BillType& t, int sub,
+                  const std::vector<QSqlRecord>& lines, double sign)
+{
+    const SourceLink* s = linkOf(t, sub);
+    if (!s)
+        return;
+    const QString table = sourceLines(*s);
+    for (const QSqlRecord& l : lines) {
+        if (S(l, "OldbillNum").isEmpty())
+            continue;
+        const Binds key = keyOf(l);
+        const std::vector<double> src =
+            Nums(db,
+                 QStringLiteral("SELECT Fzsf FROM %1 WHERE Billnum = ? AND Goodsnum = ? AND "
+                                "Rownum = ?")
+                         .arg(table) +
+                     ForUpdate(db),
+                 key);
+        if (src.empty())
+            continue;
+        const double fzsf = src[0] != 0 ? src[0] : 1;
+        double q = D(l, "BasicQuan") / fzsf;
+        if (s->round4)
+            q = R(q, 4);
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET %2 = %2 + ?, %3 = %3 + ? WHERE Billnum = ? AND "
+                                "Goodsnum = ? AND Rownum = ?")
+                     .arg(table, QLatin1String(s->qty), QLatin1String(s->sum)),
+                 Binds{sign * q, sign * D(l, "Unitsum")} + key);
+    }
+}
+
+} // namespace Sources
+} // namespace Engine

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Engine.h"
+
+// The links between a bill's lines and the lines of the bills they were
+// drawn from (orders, receipts, deliveries, consignment lines, material
+// issues, lending and borrowing lines), and the counters those links move.
+namespace Engine::Sources {
+
+// Inside an approval's transaction, before any counter moves: locks the
+// headers of the bill's source bills, then its source lines (see
+// LockSourceHeaders for the order), and refuses a line whose source line is
+// gone or whose source bill is no longer approved. The consignment
+// settlements and returns check again that no source line gives more than
+// it still holds.
+void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
+                     const std::vector<QSqlRecord>& lines);
+
+// Raises (sign 1) or lowers (-1) the counters of the source lines, in the
+// source line's unit.
+void MoveCounters(const QSqlDatabase& db, const BillType& t, int sub,
+                  const std::vector<QSqlRecord>& lines, double sign);
+
+} // namespace Engine::Sources

@@ -1,0 +1,544 @@
+#include "ReportEngine.h"
+
+#include <QRegularExpression>
+#include <map>
+
+namespace Reports {
+
+// ---- Conditions ----
+
+void ConditionSet::SetList(size_t i, int index, const QString& text)
+{
+    if (lists.size() <= i)
+        lists.resize(i + 1, 0);
+    if (listTexts.size() <= i)
+        listTexts.resize(i + 1);
+    lists[i] = index;
+    listTexts[i] = text;
+}
+
+bool ConditionSet::Check(const QString& name) const
+{
+    const auto it = checks.find(name);
+    return it != checks.end() && it->second;
+}
+
+PickBox ConditionSet::Pick(const QString& name) const
+{
+    const auto it = picks.find(name);
+    return it == picks.end() ? PickBox{} : it->second;
+}
+
+ConditionSet DefaultConditions(const QDate& serverDate)
+{
+    ConditionSet c;
+    c.sdate = QDate(serverDate.year(), serverDate.month(), 1);
+    c.edate = serverDate;
+    return c;
+}
+
+void QueryParts::And(const QString& cond, const QVariantList& b)
+{
+    where += QStringLiteral(" AND ") + cond;
+    binds += b;
+}
+
+void QueryParts::AndHaving(const QString& cond, const QVariantList& b)
+{
+    having += (having.isEmpty() ? QString() : QStringLiteral(" AND ")) + cond;
+    havingBinds += b;
+}
+
+// ---- Definitions ----
+
+Filter Filter::Std(Box b)
+{
+    Filter f;
+    f.box = b;
+    switch (b) {
+    case Box::Billnum:
+        f.codeCol = QStringLiteral("Billnum");
+        f.pjCol = QStringLiteral("pjnum");
+        break;
+    case Box::Kh:
+        f.Cols(QStringLiteral("khnum"), QStringLiteral("khname"), QStringLiteral("khsortnum"));
+        break;
+    case Box::Gys:
+        f.Cols(QStringLiteral("gysnum"), QStringLiteral("gysname"), QStringLiteral("gyssortnum"));
+        break;
+    case Box::Hy:
+        f.Cols(QStringLiteral("Cardnum"), {}, QStringLiteral("Membertypenum"));
+        break;
+    case Box::Goods:
+        f.Cols(QStringLiteral("goodsnum"), QStringLiteral("goodsname"),
+               QStringLiteral("goodssortnum"));
+        break;
+    case Box::Spec:
+        f.codeCol = QStringLiteral("spec");
+        break;
+    case Box::Bank:
+        f.Cols(QStringLiteral("banknum"), QStringLiteral("bankname"));
+        break;
+    case Box::Ck:
+        f.Cols(QStringLiteral("cknum"), QStringLiteral("ckname"));
+        break;
+    case Box::Sh:
+        f.codeCol = QStringLiteral("Issh");
+        break;
+    case Box::Yg:
+        f.Cols(QStringLiteral("Ygnum"), QStringLiteral("Ygname"));
+        break;
+    case Box::Bm:
+        f.Cols(QStringLiteral("Bmnum"), QStringLiteral("Bmname"));
+        break;
+    case Box::Czy:
+        f.codeCol = QStringLiteral("Czy");
+        break;
+    case Box::Entmen:
+        f.codeCol = QStringLiteral("Entmen");
+        break;
+    case Box::Dates:
+        f.codeCol = QStringLiteral("billdate");
+        break;
+    case Box::QuickFind:
+        f.Cols(QStringLiteral("goodsnum"), QStringLiteral("goodsname"), QStringLiteral("py"));
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+const Grouping& ReportDef::GroupingAt(int i) const
+{
+    static const Grouping none;
+    if (groupings.empty())
+        return none;
+    if (i < 0 || i >= int(groupings.size()))
+        return groupings.front();
+    return groupings[size_t(i)];
+}
+
+int ReportDef::LayoutOf(int grouping) const
+{
+    return GroupingAt(grouping).layout;
+}
+
+const Layout* ReportDef::FindLayout(int number) const
+{
+    for (const Layout& l : layouts)
+        if (l.number == number)
+            return &l;
+    return nullptr;
+}
+
+namespace {
+
+std::map<QString, ReportDef>& registry()
+{
+    static std::map<QString, ReportDef> r;
+    return r;
+}
+
+// A column name of a definition: letters, digits and "_" only, so that a
+// mistake in a definition cannot change what a statement does.
+const QString& checkedColumn(const QString& col)
+{
+    static const QRegularExpression ok(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
+    if (!ok.match(col).hasMatch())
+        throw std::invalid_argument("not a column name: " + col.toStdString());
+    return col;
+}
+
+bool blank(const QString& s)
+{
+    return s.trimmed().isEmpty();
+}
+
+void addEq(QueryParts& p, const QString& col, const QVariant& v)
+{
+    p.And(checkedColumn(col) + QStringLiteral(" = ?"), {v});
+}
+
+void addPrefix(QueryParts& p, const QString& col, const QString& prefix)
+{
+    p.And(checkedColumn(col) + QStringLiteral(" LIKE ? ESCAPE '\\'"),
+          {LikeLiteral(prefix.trimmed(), {}, QStringLiteral("%"))});
+}
+
+void applyDual(QueryParts& p, const Filter& f, const DualBox& b)
+{
+    if (b.sortMode) {
+        // Typed text never counts in category mode: only the pick.
+        if (!blank(b.code) && !f.sortCol.isEmpty())
+            addPrefix(p, f.sortCol, b.code);
+        return;
+    }
+    if (!blank(b.code))
+        addEq(p, f.codeCol, b.code.trimmed());
+    else if (!blank(b.text))
+        addEq(p, f.nameCol.isEmpty() ? f.codeCol : f.nameCol, b.text.trimmed());
+}
+
+void applyPick(QueryParts& p, const Filter& f, const PickBox& b)
+{
+    if (!blank(b.code))
+        addEq(p, f.codeCol, b.code.trimmed());
+    else if (!blank(b.text) && !f.nameCol.isEmpty())
+        addEq(p, f.nameCol, b.text.trimmed());
+}
+
+const char* quanOp(QuanOp op)
+{
+    switch (op) {
+    case QuanOp::Greater:
+        return ">";
+    case QuanOp::GreaterEq:
+        return ">=";
+    case QuanOp::Equal:
+        return "=";
+    case QuanOp::LessEq:
+        return "<=";
+    case QuanOp::Less:
+        return "<";
+    case QuanOp::None:
+        break;
+    }
+    return nullptr;
+}
+
+void applyFilter(QueryParts& p, const ReportDef& def, const Filter& f, const ConditionSet& c,
+                 Backend backend)
+{
+    switch (f.box) {
+    case Box::Billnum:
+        if (!blank(c.billnum)) {
+            if (f.pjCol.isEmpty())
+                addEq(p, f.codeCol, c.billnum.trimmed());
+            else
+                p.And(QStringLiteral("(%1 = ? OR %2 = ?)")
+                          .arg(checkedColumn(f.codeCol), checkedColumn(f.pjCol)),
+                      {c.billnum.trimmed(), c.billnum.trimmed()});
+        }
+        break;
+    case Box::Kh:
+        applyDual(p, f, c.kh);
+        break;
+    case Box::Gys:
+        applyDual(p, f, c.gys);
+        break;
+    case Box::Goods:
+        applyDual(p, f, c.goods);
+        break;
+    case Box::Hy:
+        if (c.hy.sortMode) {
+            if (!blank(c.hy.code))
+                addEq(p, f.sortCol, c.hy.code.trimmed());
+        } else if (!blank(c.hy.text)) {
+            addEq(p, f.codeCol, c.hy.text.trimmed());
+        }
+        break;
+    case Box::Spec:
+        if (!blank(c.spec))
+            addEq(p, f.codeCol, c.spec.trimmed());
+        break;
+    case Box::Bank:
+        applyPick(p, f, c.bank);
+        break;
+    case Box::Ck:
+        applyPick(p, f, c.ck);
+        break;
+    case Box::Yg:
+        applyPick(p, f, c.yg);
+        break;
+    case Box::Bm:
+        applyPick(p, f, c.bm);
+        break;
+    case Box::Pick:
+        applyPick(p, f, c.Pick(f.name));
+        break;
+    case Box::Sh:
+        if (c.sh == ShState::Approved)
+            p.And(checkedColumn(f.codeCol) + QStringLiteral(" = 1"));
+        else if (c.sh == ShState::Unapproved)
+            p.And(checkedColumn(f.codeCol) + QStringLiteral(" = 0"));
+        break;
+    case Box::Czy:
+        if (!blank(c.czy))
+            addEq(p, f.codeCol, c.czy.trimmed());
+        break;
+    case Box::Entmen:
+        if (!blank(c.entmen))
+            addEq(p, f.codeCol, c.entmen.trimmed());
+        break;
+    case Box::Dates:
+        if (c.sdate.isValid())
+            p.And(checkedColumn(f.codeCol) + QStringLiteral(" >= ?"), {c.sdate});
+        if (c.edate.isValid())
+            p.And(checkedColumn(f.codeCol) + QStringLiteral(" <= ?"), {c.edate});
+        break;
+    case Box::List: {
+        if (f.list < 0 || f.list >= int(def.lists.size()))
+            break;
+        const ListDef& l = def.lists[size_t(f.list)];
+        if (l.grouping)
+            break;
+        const int i = c.List(size_t(f.list));
+        if (i >= 0 && i < int(l.items.size()) && !l.items[size_t(i)].where.isEmpty())
+            p.And(l.items[size_t(i)].where, l.items[size_t(i)].binds);
+        break;
+    }
+    case Box::Check: {
+        const QString cond = c.Check(f.name) ? f.whenChecked : f.whenUnchecked;
+        if (!cond.isEmpty()) {
+            if (f.afterGrouping)
+                p.AndHaving(cond);
+            else
+                p.And(cond);
+        }
+        break;
+    }
+    case Box::QuanCmp:
+        if (const char* op = quanOp(c.quan.op))
+            p.And(QStringLiteral("%1 %2 ?").arg(checkedColumn(f.codeCol), QLatin1String(op)),
+                  {c.quan.value});
+        break;
+    case Box::QuickFind:
+        if (!c.quickFind.isEmpty()) {
+            const QString like = Dialect::LikeCI(backend);
+            const QString pat = LikeLiteral(c.quickFind, QStringLiteral("%"), QStringLiteral("%"));
+            QStringList ors;
+            QVariantList b;
+            for (const QString& col : {f.codeCol, f.nameCol, f.sortCol}) {
+                if (col.isEmpty())
+                    continue;
+                ors << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(checkedColumn(col), like);
+                b << pat;
+            }
+            p.And(QLatin1Char('(') + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')'), b);
+        }
+        break;
+    }
+}
+
+QString fromClause(const ReportDef& def)
+{
+    static const QRegularExpression bare(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString alias = def.alias.isEmpty() ? QStringLiteral("a") : def.alias;
+    if (bare.match(def.source).hasMatch())
+        return QStringLiteral(" FROM %1 %2").arg(def.source, alias);
+    return QStringLiteral(" FROM (%1) %2").arg(def.source, alias);
+}
+
+} // namespace
+
+void RegisterReport(ReportDef def)
+{
+    const QString k = def.key.toLower();
+    registry()[k] = std::move(def);
+}
+
+const ReportDef* FindReport(const QString& key)
+{
+    const auto it = registry().find(key.toLower());
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+std::vector<const ReportDef*> RegisteredReports()
+{
+    std::vector<const ReportDef*> out;
+    for (const auto& [k, d] : registry())
+        out.push_back(&d);
+    return out;
+}
+
+QString LikeLiteral(const QString& text, const QString& head, const QString& tail)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return head + t + tail;
+}
+
+int GroupingOf(const ReportDef& def, const ReportRequest& req)
+{
+    if (req.grouping >= 0)
+        return req.grouping;
+    for (size_t i = 0; i < def.lists.size(); ++i)
+        if (def.lists[i].grouping)
+            return req.conds.List(i);
+    return 0;
+}
+
+void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const ConditionSet& conds)
+{
+    if (def.dateBar != DateBar::Hidden && conds.sdate.isValid() && conds.edate.isValid() &&
+        conds.edate < conds.sdate)
+        throw ReportRefused(def.dateCheckText);
+    if (def.check) {
+        const QString refusal = def.check(db, conds);
+        if (!refusal.isEmpty())
+            throw ReportRefused(refusal);
+    }
+}
+
+QueryParts FilterParts(const ReportDef& def, int grouping, const ConditionSet& conds,
+                       Backend backend)
+{
+    QueryParts p;
+    if (!def.where.isEmpty())
+        p.And(def.where, def.whereBinds);
+    // Boxes a list choice switches off add nothing, as in the dialog.
+    std::vector<PanelState> panels;
+    if (def.listChange)
+        panels = def.listChange(conds);
+    for (const Filter& f : def.filters) {
+        bool off = false;
+        for (const PanelState& ps : panels)
+            if (ps.box == f.box && ps.name == f.name && (!ps.enabled || !ps.visible || ps.emptied))
+                off = true;
+        if (!off && f.inQuery)
+            applyFilter(p, def, f, conds, backend);
+    }
+    for (const KeyCondition& k : conds.keys) {
+        bool known = false;
+        for (const QString& c : def.keyColumns)
+            known = known || c.compare(k.column, Qt::CaseInsensitive) == 0;
+        if (!known)
+            throw std::invalid_argument("not a key column of " + def.key.toStdString() + ": " +
+                                        k.column.toStdString());
+        addEq(p, k.column, k.value);
+    }
+    if (def.whereHook)
+        def.whereHook(conds, grouping, p);
+    return p;
+}
+
+ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
+                             Backend backend)
+{
+    const Grouping& g = def.GroupingAt(grouping);
+    QueryParts p = FilterParts(def, grouping, conds, backend);
+    if (!g.having.isEmpty())
+        p.AndHaving(g.having);
+
+    QString select = g.select;
+    if (select.isEmpty()) {
+        select = QStringLiteral("*");
+        for (const auto& [name, expr] : def.derived)
+            select += QStringLiteral(", %1 AS %2").arg(expr, checkedColumn(name));
+    }
+    QString from = fromClause(def);
+    QVariantList binds;
+    if (def.sourceFn) {
+        const SourceSql src = def.sourceFn(conds, grouping, backend);
+        const QString alias = def.alias.isEmpty() ? QStringLiteral("a") : def.alias;
+        from = QStringLiteral(" FROM (%1) %2").arg(src.sql, alias);
+        binds = src.binds;
+    }
+    QString body = from + QStringLiteral(" WHERE 1=1") + p.where;
+    binds += p.binds;
+    if (!g.groupBy.isEmpty())
+        body += QStringLiteral(" GROUP BY ") + g.groupBy;
+    if (!p.having.isEmpty()) {
+        body += QStringLiteral(" HAVING ") + p.having;
+        binds += p.havingBinds;
+    }
+    ReportQuery q;
+    q.binds = binds;
+    const QString unordered = QStringLiteral("SELECT ") + select + body;
+    QStringList order;
+    if (!g.orderBy.isEmpty())
+        order << g.orderBy;
+    if (!g.tieBreak.isEmpty())
+        order << g.tieBreak;
+    q.sql = unordered;
+    if (!order.isEmpty())
+        q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
+                     ? QStringLiteral("SELECT COUNT(*)") + body
+                     : QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(unordered);
+    return q;
+}
+
+void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
+{
+    const ReportDef* def = FindReport(req.key);
+    if (!def)
+        throw std::invalid_argument("no report " + req.key.toStdString());
+    CheckConditions(db, *def, req.conds);
+    const int grouping = GroupingOf(*def, req);
+    if (def->compute) {
+        def->compute(ComputedRun{db, req.conds, req.serverDate, grouping}, out);
+        return;
+    }
+    const ReportQuery q = BuildReportQuery(*def, grouping, req.conds, Dialect::Of(db));
+    OpenQuery(out, db, q);
+}
+
+void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q)
+{
+    if (Dialect::Of(db) == Backend::PostgreSQL) {
+        // The driver reads a whole result before its first row: a page at a
+        // time shows the first screen at once.
+        PagedQuery pq;
+        pq.sql = q.sql + QStringLiteral(" LIMIT ? OFFSET ?");
+        pq.before = q.binds;
+        pq.countSql = q.countSql;
+        pq.countBinds = q.binds;
+        pq.wholeSql = q.sql;
+        out.OpenPaged(db, pq, 200);
+    } else {
+        out.Open(db, q.sql, q.binds);
+    }
+}
+
+std::unique_ptr<DataSet> RunReport(const QSqlDatabase& db, const ReportRequest& req)
+{
+    auto ds = std::make_unique<DataSet>();
+    OpenReport(*ds, db, req);
+    return ds;
+}
+
+DrillTarget DrillToReport(const ReportDef& def, int grouping, const ConditionSet& conds,
+                          const DataSet& rows, int row, const QDate& serverDate)
+{
+    DrillTarget t;
+    const Drill& d = def.GroupingAt(grouping).drill;
+    if (d.kind != Drill::Report || row < 0 || row >= rows.RecordCount())
+        return t;
+    t.ok = true;
+    t.key = d.report;
+    t.conds = conds;
+    // A type or grouping choice of the source is not carried.
+    t.conds.lists.clear();
+    t.conds.listTexts.clear();
+    if (d.serverMonth && serverDate.isValid()) {
+        t.conds.sdate = QDate(serverDate.year(), serverDate.month(), 1);
+        t.conds.edate = serverDate;
+    }
+    if (d.dropWarehouse)
+        t.conds.ck = {};
+    for (const auto& [from, to] : d.keys) {
+        QVariant v = rows.Value(row, from);
+        if (v.typeId() == QMetaType::QString)
+            v = v.toString().trimmed();
+        t.conds.keys.push_back({to, v});
+    }
+    return t;
+}
+
+BillRef DrillToBill(const ReportDef& def, int grouping, const DataSet& rows, int row)
+{
+    const Drill& d = def.GroupingAt(grouping).drill;
+    if (d.kind != Drill::Bill || row < 0 || row >= rows.RecordCount())
+        return {};
+    BillRef b;
+    b.code = d.billTypeColumn.isEmpty() ? d.billType
+                                        : rows.Value(row, d.billTypeColumn).toString().trimmed();
+    b.billnum = rows.Value(row, d.billnumColumn).toString().trimmed();
+    return b;
+}
+
+} // namespace Reports

@@ -1,0 +1,91 @@
+#pragma once
+
+// Running a report: key, grouping, conditions and the server's date in, a
+// data set out. The windows, the tests and the benchmark call these.
+
+#include "ReportDef.h"
+
+#include "DataSet.h"
+#include "SqlDialect.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <stdexcept>
+
+namespace Reports {
+
+// A report refuses its conditions (reversed dates, a warehouse name no
+// warehouse has…); nothing ran. `text` is the message for the operator.
+struct ReportRefused : std::runtime_error
+{
+    explicit ReportRefused(const QString& t) : std::runtime_error(t.toStdString()), text(t) {}
+    QString text;
+};
+
+struct ReportRequest
+{
+    QString key;
+    // Index of the grouping (or mode); -1 takes it from the definition's
+    // grouping list in the conditions, 0 when it has none.
+    int grouping = -1;
+    ConditionSet conds;
+    QDate serverDate;
+};
+
+// The query of a listed report, every value bound.
+struct ReportQuery
+{
+    QString sql; // the whole query, with its order
+    QVariantList binds;
+    QString countSql; // the number of its rows
+};
+
+// The grouping a request runs with.
+int GroupingOf(const ReportDef& def, const ReportRequest& req);
+
+// The built-in checks (dates the right way round) and the definition's
+// own; throws ReportRefused.
+void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const ConditionSet& conds);
+
+// The conditions of the definition's boxes as bound predicates (what
+// BuildReportQuery puts after WHERE), for computed reports that build their
+// own query.
+QueryParts FilterParts(const ReportDef& def, int grouping, const ConditionSet& conds,
+                       Backend backend);
+
+// The query of a listed report (not of a computed one).
+ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
+                             Backend backend);
+
+// Runs a request into `out`: checks, then the query (read as the grid
+// scrolls; a page at a time on a back end that would read all first) or the
+// computed rows. Throws ReportRefused, or DbError for a failing query.
+void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req);
+std::unique_ptr<DataSet> RunReport(const QSqlDatabase& db, const ReportRequest& req);
+// Opens a built query as OpenReport does (a page at a time on PostgreSQL).
+void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q);
+
+// A drill-down from a row: the target's key and its conditions (the
+// source's conditions with the row's key added; a type filter of the source
+// is not carried). `ok` false when the grouping drills into no report.
+struct DrillTarget
+{
+    bool ok = false;
+    QString key;
+    ConditionSet conds;
+};
+DrillTarget DrillToReport(const ReportDef& def, int grouping, const ConditionSet& conds,
+                          const DataSet& rows, int row, const QDate& serverDate = {});
+// The bill a row opens: type code and number; empty code when none.
+struct BillRef
+{
+    QString code;
+    QString billnum;
+};
+BillRef DrillToBill(const ReportDef& def, int grouping, const DataSet& rows, int row);
+
+// A LIKE pattern that matches `text` literally, with "%" and "_" escaped
+// (to be used with ESCAPE '\'), followed by `tail` ("%" for a prefix).
+QString LikeLiteral(const QString& text, const QString& head, const QString& tail);
+
+} // namespace Reports

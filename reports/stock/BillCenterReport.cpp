@@ -1,0 +1,107 @@
+// The bill query centre: the headers of every bill type in one list.
+#include "ReportEngine.h"
+
+using namespace Reports;
+
+namespace {
+
+struct CenterType
+{
+    const char* text;
+    const char* code;
+    bool kh;
+    bool gys;
+};
+
+// The type list in its order, with the partner boxes each type offers.
+const CenterType kTypes[] = {
+    {"所有类型", "ALL", true, true},        {"销售订单", "XSDD", true, false},
+    {"销售单", "XSCK", true, false},        {"销售退货单", "XSTH", true, false},
+    {"委托代销单", "WTDX", true, false},    {"采购订单", "CGDD", false, true},
+    {"采购单", "CGRK", false, true},        {"采购退货单", "CGTH", false, true},
+    {"受托入库单", "STRK", false, true},    {"其他出库单", "QTCK", true, true},
+    {"其他入库单", "QTRK", true, true},     {"库存盘点单", "CKPD", false, false},
+    {"仓库调拨单", "CKDB", false, false},   {"商品调价单", "SPTJ", false, false},
+    {"生产领料单", "SCLL", false, false},   {"产品入库单", "CPRK", false, false},
+    {"组装拆卸单", "ZZCX", false, false},   {"付款单", "CGFK", false, true},
+    {"收款单", "XSSK", true, false},        {"其他付款单", "QTFK", false, true},
+    {"其他收款单", "QTSK", true, false},    {"资金调拨单", "ZJDB", false, false},
+    {"核销单", "ZJHX", true, true},         {"费用单", "FARE", false, false},
+    {"应付款调整", "YFTZ", false, true},    {"应收款调整", "YSTZ", true, false},
+    {"账户资金调整", "ZJTZ", false, false},
+};
+
+} // namespace
+
+void RegisterBillCenterReport()
+{
+    ReportDef d;
+    d.key = QStringLiteral("bill_alllist");
+    d.title = QStringLiteral("单据查询中心");
+    d.caption = QStringLiteral("单据查询中心");
+    d.objectName = QStringLiteral("TFindBill_alllistfrm");
+    d.dialogCaption = QStringLiteral("单据查询中心");
+    d.dialogObjectName = QStringLiteral("TFindBill_AllCondfrm");
+    d.source = QStringLiteral("Q_BillAllList");
+    d.alias = QStringLiteral("Q_BillAllList");
+    d.keyColumns = {QStringLiteral("billtypenum"), QStringLiteral("Billnum")};
+
+    ListDef types;
+    types.objectName = QStringLiteral("billtype");
+    types.caption = QStringLiteral("单据类型：");
+    for (const CenterType& t : kTypes) {
+        ListItem it{QString::fromUtf8(t.text), {}, {}};
+        if (QLatin1String(t.code) != QLatin1String("ALL")) {
+            it.where = QStringLiteral("billtypenum = ?");
+            it.binds = {QLatin1String(t.code)};
+        }
+        types.items.push_back(it);
+    }
+    d.lists.push_back(types);
+    d.filters = {
+        Filter::Std(Box::List),  Filter::Std(Box::Billnum), Filter::Std(Box::Kh),
+        Filter::Std(Box::Gys),   Filter::Std(Box::Sh),      Filter::Std(Box::Yg),
+        Filter::Std(Box::Bm),    Filter::Std(Box::Czy),     Filter::Std(Box::Entmen),
+        Filter::Std(Box::Dates),
+    };
+    d.listChange = [](const ConditionSet& c) {
+        const int i = c.List(0);
+        const CenterType& t = kTypes[i >= 0 && i < int(std::size(kTypes)) ? i : 0];
+        return std::vector<PanelState>{{Box::Kh, {}, true, t.kh, !t.kh, {}},
+                                       {Box::Gys, {}, true, t.gys, !t.gys, {}}};
+    };
+    Grouping g;
+    g.orderBy = QStringLiteral("billdate, indate");
+    g.tieBreak = QStringLiteral("Billnum");
+    g.drill.kind = Drill::Bill;
+    g.drill.billTypeColumn = QStringLiteral("billtypenum");
+    d.groupings = {g};
+    d.typeLabel = QStringLiteral("查询类型：");
+    d.countText = QStringLiteral("张单据");
+    d.printTitle = QStringLiteral("单 据 查 询 ");
+    d.printLogs = false;
+    d.onePartner = true;
+    d.exportToday = true;
+    d.footer = false;
+    d.buttonCaptions = {{QStringLiteral("Badd"), QStringLiteral("查看单据")},
+                        {QStringLiteral("Bsee"), QString()}};
+    d.layouts = {{0,
+                  QStringLiteral("单据查询中心"),
+                  {{QStringLiteral("Billdate"), QStringLiteral("单据日期"), 80},
+                   {QStringLiteral("Billnum"), QStringLiteral("单据编号"), 130},
+                   {QStringLiteral("billtype"), QStringLiteral("单据类型"), 80},
+                   {QStringLiteral("Mxbilltype"), QStringLiteral("业务类型"), 80},
+                   {QStringLiteral("Khname"), QStringLiteral("客户名称"), 140},
+                   {QStringLiteral("gysname"), QStringLiteral("供应商名称"), 140},
+                   {QStringLiteral("bankname"), QStringLiteral("结算账户"), 90},
+                   {QStringLiteral("Totsum"), QStringLiteral("单据金额"), 90, false, "s"},
+                   {QStringLiteral("ygname"), QStringLiteral("业务员"), 70},
+                   {QStringLiteral("bmname"), QStringLiteral("部门"), 70},
+                   {QStringLiteral("pjnum"), QStringLiteral("票号"), 80},
+                   {QStringLiteral("zy"), QStringLiteral("摘要"), 140},
+                   {QStringLiteral("IsshSet"), QStringLiteral("审核状态"), 60},
+                   {QStringLiteral("czy"), QStringLiteral("操作员"), 60},
+                   {QStringLiteral("entmen"), QStringLiteral("审核人"), 60},
+                   {QStringLiteral("IsSetAcc"), QStringLiteral("结账"), 50}}}};
+    RegisterReport(d);
+}

@@ -1,0 +1,819 @@
+// The stock family: stock on hand, the goods ledger, the in/out summaries,
+// stock by warehouse, and the queries of the other warehouse bills.
+#include "GoodsIoMx.h"
+#include "ReportEngine.h"
+
+#include <QSqlQuery>
+
+using namespace Reports;
+
+namespace {
+
+const QString kBasUnitquan = QStringLiteral(
+    "CAST(CAST(ROUND(basicquan, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
+
+QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+ListDef list(const char* obj, const char* caption, std::vector<ListItem> items,
+             bool grouping = false)
+{
+    ListDef l;
+    l.objectName = QLatin1String(obj);
+    l.caption = S(caption);
+    l.items = std::move(items);
+    l.grouping = grouping;
+    return l;
+}
+
+// The columns every warehouse-bill line list shows.
+std::vector<LayoutCol> lineCols(std::vector<LayoutCol> extra)
+{
+    std::vector<LayoutCol> c = {
+        {QStringLiteral("Billdate"), S("单据日期"), 80},
+        {QStringLiteral("Billnum"), S("单据编号"), 130},
+        {QStringLiteral("Goodsnum"), S("商品编码"), 80},
+        {QStringLiteral("Goodsname"), S("商品名称"), 120},
+        {QStringLiteral("Spec"), S("规格型号"), 70},
+        {QStringLiteral("Ckname"), S("仓库"), 70},
+        {QStringLiteral("Units"), S("单位"), 40},
+        {QStringLiteral("Quantity"), S("数量"), 60, true, QStringLiteral("q")},
+        {QStringLiteral("Price"), S("单价"), 60, false, QStringLiteral("p")},
+        {QStringLiteral("Unitsum"), S("金额"), 80, true, QStringLiteral("s")},
+        {QStringLiteral("basUnitquan"), S("基本数量"), 70},
+        {QStringLiteral("batchnum"), S("批号"), 60},
+    };
+    c.insert(c.end(), extra.begin(), extra.end());
+    for (const LayoutCol& t : std::vector<LayoutCol>{{QStringLiteral("Ygname"), S("业务员"), 60},
+                                                     {QStringLiteral("Bmname"), S("部门"), 60},
+                                                     {QStringLiteral("Zy"), S("摘要"), 120},
+                                                     {QStringLiteral("Czy"), S("操作员"), 60},
+                                                     {QStringLiteral("Entmen"), S("审核人"), 60}})
+        c.push_back(t);
+    return c;
+}
+
+// A line list of one warehouse bill kind, opening its bill.
+ReportDef lineList(const char* key, const char* title, const char* caption, const char* object,
+                   const char* dialogCaption, const char* dialogObject, const char* view,
+                   const char* billCode)
+{
+    ReportDef d;
+    d.key = QLatin1String(key);
+    d.title = S(title);
+    d.caption = S(caption);
+    d.objectName = QLatin1String(object);
+    d.dialogCaption = S(dialogCaption);
+    d.dialogObjectName = QLatin1String(dialogObject);
+    d.source = QLatin1String(view);
+    d.alias = QLatin1String(view);
+    d.derived = {{QStringLiteral("basUnitquan"), kBasUnitquan}};
+    d.defaultSh = 1;
+    Grouping g;
+    g.orderBy = QStringLiteral("billdate");
+    g.tieBreak = QStringLiteral("Billnum, Rownum");
+    g.drill.kind = Drill::Bill;
+    g.drill.billType = QLatin1String(billCode);
+    d.groupings = {g};
+    return d;
+}
+
+std::vector<Filter> boxes(std::initializer_list<Box> list)
+{
+    std::vector<Filter> out;
+    for (Box b : list)
+        out.push_back(Filter::Std(b));
+    return out;
+}
+
+Filter listFilter(int i)
+{
+    Filter f = Filter::Std(Box::List);
+    f.list = i;
+    return f;
+}
+
+ListItem item(const char* text, const char* where = "", QVariantList binds = {})
+{
+    return {S(text), QLatin1String(where), std::move(binds)};
+}
+
+void addOtherInOut()
+{
+    for (const bool out : {true, false}) {
+        ReportDef d =
+            out ? lineList("ck_othout", "其他出库查询表", "其他出库查询", "TFindCk_OthOutListfrm",
+                           "其他出库查询条件选择", "TFindCk_OthOutCondfrm", "Q_CkOthOutList",
+                           "QTCK")
+                : lineList("ck_othin", "其他入库查询表", "其他入库查询表", "TFindCk_OthInListfrm",
+                           "其它入库查询条件选择", "TFindCk_OthInCondfrm", "Q_CkOthInList", "QTRK");
+        const char* names[2][5] = {{"其他出库", "赠出", "借出", "借入还出", "生产领料"},
+                                   {"其他入库", "赠入", "借入", "借出还入", "产品入库"}};
+        std::vector<ListItem> items{item("全部")};
+        for (int i = 0; i < 5; ++i)
+            items.push_back({S(names[out ? 0 : 1][i]), QStringLiteral("Othbilltypenum = ?"), {i}});
+        d.lists = {list("Gtype", out ? "出库类型：" : "入库类型：", items)};
+        d.filters = boxes({Box::List, Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec,
+                           Box::Ck, Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
+        d.keyColumns = {QStringLiteral("goodsnum"), QStringLiteral("Billnum")};
+        if (out) {
+            d.groupings[0].orderBy = QStringLiteral("billdate, indate");
+            d.typeLabel = S("查询类型：");
+        }
+        d.layouts = {{0, d.title,
+                      lineCols({{QStringLiteral("Othbilltype"), S("类型"), 70},
+                                {QStringLiteral("Khname"), S("客户"), 100},
+                                {QStringLiteral("Gysname"), S("供应商"), 100}})}};
+        RegisterReport(d);
+    }
+}
+
+void addWarehouseBills()
+{
+    const auto common = [](bool goods) {
+        std::vector<Filter> f = boxes({Box::Billnum});
+        if (goods)
+            f.push_back(Filter::Std(Box::Goods));
+        for (const Filter& x : boxes({Box::Spec, Box::Ck, Box::Sh, Box::Yg, Box::Bm, Box::Czy,
+                                      Box::Entmen, Box::Dates}))
+            f.push_back(x);
+        return f;
+    };
+    {
+        ReportDef d = lineList("ck_db", "仓库调拨查询表", "仓库调拨查询表", "TFindCk_dbListfrm",
+                               "仓库调拨查询条件选择", "TFindCk_dbCondfrm", "Q_CkDBList", "CKDB");
+        d.lists = {list("Gtype", "调拨类型：",
+                        {item("全部"), item("同价调拨", "Othbilltypenum = 0"),
+                         item("异价调拨", "Othbilltypenum = 1")})};
+        d.filters = common(true);
+        d.filters.insert(d.filters.begin(), listFilter(0));
+        for (Filter& f : d.filters)
+            if (f.box == Box::Ck)
+                f.caption = S("调出仓库：");
+        Filter in;
+        in.box = Box::Pick;
+        in.name = QStringLiteral("inck");
+        in.caption = S("调入仓库：");
+        in.picker = QStringLiteral("ck");
+        in.Cols(QStringLiteral("incknum"), QStringLiteral("Inckname"));
+        // Below the out-warehouse box.
+        for (size_t i = 0; i < d.filters.size(); ++i)
+            if (d.filters[i].box == Box::Ck) {
+                d.filters.insert(d.filters.begin() + long(i) + 1, in);
+                break;
+            }
+        d.derived.push_back({QStringLiteral("dboversum"),
+                             QStringLiteral("CASE WHEN Othbilltypenum = 1 THEN InUnitsum - "
+                                            "Unitsum ELSE NULL END")});
+        d.layouts = {{0, d.title,
+                      lineCols({{QStringLiteral("Othbilltype"), S("调拨类型"), 70},
+                                {QStringLiteral("Inckname"), S("调入仓库"), 70},
+                                {QStringLiteral("InPrice"), S("调入单价"), 60, false, "p"},
+                                {QStringLiteral("InUnitsum"), S("调入金额"), 80, true, "s"},
+                                {QStringLiteral("dboversum"), S("调拨差价"), 70, true, "s"}})}};
+        RegisterReport(d);
+    }
+    {
+        ReportDef d = lineList("ck_pd", "库存盘点查询表", "库存盘点查询表", "TFindCk_pdListfrm",
+                               "库存盘点查询条件选择", "TFindCk_pdCondfrm", "Q_CkPdlist", "CKPD");
+        d.lists = {list(
+            "Gtype", "盘点类型：",
+            {item("全部"), item("盘盈入库", "MoreQuan > 0"), item("盘亏出库", "MoreQuan < 0")})};
+        d.filters = common(true);
+        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.layouts = {{0, d.title,
+                      lineCols({{QStringLiteral("PdQuan"), S("盘点数量"), 60, true, "q"},
+                                {QStringLiteral("MoreQuan"), S("盈亏数量"), 60, true, "q"},
+                                {QStringLiteral("MoreUnitsum"), S("盈亏金额"), 80, true, "s"}})}};
+        RegisterReport(d);
+    }
+    {
+        ReportDef d = lineList("ck_tj", "商品调价查询表", "商品调价查询表", "TFindCk_TJListfrm",
+                               "商品调价查询条件选择", "TFindCk_TJCondfrm", "Q_CkTJList", "SPTJ");
+        d.filters = common(true);
+        d.layouts = {{0, d.title,
+                      lineCols({{QStringLiteral("NewPrice"), S("新单价"), 60, false, "p"},
+                                {QStringLiteral("NewUnitsum"), S("新金额"), 80, true, "s"},
+                                {QStringLiteral("MoreSum"), S("调价差额"), 80, true, "s"}})}};
+        RegisterReport(d);
+    }
+    {
+        ReportDef d =
+            lineList("ck_makeout", "生产领料查询表", "生产领料查询表", "TFindCk_MakeOutListfrm",
+                     "生产领料查询条件选择", "TFindCk_MakeOutCondfrm", "Q_CkMakeIOList", "SCLL");
+        d.where = QStringLiteral("Billtype = 'OUT'");
+        d.lists = {
+            list("Gtype", "领用方式：",
+                 {item("生产领料", "Othbilltypenum = 0"), item("生产退料", "Othbilltypenum = 1")})};
+        d.filters = common(true);
+        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.typeLabel = S("查询类型：");
+        d.layouts = {{0, d.title, lineCols({})}};
+        RegisterReport(d);
+    }
+    {
+        ReportDef d =
+            lineList("ck_makein", "产品入库查询表", "产品入库查询表", "TFindCk_MakeInListfrm",
+                     "产品入库查询条件选择", "TFindCk_MakeInCondfrm", "Q_CkMakeIOList", "CPRK");
+        d.where = QStringLiteral("Billtype = 'IN'");
+        d.filters = common(true);
+        d.layouts = {{0, d.title, lineCols({})}};
+        RegisterReport(d);
+    }
+    {
+        ReportDef d =
+            lineList("ck_zzcx", "组装拆卸查询表", "组装拆卸查询表", "TFindCk_ZZCXListfrm",
+                     "组装拆卸查询条件选择", "TFindCk_ZZCXCondfrm", "Q_CkZZCXList", "ZZCX");
+        d.lists = {list("billtype", "单据类型：", {item("全部"), item("组装单"), item("拆卸单")}),
+                   list("Gtype", "组拆类型：", {item("商品入库"), item("商品出库")})};
+        d.filters = common(false);
+        d.filters.insert(d.filters.begin(), listFilter(1));
+        d.filters.insert(d.filters.begin(), listFilter(0));
+        // One direction of movement: what came into stock (assembled main
+        // goods, disassembled parts) or what left it.
+        d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
+            const bool in = c.List(1) == 0;
+            const QString assembly = in ? QStringLiteral("(Othbilltypenum = 0 AND Tabtype = 1)")
+                                        : QStringLiteral("(Othbilltypenum = 0 AND Tabtype = 2)");
+            const QString parts = in ? QStringLiteral("(Othbilltypenum = 1 AND Tabtype = 2)")
+                                     : QStringLiteral("(Othbilltypenum = 1 AND Tabtype = 1)");
+            switch (c.List(0)) {
+            case 1:
+                p.And(assembly);
+                break;
+            case 2:
+                p.And(parts);
+                break;
+            default:
+                p.And(QLatin1Char('(') + assembly + QStringLiteral(" OR ") + parts +
+                      QLatin1Char(')'));
+            }
+        };
+        d.derived.push_back(
+            {QStringLiteral("iotype"),
+             S("CASE WHEN Othbilltypenum = 0 AND Tabtype = 1 THEN '组装入库' WHEN "
+               "Othbilltypenum = 0 AND Tabtype = 2 THEN '组装出库' WHEN Othbilltypenum = 1 AND "
+               "Tabtype = 1 THEN '拆卸出库' WHEN Othbilltypenum = 1 AND Tabtype = 2 THEN "
+               "'拆卸入库' END")});
+        d.typeLabel = S("单据类型：");
+        d.othTypeLabel = S("组拆类型：");
+        d.layouts = {{0, d.title, lineCols({{QStringLiteral("iotype"), S("组拆类型"), 70}})}};
+        RegisterReport(d);
+    }
+}
+
+// ---- Stock on hand ----
+
+SourceSql stockSource(const ConditionSet& c, int mode, Backend)
+{
+    const bool perCk = mode == 0;
+    const bool batches = c.Check(QStringLiteral("IsBatchList"));
+    const QString cols = perCk ? QStringLiteral("s.Goodsnum AS Goodsnum, s.Cknum AS Cknum")
+                               : QStringLiteral("s.Goodsnum AS Goodsnum");
+    QString keys = perCk ? QStringLiteral("s.Goodsnum, s.Cknum") : QStringLiteral("s.Goodsnum");
+    if (batches)
+        keys += QStringLiteral(", s.batchnum");
+    // Merged, a quantity summing to 0 shows price 0; per warehouse, none.
+    const QString price =
+        QStringLiteral("CASE WHEN SUM(s.Quantity) <> 0 THEN SUM(s.Allsum) / SUM(s.Quantity) %1 END")
+            .arg(perCk ? QString() : QStringLiteral("ELSE 0"));
+    QString inner =
+        QStringLiteral("SELECT %1, %2 AS batchnum, SUM(s.Quantity) AS Quantity,"
+                       " %3 AS price, SUM(s.Allsum) AS AllSum FROM V_Stock s"
+                       " GROUP BY %4")
+            .arg(cols, batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), price, keys);
+    QString sql =
+        QStringLiteral("SELECT a.*, g.Goodsname AS Goodsname, g.Goodssortname AS GoodsSortname,"
+                       " g.GoodsSortnum AS GoodsSortnum, g.spec AS Spec, g.Units AS Units,"
+                       " g.Hstype AS HsType, g.Hstypenum AS HsTypenum, g.Pinpai AS Pinpai,"
+                       " g.candi AS Candi, g.hw AS Hw, g.IsLocknumRun AS IsLocknumRun,"
+                       " g.Py AS Py, g.Bzq AS Bzq, g.Bxq AS Bxq, g.Isstop AS Isstop,"
+                       " g.rem AS rem%1 FROM (%2) a JOIN Z_Goods g ON g.Goodsnum = a.Goodsnum%3")
+            .arg(perCk ? QStringLiteral(", c.ckname AS Ckname, c.Cktype AS Cktype") : QString(),
+                 inner,
+                 perCk ? QStringLiteral(" LEFT JOIN Z_Ck c ON c.cknum = a.Cknum") : QString());
+    return {sql, {}};
+}
+
+RowColours stripedRedStopped(const DataSet& rows, int row)
+{
+    RowColours c;
+    c.background = row % 2 == 0 ? 0xFFFFFF : 0xF5F5F5;
+    if (rows.Value(row, QStringLiteral("Isstop")).toInt() == 1)
+        c.text = 0xFF0000;
+    return c;
+}
+
+std::vector<LayoutCol> stockCols(bool perCk)
+{
+    std::vector<LayoutCol> c = {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
+                                {QStringLiteral("Goodsname"), S("商品名称"), 130},
+                                {QStringLiteral("Spec"), S("规格型号"), 70},
+                                {QStringLiteral("GoodsSortname"), S("商品类别"), 80}};
+    if (perCk)
+        c.push_back({QStringLiteral("Ckname"), S("仓库"), 80});
+    for (const LayoutCol& x : std::vector<LayoutCol>{
+             {QStringLiteral("batchnum"), S("批号"), 60},
+             {QStringLiteral("Units"), S("单位"), 40},
+             {QStringLiteral("Quantity"), S("库存数量"), 70, true, QStringLiteral("q")},
+             {QStringLiteral("Fzquan"), S("辅助数量"), 90},
+             {QStringLiteral("price"), S("成本单价"), 70, false, QStringLiteral("p")},
+             {QStringLiteral("AllSum"), S("库存金额"), 90, true, QStringLiteral("s")},
+             {QStringLiteral("fzUnits"), S("单位换算"), 100},
+             {QStringLiteral("HsType"), S("计价方式"), 80},
+             {QStringLiteral("Pinpai"), S("品牌"), 60},
+             {QStringLiteral("Hw"), S("货位"), 60}})
+        c.push_back(x);
+    return c;
+}
+
+void addStockOnHand()
+{
+    ReportDef d;
+    d.key = QStringLiteral("ck_jsstock");
+    d.title = S("即时库存查询");
+    d.caption = S("即时库存查询");
+    d.objectName = QStringLiteral("TFindCk_JsStockGofrm");
+    d.dialogCaption = S("即时库存查询条件选择");
+    d.dialogObjectName = QStringLiteral("TFindCK_JsStockCondfrm");
+    d.sourceFn = stockSource;
+    d.alias = QStringLiteral("T1");
+    d.keyColumns = {QStringLiteral("goodsnum")};
+    d.derived = {{QStringLiteral("Fzquan"), QStringLiteral("Fn_GetFzQuan(Goodsnum, Quantity)")},
+                 {QStringLiteral("fzUnits"), QStringLiteral("Fn_GetFzUnits(Goodsnum)")}};
+    d.lists = {list("findtype", "查询方式：", {item("分仓查询"), item("合仓查询")}, true)};
+    Filter quan = Filter::Std(Box::QuanCmp);
+    quan.codeCol = QStringLiteral("Quantity");
+    quan.caption = S("库存数量：");
+    Filter stop;
+    stop.box = Box::Check;
+    stop.name = QStringLiteral("IsStopSee");
+    stop.caption = S("显示禁用商品");
+    stop.whenUnchecked = QStringLiteral("Isstop = 0");
+    Filter batch;
+    batch.box = Box::Check;
+    batch.name = QStringLiteral("IsBatchList");
+    batch.caption = S("显示批次明细");
+    batch.inQuery = false;
+    Filter quick = Filter::Std(Box::QuickFind);
+    quick.shownInDialog = false;
+    d.filters = {listFilter(0),
+                 Filter::Std(Box::Ck),
+                 Filter::Std(Box::Goods),
+                 Filter::Std(Box::Spec),
+                 quan,
+                 stop,
+                 batch,
+                 quick};
+    d.dateBar = DateBar::Hidden;
+    d.listChange = [](const ConditionSet& c) {
+        // Merged: no warehouse.
+        const bool merged = c.List(0) == 1;
+        return std::vector<PanelState>{{Box::Ck, {}, true, !merged, merged, {}}};
+    };
+    for (int mode : {0, 1}) {
+        Grouping g;
+        g.text = mode == 0 ? S("分仓查询") : S("合仓查询");
+        g.orderBy = mode == 0 ? QStringLiteral("Goodsnum, Cknum") : QStringLiteral("Goodsnum");
+        g.tieBreak = QStringLiteral("batchnum");
+        g.layout = mode;
+        g.drill.kind = Drill::Report;
+        g.drill.report = QStringLiteral("ck_goodsiomx");
+        g.drill.keys = {{QStringLiteral("Goodsnum"), QStringLiteral("goodsnum")}};
+        if (mode == 0)
+            g.drill.keys.push_back({QStringLiteral("Cknum"), QStringLiteral("cknum")});
+        g.drill.serverMonth = true;
+        g.drill.dropWarehouse = true;
+        d.groupings.push_back(g);
+        d.layouts.push_back({mode, g.text, stockCols(mode == 0)});
+    }
+    d.costKey = true;
+    d.multiLayout = true;
+    d.keepColFlag = true;
+    d.detail = false;
+    d.typeLabel = S("查询类型：");
+    d.warehouseLabel = 2;
+    d.titleWithGrouping = true;
+    d.exportToday = true;
+    d.printLogs = false;
+    d.rowColours = stripedRedStopped;
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), S("收发明细")}};
+    RegisterReport(d);
+}
+
+// ---- Goods in/out summaries ----
+
+struct Kind
+{
+    const char* prefix;
+    const char* where;
+    bool inSide;
+};
+
+// The kinds of business of the in/out business summary. Returns of
+// consignment out and of production are posted on the out side, returns of
+// consignment in on the in side (negative): each pair sums its posting side.
+const Kind kKinds[] = {
+    {"cgin", "billtypenum = 'CGRK'", true},
+    {"stin", "billtypenum = 'STRK' AND Othbilltypenum = 0", true},
+    {"qtin", "billtypenum = 'QTRK'", true},
+    {"XSbackin", "billtypenum = 'XSTH'", false},
+    {"wtbackin", "billtypenum = 'WTDX' AND Othbilltypenum = 1", false},
+    {"pdin", "billtypenum = 'CKPD' AND Othbilltype = '盘盈入库'", true},
+    {"dbin", "billtypenum = 'CKDB' AND Othbilltype IN ('同价调拨-入库', '异价调拨-入库')", true},
+    {"zcin", "billtypenum = 'ZZCX' AND Othbilltype LIKE '%入库'", true},
+    {"cpin", "billtypenum = 'CPRK'", true},
+    {"scbackin", "billtypenum = 'SCLL' AND Othbilltypenum = 1", false},
+    {"xsOut", "billtypenum = 'XSCK'", false},
+    {"wtOut", "billtypenum = 'WTDX' AND Othbilltypenum = 0", false},
+    {"qtOut", "billtypenum = 'QTCK'", false},
+    {"cgbackOut", "billtypenum = 'CGTH'", true},
+    {"stbackOut", "billtypenum = 'STRK' AND Othbilltypenum = 1", true},
+    {"pdOut", "billtypenum = 'CKPD' AND Othbilltype = '盘亏出库'", false},
+    {"dbOut", "billtypenum = 'CKDB' AND Othbilltype IN ('同价调拨-出库', '异价调拨-出库')", false},
+    {"zcOut", "billtypenum = 'ZZCX' AND Othbilltype LIKE '%出库'", false},
+    {"scOut", "billtypenum = 'SCLL' AND Othbilltypenum = 0", false},
+};
+
+// Goods not disabled with opening, receipts, issues and closing over the
+// range, optionally in one warehouse; with `kinds` also one pair per kind
+// of business.
+SourceSql ioSource(const ConditionSet& c, bool kinds)
+{
+    QVariantList binds;
+    const bool oneCk = !c.ck.code.trimmed().isEmpty();
+    const QString w = oneCk ? QStringLiteral(" AND cknum = ?") : QString();
+    auto ck = [&] {
+        if (oneCk)
+            binds << c.ck.code.trimmed();
+    };
+    QString sql = QStringLiteral(
+        "SELECT g1.*, COALESCE(g2.Firquan, 0) + COALESCE(g3.FirInQ, 0) - COALESCE(g3.FirOutQ, 0)"
+        " AS FirQuan, COALESCE(g2.Firsum, 0) + COALESCE(g3.FirInS, 0) - COALESCE(g3.FirOutS, 0)"
+        " AS Firsum, COALESCE(g3.InQ, 0) AS InQuan, COALESCE(g3.InS, 0) AS Insum,"
+        " COALESCE(g3.OutQ, 0) AS OutQuan, COALESCE(g3.OutS, 0) AS Outsum,"
+        " COALESCE(g2.Firquan, 0) + COALESCE(g3.FirInQ, 0) - COALESCE(g3.FirOutQ, 0)"
+        " + COALESCE(g3.InQ, 0) - COALESCE(g3.OutQ, 0) AS overquan,"
+        " COALESCE(g2.Firsum, 0) + COALESCE(g3.FirInS, 0) - COALESCE(g3.FirOutS, 0)"
+        " + COALESCE(g3.InS, 0) - COALESCE(g3.OutS, 0) AS oversum,"
+        " g3.InQ AS InQ, g3.OutQ AS OutQ");
+    QString kindSums;
+    if (kinds) {
+        for (const Kind& k : kKinds) {
+            const QString p = QLatin1String(k.prefix);
+            sql += QStringLiteral(", g3.%1quan AS %1quan, g3.%1sum AS %1sum").arg(p);
+            kindSums +=
+                QStringLiteral(", SUM(CASE WHEN Billdate >= ? AND %1 THEN %2 END) AS %3quan,"
+                               " SUM(CASE WHEN Billdate >= ? AND %1 THEN %4 END) AS %3sum")
+                    .arg(S(k.where),
+                         k.inSide ? QStringLiteral("inquan") : QStringLiteral("Outquan"), p,
+                         k.inSide ? QStringLiteral("incbsum") : QStringLiteral("Outcbsum"));
+        }
+    }
+    sql += QStringLiteral(
+               " FROM (SELECT Goodsname, Goodsnum, spec AS Spec, Units, GoodsSortnum,"
+               " Goodssortname AS GoodsSortname, Hstype, Hstypenum, fzunits AS FzUnits, hw AS Hw,"
+               " Pinpai, candi AS Candi, rem, Bar, Isstop FROM Z_Goods WHERE Isstop = 0) g1"
+               " LEFT JOIN (SELECT Goodsnum, SUM(FirQuantity) AS Firquan, SUM(FirSum) AS Firsum"
+               " FROM Oth_FirStock WHERE 1=1%1 GROUP BY Goodsnum) g2 ON g2.Goodsnum = g1.Goodsnum")
+               .arg(w);
+    ck();
+    // One pass over the ledger up to the end date: before the start is the
+    // opening, from the start on the range.
+    sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum,"
+                          " SUM(CASE WHEN Billdate < ? THEN inquan END) AS FirInQ,"
+                          " SUM(CASE WHEN Billdate < ? THEN incbsum END) AS FirInS,"
+                          " SUM(CASE WHEN Billdate < ? THEN Outquan END) AS FirOutQ,"
+                          " SUM(CASE WHEN Billdate < ? THEN Outcbsum END) AS FirOutS,"
+                          " SUM(CASE WHEN Billdate >= ? THEN inquan END) AS InQ,"
+                          " SUM(CASE WHEN Billdate >= ? THEN incbsum END) AS InS,"
+                          " SUM(CASE WHEN Billdate >= ? THEN Outquan END) AS OutQ,"
+                          " SUM(CASE WHEN Billdate >= ? THEN Outcbsum END) AS OutS%1"
+                          " FROM V_GoodsAllList WHERE Billdate <= ?%2 GROUP BY goodsnum) g3"
+                          " ON g3.goodsnum = g1.Goodsnum")
+               .arg(kindSums, w);
+    for (int i = 0; i < 8; ++i)
+        binds << c.sdate;
+    if (kinds)
+        for (size_t i = 0; i < std::size(kKinds) * 2; ++i)
+            binds << c.sdate;
+    binds << c.edate;
+    ck();
+    return {sql, binds};
+}
+
+std::vector<LayoutCol> ioCols()
+{
+    return {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
+            {QStringLiteral("Goodsname"), S("商品名称"), 130},
+            {QStringLiteral("Spec"), S("规格型号"), 70},
+            {QStringLiteral("Units"), S("单位"), 40},
+            {QStringLiteral("FirQuan"), S("期初|数量"), 70, true, QStringLiteral("q")},
+            {QStringLiteral("FirFzquan"), S("期初|辅助数量"), 80},
+            {QStringLiteral("Firsum"), S("期初|金额"), 80, true, QStringLiteral("s")},
+            {QStringLiteral("InQuan"), S("入库|数量"), 70, true, QStringLiteral("q")},
+            {QStringLiteral("inFzquan"), S("入库|辅助数量"), 80},
+            {QStringLiteral("Insum"), S("入库|金额"), 80, true, QStringLiteral("s")},
+            {QStringLiteral("OutQuan"), S("出库|数量"), 70, true, QStringLiteral("q")},
+            {QStringLiteral("outFzquan"), S("出库|辅助数量"), 80},
+            {QStringLiteral("Outsum"), S("出库|金额"), 80, true, QStringLiteral("s")},
+            {QStringLiteral("overquan"), S("结存|数量"), 70, true, QStringLiteral("q")},
+            {QStringLiteral("OverFzquan"), S("结存|辅助数量"), 80},
+            {QStringLiteral("oversum"), S("结存|金额"), 80, true, QStringLiteral("s")}};
+}
+
+ReportDef ioSummary(const char* key, const char* title, const char* object,
+                    const char* dialogCaption, const char* dialogObject, bool kinds)
+{
+    ReportDef d;
+    d.key = QLatin1String(key);
+    d.title = S(title);
+    d.caption = S(title);
+    d.objectName = QLatin1String(object);
+    d.dialogCaption = S(dialogCaption);
+    d.dialogObjectName = QLatin1String(dialogObject);
+    d.sourceFn = [kinds](const ConditionSet& c, int, Backend) { return ioSource(c, kinds); };
+    d.alias = QStringLiteral("G");
+    d.keyColumns = {QStringLiteral("goodsnum")};
+    Filter ck = Filter::Std(Box::Ck);
+    ck.inQuery = false; // the source reads it: it limits the sums, not the goods
+    Filter dates = Filter::Std(Box::Dates);
+    dates.inQuery = false;
+    d.filters = {dates, Filter::Std(Box::Goods), Filter::Std(Box::Spec), ck};
+    d.derived = {
+        {QStringLiteral("FirFzquan"), QStringLiteral("Fn_GetFzQuan(Goodsnum, FirQuan)")},
+        {QStringLiteral("inFzquan"),
+         kinds ? QStringLiteral("CASE WHEN InQ IS NULL THEN NULL ELSE Fn_GetFzQuan(Goodsnum, "
+                                "InQuan) END")
+               : QStringLiteral("Fn_GetFzQuan(Goodsnum, InQuan)")},
+        {QStringLiteral("outFzquan"),
+         kinds ? QStringLiteral("CASE WHEN OutQ IS NULL THEN NULL ELSE Fn_GetFzQuan(Goodsnum, "
+                                "OutQuan) END")
+               : QStringLiteral("Fn_GetFzQuan(Goodsnum, OutQuan)")},
+        {QStringLiteral("OverFzquan"), QStringLiteral("Fn_GetFzQuan(Goodsnum, overquan)")}};
+    Grouping g;
+    // The rows come in goods-number order.
+    g.orderBy = QStringLiteral("Goodsnum");
+    g.drill.kind = Drill::Report;
+    g.drill.report = QStringLiteral("ck_goodsiomx");
+    g.drill.keys = {{QStringLiteral("Goodsnum"), QStringLiteral("goodsnum")}};
+    d.groupings = {g};
+    d.costKey = true;
+    d.detail = false;
+    d.runAtOnce = true;
+    d.layouts = {{0, d.title, ioCols()}};
+    return d;
+}
+
+void addIoSummaries()
+{
+    ReportDef hz = ioSummary("ck_goodsiohz", "商品收发汇总表", "TFindCk_GoodsIoHzGofrm",
+                             "商品收发汇总表条件选择", "TFindCk_GoodsIOHzCondfrm", false);
+    hz.warehouseLabel = 1;
+    RegisterReport(hz);
+
+    ReportDef yw = ioSummary("ck_ywiohz", "收发业务汇总表", "TFindCk_YWIOHzListfrm",
+                             "收发业务汇总表条件查询", "TFindCk_YWIOHzCondfrm", true);
+    for (const Kind& k : kKinds) {
+        const QString p = QLatin1String(k.prefix);
+        yw.derived.push_back(
+            {p + QStringLiteral("fzquan"), QStringLiteral("CASE WHEN %1quan IS NULL THEN NULL ELSE "
+                                                          "Fn_GetFzQuan(Goodsnum, %1quan) END")
+                                               .arg(p)});
+    }
+    static const char* captions[] = {"采购入库", "受托入库", "其他入库",     "销售退货", "委托退货",
+                                     "盘盈入库", "调拨入库", "组装拆卸入库", "产品入库", "生产退料",
+                                     "销售出库", "委托代销", "其他出库",     "采购退货", "受托退货",
+                                     "盘亏出库", "调拨出库", "组装拆卸出库", "生产领料"};
+    for (size_t i = 0; i < std::size(kKinds); ++i) {
+        const QString p = QLatin1String(kKinds[i].prefix);
+        yw.layouts[0].cols.push_back(
+            {p + QStringLiteral("quan"), S(captions[i]) + S("|数量"), 60, true, "q"});
+        yw.layouts[0].cols.push_back(
+            {p + QStringLiteral("sum"), S(captions[i]) + S("|金额"), 70, true, "s"});
+    }
+    RegisterReport(yw);
+}
+
+// ---- Goods ledger ----
+
+QString goodsOf(const QSqlDatabase& db, const ConditionSet& c, QString* refusal)
+{
+    for (const KeyCondition& k : c.keys)
+        if (k.column.compare(QLatin1String("goodsnum"), Qt::CaseInsensitive) == 0)
+            return k.value.toString();
+    if (!c.goods.code.trimmed().isEmpty())
+        return c.goods.code.trimmed();
+    if (c.goods.text.trimmed().isEmpty()) {
+        *refusal = S("必须选择一种商品！");
+        return {};
+    }
+    QSqlQuery q = RunQuery(db,
+                           QStringLiteral("SELECT Goodsnum FROM Z_Goods WHERE Goodsname = ?"
+                                          " ORDER BY Goodsnum"),
+                           {c.goods.text.trimmed()});
+    if (!q.next()) {
+        *refusal = S("数据库中无此种商品！");
+        return {};
+    }
+    return q.value(0).toString();
+}
+
+// The warehouse: a drill-down's key, a picked code, or a typed name
+// resolved to its code.
+QString warehouseOf(const QSqlDatabase& db, const ConditionSet& c, QString* refusal)
+{
+    for (const KeyCondition& k : c.keys)
+        if (k.column.compare(QLatin1String("cknum"), Qt::CaseInsensitive) == 0)
+            return k.value.toString();
+    if (!c.ck.code.trimmed().isEmpty())
+        return c.ck.code.trimmed();
+    if (c.ck.text.trimmed().isEmpty())
+        return {};
+    QSqlQuery q =
+        RunQuery(db, QStringLiteral("SELECT cknum FROM Z_Ck WHERE ckname = ? ORDER BY cknum"),
+                 {c.ck.text.trimmed()});
+    if (!q.next()) {
+        *refusal = S("数据库中无此仓库!");
+        return {};
+    }
+    return q.value(0).toString();
+}
+
+void addGoodsLedger()
+{
+    ReportDef d;
+    d.key = QStringLiteral("ck_goodsiomx");
+    d.title = S("商品收发明细表");
+    d.caption = S("商品收发明细表");
+    d.objectName = QStringLiteral("TFindCK_GoodsIOMxGofrm");
+    d.keyColumns = {QStringLiteral("goodsnum"), QStringLiteral("cknum")};
+    d.filters = boxes({Box::Dates, Box::Goods, Box::Ck});
+    d.dateCheckText = S("查询起始日期不能大于结束日期！");
+    d.check = [](const QSqlDatabase& db, const ConditionSet& c) {
+        QString refusal;
+        goodsOf(db, c, &refusal);
+        if (refusal.isEmpty())
+            warehouseOf(db, c, &refusal);
+        return refusal;
+    };
+    d.compute = [](const ComputedRun& r, DataSet& out) {
+        QString refusal;
+        const QString goods = goodsOf(r.db, r.conds, &refusal);
+        const QString ck = warehouseOf(r.db, r.conds, &refusal);
+        C_GoodsIoMx(r.db, r.conds.sdate, r.conds.edate, goods, ck, out);
+    };
+    Grouping g;
+    g.drill.kind = Drill::Bill;
+    g.drill.billTypeColumn = QStringLiteral("billtypenum");
+    d.groupings = {g};
+    d.costKey = true;
+    d.unsorted = true;
+    d.runAtOnce = true;
+    d.countText.clear();
+    d.printLogs = false;
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), S("查看单据")},
+                        {QStringLiteral("Bsee"), QString()},
+                        {QStringLiteral("Bfind"), QString()}};
+    d.rowColours = [](const DataSet& rows, int row) {
+        RowColours c;
+        const QString t = rows.Value(row, QStringLiteral("Billtype")).toString().trimmed();
+        if (t == S("期末结存") || t == S("期初库存"))
+            c.background = 0xFEF8C2;
+        return c;
+    };
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Billdate"), S("日期"), 80},
+                   {QStringLiteral("Billnum"), S("单据编号"), 130},
+                   {QStringLiteral("Billtype"), S("单据类型"), 80},
+                   {QStringLiteral("Othbilltype"), S("业务类型"), 90},
+                   {QStringLiteral("batchnum"), S("批号"), 60},
+                   {QStringLiteral("Inquan"), S("入库|数量"), 60, true, "q"},
+                   {QStringLiteral("Infzquan"), S("入库|辅助数量"), 80},
+                   {QStringLiteral("InPrice"), S("入库|单价"), 60, false, "p"},
+                   {QStringLiteral("InSum"), S("入库|金额"), 80, true, "s"},
+                   {QStringLiteral("OutQuan"), S("出库|数量"), 60, true, "q"},
+                   {QStringLiteral("Outfzquan"), S("出库|辅助数量"), 80},
+                   {QStringLiteral("OutPrice"), S("出库|单价"), 60, false, "p"},
+                   {QStringLiteral("OutSum"), S("出库|金额"), 80, true, "s"},
+                   {QStringLiteral("OverQuan"), S("结存|数量"), 60, false, "q"},
+                   {QStringLiteral("Overfzquan"), S("结存|辅助数量"), 80},
+                   {QStringLiteral("overprice"), S("结存|单价"), 60, false, "p"},
+                   {QStringLiteral("OverSum"), S("结存|金额"), 80, false, "s"},
+                   {QStringLiteral("zy"), S("摘要"), 120}}}};
+    RegisterReport(d);
+}
+
+// ---- Stock distribution ----
+
+void addDistribution()
+{
+    ReportDef d;
+    d.key = QStringLiteral("ck_jsstockfb");
+    d.title = S("库存状况分布表");
+    d.caption = S("库存分布状况查询");
+    d.objectName = QStringLiteral("TFindCk_JsStockFBListfrm");
+    d.dialogCaption = S("库存分布状况查询条件选择");
+    d.dialogObjectName = QStringLiteral("TFindCk_JsStockFBCondfrm");
+    d.keyColumns = {QStringLiteral("goodsnum")};
+    Filter stop;
+    stop.box = Box::Check;
+    stop.name = QStringLiteral("IsStopSee");
+    stop.caption = S("显示禁用商品");
+    stop.whenUnchecked = QStringLiteral("Isstop = 0");
+    Filter batch;
+    batch.box = Box::Check;
+    batch.name = QStringLiteral("IsBatchList");
+    batch.caption = S("显示批次明细");
+    batch.inQuery = false;
+    d.filters = {Filter::Std(Box::Goods), Filter::Std(Box::Spec), stop, batch};
+    d.dateBar = DateBar::Hidden;
+    // The warehouse columns follow the warehouse list read for this very
+    // query; the rows' data set carries the list ("warehouses": names in
+    // column order) for the window's captions.
+    d.compute = [](const ComputedRun& r, DataSet& out) {
+        const ReportDef* self = FindReport(QStringLiteral("ck_jsstockfb"));
+        const bool batches = r.conds.Check(QStringLiteral("IsBatchList"));
+        QStringList names;
+        QVariantList ckBinds;
+        QSqlQuery cks =
+            RunQuery(r.db, QStringLiteral("SELECT cknum, ckname FROM Z_Ck ORDER BY cknum"));
+        QString cols;
+        int n = 0;
+        while (cks.next()) {
+            ++n;
+            names << cks.value(1).toString().trimmed();
+            const QVariant ck = cks.value(0);
+            cols += QStringLiteral(", SUM(CASE WHEN s.Cknum = ? THEN s.Quantity END) AS ckquan%1,"
+                                   " SUM(CASE WHEN s.Cknum = ? THEN s.Allsum END) AS cksum%1")
+                        .arg(n);
+            ckBinds << ck << ck;
+        }
+        QString fz;
+        for (int i = 1; i <= n; ++i)
+            fz += QStringLiteral(", CASE WHEN ckquan%1 IS NULL THEN NULL ELSE "
+                                 "Fn_GetFzQuan(Goodsnum, ckquan%1) END AS ckfzquan%1")
+                      .arg(i);
+        const QString keys =
+            batches ? QStringLiteral("g.Goodsnum, s.batchnum") : QStringLiteral("g.Goodsnum");
+        const QString grouped =
+            QStringLiteral("SELECT g.Goodsnum AS Goodsnum, MAX(g.Goodsname) AS Goodsname,"
+                           " MAX(g.spec) AS Spec, %1 AS batchnum, MAX(g.Units) AS Units,"
+                           " MAX(g.GoodsSortnum) AS GoodsSortnum,"
+                           " MAX(g.Goodssortname) AS GoodsSortname, MAX(g.Hstype) AS HsType,"
+                           " MAX(g.Hstypenum) AS HsTypenum, MAX(g.fzunits) AS FzUnits,"
+                           " MAX(g.hw) AS Hw, MAX(g.Pinpai) AS Pinpai, MAX(g.candi) AS Candi,"
+                           " MAX(g.rem) AS rem, MAX(g.Bar) AS Bar, MAX(g.Isstop) AS Isstop,"
+                           " MAX(g.Py) AS Py, SUM(s.Quantity) AS AllQuan, SUM(s.Allsum) AS Allsum"
+                           "%2 FROM V_Stock s JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum"
+                           " GROUP BY %3")
+                .arg(batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), cols, keys);
+        const QueryParts p = FilterParts(*self, 0, r.conds, Dialect::Of(r.db));
+        ReportQuery q;
+        const QString body = QStringLiteral(" FROM (%1) W WHERE 1=1%2").arg(grouped, p.where);
+        q.sql =
+            QStringLiteral("SELECT W.*, Fn_GetFzQuan(Goodsnum, AllQuan) AS AllfzQuan%1").arg(fz) +
+            body + QStringLiteral(" ORDER BY Goodsnum, batchnum");
+        q.binds = ckBinds + p.binds;
+        q.countSql = QStringLiteral("SELECT COUNT(*)") + body;
+        OpenQuery(out, r.db, q);
+        out.setProperty("warehouses", names);
+    };
+    Grouping g;
+    g.drill.kind = Drill::Report;
+    g.drill.report = QStringLiteral("ck_goodsiomx");
+    g.drill.keys = {{QStringLiteral("Goodsnum"), QStringLiteral("goodsnum")}};
+    g.drill.serverMonth = true;
+    g.drill.dropWarehouse = true;
+    d.groupings = {g};
+    d.costKey = true;
+    d.detail = false;
+    d.rowColours = stripedRedStopped;
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), S("收发明细")}, {QStringLiteral("Btal"), {}}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
+                   {QStringLiteral("Goodsname"), S("商品名称"), 130},
+                   {QStringLiteral("Spec"), S("规格型号"), 70},
+                   {QStringLiteral("batchnum"), S("批号"), 60},
+                   {QStringLiteral("Units"), S("单位"), 40},
+                   {QStringLiteral("AllQuan"), S("合计|数量"), 60, true, "q"},
+                   {QStringLiteral("AllfzQuan"), S("合计|辅助数量"), 80},
+                   {QStringLiteral("Allsum"), S("合计|金额"), 80, true, "s"}}}};
+    RegisterReport(d);
+}
+
+} // namespace
+
+void RegisterStockReports()
+{
+    addStockOnHand();
+    addGoodsLedger();
+    addIoSummaries();
+    addDistribution();
+    addOtherInOut();
+    addWarehouseBills();
+}

@@ -1,0 +1,629 @@
+#include "Engine.h"
+#include "SysPub.h"
+#include "TestDb.h"
+
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+
+// The engine's side of the warehouse bills and of the goods bills' shared
+// rules: line numbers per grid, the partner of copied lines, the stock
+// refusals of each warehouse bill, and the source links of returns.
+using namespace Engine;
+
+namespace {
+using Lines = std::vector<QVariantMap>;
+
+QVariantMap line(const char* goods, double quan, double price, const char* ck = "CK00001",
+                 const char* units = "个", double fzsf = 1)
+{
+    QVariantMap l{{"Goodsnum", goods},        {"Units", units},
+                  {"BasicUnits", "个"},       {"Fzsf", fzsf},
+                  {"Quantity", quan},         {"Price", price},
+                  {"UnitPrice", price},       {"Unitsum", quan * price},
+                  {"BasicQuan", quan * fzsf}, {"BasicPrice", price / fzsf}};
+    if (ck)
+        l.insert(QStringLiteral("Cknum"), ck);
+    return l;
+}
+
+QVariantMap with(QVariantMap m, const QVariantMap& more)
+{
+    for (auto it = more.begin(); it != more.end(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+
+QVariantMap from(QVariantMap l, const QString& bill, int row = 1)
+{
+    l.insert(QStringLiteral("OldbillNum"), bill);
+    l.insert(QStringLiteral("OldbillRow"), row);
+    return l;
+}
+} // namespace
+
+class TestWarehouseBills : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void linesNumberedPerGrid();
+    void copiedLinesBelongToThePartner_data();
+    void copiedLinesBelongToThePartner();
+    void stockRefusals_data();
+    void stockRefusals();
+    void materialReturnCountsInTheIssueUnit();
+    void lendingAndBorrowing_data();
+    void lendingAndBorrowing();
+    void linksLiveOnlyOnReturns();
+    void productionSharesOneSequence();
+    void sourceUnapprovedUnderAReturn_data();
+    void sourceUnapprovedUnderAReturn();
+    void racingSourceAndReturn_data();
+    void racingSourceAndReturn();
+
+private:
+    QSqlDatabase db() const { return DmFrm->ADOConnMain; }
+    double num(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toDouble();
+    }
+    QString post(const QString& code, const QVariantMap& header, const Lines& lines,
+                 bool approve = true);
+    // Stock in 一号库: 螺丝 and 扳手 10 each at 2 and 3, 钻头 batch B1 10 at 5.
+    void stock();
+    QString scenario(const QString& name);
+    // An approved source (an issue, a lending or a borrowing) and a saved,
+    // unapproved return of 1 piece drawn from it.
+    struct Returned
+    {
+        QString code, source, returnCode, ret, counter;
+    };
+    Returned sourceAndReturn(const QString& kind);
+    std::unique_ptr<TestDb> t;
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    QString m_error;
+};
+
+void TestWarehouseBills::init()
+{
+    InstallSqlFunctions();
+    m_error.clear();
+    t = std::make_unique<TestDb>();
+    const char* setup[] = {
+        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01' "
+        "WHERE Autoid = 1",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('GS00001', '螺丝', "
+        "'个', 0)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('GS00002', '扳手', "
+        "'个', 0)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('GS00003', '钻头', "
+        "'个', 1)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('GS00001', 0, "
+        "'个', 1)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('GS00001', 1, "
+        "'箱', 12)",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum) VALUES ('CK00001', '一号库', 0)",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum) VALUES ('CK00002', '二号库', 0)",
+        "INSERT INTO Z_Gys (gysnum, gysname) VALUES ('SP00001', '甲供应商')",
+        "INSERT INTO Z_Gys (gysnum, gysname) VALUES ('SP00002', '丙供应商')",
+        "INSERT INTO Z_Kh (khnum, khname) VALUES ('KH00001', '乙客户')",
+        "INSERT INTO Z_Kh (khnum, khname) VALUES ('KH00002', '丁客户')",
+    };
+    for (const char* s : setup)
+        QVERIFY2(ExecSqlOn(db(), QString::fromUtf8(s)), s);
+}
+
+void TestWarehouseBills::cleanup()
+{
+    t.reset();
+}
+
+QString TestWarehouseBills::post(const QString& code, const QVariantMap& header, const Lines& lines,
+                                 bool approve)
+{
+    Bill b{code, {}, with({{"Billdate", "2024-01-05"}}, header), lines};
+    Outcome o = SaveBill(db(), b, who);
+    if (o.ok && approve)
+        o = ApproveBill(db(), code, b.billnum, who);
+    if (!o.ok)
+        m_error += code + QStringLiteral(": ") + o.message + QLatin1Char('\n');
+    return o.ok ? b.billnum : QString();
+}
+
+// An assembly's main line and its components are each numbered from 1, and
+// the approval costs the main line from its components by those numbers.
+void TestWarehouseBills::linesNumberedPerGrid()
+{
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}},
+                   {line("GS00001", 10, 2), line("GS00002", 10, 3)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const QString z = post("ZZCX", {{"Othbilltypenum", 0}, {"Othbilltype", "组装"}},
+                           {with(line("GS00001", 2, 2), {{"Tabtype", 2}}),
+                            with(line("GS00002", 1, 3), {{"Tabtype", 2}}),
+                            with(line("GS00003", 1, 0), {{"Tabtype", 1}, {"Batchnum", "B1"}})});
+    QVERIFY2(!z.isEmpty(), qPrintable(m_error));
+    auto rows = [&](int tab) {
+        QStringList out;
+        QSqlQuery q = RunQuery(db(),
+                               QStringLiteral("SELECT Goodsnum, Rownum FROM B_CKZZCXList WHERE "
+                                              "Billnum = ? AND Tabtype = ? ORDER BY Rownum"),
+                               {z, tab});
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+        return out;
+    };
+    QCOMPARE(rows(2), (QStringList{"GS00001:1", "GS00002:2"}));
+    QCOMPARE(rows(1), (QStringList{"GS00003:1"}));
+    QCOMPARE(num("SELECT Unitsum FROM B_CKZZCXList WHERE Tabtype = 1"), 7.0);
+}
+
+// A source line of another partner's bill is refused at save.
+void TestWarehouseBills::copiedLinesBelongToThePartner_data()
+{
+    QTest::addColumn<QString>("srcCode");
+    QTest::addColumn<QVariantMap>("srcHeader");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<bool>("refused");
+    const QVariantMap in0{{"GysNum", "SP00001"}, {"InBilltypenum", 0}};
+    QTest::newRow("purchase return, same supplier")
+        << "CGRK" << in0 << "CGTH" << QVariantMap{{"GysNum", "SP00001"}} << false;
+    QTest::newRow("purchase return, another supplier")
+        << "CGRK" << in0 << "CGTH" << QVariantMap{{"GysNum", "SP00002"}} << true;
+    const QVariantMap lentKh{{"Khnum", "KH00001"}, {"Othbilltypenum", 2}, {"Othbilltype", "借出"}};
+    QTest::newRow("借出还入, same customer")
+        << "QTCK" << lentKh << "QTRK"
+        << QVariantMap{{"Khnum", "KH00001"}, {"Othbilltypenum", 3}, {"Othbilltype", "借出还入"}}
+        << false;
+    QTest::newRow("借出还入, another customer")
+        << "QTCK" << lentKh << "QTRK"
+        << QVariantMap{{"Khnum", "KH00002"}, {"Othbilltypenum", 3}, {"Othbilltype", "借出还入"}}
+        << true;
+    QTest::newRow("借出还入, a supplier for the customer")
+        << "QTCK" << lentKh << "QTRK"
+        << QVariantMap{{"Gysnum", "SP00001"}, {"Othbilltypenum", 3}, {"Othbilltype", "借出还入"}}
+        << true;
+}
+
+void TestWarehouseBills::copiedLinesBelongToThePartner()
+{
+    QFETCH(QString, srcCode);
+    QFETCH(QVariantMap, srcHeader);
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(bool, refused);
+    if (srcCode != QLatin1String("CGRK"))
+        QVERIFY2(
+            !post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 10, 2)})
+                 .isEmpty(),
+            qPrintable(m_error));
+    const QString src = post(srcCode, srcHeader, {line("GS00001", 5, 2)});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    Bill b{code,
+           {},
+           with({{"Billdate", "2024-01-05"}}, header),
+           {line("GS00002", 1, 1), from(line("GS00001", 2, 2), src)}};
+    const Outcome o = SaveBill(db(), b, who);
+    QCOMPARE(o.message,
+             refused ? QStringLiteral("无法保存单据,第2行商品\"螺丝\"的原单不属于该供应商或客户！")
+                     : QString());
+}
+
+void TestWarehouseBills::stock()
+{
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}},
+                   {line("GS00001", 10, 2), line("GS00002", 10, 3),
+                    with(line("GS00003", 10, 5), {{"Batchnum", "B1"}})})
+                  .isEmpty(),
+             qPrintable(m_error));
+}
+
+// ---------------------------------------------------------------- stock refusals
+
+namespace {
+const QVariantMap kDb{{"Othbilltypenum", 0},
+                      {"Othbilltype", "同价调拨"},
+                      {"Cknum", "CK00001"},
+                      {"Incknum", "CK00002"}};
+const QVariantMap kIssue{{"Othbilltypenum", 0}, {"Othbilltype", "其他出库"}};
+
+QVariantMap noCk(QVariantMap l)
+{
+    l.remove(QStringLiteral("Cknum"));
+    return l;
+}
+QVariantMap counted(const char* goods, double book, double count, double price)
+{
+    const double more = count - book;
+    return with(line(goods, book, price), {{"PdQuan", count},
+                                           {"PdBasicQuan", count},
+                                           {"MoreQuan", more},
+                                           {"MoreBasicQuan", more},
+                                           {"PdPrice", price},
+                                           {"PdBasicPrice", price},
+                                           {"MoreUnitsum", more * price}});
+}
+QVariantMap tab(QVariantMap l, int t, const char* batch = nullptr)
+{
+    l.insert(QStringLiteral("Tabtype"), t);
+    if (batch)
+        l.insert(QStringLiteral("Batchnum"), batch);
+    return l;
+}
+} // namespace
+
+// Builds the named scenario and runs its last step; returns the refusal
+// of that step (empty when it went through).
+QString TestWarehouseBills::scenario(const QString& name)
+{
+    stock();
+    auto last = [&](const Outcome& o) { return o.ok ? QString() : o.message; };
+    auto lastPost = [&](const QString& code, const QVariantMap& h, const Lines& l) {
+        Bill b{code, {}, with({{"Billdate", "2024-01-05"}}, h), l};
+        Outcome o = SaveBill(db(), b, who);
+        if (o.ok)
+            o = ApproveBill(db(), code, b.billnum, who);
+        return last(o);
+    };
+    auto issue = [&](const char* goods, double q, const char* ck = "CK00001") {
+        return post("QTCK", kIssue, {line(goods, q, 0, ck)});
+    };
+    if (name == QLatin1String("CKDB out, average"))
+        return lastPost("CKDB", kDb, {noCk(line("GS00002", 1, 3)), noCk(line("GS00001", 12, 2))});
+    if (name == QLatin1String("CKDB out, batch"))
+        return lastPost("CKDB", kDb, {noCk(with(line("GS00003", 12, 5), {{"Batchnum", "B1"}}))});
+    if (name == QLatin1String("CKDB in, average")) {
+        const QString d =
+            post("CKDB", kDb, {noCk(line("GS00002", 1, 3)), noCk(line("GS00001", 5, 2))});
+        issue("GS00001", 5, "CK00002");
+        return last(UnapproveBill(db(), "CKDB", d, who));
+    }
+    if (name == QLatin1String("CKDB in, batch")) {
+        const QString d =
+            post("CKDB", kDb, {noCk(with(line("GS00003", 5, 5), {{"Batchnum", "B1"}}))});
+        post("QTCK", kIssue, {with(line("GS00003", 5, 0, "CK00002"), {{"Batchnum", "B1"}})});
+        return last(UnapproveBill(db(), "CKDB", d, who));
+    }
+    if (name == QLatin1String("CKPD loss, average")) {
+        Bill b{"CKPD",
+               {},
+               {{"Billdate", "2024-01-05"}, {"Cknum", "CK00001"}},
+               {counted("GS00001", 10, 0, 2)}};
+        SaveBill(db(), b, who);
+        issue("GS00001", 5);
+        return last(ApproveBill(db(), "CKPD", b.billnum, who));
+    }
+    if (name == QLatin1String("CKPD loss, batch")) {
+        Bill b{"CKPD",
+               {},
+               {{"Billdate", "2024-01-05"}, {"Cknum", "CK00001"}},
+               {with(counted("GS00003", 10, 0, 5), {{"Batchnum", "B1"}})}};
+        SaveBill(db(), b, who);
+        post("QTCK", kIssue, {with(line("GS00003", 5, 0), {{"Batchnum", "B1"}})});
+        return last(ApproveBill(db(), "CKPD", b.billnum, who));
+    }
+    if (name == QLatin1String("CKPD surplus, average")) {
+        const QString c = post("CKPD", {{"Cknum", "CK00001"}}, {counted("GS00001", 10, 15, 2)});
+        issue("GS00001", 15);
+        return last(UnapproveBill(db(), "CKPD", c, who));
+    }
+    if (name == QLatin1String("ZZCX assembly, components")) {
+        return lastPost("ZZCX", {{"Othbilltypenum", 0}, {"Othbilltype", "组装单"}},
+                        {tab(line("GS00003", 1, 0), 1, "B2"), tab(line("GS00001", 2, 2), 2),
+                         tab(line("GS00002", 12, 3), 2)});
+    }
+    if (name == QLatin1String("ZZCX disassembly, main batch")) {
+        return lastPost("ZZCX", {{"Othbilltypenum", 1}, {"Othbilltype", "拆卸单"}},
+                        {tab(line("GS00003", 12, 5), 1, "B1"), tab(line("GS00001", 2, 2), 2)});
+    }
+    if (name == QLatin1String("ZZCX assembly undone, main")) {
+        const QString z = post("ZZCX", {{"Othbilltypenum", 0}, {"Othbilltype", "组装单"}},
+                               {tab(line("GS00002", 4, 0), 1), tab(line("GS00001", 2, 2), 2)});
+        issue("GS00002", 12);
+        return last(UnapproveBill(db(), "ZZCX", z, who));
+    }
+    if (name == QLatin1String("ZZCX disassembly undone, components")) {
+        const QString z = post("ZZCX", {{"Othbilltypenum", 1}, {"Othbilltype", "拆卸单"}},
+                               {tab(line("GS00002", 1, 3), 1), tab(line("GS00001", 4, 0), 2)});
+        issue("GS00001", 14);
+        return last(UnapproveBill(db(), "ZZCX", z, who));
+    }
+    if (name == QLatin1String("QTCK issue"))
+        return lastPost("QTCK", kIssue, {line("GS00001", 12, 0)});
+    if (name == QLatin1String("SCLL issue"))
+        return lastPost("SCLL", {{"Othbilltypenum", 0}, {"Othbilltype", "生产领料"}},
+                        {line("GS00001", 12, 0)});
+    if (name == QLatin1String("CPRK undone")) {
+        const QString r = post("CPRK", {}, {line("GS00002", 5, 3)});
+        issue("GS00002", 12);
+        return last(UnapproveBill(db(), "CPRK", r, who));
+    }
+    if (name == QLatin1String("QTRK undone")) {
+        const QString r = post("QTRK", {{"Othbilltypenum", 0}, {"Othbilltype", "其他入库"}},
+                               {with(line("GS00003", 5, 5), {{"Batchnum", "B1"}})});
+        post("QTCK", kIssue, {with(line("GS00003", 12, 0), {{"Batchnum", "B1"}})});
+        return last(UnapproveBill(db(), "QTRK", r, who));
+    }
+    return QStringLiteral("unknown scenario");
+}
+
+void TestWarehouseBills::stockRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("negativeStock");
+    QTest::addColumn<QString>("refusal");
+    auto row = [](const char* name, bool negative) -> QTestData& {
+        return QTest::newRow(qPrintable(QString::fromUtf8(name) +
+                                        (negative ? QStringLiteral(", 允许负库存") : QString())))
+               << QString::fromUtf8(name) << negative;
+    };
+    const QString avg = QStringLiteral("库存数量不足！系统禁止负库存出库！");
+    const QString bat = QStringLiteral("库存数量不足！分批计价方式商品禁止负库存！");
+    const QString screw = QStringLiteral("GS00001/螺丝");
+    row("CKDB out, average", false)
+        << "第2行商品：" + screw + "，仓库：一号库; 库存数量：10, 盘亏数量:12\r\r" + avg;
+    row("CKDB out, average", true) << QString();
+    const QString batchOut = "第1行商品:GS00003/钻头,批号:B1,仓库：一号库; 库存数量：10,"
+                             "盘亏数量:12\r\r" +
+                             bat;
+    row("CKDB out, batch", false) << batchOut;
+    row("CKDB out, batch", true) << batchOut;
+    row("CKDB in, average", false)
+        << "第2行商品：" + screw + "，仓库：二号库; 库存数量：0, 盘盈数量:5\r\r" + avg;
+    row("CKDB in, average", true) << QString();
+    row("CKDB in, batch", true)
+        << "第1行商品:GS00003/钻头,批号:B1,仓库：二号库; 库存数量：0,盘盈数量:5\r\r" + bat;
+    row("CKPD loss, average", false)
+        << "第1行商品：" + screw + "，仓库：一号库; 库存数量：5, 盘亏数量:-10\r\r" + avg;
+    row("CKPD loss, average", true) << QString();
+    row("CKPD loss, batch", true)
+        << "第1行商品:GS00003/钻头,批号:B1,仓库：一号库; 库存数量：5,盘亏数量:-10\r\r" + bat;
+    row("CKPD surplus, average", false)
+        << "第1行商品：" + screw + "，仓库：一号库; 库存数量：0, 盘盈数量:5\r\r" + avg;
+    row("ZZCX assembly, components", false)
+        << "组装明细商品第2行：GS00002/扳手，仓库：一号库; 库存数量：10, 出库数量:12\r\r" + avg;
+    row("ZZCX assembly, components", true) << QString();
+    row("ZZCX disassembly, main batch", true)
+        << "拆卸商品:GS00003/钻头,批号:B1,仓库：一号库; 库存数量：10,出库数量:12\r\r" + bat;
+    row("ZZCX assembly undone, main", false)
+        << "组装商品：GS00002/扳手，仓库：一号库; 库存数量：2, 出库数量:4\r\r" + avg +
+               "无法反审核！";
+    row("ZZCX disassembly undone, components", false)
+        << "拆卸商品第1行：" + screw + "，仓库：一号库; 库存数量：0, 出库数量:4\r\r" + avg +
+               "无法反审核！";
+    // The common texts, with no tail on an unapproval.
+    row("QTCK issue", false) << "商品:" + screw + "，仓库：一号库; 库存数量：10, 出库数量:12\r\r" +
+                                    avg;
+    row("SCLL issue", false) << "商品:" + screw + "，仓库：一号库; 库存数量：10, 出库数量:12\r\r" +
+                                    avg;
+    row("CPRK undone", false) << "商品:GS00002/扳手，仓库：一号库; 库存数量：3, 出库数量:5\r\r" +
+                                     avg;
+    row("QTRK undone", true)
+        << "商品:GS00003/钻头,批号:B1,仓库：一号库; 库存数量：3,出库数量:5\r\r" + bat;
+}
+
+void TestWarehouseBills::stockRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, negativeStock);
+    QFETCH(QString, refusal);
+    if (negativeStock)
+        QVERIFY(ExecSqlOn(db(), QStringLiteral("UPDATE Sys_Setup SET IsFStock = 1")));
+    // Questions are answered no: a numbered bill never asks.
+    who.ask = [](const QString&, const QString&) { return false; };
+    QCOMPARE(scenario(name), refusal);
+}
+
+// ---------------------------------------------------------------- source links
+
+// 24 screws issued as 2 cartons; 20 returned raise the issue line's
+// returned cartons by 20/12; unapproving the return takes exactly that
+// back, after which the issue can be unapproved.
+void TestWarehouseBills::materialReturnCountsInTheIssueUnit()
+{
+    stock();
+    QVERIFY(ExecSqlOn(db(), QStringLiteral("UPDATE Sys_Setup SET IsFStock = 1")));
+    post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 20, 2)});
+    const QString issue = post("SCLL", {{"Othbilltypenum", 0}, {"Othbilltype", "生产领料"}},
+                               {line("GS00001", 2, 24, "CK00001", "箱", 12)});
+    QVERIFY2(!issue.isEmpty(), qPrintable(m_error));
+    const QString back = post("SCLL", {{"Othbilltypenum", 1}, {"Othbilltype", "生产退料"}},
+                              {from(line("GS00001", 20, 2), issue)});
+    QVERIFY2(!back.isEmpty(), qPrintable(m_error));
+    const QString over = QStringLiteral("SELECT OverQuan FROM B_CkMakeIOList WHERE Billnum = ?");
+    QVERIFY(qAbs(num(over, {issue}) - 20.0 / 12) < 0.00005);
+    QCOMPARE(UnapproveBill(db(), "SCLL", issue, who).message,
+             QStringLiteral("该已被生产退料调用操作，无法反审核！"));
+    // A return may exceed what is still out.
+    const QString more = post("SCLL", {{"Othbilltypenum", 1}, {"Othbilltype", "生产退料"}},
+                              {from(line("GS00001", 10, 2), issue)});
+    QVERIFY2(!more.isEmpty(), qPrintable(m_error));
+    QVERIFY(num(over, {issue}) > 2);
+    QVERIFY(UnapproveBill(db(), "SCLL", more, who).ok);
+    QVERIFY(UnapproveBill(db(), "SCLL", back, who).ok);
+    QVERIFY(qAbs(num(over, {issue})) < 0.00005);
+    const Outcome undone = UnapproveBill(db(), "SCLL", issue, who);
+    QVERIFY2(undone.ok, qPrintable(undone.message));
+}
+
+void TestWarehouseBills::lendingAndBorrowing_data()
+{
+    QTest::addColumn<QString>("code");       // the lending or borrowing bill
+    QTest::addColumn<QString>("returnCode"); // the bill that gives back
+    QTest::addColumn<QString>("blocked");
+    QTest::newRow("借出 → 借出还入")
+        << "QTCK"
+        << "QTRK"
+        << "该“其他出库-借出单”已被其他入库单执行“借出还入”调用操作，无法反审核！";
+    QTest::newRow("借入 → 借入还出")
+        << "QTRK"
+        << "QTCK"
+        << "该“其他入库-借入单”已被其他出库单执行“借入还出”调用操作，无法反审核！";
+}
+
+void TestWarehouseBills::lendingAndBorrowing()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, returnCode);
+    QFETCH(QString, blocked);
+    stock();
+    post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 20, 2)});
+    const QVariantMap kh{{"Khnum", "KH00001"}};
+    const QString src = post(code, with(kh, {{"Othbilltypenum", 2}}),
+                             {line("GS00001", 2, 24, "CK00001", "箱", 12)});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    const QString back =
+        post(returnCode, with(kh, {{"Othbilltypenum", 3}}), {from(line("GS00001", 18, 2), src)});
+    QVERIFY2(!back.isEmpty(), qPrintable(m_error));
+    const QString table = code == QLatin1String("QTCK") ? QStringLiteral("B_CkOthOutList")
+                                                        : QStringLiteral("B_CkOthInList");
+    const QString over = QStringLiteral("SELECT OverQuan FROM %1 WHERE Billnum = ?").arg(table);
+    QCOMPARE(num(over, {src}), 1.5);
+    QCOMPARE(UnapproveBill(db(), code, src, who).message, blocked);
+    QVERIFY(UnapproveBill(db(), returnCode, back, who).ok);
+    QCOMPARE(num(over, {src}), 0.0);
+    QVERIFY(UnapproveBill(db(), code, src, who).ok);
+}
+
+// Under any sub-type but 3 a line keeps no source link, so no ledger row
+// names a source that no counter reflects.
+void TestWarehouseBills::linksLiveOnlyOnReturns()
+{
+    stock();
+    const QString src =
+        post("QTCK", {{"Khnum", "KH00001"}, {"Othbilltypenum", 2}}, {line("GS00001", 2, 2)});
+    const QString plain = post("QTRK", {{"Khnum", "KH00001"}, {"Othbilltypenum", 0}},
+                               {from(line("GS00001", 2, 2), src)});
+    QVERIFY2(!plain.isEmpty(), qPrintable(m_error));
+    QCOMPARE(ScalarOn(db(),
+                      QStringLiteral("SELECT COALESCE(OldbillNum, '') FROM B_CkOthInList "
+                                     "WHERE Billnum = ?"),
+                      {plain})
+                 .toString(),
+             QString());
+    QCOMPARE(
+        num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ? AND oldbillnum <> ''", {plain}),
+        0.0);
+    QCOMPARE(num("SELECT OverQuan FROM B_CkOthOutList WHERE Billnum = ?", {src}), 0.0);
+}
+
+// A product receipt and a material issue draw on one number sequence, from
+// two connections.
+void TestWarehouseBills::productionSharesOneSequence()
+{
+    stock();
+    const QSqlDatabase other = t->SecondConnection(QStringLiteral("second"));
+    Bill in{"CPRK", {}, {{"Billdate", "2024-01-05"}}, {line("GS00002", 1, 3)}};
+    Bill out{
+        "SCLL", {}, {{"Billdate", "2024-01-05"}, {"Othbilltypenum", 0}}, {line("GS00001", 1, 2)}};
+    QVERIFY(SaveBill(db(), in, who).ok);
+    QVERIFY(SaveBill(other, out, who).ok);
+    QCOMPARE(in.billnum.mid(4),
+             GetServerDateOn(db()).remove(QLatin1Char('-')) + QStringLiteral("0001"));
+    QCOMPARE(out.billnum.mid(4),
+             GetServerDateOn(db()).remove(QLatin1Char('-')) + QStringLiteral("0002"));
+}
+
+TestWarehouseBills::Returned TestWarehouseBills::sourceAndReturn(const QString& kind)
+{
+    stock();
+    Returned r;
+    const QVariantMap kh{{"Khnum", "KH00001"}};
+    if (kind == QLatin1String("SCLL")) {
+        r = {"SCLL", {}, "SCLL", {}, "SELECT OverQuan FROM B_CkMakeIOList WHERE Billnum = ?"};
+        r.source = post("SCLL", {{"Othbilltypenum", 0}}, {line("GS00001", 2, 2)});
+        r.ret =
+            post("SCLL", {{"Othbilltypenum", 1}}, {from(line("GS00001", 1, 2), r.source)}, false);
+    } else {
+        const bool lent = kind == QLatin1String("QTCK");
+        r = {kind,
+             {},
+             lent ? "QTRK" : "QTCK",
+             {},
+             lent ? "SELECT OverQuan FROM B_CkOthOutList WHERE Billnum = ?"
+                  : "SELECT OverQuan FROM B_CkOthInList WHERE Billnum = ?"};
+        r.source = post(kind, with(kh, {{"Othbilltypenum", 2}}), {line("GS00001", 2, 2)});
+        r.ret = post(r.returnCode, with(kh, {{"Othbilltypenum", 3}}),
+                     {from(line("GS00001", 1, 2), r.source)}, false);
+    }
+    return r;
+}
+
+void TestWarehouseBills::sourceUnapprovedUnderAReturn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("material issue") << "SCLL";
+    QTest::newRow("lending") << "QTCK";
+    QTest::newRow("borrowing") << "QTRK";
+}
+
+// A source unapproved after its return was saved: the return's approval
+// is refused and counts nothing.
+void TestWarehouseBills::sourceUnapprovedUnderAReturn()
+{
+    QFETCH(QString, kind);
+    const Returned r = sourceAndReturn(kind);
+    QVERIFY2(!r.source.isEmpty() && !r.ret.isEmpty(), qPrintable(m_error));
+    QVERIFY(UnapproveBill(db(), r.code, r.source, who).ok);
+    QCOMPARE(ApproveBill(db(), r.returnCode, r.ret, who).message,
+             QStringLiteral("第1行商品:\"螺丝\"未找到原始单据"));
+    QCOMPARE(num(r.counter, {r.source}), 0.0);
+}
+
+void TestWarehouseBills::racingSourceAndReturn_data()
+{
+    sourceUnapprovedUnderAReturn_data();
+}
+
+// On two connections at once, a source's unapproval and its return's
+// approval: exactly one wins, and the counter says which.
+void TestWarehouseBills::racingSourceAndReturn()
+{
+    QFETCH(QString, kind);
+    const Returned r = sourceAndReturn(kind);
+    QVERIFY2(!r.source.isEmpty() && !r.ret.isEmpty(), qPrintable(m_error));
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    QSemaphore ready, go;
+    Outcome results[2];
+    auto work = [&](int i) {
+        const QString conn = QStringLiteral("racer%1").arg(i);
+        QString error;
+        if (!Conn::OpenAccountSet(params, dbname, conn, &error)) {
+            results[i].message = error;
+            ready.release();
+            return;
+        }
+        {
+            const QSqlDatabase c = QSqlDatabase::database(conn, false);
+            ready.release();
+            go.acquire();
+            results[i] = i == 0 ? ApproveBill(c, r.returnCode, r.ret, who)
+                                : UnapproveBill(c, r.code, r.source, who);
+        }
+        Conn::Close(conn);
+    };
+    QThread* one = QThread::create(work, 0);
+    QThread* two = QThread::create(work, 1);
+    one->start();
+    two->start();
+    ready.acquire(2);
+    go.release(2);
+    QVERIFY(one->wait(120000));
+    QVERIFY(two->wait(120000));
+    delete one;
+    delete two;
+    QVERIFY2(results[0].ok != results[1].ok,
+             qPrintable(results[0].message + QLatin1Char('\n') + results[1].message));
+    const QString header = QLatin1String(FindBillType(r.code)->header);
+    const double sourceApproved =
+        num(QStringLiteral("SELECT IsSh FROM %1 WHERE Billnum = ?").arg(header), {r.source});
+    QCOMPARE(sourceApproved, results[0].ok ? 1.0 : 0.0);
+    QCOMPARE(num(r.counter, {r.source}), results[0].ok ? 1.0 : 0.0);
+}
+
+QTEST_GUILESS_MAIN(TestWarehouseBills)
+#include "tst_warehousebills.moc"

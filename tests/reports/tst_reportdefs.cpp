@@ -1,0 +1,98 @@
+#include "DataSet.h"
+#include "Engine.h"
+#include "Fixture.h"
+#include "ReportEngine.h"
+#include "ReportFamilies.h"
+#include "TestDb.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+
+// Every registered definition runs with each of its groupings and list
+// items, over an empty account set and over a seeded one, and its factory
+// layouts name only fields of its rows.
+class TestReportDefs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void everyDefinitionRuns_data();
+    void everyDefinitionRuns();
+};
+
+void TestReportDefs::initTestCase()
+{
+    RegisterAllReports();
+    Engine::InstallSqlFunctions();
+    QVERIFY(!Reports::RegisteredReports().empty());
+}
+
+void TestReportDefs::everyDefinitionRuns_data()
+{
+    QTest::addColumn<bool>("seeded");
+    QTest::newRow("empty set") << false;
+    QTest::newRow("seeded set") << true;
+}
+
+void TestReportDefs::everyDefinitionRuns()
+{
+    QFETCH(bool, seeded);
+    TestDb t;
+    const QSqlDatabase db = t.dm->ADOConnMain;
+    if (seeded) {
+        QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/shop.json"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        Fixture::Run(db, QJsonDocument::fromJson(f.readAll()).object());
+    }
+    for (const Reports::ReportDef* def : Reports::RegisteredReports()) {
+        // Each list's items, the others at their defaults; each grouping.
+        std::vector<Reports::ConditionSet> variants;
+        Reports::ConditionSet base;
+        base.sdate = QDate(2024, 1, 1);
+        base.edate = QDate(2024, 12, 31);
+        base.goods.code = QStringLiteral("GS00001"); // the goods ledger needs one
+        for (size_t l = 0; l < def->lists.size(); ++l)
+            base.SetList(l, def->lists[l].defaultIndex);
+        variants.push_back(base);
+        for (size_t l = 0; l < def->lists.size(); ++l)
+            for (size_t i = 0; i < def->lists[l].items.size(); ++i) {
+                Reports::ConditionSet c = base;
+                c.SetList(l, int(i), def->lists[l].items[i].text);
+                variants.push_back(c);
+            }
+        for (const Reports::Filter& f : def->filters)
+            if (f.box == Reports::Box::Check) {
+                Reports::ConditionSet c = base;
+                c.checks[f.name] = true;
+                variants.push_back(c);
+            }
+        for (const Reports::ConditionSet& c : variants) {
+            Reports::ReportRequest req;
+            req.key = def->key;
+            req.conds = c;
+            req.serverDate = base.edate;
+            DataSet rows;
+            try {
+                Reports::OpenReport(rows, db, req);
+            } catch (const DbError& e) {
+                QFAIL(qPrintable(def->key + QStringLiteral(": ") + e.sql + QLatin1Char(' ') +
+                                 e.error.text()));
+            } catch (const Reports::ReportRefused& r) {
+                QFAIL(qPrintable(def->key + QStringLiteral(" refused: ") + r.text));
+            }
+            rows.FetchAll();
+            const int grouping = Reports::GroupingOf(*def, req);
+            const Reports::Layout* layout = def->FindLayout(def->LayoutOf(grouping));
+            QVERIFY2(layout, qPrintable(def->key + QStringLiteral(": no layout")));
+            for (const Reports::LayoutCol& col : layout->cols) {
+                // Warehouse columns of the distribution come per warehouse.
+                QVERIFY2(rows.FieldIndex(col.field) >= 0,
+                         qPrintable(def->key + QStringLiteral(": no field ") + col.field));
+            }
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestReportDefs)
+#include "tst_reportdefs.moc"
