@@ -9,8 +9,8 @@
 // same rows in key order, computes the same moving averages and writes the
 // same out-costs, line costs and stock rows, once committing per key (as the
 // product did before it committed in batches) and once in one transaction:
-// the yardstick (goal: the product within twice the one-transaction pass). The peak resident memory printed is the
-// process's high-water mark after the product's run, before the bare pass.
+// the yardstick (goal: the product within twice the one-transaction pass). The peak resident memory
+// printed is the process's high-water mark after the product's run, before the bare pass.
 //
 // VELMORA_BENCH_ROWS sets the number of ledger rows (rounded to whole
 // stock-key timelines). With VELMORA_TEST_PG set the product's pass runs

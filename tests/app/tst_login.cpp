@@ -562,20 +562,18 @@ private slots:
         Conn::Close(conn);
 
         WriteSettings(*db, QString::number(row.Autoid), row.Dbname, row.AcctName);
-        const bool operatorIn =
-            ShowLoginWith(QStringLiteral("aaa"), false, [](TLoginfrm& f) {
-                f.OpenSetup = [] {};
-                f.OpenSeldb = [] { return false; };
-                f.show();
-                f.Username->setText(QStringLiteral("op9"));
-                f.btentClick();
-                if (f.IsOk != 1)
-                    f.btcloseClick();
-            });
+        const bool operatorIn = ShowLoginWith(QStringLiteral("aaa"), false, [](TLoginfrm& f) {
+            f.OpenSetup = [] {};
+            f.OpenSeldb = [] { return false; };
+            f.show();
+            f.Username->setText(QStringLiteral("op9"));
+            f.btentClick();
+            if (f.IsOk != 1)
+                f.btcloseClick();
+        });
         QVERIFY(!operatorIn);
-        QCOMPARE(shown(),
-                 QStringList{QStringLiteral(
-                     "所选帐套数据库版本比程序版本低！\n\n请联系管理员升级帐套数据库！")});
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "所选帐套数据库版本比程序版本低！\n\n请联系管理员升级帐套数据库！")});
         QCOMPARE(revision(), 0);
 
         ui->clear();

@@ -9,10 +9,10 @@
 #include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QSqlRecord>
-#include <QThread>
-#include <atomic>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -562,7 +562,8 @@ void TestCosting::interruptedDrainResumes()
     exec("UPDATE V_Stock SET Quantity = 0, Price = 0, Allsum = 0");
     for (const auto& [g, ck] : keys)
         QueueCostRecalc(db(), g, ck, "", {});
-    SetCostBatchLimits({});
+    // One batch for all nine keys, however slow the machine is today.
+    SetCostBatchLimits({500, 1000000});
     const CostRunStats whole = RunCostRecalc(db(), QStringLiteral("edit"), [](qint64, qint64) {});
     QCOMPARE(whole.keysWalked, 9);
     QCOMPARE(whole.batches, 1);
