@@ -1016,7 +1016,7 @@ void TBasemdibillywfrm::AllRebateExit()
 
 // ---------------------------------------------------------------- grid layout
 
-// Each grid keeps its layout per sub-type, as the spec numbers them.
+// Each grid keeps its layout per sub-type, as the bill numbers them.
 void TBasemdibillywfrm::BtalClick()
 {
     SetupGridColumns();

@@ -115,8 +115,8 @@ public:
     DbGrid* DBGridEh1 = nullptr;
     DataSet* ADOList = nullptr;
     std::unique_ptr<GoodsLineCalc> Calc;
-    QLabel* gridCaption = nullptr; // above DBGridEh1, shown when the spec gives one
-    // The second line grid, when the spec has one (else null): placed above
+    QLabel* gridCaption = nullptr; // above DBGridEh1, shown when the bill gives one
+    // The second line grid, when the bill has one (else null): placed above
     // the first; the bill form gives it its own line entry.
     DbGrid* DBGridEh2 = nullptr;
     DataSet* ADOList2 = nullptr;
