@@ -1,3 +1,4 @@
+#include "BillLines.h"
 #include "Engine.h"
 #include "Password.h"
 #include "SysPub.h"
@@ -13,36 +14,9 @@
 // postings of write-offs, stock-taking and transfers.
 using namespace Engine;
 
+using namespace TestLines;
+
 namespace {
-using Lines = std::vector<QVariantMap>;
-
-QVariantMap line(const char* goods, double quan, double price, const char* ck = "CK00001",
-                 const char* units = "个", double fzsf = 1)
-{
-    QVariantMap l{{"Goodsnum", goods},        {"Units", units},
-                  {"BasicUnits", "个"},       {"Fzsf", fzsf},
-                  {"Quantity", quan},         {"Price", price},
-                  {"UnitPrice", price},       {"Unitsum", quan * price},
-                  {"BasicQuan", quan * fzsf}, {"BasicPrice", price / fzsf}};
-    if (ck)
-        l.insert(QStringLiteral("Cknum"), ck);
-    return l;
-}
-
-QVariantMap from(QVariantMap l, const QString& bill, int row = 1)
-{
-    l.insert(QStringLiteral("OldbillNum"), bill);
-    l.insert(QStringLiteral("OldbillRow"), row);
-    return l;
-}
-
-QVariantMap with(QVariantMap m, const QVariantMap& more)
-{
-    for (auto it = more.begin(); it != more.end(); ++it)
-        m.insert(it.key(), it.value());
-    return m;
-}
-
 // What one scenario leaves: a bill kept approved by a follow-up bill.
 struct Blocked
 {

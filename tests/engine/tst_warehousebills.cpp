@@ -1,3 +1,4 @@
+#include "BillLines.h"
 #include "Engine.h"
 #include "SysPub.h"
 #include "TestDb.h"
@@ -11,36 +12,7 @@
 // refusals of each warehouse bill, and the source links of returns.
 using namespace Engine;
 
-namespace {
-using Lines = std::vector<QVariantMap>;
-
-QVariantMap line(const char* goods, double quan, double price, const char* ck = "CK00001",
-                 const char* units = "个", double fzsf = 1)
-{
-    QVariantMap l{{"Goodsnum", goods},        {"Units", units},
-                  {"BasicUnits", "个"},       {"Fzsf", fzsf},
-                  {"Quantity", quan},         {"Price", price},
-                  {"UnitPrice", price},       {"Unitsum", quan * price},
-                  {"BasicQuan", quan * fzsf}, {"BasicPrice", price / fzsf}};
-    if (ck)
-        l.insert(QStringLiteral("Cknum"), ck);
-    return l;
-}
-
-QVariantMap with(QVariantMap m, const QVariantMap& more)
-{
-    for (auto it = more.begin(); it != more.end(); ++it)
-        m.insert(it.key(), it.value());
-    return m;
-}
-
-QVariantMap from(QVariantMap l, const QString& bill, int row = 1)
-{
-    l.insert(QStringLiteral("OldbillNum"), bill);
-    l.insert(QStringLiteral("OldbillRow"), row);
-    return l;
-}
-} // namespace
+using namespace TestLines;
 
 class TestWarehouseBills : public QObject
 {
