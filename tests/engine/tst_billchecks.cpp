@@ -1,6 +1,7 @@
 #include "BillLines.h"
 #include "Engine.h"
 #include "Password.h"
+#include "Race.h"
 #include "SysPub.h"
 #include "TestDb.h"
 
@@ -989,38 +990,16 @@ void TestBillChecks::racingConnections()
     const QString a = post("CGTH", gys, {from(line("GS00001", 3, 10), r)}, false);
     const QString b = post("CGTH", gys, {from(line("GS00001", 4, 10), r)}, false);
     QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(m_error));
-    const ConnParams params = t->params;
-    const QString dbname = t->dbname;
-    QSemaphore ready, go;
-    Outcome results[2];
-    auto work = [&](int i) {
-        const QString conn = QStringLiteral("racer%1").arg(i);
-        QString error;
-        if (!Conn::OpenAccountSet(params, dbname, conn, &error)) {
-            results[i].message = error;
-            ready.release();
-            return;
-        }
-        {
-            const QSqlDatabase c = QSqlDatabase::database(conn, false);
-            ready.release();
-            go.acquire();
-            results[i] = i == 0            ? ApproveBill(c, "CGTH", a, who)
-                         : unapproveSource ? UnapproveBill(c, "CGRK", r, who)
-                                           : ApproveBill(c, "CGTH", b, who);
-        }
-        Conn::Close(conn);
-    };
-    QThread* one = QThread::create(work, 0);
-    QThread* two = QThread::create(work, 1);
-    one->start();
-    two->start();
-    ready.acquire(2);
-    go.release(2);
-    QVERIFY(one->wait(120000));
-    QVERIFY(two->wait(120000));
-    delete one;
-    delete two;
+    bool finished = false;
+    const auto results = RaceOnTwoConnections<Outcome>(
+        t->params, t->dbname,
+        [&](const QSqlDatabase& c, int i) {
+            return i == 0            ? ApproveBill(c, "CGTH", a, who)
+                   : unapproveSource ? UnapproveBill(c, "CGRK", r, who)
+                                     : ApproveBill(c, "CGTH", b, who);
+        },
+        &finished);
+    QVERIFY(finished);
     const double back = num("SELECT BackQuan FROM B_GoodsInList WHERE Billnum = ?", {r});
     if (!unapproveSource) {
         QVERIFY2(results[0].ok && results[1].ok,

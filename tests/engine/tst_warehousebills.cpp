@@ -1,5 +1,6 @@
 #include "BillLines.h"
 #include "Engine.h"
+#include "Race.h"
 #include "SysPub.h"
 #include "TestDb.h"
 
@@ -568,37 +569,15 @@ void TestWarehouseBills::racingSourceAndReturn()
     QFETCH(QString, kind);
     const Returned r = sourceAndReturn(kind);
     QVERIFY2(!r.source.isEmpty() && !r.ret.isEmpty(), qPrintable(m_error));
-    const ConnParams params = t->params;
-    const QString dbname = t->dbname;
-    QSemaphore ready, go;
-    Outcome results[2];
-    auto work = [&](int i) {
-        const QString conn = QStringLiteral("racer%1").arg(i);
-        QString error;
-        if (!Conn::OpenAccountSet(params, dbname, conn, &error)) {
-            results[i].message = error;
-            ready.release();
-            return;
-        }
-        {
-            const QSqlDatabase c = QSqlDatabase::database(conn, false);
-            ready.release();
-            go.acquire();
-            results[i] = i == 0 ? ApproveBill(c, r.returnCode, r.ret, who)
-                                : UnapproveBill(c, r.code, r.source, who);
-        }
-        Conn::Close(conn);
-    };
-    QThread* one = QThread::create(work, 0);
-    QThread* two = QThread::create(work, 1);
-    one->start();
-    two->start();
-    ready.acquire(2);
-    go.release(2);
-    QVERIFY(one->wait(120000));
-    QVERIFY(two->wait(120000));
-    delete one;
-    delete two;
+    bool finished = false;
+    const auto results = RaceOnTwoConnections<Outcome>(
+        t->params, t->dbname,
+        [&](const QSqlDatabase& c, int i) {
+            return i == 0 ? ApproveBill(c, r.returnCode, r.ret, who)
+                          : UnapproveBill(c, r.code, r.source, who);
+        },
+        &finished);
+    QVERIFY(finished);
     QVERIFY2(results[0].ok != results[1].ok,
              qPrintable(results[0].message + QLatin1Char('\n') + results[1].message));
     const QString header = QLatin1String(FindBillType(r.code)->header);
