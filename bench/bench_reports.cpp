@@ -366,6 +366,9 @@ void BM_ExportBillCentre(benchmark::State& state)
     }
     state.counters["rows"] = w->Adofind->RecordCount();
     w->close();
+    // The closed window deletes itself later; let it go now, or the next run
+    // of this benchmark would be handed the dying window back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void BM_BareExport(benchmark::State& state)
