@@ -1,10 +1,15 @@
 // The open-items service on a large account set: 100,000 sales bills over
 // 200 customers in the accounts ledger, one customer holding 10,000 open
 // items (deliveries, returns, other receivables and adjustments, half of
-// them partly received). It times the source-bill picker's rows of that
-// customer up to the first screen, and the approval of a receipt settling
-// 1,000 of them with its re-check of the open amounts. Runs on the embedded
-// back end, or on PostgreSQL when VELMORA_TEST_PG is set.
+// them partly received); the other customers' deliveries are half received
+// too, so the receipts hold about 50,000 lines. It times the source-bill
+// picker's rows of that customer up to the first screen, beside a bare
+// pass that reads the same customer's ledger rows into the same list with
+// nothing summed (the floor of the back end and the driver), and the
+// approval of a receipt settling 1,000 of them with its re-check of the
+// open amounts. Runs on the embedded back end, or on PostgreSQL when
+// VELMORA_TEST_PG is set.
+#include "BenchMain.h"
 #include "DataSet.h"
 #include "Dm.h"
 #include "Engine.h"
@@ -12,8 +17,9 @@
 #include "PubState.h"
 #include "TestDb.h"
 
-#include <QCoreApplication>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -34,6 +40,7 @@ TestDb& world()
 {
     if (t)
         return *t;
+    Engine::InstallSqlFunctions();
     t = std::make_unique<TestDb>();
     const QSqlDatabase db = DmFrm->ADOConnMain;
     MustExec(db, QStringLiteral("CREATE TABLE T_BenchN (i INTEGER PRIMARY KEY)"));
@@ -90,6 +97,18 @@ TestDb& world()
                             "FROM V_BankAllList JOIN T_BenchN ON i = CAST(SUBSTR(billnum, 5) AS "
                             "INTEGER) - 10000000 WHERE Khnum = ? AND i % 2 = 0"),
              {kBig});
+    // Every other customer's receipt of half its deliveries.
+    MustExec(
+        db,
+        QStringLiteral("INSERT INTO B_Get (Billnum, Billdate, KhNum, GetTypenum, GetSum, IsSh, "
+                       "Banknum) SELECT 'XSSK-' || khnum, '2024-01-06', khnum, 0, 0, 0, 'BK1' "
+                       "FROM Z_Kh WHERE khnum <> ?"),
+        {kBig});
+    MustExec(db,
+             QStringLiteral("INSERT INTO B_GetList (Billnum, Rownum, Oldbillnum, ThisGet) SELECT "
+                            "'XSSK-' || Khnum, 1, billnum, 50 FROM V_BankAllList WHERE Khnum <> ? "
+                            "AND CAST(SUBSTR(billnum, 5) AS INTEGER) % 2 = 0"),
+             {kBig});
     Engine::C_UpDateBal(db, QString(), kBig, QString(), 0);
     tx.Commit();
     // The server's planner statistics, as its autovacuum keeps them for a
@@ -97,6 +116,18 @@ TestDb& world()
     if (db.driverName() == QLatin1String("QPSQL"))
         MustExec(db, QStringLiteral("ANALYZE"));
     return *t;
+}
+
+const QStringList kPickerFields = {QStringLiteral("IsSel"), QStringLiteral("oldbillnum"),
+                                   QStringLiteral("oldbilldate"), QStringLiteral("oldbilltype"),
+                                   QStringLiteral("NoGet")};
+
+// Reads the first screen of the list as the picker's grid shows it.
+int firstScreen(const DataSet& d)
+{
+    for (int r = 0; r < kFirstScreen && r < d.RecordCount(); ++r)
+        benchmark::DoNotOptimize(d.Value(r, 1));
+    return d.RecordCount();
 }
 
 // The picker's rows for the big customer up to its first screen.
@@ -108,19 +139,38 @@ void BM_PickerFirstScreen(benchmark::State& state)
         const std::vector<Engine::OpenItem> items =
             Engine::OpenItems(db, Engine::OpenMode::YSK, kBig);
         DataSet d;
-        d.OpenMemory({QStringLiteral("IsSel"), QStringLiteral("oldbillnum"),
-                      QStringLiteral("oldbilldate"), QStringLiteral("oldbilltype"),
-                      QStringLiteral("NoGet")});
+        d.OpenMemory(kPickerFields);
         for (const Engine::OpenItem& it : items)
             d.AppendRow(
                 {0, it.oldbillnum, it.oldbilldate, it.oldbilltype, Engine::FromMicros(it.open)});
-        for (int r = 0; r < kFirstScreen && r < d.RecordCount(); ++r)
-            benchmark::DoNotOptimize(d.Value(r, 1));
-        rows = d.RecordCount();
+        rows = firstScreen(d);
     }
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_PickerFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PickerFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The bare pass: the customer's ledger rows read by its index into the same
+// list, nothing summed, checked or sorted.
+void BM_BarePass(benchmark::State& state)
+{
+    const QSqlDatabase db = world().dm->ADOConnMain;
+    int rows = 0;
+    for (auto _ : state) {
+        QSqlQuery q = RunQuery(db,
+                               QStringLiteral("SELECT Billnum, Billdate, billtypenum, PaySum - "
+                                              "GetSum FROM V_BankAllList WHERE Khnum = ? AND "
+                                              "IsYu = 0 AND IsNoAccount = 0"),
+                               {kBig});
+        DataSet d;
+        d.OpenMemory(kPickerFields);
+        while (q.next())
+            d.AppendRow({0, q.value(0).toString(), q.value(1).toDate(), q.value(2).toString(),
+                         q.value(3).toDouble()});
+        rows = firstScreen(d);
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Approving a receipt that settles 1,000 deliveries in part.
 void BM_ApproveReceipt(benchmark::State& state)
@@ -171,11 +221,13 @@ BENCHMARK(BM_ApproveReceipt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    Engine::InstallSqlFunctions();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const auto f = RunBenchmarks(argc, argv);
+    const auto picker = f.find("BM_PickerFirstScreen"), bare = f.find("BM_BarePass");
+    if (picker != f.end() && bare != f.end() && bare->second.seconds > 0)
+        std::printf("%s: picker %.1f ms, bare pass %.1f ms, the picker is %.2f times the bare "
+                    "pass\n",
+                    TestDb::UsingPg() ? "PostgreSQL" : "SQLite", picker->second.seconds * 1e3,
+                    bare->second.seconds * 1e3, picker->second.seconds / bare->second.seconds);
     t.reset();
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "EngineSql.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
@@ -202,72 +203,110 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
         }
     }
 
+    // Two statements: the partner's sources, and what settles them summed
+    // once per source; they are matched here. Each is planned alike on both
+    // back ends, whatever their statistics say (a join of the two in one
+    // statement was a nested loop over every pair on SQLite).
+    //
+    // On PostgreSQL numbers and codes are case-insensitive text (citext),
+    // which folds the case of both sides again at every comparison, hash and
+    // sort, and folding is slow there: over a partner's ten thousand sources
+    // and the lines naming them it was most of the work. There the numbers
+    // are compared as plain text. That matches what citext matches, because
+    // every number is the program's own: sources are numbered by the engine
+    // and a line's source number is copied from these items, exactly, or
+    // refused at its save (CheckSettlement below, which matches exactly).
+    // The ledger's bill-type codes are the engine's own upper-case codes.
+    // SQLite compares its NOCASE columns cheaply as they are; the keys are
+    // matched here exactly on both back ends.
+    const bool pg = IsPg(db);
+    auto cmp = [pg](const QString& col) { return pg ? col + QStringLiteral("::text") : col; };
+    auto sourcesOf = [&](const QString& alias) {
+        QString c = QString::fromLatin1(m.sources);
+        if (pg)
+            c.replace(QStringLiteral("s.billtypenum"), QStringLiteral("s.billtypenum::text"));
+        return QStringLiteral("%1.%2 = ? AND ").arg(alias, QLatin1String(m.partnerCol)) +
+               c.replace(QStringLiteral("s."), alias + QLatin1Char('.'));
+    };
+    const QString ofPartner =
+        QStringLiteral(" IN (SELECT %1 FROM V_BankAllList s2 WHERE %2)")
+            .arg(cmp(QStringLiteral("s2.Billnum")), sourcesOf(QStringLiteral("s2")));
+    // Each kind of settling line is summed by a statement of its own: small
+    // enough that the server plans it in one process (one statement of all
+    // three went to parallel workers, whose start cost more than the work).
+    const QString lines =
+        QStringLiteral("SELECT %1, SUM(l.%2) FROM %3 l JOIN %4 h ON %5 = %6 WHERE h.%7 = %8 AND "
+                       "%6 <> ? AND %1")
+            .arg(cmp(QStringLiteral("l.Oldbillnum")), QLatin1String(m.thisCol),
+                 QLatin1String(m.lineTable), QLatin1String(m.headTable),
+                 cmp(QStringLiteral("h.Billnum")), cmp(QStringLiteral("l.Billnum")),
+                 QLatin1String(m.typeCol), QString::number(m.settlingType)) +
+        ofPartner + QStringLiteral(" GROUP BY %1").arg(cmp(QStringLiteral("l.Oldbillnum")));
+    const QString writeOffs =
+        QStringLiteral("SELECT %1, SUM(x.ThisHx) FROM B_ZjHxList x WHERE x.Tabtype = %2 AND %3 <> "
+                       "? AND %1")
+            .arg(cmp(QStringLiteral("x.Oldbillnum")), QString::number(m.hxTab),
+                 cmp(QStringLiteral("x.Billnum"))) +
+        ofPartner + QStringLiteral(" GROUP BY %1").arg(cmp(QStringLiteral("x.Oldbillnum")));
+    std::vector<std::pair<QString, Binds>> settling{{lines, {self, code}},
+                                                    {writeOffs, {self, code}}};
     // A delivery paid from a member card's stored value, or a return
     // refunded to it, is settled by its stored-value row.
-    const QString member =
-        customerDue ? QStringLiteral(" LEFT JOIN (SELECT oldbillnum, SUM(GetSum - PaySum) AS hy "
-                                     "FROM V_BankAllList WHERE Khnum = ? AND billtypenum = "
-                                     "'HYJS' GROUP BY oldbillnum) hy ON hy.oldbillnum = s.Billnum")
-                    : QString();
-    // What settles the partner's sources, summed once per source: the
-    // lines naming one of them (found through the lines' Oldbillnum index),
-    // grouped, then joined to the sources. A sum per row would be looked
-    // up once for every source.
-    auto sourcesAs = [&](const char* alias) {
-        return QString::fromLatin1(m.sources).replace(QStringLiteral("s."),
-                                                      QLatin1String(alias) + QLatin1Char('.'));
-    };
-    const QString ofPartner = QStringLiteral(" IN (SELECT %1.Billnum FROM V_BankAllList %1 WHERE "
-                                             "%1.%2 = ? AND %3)");
-    const QString paid =
-        QStringLiteral(" LEFT JOIN (SELECT l.Oldbillnum AS k, SUM(l.%1) AS v FROM %2 l JOIN %3 h "
-                       "ON h.Billnum = l.Billnum WHERE h.%4 = %5 AND l.Billnum <> ? AND "
-                       "l.Oldbillnum")
-            .arg(QLatin1String(m.thisCol), QLatin1String(m.lineTable), QLatin1String(m.headTable),
-                 QLatin1String(m.typeCol))
-            .arg(m.settlingType) +
-        ofPartner.arg(QStringLiteral("s2"), QLatin1String(m.partnerCol), sourcesAs("s2")) +
-        QStringLiteral(" GROUP BY l.Oldbillnum) p ON p.k = s.Billnum");
-    const QString written =
-        QStringLiteral(" LEFT JOIN (SELECT x.Oldbillnum AS k, SUM(x.ThisHx) AS v FROM B_ZjHxList x "
-                       "WHERE x.Tabtype = %1 AND x.Billnum <> ? AND x.Oldbillnum")
-            .arg(m.hxTab) +
-        ofPartner.arg(QStringLiteral("s3"), QLatin1String(m.partnerCol), sourcesAs("s3")) +
-        QStringLiteral(" GROUP BY x.Oldbillnum) w ON w.k = s.Billnum");
-    const QString sql =
-        QStringLiteral("SELECT s.Billnum, s.Billdate, s.billtypenum, s.Othbilltype, "
-                       "s.Othbilltypenum, %1, s.YhSum, COALESCE(p.v, 0) + COALESCE(w.v, 0)%2 "
-                       "FROM V_BankAllList s")
-            .arg(QLatin1String(m.amount), customerDue ? QStringLiteral(", hy.hy") : QString()) +
-        paid + written + member +
-        QStringLiteral(" WHERE s.%1 = ? AND %2 ORDER BY s.Billdate, s.Billnum")
-            .arg(QLatin1String(m.partnerCol), QLatin1String(m.sources));
-    Binds binds{self, code, self, code};
     if (customerDue)
-        binds << code;
-    binds << code;
-    QSqlQuery q = RunQuery(db, sql, binds);
+        settling.push_back({QStringLiteral("SELECT %1, SUM(GetSum - PaySum) FROM V_BankAllList "
+                                           "WHERE Khnum = ? AND billtypenum = 'HYJS' GROUP BY %1")
+                                .arg(cmp(QStringLiteral("oldbillnum"))),
+                            {code}});
+    QHash<QString, Micros> settled;
+    for (const auto& [sql, binds] : settling) {
+        QSqlQuery q = RunQuery(db, sql, binds);
+        while (q.next())
+            settled[q.value(0).toString()] += ToMicros(q.value(1).toDouble());
+    }
+    // The sources. PostgreSQL's driver hands a forward-only result over row
+    // by row, a round of the client library per row; the whole result at
+    // once is several times quicker for a partner's ten thousand rows.
+    QSqlQuery q =
+        RunQuery(db,
+                 QStringLiteral("SELECT s.Billnum, s.Billdate, s.billtypenum, s.Othbilltype, "
+                                "s.Othbilltypenum, %1, s.YhSum, %2 FROM V_BankAllList s WHERE ")
+                         .arg(QLatin1String(m.amount), cmp(QStringLiteral("s.Billnum"))) +
+                     sourcesOf(QStringLiteral("s")),
+                 {code}, !pg);
     const bool due = IsDueMode(mode);
+    const std::size_t first = out.size(); // after the opening row
+    out.reserve(first + std::size_t(std::max(q.size(), 1024)));
+    QHash<QString, QString> typeNames;
     while (q.next()) {
         OpenItem it;
         it.total = ToMicros(q.value(5).toDouble());
         it.discount = due ? ToMicros(q.value(6).toDouble()) : 0;
-        it.settled = ToMicros(q.value(7).toDouble());
-        if (customerDue)
-            it.settled += ToMicros(q.value(8).toDouble());
+        it.settled = settled.value(q.value(7).toString());
         it.open = it.total - it.discount - it.settled;
         if (it.open == 0)
             continue;
         it.oldbillnum = q.value(0).toString().trimmed();
         it.oldbilldate = dateOf(q.value(1));
         it.oldbilltypenum = q.value(2).toString().trimmed();
-        const BillType* t = FindBillType(it.oldbilltypenum);
-        it.oldbilltype = t ? QString::fromUtf8(t->name) : it.oldbilltypenum;
+        auto name = typeNames.constFind(it.oldbilltypenum);
+        if (name == typeNames.constEnd()) {
+            const BillType* t = FindBillType(it.oldbilltypenum);
+            name = typeNames.insert(it.oldbilltypenum,
+                                    t ? QString::fromUtf8(t->name) : it.oldbilltypenum);
+        }
+        it.oldbilltype = *name;
         it.mxbilltype = q.value(3).toString().trimmed();
         it.mxbilltypenum = q.value(4).isNull() ? QString() : q.value(4).toString().trimmed();
         it.partner = code;
         out.push_back(std::move(it));
     }
+    // By date, then number (case ignored, as the columns compare).
+    std::sort(out.begin() + std::ptrdiff_t(first), out.end(),
+              [](const OpenItem& a, const OpenItem& b) {
+                  if (a.oldbilldate != b.oldbilldate)
+                      return a.oldbilldate < b.oldbilldate;
+                  return a.oldbillnum.compare(b.oldbillnum, Qt::CaseInsensitive) < 0;
+              });
     return out;
 }
 
