@@ -89,6 +89,30 @@ QSize TBasemdibillcwfrm::sizeHint() const
     return m_fspec.smallWindow ? QSize(639, 385) : TBasemdibillfrm::sizeHint();
 }
 
+void TBasemdibillcwfrm::showEvent(QShowEvent* e)
+{
+    TBasemdibillfrm::showEvent(e);
+    if (m_tabOrderSet)
+        return;
+    m_tabOrderSet = true;
+    // Tab goes the way the header reads: the type, the partner, the
+    // accounts, the amounts, the note, the people, then the lines (the
+    // write-off's advances above its dues). A grid's Tab leaves it: its
+    // cells are reached by the arrow keys and Enter.
+    QList<QWidget*> order{billtype, Gysname, khname, bankname, inbankname, sfksum,
+                          yhsum,    zy,      pjnum,  ygname,   bmname};
+    const QList<DbGrid*> grids = findChildren<DbGrid*>();
+    for (const QString& name : {QStringLiteral("DBGridMain"), QStringLiteral("DBGridEh1")})
+        for (DbGrid* g : grids)
+            if (g->objectName() == name) {
+                g->setTabKeyNavigation(false);
+                order << g;
+            }
+    order.removeAll(nullptr);
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+}
+
 bool TBasemdibillcwfrm::AccountIsSubject() const
 {
     const QString& c = m_fspec.window.code;

@@ -73,6 +73,10 @@ public:
     void BtalClick();
 
 protected:
+    // The keyboard's order over the header and the grids, set when the
+    // window is first shown (heirs add their grids after the base is made).
+    void showEvent(QShowEvent* e) override;
+
     // ---- hooks of TBasemdibillfrm
     void StartNewBill() override;
     void LoadBill(const QString& billnum) override;
@@ -135,6 +139,7 @@ private:
     int m_curRow = -1;
     QString m_curField;
     bool m_busy = false;
+    bool m_tabOrderSet = false;
     bool m_keyOpensEditor = false;
     int m_inLookupPending = 0;
 };

@@ -127,6 +127,7 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->SetGridReadOnly(true);
+    DBGridEh1->setTabKeyNavigation(false); // Tab goes on to the buttons
     v->addWidget(DBGridEh1, 1);
     auto* bar = new QHBoxLayout;
     auto button = [&](const char* name, const char* text) {
@@ -255,6 +256,13 @@ void TSel_headbillfrm::Tick(int row)
 
 bool TSel_headbillfrm::eventFilter(QObject* o, QEvent* e)
 {
+    // Enter takes the ticked bills, as in the other pickers.
+    if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&
+        (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
+         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
+        Btsel->click();
+        return true;
+    }
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
         const int r = DBGridEh1->CurrentRecord();

@@ -38,6 +38,100 @@ void typeText(QWidget* w, const QString& text)
     }
 }
 
+// Keys go where the keyboard is, as a clerk presses them. (The shared
+// clerk helper of the window tests takes these over once it is on main;
+// its names are used here for that.)
+namespace Clerk {
+
+QWidget* Focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? w : QApplication::activeWindow();
+}
+
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(Focused(), key, modifiers);
+    // An editor hands its text over on the next turn of the event loop.
+    QCoreApplication::processEvents();
+}
+
+// Each key to the widget that has the keyboard at that moment: the first
+// key typed into a grid cell opens its editor, which takes the rest.
+void Type(const QString& text)
+{
+    for (const QChar c : text)
+        typeText(Focused(), QString(c));
+}
+
+void Enter()
+{
+    Key(Qt::Key_Return);
+}
+
+void Tab()
+{
+    Key(Qt::Key_Tab);
+}
+
+// The widgets the last TabTo went through (for its failure message).
+QString Walked;
+
+// Tab from box to box until `w` (or its editor) has the keyboard, Shift+Tab
+// when the box comes before the one that has it, as a clerk goes.
+bool TabTo(QWidget* w)
+{
+    Walked.clear();
+    // Forward when `w` comes after the focus before the chain comes round
+    // to the window again.
+    bool back = false;
+    if (QWidget* from = QApplication::focusWidget()) {
+        back = true;
+        for (QWidget* x = from->nextInFocusChain(); x && x != from->window();
+             x = x->nextInFocusChain()) {
+            if (x == w) {
+                back = false;
+                break;
+            }
+        }
+    }
+    QWidget* last = nullptr;
+    int same = 0;
+    for (int i = 0; i < 60 && same < 5; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        if (f == w || (f && w->isAncestorOf(f)))
+            return true;
+        same = f == last ? same + 1 : 0;
+        last = f;
+        Walked += (f ? f->objectName() : QStringLiteral("-")) + QLatin1Char(' ');
+        Key(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return false;
+}
+
+// The arrow keys along the current line until the cell of `field`.
+bool ArrowTo(DbGrid* grid, const QString& field)
+{
+    const int target = grid->ColumnByField(field);
+    for (int i = 0; i < 40 && target >= 0; ++i) {
+        const int col = grid->currentIndex().column();
+        if (col == target)
+            return true;
+        Key(col < target ? Qt::Key_Right : Qt::Key_Left);
+    }
+    return false;
+}
+
+// The toolbar's commands. The bill toolbar has no keys of its own until the
+// clerk's-day work lands them (Ctrl+S, F9, ...); till then the one click of
+// a keyboard road.
+void Command(QAbstractButton* b)
+{
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace Clerk
+
 QVariantMap goodsLine(double quan, double price)
 {
     return {{"Goodsnum", "A1"},    {"Units", "个"},           {"BasicUnits", "个"},
@@ -69,6 +163,8 @@ private slots:
     void partnerChangeDropsLines();
     void generatedBillRefusedBeforeTheQuestion();
     void headerOnlyExceptions();
+    void keyboardRoad_data();
+    void keyboardRoad();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -736,6 +832,168 @@ void TestFundsBills::headerOnlyExceptions()
     showActive(yf);
     typeBox(yf->sfksum, QStringLiteral("-1.23456"));
     QCOMPARE(yf->sfksum->text(), QStringLiteral("1.2345"));
+}
+
+// ---------------------------------------------------------------- by keys alone
+
+// Every window's road with the keyboard alone: boxes reached by Tab, types
+// by the arrow keys, pickers answered by Space, the arrows and Enter, the
+// amounts typed into their cells; saved, approved (the balance it moves),
+// unapproved and deleted.
+void TestFundsBills::keyboardRoad_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("type");        // Down presses in the type box
+    QTest::addColumn<QString>("partner"); // typed into the partner box
+    QTest::addColumn<QString>("bank");
+    QTest::addColumn<QString>("inBank");
+    QTest::addColumn<QString>("amount"); // the amount box; empty: the lines' sum
+    QTest::addColumn<QString>("lines");  // "source", "item" or none
+    QTest::addColumn<QString>("line");   // typed into the first line's amount
+    QTest::addColumn<QString>("balanceSql");
+    QTest::addColumn<double>("before");
+    QTest::addColumn<double>("approved");
+    const QString bk1 = QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK1'");
+    const QString sp1 = QStringLiteral("SELECT GysBal FROM Z_Gys WHERE Gysnum = 'SP1'");
+    const QString kh1 = QStringLiteral("SELECT KhBal FROM Z_Kh WHERE Khnum = 'KH1'");
+    QTest::newRow("payment") << "CGFK" << 0 << "JGYS"
+                             << "基本户" << QString() << "60"
+                             << "source"
+                             << "60" << sp1 << 90.0 << 30.0;
+    QTest::newRow("receipt") << "XSSK" << 0 << "YKH"
+                             << "基本户" << QString() << "40"
+                             << "source"
+                             << "40" << kh1 << 100.0 << 60.0;
+    QTest::newRow("write-off") << "ZJHX" << 0 << "YKH" << QString() << QString() << QString()
+                               << "source"
+                               << "30" << kh1 << 70.0 << 70.0;
+    QTest::newRow("transfer") << "ZJDB" << 0 << QString() << "基本户"
+                              << "备用金"
+                              << "200" << QString() << QString() << bk1 << 1000.0 << 800.0;
+    QTest::newRow("account adjustment")
+        << "ZJTZ" << 1 << QString() << "基本户" << QString() << "15.5" << QString() << QString()
+        << bk1 << 1000.0 << 984.5;
+    QTest::newRow("expense") << "FARE" << 0 << QString() << "基本户" << QString() << QString()
+                             << "item"
+                             << "30" << bk1 << 1000.0 << 970.0;
+    QTest::newRow("other receipt") << "QTSK" << 0 << "YKH"
+                                   << "基本户" << QString() << QString() << "item"
+                                   << "30" << bk1 << 1000.0 << 1030.0;
+    QTest::newRow("other payable")
+        << "QTFK" << 1 << "JGYS" << QString() << QString() << QString() << "item"
+        << "30" << sp1 << 90.0 << 120.0;
+    QTest::newRow("payables adjustment")
+        << "YFTZ" << 0 << "JGYS" << QString() << QString() << "12.25" << QString() << QString()
+        << sp1 << 90.0 << 102.25;
+    QTest::newRow("receivables adjustment")
+        << "YSTZ" << 1 << "YKH" << QString() << QString() << "40" << QString() << QString() << kh1
+        << 100.0 << 60.0;
+}
+
+void TestFundsBills::keyboardRoad()
+{
+    QFETCH(QString, code);
+    QFETCH(int, type);
+    QFETCH(QString, partner);
+    QFETCH(QString, bank);
+    QFETCH(QString, inBank);
+    QFETCH(QString, amount);
+    QFETCH(QString, lines);
+    QFETCH(QString, line);
+    QFETCH(QString, balanceSql);
+    QFETCH(double, before);
+    QFETCH(double, approved);
+    if (code == QLatin1String("ZJHX")) // an advance for the write-off to use
+        QVERIFY(!post("XSSK",
+                      {{"KhNum", "KH1"}, {"GetTypenum", 1}, {"GetSum", 30}, {"Banknum", "BK1"}}, {})
+                     .isEmpty());
+    TBasemdibillcwfrm* f = ShowFundsBill(code, QStringLiteral("test"));
+    QVERIFY(f);
+    showActive(f);
+    if (type > 0) {
+        QVERIFY2(Clerk::TabTo(f->billtype), qPrintable(Clerk::Walked));
+        for (int i = 0; i < type; ++i)
+            Clerk::Key(Qt::Key_Down);
+    }
+    if (!partner.isEmpty()) {
+        QVERIFY2(Clerk::TabTo(f->SupplierSide() ? f->Gysname : f->khname),
+                 qPrintable(Clerk::Walked));
+        Clerk::Type(partner);
+        Clerk::Tab();
+    }
+    if (!bank.isEmpty()) {
+        QVERIFY2(Clerk::TabTo(f->bankname), qPrintable(Clerk::Walked));
+        Clerk::Type(bank);
+        Clerk::Tab();
+    }
+    if (!inBank.isEmpty()) {
+        QVERIFY2(Clerk::TabTo(f->inbankname), qPrintable(Clerk::Walked));
+        Clerk::Type(inBank);
+        Clerk::Tab();
+    }
+    if (!amount.isEmpty()) {
+        QVERIFY2(Clerk::TabTo(f->sfksum), qPrintable(Clerk::Walked));
+        Clerk::Key(Qt::Key_A, Qt::ControlModifier);
+        Clerk::Type(amount);
+        Clerk::Tab();
+    }
+    // A picker answered by keys: Space ticks the first bill and Enter takes
+    // it; an item picker takes its first row with Enter.
+    SetDialogRunner([](QDialog& d) {
+        d.show();
+        QApplication::setActiveWindow(&d);
+        if (!QTest::qWaitForWindowActive(&d))
+            return 0;
+        if (qobject_cast<TSel_headbillfrm*>(&d)) {
+            Clerk::Key(Qt::Key_Space);
+            Clerk::Enter();
+        } else {
+            for (int i = 0; i < 3 && d.isVisible(); ++i)
+                Clerk::Enter();
+        }
+        return d.result();
+    });
+    // Enter in an empty grid: a line and its picker; then the amount.
+    auto fillFrom = [&](DbGrid* grid, const QString& field) {
+        QVERIFY2(Clerk::TabTo(grid), qPrintable(Clerk::Walked));
+        Clerk::Enter();
+        QApplication::setActiveWindow(f);
+        QVERIFY(grid->model()->rowCount() > 0);
+        QVERIFY(Clerk::ArrowTo(grid, field));
+        Clerk::Type(line);
+        Clerk::Enter();
+        QCOMPARE(grid->dataSet()->Value(0, field).toString(), line);
+    };
+    auto* hx = qobject_cast<TBill_ZjHxFrm*>(f);
+    if (hx) {
+        fillFrom(hx->DBGridMain, QStringLiteral("ThisHx"));
+        fillFrom(f->DBGridEh1, QStringLiteral("ThisHx"));
+    } else if (lines == QLatin1String("source")) {
+        fillFrom(f->DBGridEh1, code == QLatin1String("CGFK") ? QStringLiteral("ThisPay")
+                                                             : QStringLiteral("ThisGet"));
+    } else if (lines == QLatin1String("item")) {
+        fillFrom(f->DBGridEh1, QStringLiteral("Unitsum"));
+    }
+    SetDialogRunner({});
+    if (!lines.isEmpty())
+        QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(num(balanceSql), before);
+    Clerk::Command(f->Bsave);
+    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    const QString n = f->CurBillnum;
+    Clerk::Command(f->bsh);
+    QVERIFY2(f->BillIsSh == 1, qPrintable(ui->lastInfo()));
+    QCOMPARE(num(balanceSql), approved);
+    ui->answer(1);
+    Clerk::Command(f->Bfsh);
+    QCOMPARE(f->BillIsSh, 0);
+    QCOMPARE(num(balanceSql), before);
+    ui->answer(1);
+    Clerk::Command(f->Bdel);
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM ") + f->HeadTable() +
+                     QStringLiteral(" WHERE Billnum = ?"),
+                 {n}),
+             0.0);
 }
 
 QTEST_MAIN(TestFundsBills)
