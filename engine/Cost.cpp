@@ -965,20 +965,27 @@ void RecomputeAllBalances(const QSqlDatabase& db)
             out << q.value(0).toString().trimmed();
         return out;
     };
-    const QStringList kh = codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid"));
-    const QStringList gys = codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid"));
-    const QStringList bank = codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid"));
-    RunInTransaction(db, [&] {
-        for (const QString& c : kh) {
-            C_UpDateBal(db, QString(), c, QString(), 1);
-            C_UpDateBal(db, QString(), c, QString(), 0);
+    // One job per partner or account (supplier, customer, bank), walked in
+    // batches like the cost walk: other clients wait at most one batch.
+    struct Job
+    {
+        QString gys, kh, bank;
+    };
+    std::vector<Job> jobs;
+    for (const QString& c : codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid")))
+        jobs.push_back({QString(), c, QString()});
+    for (const QString& c : codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid")))
+        jobs.push_back({c, QString(), QString()});
+    for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid")))
+        jobs.push_back({QString(), QString(), c});
+    WalkInBatches(db, qint64(jobs.size()), [&](qint64 i) {
+        const Job& j = jobs[size_t(i)];
+        if (!j.bank.isEmpty()) {
+            C_UpDateBal(db, QString(), QString(), j.bank, 0);
+            return;
         }
-        for (const QString& c : gys) {
-            C_UpDateBal(db, c, QString(), QString(), 1);
-            C_UpDateBal(db, c, QString(), QString(), 0);
-        }
-        for (const QString& c : bank)
-            C_UpDateBal(db, QString(), QString(), c, 0);
+        C_UpDateBal(db, j.gys, j.kh, QString(), 1);
+        C_UpDateBal(db, j.gys, j.kh, QString(), 0);
     });
 }
 

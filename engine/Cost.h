@@ -102,6 +102,7 @@ void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QStrin
 
 namespace Engine {
 // Recomputes the balances of every customer (advance side, then the due
-// side), every supplier and every settlement account, in one transaction.
+// side), every supplier and every settlement account, committing in batches
+// as the cost walk does (a savepoint per batch inside a caller's transaction).
 void RecomputeAllBalances(const QSqlDatabase& db);
 } // namespace Engine
