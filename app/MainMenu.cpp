@@ -285,6 +285,12 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N50"), [] { ShowBillCkOthOut(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N47"), [] { ShowBillCkPD(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N170"), [] { ShowBillCkZZCX(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N38"), [] { ShowBillGoodsInDD(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N40"), [] { ShowBillGoodsInBack(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N41"), [] { ShowBillGoodsInST(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N42"), [] { ShowBillGoodsOutDD(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N44"), [] { ShowBillGoodsOutBack(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N98"), [] { ShowBillGoodsOutWT(QStringLiteral("MainFrm")); });
         for (const auto& [item, code] :
              {std::pair{"N56", "CGFK"}, std::pair{"N55", "XSSK"}, std::pair{"N60", "QTFK"},
               std::pair{"N59", "QTSK"}, std::pair{"N51", "ZJHX"}, std::pair{"N61", "ZJDB"},

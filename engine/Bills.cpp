@@ -756,6 +756,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         QSqlRecord h = readHeader(db, *t, billnum);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
+        Sources::FillSourceCosts(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
@@ -884,6 +885,9 @@ const Blocker kBlockers[] = {
      "该采购单已执行退货操作，无法反审核！"},
     {"CGTH", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该采购退货单已执行付款操作，无法反审核！"},
+    // A return a write-off settles stays approved, as a receipt does.
+    {"CGTH", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该单已执行核销操作，无法反审核！"},
     {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
      "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
     {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
@@ -896,6 +900,8 @@ const Blocker kBlockers[] = {
      "该销售单已执行退货操作，无法反审核！"},
     {"XSTH", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该销售退货单已执行收款操作，无法反审核！"},
+    {"XSTH", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     "该单已执行核销操作，无法反审核！"},
     {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
      "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
     {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
@@ -999,7 +1005,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         }
         if (moneyColumn(*t))
             MustExec(db,
-                     QStringLiteral("UPDATE %1 SET %2 = NULL WHERE Billnum = ?")
+                     QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
                          .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
                      {billnum});
         const std::map<Key, double> keys = ledgerKeys(db, code, billnum);

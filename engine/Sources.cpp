@@ -131,6 +131,39 @@ void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
     Checks::SourceQuantities(db, t, sub, stored, QStringLiteral("无法审核单据,"));
 }
 
+void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
+                     std::vector<QSqlRecord>& lines)
+{
+    // The links whose both sides keep a cost on their lines.
+    const QLatin1String code(t.code);
+    const bool carries =
+        code == QLatin1String("XSTH") ||
+        (sub == 1 && (code == QLatin1String("XSCK") || code == QLatin1String("WTDX")));
+    const SourceLink* s = linkOf(t, sub);
+    if (!s || !carries)
+        return;
+    const QString table = sourceLines(*s);
+    for (QSqlRecord& l : lines) {
+        if (S(l, "OldbillNum").isEmpty() || D(l, "CbPrice") != 0)
+            continue;
+        const std::vector<double> cost =
+            Nums(db,
+                 QStringLiteral("SELECT CbPrice FROM %1 WHERE Billnum = ? AND Goodsnum = ? AND "
+                                "Rownum = ?")
+                     .arg(table),
+                 keyOf(l));
+        if (cost.empty() || cost[0] == 0)
+            continue;
+        const double cbSum = R(D(l, "BasicQuan") * cost[0], 6);
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET CbPrice = ?, CbSum = ? WHERE Autoid = ?")
+                     .arg(QLatin1String(t.lines)),
+                 {cost[0], cbSum, V(l, "Autoid")});
+        l.setValue(QStringLiteral("CbPrice"), cost[0]);
+        l.setValue(QStringLiteral("CbSum"), cbSum);
+    }
+}
+
 // The source line is locked while its counter changes, so two bills drawn
 // from one line never lose each other's count; a source line that no
 // longer exists is skipped (an unapproval must still go through).

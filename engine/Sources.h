@@ -16,6 +16,14 @@ namespace Engine::Sources {
 void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
                      const std::vector<QSqlRecord>& lines);
 
+// Goods that come back or are settled carry the cost they left at: a
+// sales return's line takes its delivery line's cost, a consignment-out
+// settlement's or return's line its consignment line's. A line that carries
+// no cost of its own (a bill written without the source picker) gets it
+// here, in the stored line and in `lines`, before anything posts.
+void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
+                     std::vector<QSqlRecord>& lines);
+
 // Raises (sign 1) or lowers (-1) the counters of the source lines, in the
 // source line's unit.
 void MoveCounters(const QSqlDatabase& db, const BillType& t, int sub,

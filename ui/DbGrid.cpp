@@ -175,7 +175,10 @@ public:
         }
         case Qt::ForegroundRole: {
             const RowColors rc = c.RowNumber ? RowColors{} : m_grid->RowColorsOf(i.row());
-            return rc.text.isValid() ? QVariant(rc.text) : QVariant();
+            if (rc.text.isValid())
+                return rc.text;
+            return !c.RowNumber && m_grid->TextColor().isValid() ? QVariant(m_grid->TextColor())
+                                                                 : QVariant();
         }
         case Qt::TextAlignmentRole:
             if (c.RowNumber)
@@ -220,6 +223,8 @@ public:
             return int(c.TitleAlignment | Qt::AlignVCenter);
         case Qt::BackgroundRole:
             return c.TitleColor.isValid() ? QVariant(c.TitleColor) : QVariant();
+        case Qt::ForegroundRole:
+            return m_grid->TextColor().isValid() ? QVariant(m_grid->TextColor()) : QVariant();
         case FieldNameRole:
             return c.RowNumber ? QString() : (c.FieldName.isEmpty() ? QVariant() : c.FieldName);
         default:
@@ -319,7 +324,8 @@ void GridFooter::paintEvent(QPaintEvent*)
     }
     // The texts go on top of every cell border, so one that runs on over
     // the next cells is not crossed by their lines.
-    p.setPen(palette().color(QPalette::ButtonText));
+    p.setPen(m_grid->TextColor().isValid() ? m_grid->TextColor()
+                                           : palette().color(QPalette::ButtonText));
     for (int col = 0; col < m_grid->ColumnCount(); ++col) {
         const QString text = m_grid->FooterValue(col);
         if (text.isEmpty() || CellRect(col).isNull())
@@ -755,6 +761,22 @@ void DbGrid::onSectionClicked(int logical)
         RunAction([&] { GridTitleSort(logical); });
     else
         applyHeader(); // the header's own indicator flip is not ours
+}
+
+void DbGrid::SetRedDrawing(bool on)
+{
+    if (m_red == on)
+        return;
+    m_red = on;
+    for (int col = 0; col < ColumnCount(); ++col)
+        m_model->headerChanged(col);
+    viewport()->update();
+    m_footer->update();
+}
+
+QColor DbGrid::TextColor() const
+{
+    return m_red ? QColor(Qt::red) : QColor();
 }
 
 void DbGrid::SetGridReadOnly(bool on)

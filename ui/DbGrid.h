@@ -115,6 +115,14 @@ public:
     void SetRowColorRule(RowColorRule rule);
     RowColors RowColorsOf(int row) const;
 
+    // Red drawing: titles, cell texts and footer texts in red (the lines of
+    // a return). A row-colour rule's text colour still wins in its rows.
+    void SetRedDrawing(bool on);
+    bool RedDrawing() const { return m_red; }
+    // The text colour of the grid's titles, cells and footer: red while
+    // drawing red, else invalid (the style's own).
+    QColor TextColor() const;
+
     // The grid accepts no edits at all while read-only.
     void SetGridReadOnly(bool on);
     bool GridReadOnly() const { return m_readOnly; }
@@ -176,6 +184,7 @@ private:
     bool m_sumList = false;
     bool m_titleSort = false;
     bool m_readOnly = false;
+    bool m_red = false;
     RowColorRule m_rowColors;
     bool m_loading = false;
     int m_loadingDepth = 0;

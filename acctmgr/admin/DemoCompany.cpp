@@ -7,6 +7,7 @@
 #include "Syspy.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -706,6 +707,73 @@ void addWarehouseBills(std::vector<Engine::Bill>& bills, const QDate& month, Sto
     }
 }
 
+// The trade cycle after the month's bills, on its last days: a purchase
+// order partly received and the receipt partly returned; a sales order
+// partly delivered and the delivery partly returned, another order
+// stopped; goods taken in on consignment, partly settled and partly given
+// back; goods placed out on consignment, partly settled and partly taken
+// back.
+std::vector<CycleBill> makeCycle(const QDate& month)
+{
+    const QDate day = month.addDays(27);
+    const int g = 2; // single bottles of juice
+    const double in = kGoods[g].jh, out = kGoods[g].xs;
+    const QString gys = QLatin1String(kGys[0].num), kh = QLatin1String(kKh[0].num);
+    auto lineOf = [&](double quan, double price, bool stock) {
+        QVariantMap l = goodsLine(g, kMainCk, false, quan, price);
+        if (!stock)
+            l.remove(QStringLiteral("Cknum"));
+        return l;
+    };
+    auto from = [&](QVariantMap l, const char* tag) {
+        l.insert(QStringLiteral("OldbillNum"), QLatin1Char('@') + QLatin1String(tag));
+        l.insert(QStringLiteral("OldbillRow"), 1);
+        return l;
+    };
+    auto bill = [&](const char* code, QVariantMap header, std::vector<QVariantMap> lines) {
+        header.insert(QStringLiteral("Billdate"), day);
+        header.insert(QStringLiteral("Ygnum"), QLatin1String(kYg[kSalesManager].num));
+        header.insert(QStringLiteral("Bmnum"), QLatin1String(kBm[kYg[kSalesManager].bm].num));
+        // Consignment lines carry no rebate or tax.
+        if (qstrcmp(code, "STRK") == 0 || qstrcmp(code, "WTDX") == 0)
+            for (QVariantMap& l : lines)
+                for (const char* c : {"Rebate", "Rebatesum", "Tax", "Taxsum"})
+                    l.remove(QLatin1String(c));
+        return Engine::Bill{QLatin1String(code), {}, header, std::move(lines)};
+    };
+    const QVariantMap supplier{{QStringLiteral("GysNum"), gys}};
+    const QVariantMap customer{{QStringLiteral("KhNum"), kh}};
+    auto plus = [](QVariantMap m, const char* k, const QVariant& v) {
+        m.insert(QLatin1String(k), v);
+        return m;
+    };
+    return {
+        {QStringLiteral("po"),
+         bill("CGDD", plus(supplier, "DhAdd", QStringLiteral("总仓")), {lineOf(48, in, false)})},
+        {QStringLiteral("po-in"),
+         bill("CGRK", plus(supplier, "InBilltypenum", 0), {from(lineOf(36, in, true), "po")})},
+        {QStringLiteral("po-back"), bill("CGTH", supplier, {from(lineOf(6, in, true), "po-in")})},
+        {QStringLiteral("so"),
+         bill("XSDD", plus(customer, "fhAdd", QStringLiteral("门店")), {lineOf(24, out, false)})},
+        {QStringLiteral("so-out"),
+         bill("XSCK", plus(customer, "OutBilltypenum", 0), {from(lineOf(12, out, true), "so")})},
+        {QStringLiteral("so-back"), bill("XSTH", customer, {from(lineOf(2, out, true), "so-out")})},
+        {QStringLiteral("so-stopped"), bill("XSDD", customer, {lineOf(10, out, false)}), true},
+        {QStringLiteral("st"),
+         bill("STRK", plus(supplier, "STBilltypenum", 0), {lineOf(20, in, true)})},
+        {QStringLiteral("st-settled"),
+         bill("CGRK", plus(supplier, "InBilltypenum", 1), {from(lineOf(8, in, true), "st")})},
+        {QStringLiteral("st-back"),
+         bill("STRK", plus(supplier, "STBilltypenum", 1), {from(lineOf(4, in, true), "st")})},
+        {QStringLiteral("wt"),
+         bill("WTDX", plus(customer, "WTBilltypenum", 0), {lineOf(12, out, true)})},
+        {QStringLiteral("wt-settled"),
+         bill("XSCK", plus(customer, "OutBilltypenum", 1), {from(lineOf(5, out, true), "wt")})},
+        {QStringLiteral("wt-back"),
+         bill("WTDX", plus(customer, "WTBilltypenum", 1), {from(lineOf(3, out, true), "wt")})},
+    };
+}
+
 // The month's end in the money: payments and receipts settling receipts
 // and deliveries bill by bill, an advance received and written off against
 // a delivery, an expense, and cash taken from the bank. Written after the
@@ -863,6 +931,35 @@ QString describeValue(const QVariant& v)
     return v.toString();
 }
 
+// Writes the cycle: each line naming "@tag" gets that bill's number (the
+// engine gives a line drawn from a delivery or consignment line its cost).
+bool fillCycle(const QSqlDatabase& db, const std::vector<CycleBill>& cycle,
+               const Engine::Actor& who, QString& why)
+{
+    QHash<QString, QString> numbers;
+    for (const CycleBill& c : cycle) {
+        Engine::Bill b = c.bill;
+        for (QVariantMap& l : b.lines) {
+            const QString ref = l.value(QStringLiteral("OldbillNum")).toString();
+            if (!ref.startsWith(QLatin1Char('@')))
+                continue;
+            l.insert(QStringLiteral("OldbillNum"), numbers.value(ref.mid(1)));
+        }
+        Engine::Outcome o = Engine::SaveBill(db, b, who);
+        if (o.ok)
+            o = Engine::ApproveBill(db, b.code, o.billnum, who);
+        if (o.ok && c.stop)
+            o = Engine::StopOrder(db, b.code, o.billnum,
+                                  {who.user, [](const QString&, const QString&) { return true; }});
+        if (!o.ok) {
+            why = QStringLiteral("%1 %2: %3").arg(b.code, c.tag, o.message);
+            return false;
+        }
+        numbers.insert(c.tag, o.billnum);
+    }
+    return true;
+}
+
 } // namespace
 
 QDate StartMonth(const QDate& today)
@@ -879,6 +976,7 @@ Plan MakePlan(const QDate& month)
     Stock stock;
     p.bills = makeBills(p.month, stock);
     addWarehouseBills(p.bills, p.month, stock);
+    p.cycle = makeCycle(p.month);
     return p;
 }
 
@@ -901,6 +999,13 @@ QString Describe(const Plan& plan)
         out << QStringLiteral("bill ") + b.code;
         map(b.header);
         for (const QVariantMap& l : b.lines)
+            map(l);
+    }
+    for (const CycleBill& c : plan.cycle) {
+        out << QStringLiteral("cycle ") + c.tag + QLatin1Char(' ') + c.bill.code +
+                   (c.stop ? QStringLiteral(" stop") : QString());
+        map(c.bill.header);
+        for (const QVariantMap& l : c.bill.lines)
             map(l);
     }
     return out.join(QLatin1Char('\n'));
@@ -938,7 +1043,7 @@ bool FillDemoCompany(const QSqlDatabase& db, const QDate& month, QString* error)
                 }
             }
             fundsStep(db, plan.month, who, why);
-            if (!why.isEmpty())
+            if (!why.isEmpty() || !fillCycle(db, plan.cycle, who, why))
                 return false;
             // Costs as the reports would show them, with nothing left queued.
             Engine::RecomputeCosts(db, QStringLiteral("edit"));

@@ -25,12 +25,27 @@ struct Statement
 };
 
 // What the demo writes, in order: master rows and openings, then the start
-// of the account set from `month`, then the bills (each saved and approved).
+// of the account set from `month`, then the bills (each saved and approved),
+// then the trade cycle.
+// A bill of the trade cycle that follows the month: it may name an
+// earlier bill of the cycle by its tag ("@tag" as a line's OldbillNum, the
+// number the engine gave that bill when the plan is written), and an order
+// may be stopped after its approval.
+struct CycleBill
+{
+    QString tag;
+    Engine::Bill bill;
+    bool stop = false;
+};
+
 struct Plan
 {
     QDate month; // first day of the month the books start in
     std::vector<Statement> master;
     std::vector<Engine::Bill> bills;
+    // After the month: orders partly received, delivered and stopped,
+    // returns, and consignment in and out, partly settled and returned.
+    std::vector<CycleBill> cycle;
 };
 
 // The month the demo's books start in for a template built on `today`: the

@@ -142,8 +142,13 @@ void TBasemdibillfrm::buildUi()
     jzimg->setObjectName(QStringLiteral("jzimg"));
     jzimg->setStyleSheet(QStringLiteral(
         "color:#0050c0; border:2px solid #0050c0; padding:2px 6px; font-weight:bold;"));
+    zzimg = new QLabel(QStringLiteral("已终止"), Panel2);
+    zzimg->setObjectName(QStringLiteral("zzimg"));
+    zzimg->setStyleSheet(QStringLiteral(
+        "color:#806000; border:2px solid #806000; padding:2px 6px; font-weight:bold;"));
     shimg->hide();
     jzimg->hide();
+    zzimg->hide();
     auto* dateLab = new QLabel(QStringLiteral("日期："), Panel2);
     dateLab->setObjectName(QStringLiteral("billdatelab"));
     BillDate = new QDateEdit(Panel2);
@@ -160,6 +165,7 @@ void TBasemdibillfrm::buildUi()
     titleRow->addWidget(billtypelab);
     titleRow->addWidget(ztlab);
     titleRow->addWidget(shimg);
+    titleRow->addWidget(zzimg);
     titleRow->addWidget(jzimg);
     titleRow->addStretch();
     titleRow->addWidget(dateLab);
@@ -300,6 +306,7 @@ void TBasemdibillfrm::PlaceBox(QWidget* box, const QString& caption, int row, in
 {
     auto* lab = new QLabel(caption, Panel5);
     lab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_captions.insert(box, lab);
     boxLayout->addWidget(lab, row, col * 3);
     boxLayout->addWidget(box, row, col * 3 + 1);
     box->show();
@@ -430,6 +437,7 @@ void TBasemdibillfrm::SetAddState()
     }
     shimg->hide();
     jzimg->hide();
+    zzimg->hide();
     ztlab->setText(QStringLiteral("[新增]"));
     BillMode = 1;
     IsModified = 0;
@@ -545,6 +553,7 @@ void TBasemdibillfrm::ClearBill()
     }
     shimg->hide();
     jzimg->hide();
+    zzimg->hide();
     clearEdits();
     ClearLines();
     CurBillnum.clear();
@@ -593,6 +602,35 @@ void TBasemdibillfrm::AskSaveChanges()
     BillIsSh = sh;
 }
 
+void TBasemdibillfrm::ReleaseChanges()
+{
+    if (IsModified != 1 || (BillMode != 1 && BillMode != 2))
+        return;
+    const int answer = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
+                                  QStringLiteral("数据已修改，是否保存数据？"));
+    if (answer == 0)
+        throw SilentAbort();
+    if (answer == 1) {
+        if (!saveBill(false))
+            throw SilentAbort();
+        return;
+    }
+    IsModified = 0;
+}
+
+void TBasemdibillfrm::SetBoxRed(QWidget* box, bool red)
+{
+    const QString sheet = red ? QStringLiteral("color: red;") : QString();
+    box->setStyleSheet(sheet);
+    if (QLabel* lab = CaptionOf(box))
+        lab->setStyleSheet(sheet);
+}
+
+QLabel* TBasemdibillfrm::CaptionOf(QWidget* box) const
+{
+    return m_captions.value(box, nullptr);
+}
+
 // ---------------------------------------------------------------- show, open, close
 
 bool TBasemdibillfrm::FormShow()
@@ -631,8 +669,10 @@ bool TBasemdibillfrm::FormShow()
 void TBasemdibillfrm::OpenBill(const QString& billnum, int openMode)
 {
     const QString n = billnum.trimmed();
-    if (!n.startsWith(m_spec.code))
+    if (!n.startsWith(m_spec.code)) {
+        OpenFromSource(n);
         return;
+    }
     LoadBill(n);
     if (openMode == 2 || BillIsSetAcc)
         SetSeeState();

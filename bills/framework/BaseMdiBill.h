@@ -4,6 +4,7 @@
 #include "BillOps.h"
 #include "Engine.h"
 
+#include <QHash>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
@@ -43,12 +44,15 @@ void LoadBillGridCols(DbGrid* grid, const QString& code, int layout);
 // The show function of a bill window, one window per type: an open window
 // takes the number (a normal opening starts as the new-bill button does,
 // with its checks; a view-only one only shows the bill), else a new window
-// is made and shown. Returns the window, null when it closed itself.
+// is made and shown. An open window holding unsaved changes asks first
+// (ReleaseChanges); kept, it stays as it was and the action ends. Returns
+// the window, null when it closed itself.
 template <class T, class Make>
 T* ShowBillWindow(QPointer<T>& instance, const QString& billnum, int openMode, Make make)
 {
     if (instance) {
         if (!billnum.trimmed().isEmpty()) {
+            instance->ReleaseChanges();
             if (openMode != 2)
                 instance->BaddClick();
             instance->OpenBill(billnum, openMode);
@@ -108,6 +112,7 @@ public:
     QLabel* ztlab = nullptr;
     QLabel* shimg = nullptr; // approved stamp
     QLabel* jzimg = nullptr; // closed-month stamp
+    QLabel* zzimg = nullptr; // stopped-order stamp
     QLineEdit* Billnum = nullptr;
     QDateEdit* BillDate = nullptr;
     QFrame* Panel5 = nullptr;
@@ -166,10 +171,24 @@ public:
     // no); yes saves and ends the action, cancel ends it.
     void AskSaveChanges();
 
+    // Before the window takes another bill: a modified bill in add or edit
+    // mode asks "数据已修改，是否保存数据？". Yes saves it, no drops the
+    // changes; cancel, or a save that was refused, leaves the window as it
+    // was and ends the action (SilentAbort).
+    void ReleaseChanges();
+
+    // Draws a header box and its caption in red (the refund of a return),
+    // or back in the style's colours.
+    void SetBoxRed(QWidget* box, bool red);
+    // The caption label PlaceBox put beside a box; null when none.
+    QLabel* CaptionOf(QWidget* box) const;
+
     // Shows the window's start: add mode, the account-set checks, the
     // defaults. False when the window closed itself.
     bool FormShow();
-    // Loads a bill and shows it in its state; mode 2 opens it view only.
+    // Loads a bill and shows it in its state; mode 2 opens it view only. A
+    // number of another bill type is a source: the window fills a new bill
+    // from it (OpenFromSource).
     void OpenBill(const QString& billnum, int openMode);
 
     // ---- the buttons' base handlers
@@ -209,6 +228,9 @@ protected:
     virtual void LoadBill(const QString& billnum) = 0;
     // The bill as the window shows it, for the engine.
     virtual Engine::Bill GatherBill() = 0;
+    // A new bill in add mode filled from the source bill of that number
+    // (a receipt from an order); by default nothing.
+    virtual void OpenFromSource(const QString& billnum) { Q_UNUSED(billnum); }
     // Ends the line grid's edit and recomputes its current line.
     virtual void FlushLines() {}
     // The grid's editable state follows the mode.
@@ -277,6 +299,7 @@ private:
 
     BillWindowSpec m_spec;
     bool m_closing = false;
+    QHash<QWidget*, QLabel*> m_captions;
     struct LayoutGrid
     {
         DbGrid* grid;

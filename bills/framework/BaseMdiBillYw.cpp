@@ -14,6 +14,7 @@
 #include "GridLayout.h"
 #include "Icons.h"
 #include "Oth_TableSet.h"
+#include "PickerOps.h"
 #include "PlaceForms.h"
 #include "PubState.h"
 #include "SysPub.h"
@@ -86,6 +87,13 @@ void TBasemdibillywfrm::buildLines()
     PayDay->setSpecialValueText(QStringLiteral(" "));
     PayDay->setDate(kNoDate);
     PayDay->hide();
+    if (!m_gspec.dueObject.isEmpty())
+        PayDay->setObjectName(m_gspec.dueObject);
+    PayDay->installEventFilter(this);
+    Place = new QLineEdit(Panel5);
+    Place->setObjectName(m_gspec.placeObject.isEmpty() ? QStringLiteral("Place")
+                                                       : m_gspec.placeObject);
+    Place->hide();
 
     // The boxes the bill's header columns use.
     const bool sup = m_gspec.supplierSide;
@@ -143,6 +151,9 @@ void TBasemdibillywfrm::buildLines()
             break;
         case HeadBox::DueDate:
             place(PayDay, m_gspec.dueCaption);
+            break;
+        case HeadBox::Place:
+            place(Place, m_gspec.placeCaption);
             break;
         case HeadBox::SubtypeNum: {
             QSignalBlocker block(billtype);
@@ -218,6 +229,7 @@ void TBasemdibillywfrm::buildLines()
             [this] { RunAction([this] { AllRebateExit(); }); });
     connect(AllRebate, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
     connect(PayDay, &QDateEdit::dateChanged, this, [this] { IsModified = 1; });
+    connect(Place, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
     applySubtype(true);
 }
 
@@ -363,10 +375,14 @@ void TBasemdibillywfrm::applySubtype(bool reopenLines)
         openEmptyLines();
     if (sub < m_gspec.sourceCaptions.size())
         btSeldd->setText(m_gspec.sourceCaptions.at(sub));
+    const bool red = sub < int(m_gspec.red.size()) && m_gspec.red[size_t(sub)];
+    DBGridEh1->SetRedDrawing(red);
+    SetBoxRed(sfksum, red);
     const bool only = sub < int(m_gspec.sourceOnly.size()) && m_gspec.sourceOnly[size_t(sub)];
     ckname->setEnabled(!only);
     Selck->setEnabled(!only);
     btBar->setEnabled(!only && !DBGridEh1->GridReadOnly());
+    btSeldd->setEnabled(!DBGridEh1->GridReadOnly() && !m_gspec.sourceCodes.value(sub).isEmpty());
     if (only) {
         CurCknum.clear();
         ckname->clear();
@@ -391,6 +407,7 @@ void TBasemdibillywfrm::StartNewBill()
         QSignalBlocker block(PayDay);
         PayDay->setDate(kNoDate);
     }
+    Place->clear();
     {
         QSignalBlocker block(billtype);
         billtype->setCurrentIndex(0);
@@ -501,6 +518,12 @@ void TBasemdibillywfrm::LoadBill(const QString& billnum)
                 PayDay->setDate(d.isValid() ? d : kNoDate);
                 break;
             }
+            case HeadBox::Place:
+                Place->setText(s(c.column));
+                break;
+            case HeadBox::Stop:
+                zzimg->setVisible(hv(c.column).toInt() != 0);
+                break;
             case HeadBox::SubtypeNum:
                 billtype->setCurrentIndex(qMax(0, hv(c.column).toInt()));
                 break;
@@ -610,6 +633,11 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
         case HeadBox::SubtypeNum:
             h.insert(col, Subtype());
             break;
+        case HeadBox::Place:
+            h.insert(col, Place->text().trimmed());
+            break;
+        case HeadBox::Stop:
+            break;
         }
     }
     for (const auto& [col, field] : m_gspec.sums)
@@ -635,6 +663,71 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
         b.lines.insert(b.lines.begin(), second.begin(), second.end());
     }
     return b;
+}
+
+void TBasemdibillywfrm::OpenFromSource(const QString& billnum)
+{
+    const QString order = m_gspec.sourceCodes.value(0);
+    if (order.isEmpty() || !billnum.startsWith(order) ||
+        (order != QLatin1String("CGDD") && order != QLatin1String("XSDD")))
+        return;
+    if (BillMode != 1)
+        BaddClick();
+    // A new bill of the first sub-type, its columns in place before the
+    // lines come.
+    if (Subtype() != 0) {
+        QSignalBlocker block(billtype);
+        billtype->setCurrentIndex(0);
+        applySubtype(true);
+    }
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    DataSet open;
+    const SqlWithBinds q = OldbillLinesSql(order, billnum);
+    open.Open(db, q.sql, q.binds);
+    if (open.RecordCount() == 0)
+        return;
+    // Partner, employee, department, summary and contact of the order.
+    const bool sup = m_gspec.supplierSide;
+    QSqlQuery hq =
+        RunQuery(db,
+                 QStringLiteral("SELECT %1 AS Partner, Ygnum, Bmnum, Zy, Lxmode FROM "
+                                "%2 WHERE Billnum = ?")
+                     .arg(sup ? QStringLiteral("GysNum") : QStringLiteral("Khnum"),
+                          sup ? QStringLiteral("B_GoodsInDD") : QStringLiteral("B_GoodsOutDD")),
+                 {billnum});
+    if (hq.next()) {
+        auto text = [&](const char* c) { return hq.value(QLatin1String(c)).toString().trimmed(); };
+        using BillOps::LookupKind;
+        const BillOps::Found partner =
+            BillOps::LookupCode(db, sup ? LookupKind::Gys : LookupKind::Kh, text("Partner"));
+        if (sup) {
+            CurGysnum = partner.code;
+            Gysname->setText(partner.name);
+        } else {
+            CurKhnum = partner.code;
+            khname->setText(partner.name);
+        }
+        const BillOps::Found yg = BillOps::LookupCode(db, LookupKind::Yg, text("Ygnum"));
+        CurYgnum = yg.code;
+        ygname->setText(yg.name);
+        const BillOps::Found bm = BillOps::LookupCode(db, LookupKind::Bm, text("Bmnum"));
+        CurBmnum = bm.code;
+        bmname->setText(bm.name);
+        zy->setText(text("Zy"));
+        lxmode->setText(text("Lxmode"));
+    }
+    for (int r = 0; r < open.RecordCount(); ++r)
+        open.SetValue(r, QStringLiteral("IsSel"), 1);
+    refreshCalcContext();
+    {
+        Busy b(m_busy);
+        // The lines carry no warehouse until the operator picks one.
+        CopyOldbillLines(open, m_gspec.window.code, order, QString(), QString(), *this);
+    }
+    IsModified = 1;
+    if (ADOList->RecordCount() > 0)
+        DBGridEh1->SetCurrentRecord(0);
+    afterLineChange();
 }
 
 void TBasemdibillywfrm::PartnerPicked()
@@ -675,6 +768,20 @@ void TBasemdibillywfrm::PartnerPicked()
 
 bool TBasemdibillywfrm::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == PayDay && e->type() == QEvent::KeyPress &&
+        m_gspec.dueKeys != GoodsBillSpec::DateKeys::Free) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Backspace) {
+            if (m_gspec.dueKeys == GoodsBillSpec::DateKeys::BackspaceClears &&
+                PayDay->date() != kNoDate && PayDay->isEnabled()) {
+                PayDay->setDate(kNoDate);
+                IsModified = 1;
+            }
+            return true;
+        }
+        if (!k->text().isEmpty() && k->text().at(0).isDigit())
+            return true;
+    }
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress && !DBGridEh1->GridReadOnly()) {
         auto* k = static_cast<QKeyEvent*>(e);
         const int row = CurRow();

@@ -32,7 +32,10 @@ enum class HeadBox {
     AllRebate,
     Money,    // paid or received at once
     Discount, // yhsum
-    DueDate,  // pay-by or receive-by date; written only when chosen
+    DueDate,  // pay-by or receive-by date (an order's arrival or delivery
+              // date); written only when chosen
+    Place,    // an order's arrival or delivery place
+    Stop,     // an order's stop flag (shown by the stop stamp, never written)
     Subtype,  // the sub-type's text
     SubtypeNum,
 };
@@ -69,7 +72,20 @@ struct GoodsBillSpec
     // no bar-code entry).
     std::vector<bool> sourceOnly;
     QString moneyCaption, dueCaption;
+    QString placeCaption;
+    // Object names of the date and place boxes (the date box is "PayDay"
+    // when empty).
+    QString dueObject, placeObject;
+    // Keys of the date box: Free types a date; CalendarOnly ignores digits
+    // and Backspace (the date is chosen from the calendar); BackspaceClears
+    // ignores digits and empties the date on Backspace.
+    enum class DateKeys { Free, CalendarOnly, BackspaceClears };
+    DateKeys dueKeys = DateKeys::Free;
     QStringList documentKinds; // items of cb1
+    // Per sub-type (index 0 for a bill without sub-types): the lines are
+    // drawn in red, and so is the money box with its caption (a return and
+    // its refund).
+    std::vector<bool> red;
     // Per sub-type: the layout number of the line grid's columns; empty:
     // the sub-type's index.
     std::vector<int> layouts;
@@ -110,6 +126,7 @@ public:
 
     QLineEdit* AllRebate = nullptr; // "整单折扣%："
     QDateEdit* PayDay = nullptr;    // the due date box
+    QLineEdit* Place = nullptr;     // an order's arrival or delivery place
     QToolButton* btBar = nullptr;   // "条码录入"
     QToolButton* btSeldd = nullptr; // source lines
     DbGrid* DBGridEh1 = nullptr;
@@ -173,6 +190,9 @@ protected:
     virtual void HeaderLoaded(const QSqlRecord& head) { Q_UNUSED(head); }
     // A new bill's defaults, after the base's.
     virtual void NewBillDefaults() {}
+    // A new bill filled from the open lines of the order of that number,
+    // when the first sub-type's source is that order's type.
+    void OpenFromSource(const QString& billnum) override;
     // The line grid's key filter; heirs filtering their own widgets call it.
     bool eventFilter(QObject* o, QEvent* e) override;
     // The grids' columns were (re)built for the current sub-type.

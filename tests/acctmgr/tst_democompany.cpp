@@ -128,6 +128,24 @@ private slots:
                                                    << 5;
         QTest::newRow("warehouses") << "SELECT COUNT(*) FROM Z_Ck WHERE Cktypenum = 0" << 2;
         QTest::newRow("cash and bank account") << "SELECT COUNT(*) FROM Z_Bank" << 2;
+        QTest::newRow("a purchase order partly received")
+            << "SELECT COUNT(*) FROM B_GoodsInDDList l JOIN B_GoodsInDD h ON h.Billnum = "
+               "l.Billnum WHERE h.IsSh = 1 AND l.OverQuan > 0 AND l.OverQuan < l.Quantity"
+            << 1;
+        QTest::newRow("a sales order partly delivered, another stopped")
+            << "SELECT COUNT(*) FROM B_GoodsOutDD h WHERE h.IsSh = 1 AND (h.Isstop = 1 OR "
+               "EXISTS (SELECT 1 FROM B_GoodsOutDDList l WHERE l.Billnum = h.Billnum AND "
+               "l.OverQuan > 0 AND l.OverQuan < l.Quantity))"
+            << 2;
+        QTest::newRow("returns against receipts and deliveries")
+            << "SELECT (SELECT COUNT(*) FROM B_GoodsInList WHERE BackQuan > 0) + (SELECT "
+               "COUNT(*) FROM B_GoodsOutList WHERE BackQuan > 0)"
+            << 2;
+        QTest::newRow("consignment in and out, partly settled and partly returned")
+            << "SELECT (SELECT COUNT(*) FROM B_GoodsInSTList WHERE OverQuan > 0 AND BackQuan > 0 "
+               "AND OverQuan + BackQuan < Quantity) + (SELECT COUNT(*) FROM B_GoodsOutWTList "
+               "WHERE OverQuan > 0 AND BackQuan > 0 AND OverQuan + BackQuan < Quantity)"
+            << 2;
         QTest::newRow("a default supplier for every goods")
             << "SELECT COUNT(*) FROM Z_Goods g JOIN Z_Gys s ON s.gysnum = g.Mrgysnum" << 30;
     }
@@ -159,6 +177,10 @@ private slots:
             receipts += b.code == QLatin1String("CGRK");
             deliveries += b.code == QLatin1String("XSCK");
         }
+        for (const DemoCompany::CycleBill& c : plan.cycle) {
+            receipts += c.bill.code == QLatin1String("CGRK");
+            deliveries += c.bill.code == QLatin1String("XSCK");
+        }
         QVERIFY(receipts >= 8);
         QVERIFY(deliveries >= 30);
         for (const char* t : {"B_GoodsIn", "B_GoodsOut"}) {
@@ -184,10 +206,19 @@ private slots:
 
         // Stock per goods and warehouse: what the bills bought less what they
         // sold, what the goods ledger says, and never below nothing.
+        // (Settlements move no stock; returns and consignment do.)
         const QString fromBills = QStringLiteral(
             "SELECT Goodsnum, Cknum, SUM(q) FROM (SELECT l.Goodsnum, l.Cknum, l.BasicQuan AS q "
-            "FROM B_GoodsInList l UNION ALL SELECT l.Goodsnum, l.Cknum, -l.BasicQuan FROM "
-            "B_GoodsOutList l UNION ALL SELECT l.Goodsnum, h.Cknum, -l.BasicQuan FROM B_CKDBList "
+            "FROM B_GoodsInList l JOIN B_GoodsIn h ON h.Billnum = l.Billnum WHERE "
+            "h.InBilltypenum = 0 UNION ALL SELECT l.Goodsnum, l.Cknum, -l.BasicQuan FROM "
+            "B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = l.Billnum WHERE h.OutBilltypenum = "
+            "0 UNION ALL SELECT Goodsnum, Cknum, -BasicQuan FROM B_GoodsInBackList UNION ALL "
+            "SELECT Goodsnum, Cknum, BasicQuan FROM B_GoodsOutBackList UNION ALL SELECT "
+            "l.Goodsnum, l.Cknum, CASE WHEN h.STBilltypenum = 0 THEN l.BasicQuan ELSE "
+            "-l.BasicQuan END FROM B_GoodsInSTList l JOIN B_GoodsInST h ON h.Billnum = l.Billnum "
+            "UNION ALL SELECT l.Goodsnum, l.Cknum, CASE WHEN h.WTBilltypenum = 0 THEN -l.BasicQuan "
+            "ELSE l.BasicQuan END FROM B_GoodsOutWTList l JOIN B_GoodsOutWT h ON h.Billnum = "
+            "l.Billnum UNION ALL SELECT l.Goodsnum, h.Cknum, -l.BasicQuan FROM B_CKDBList "
             "l JOIN B_CKDB h ON h.Billnum = l.Billnum UNION ALL SELECT l.Goodsnum, h.Incknum, "
             "l.BasicQuan FROM B_CKDBList l JOIN B_CKDB h ON h.Billnum = l.Billnum UNION ALL "
             "SELECT Goodsnum, Cknum, MoreBasicQuan FROM B_CkPDList UNION ALL SELECT Goodsnum, "
@@ -211,8 +242,12 @@ private slots:
         QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'QTCK' AND "
                          "Othbilltype = '赠出'"),
                  1.0);
+        // The trade cycle's returns and consignment bills, one line each.
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum IN ('CGTH', "
+                         "'XSTH', 'STRK', 'WTDX')"),
+                 6.0);
         QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum NOT IN ('CGRK', "
-                         "'XSCK', 'CKDB', 'CKPD', 'QTCK')"),
+                         "'XSCK', 'CKDB', 'CKPD', 'QTCK', 'CGTH', 'XSTH', 'STRK', 'WTDX')"),
                  0.0);
         QVERIFY(num(db, "SELECT MIN(Quantity) FROM V_Stock") >= 0);
         QVERIFY(num(db, "SELECT COUNT(*) FROM V_Stock WHERE Quantity > 0") > 50);

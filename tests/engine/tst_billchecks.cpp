@@ -532,6 +532,20 @@ Blocked TestBillChecks::scenario(const QString& name)
         return {"WTDX", w, "WTDX",
                 post("WTDX", with(kh, {{"WTBilltypenum", 1}}), {from(line("GS00001", 2, 20), w)})};
     }
+    if (name == QLatin1String("purchase return written off") ||
+        name == QLatin1String("sales return written off")) {
+        // A write-off line naming the return, as one made elsewhere would.
+        const bool in = name.startsWith(QLatin1String("purchase"));
+        stockIn();
+        const QString r = in ? post("CGTH", gys, {line("GS00001", 2, 10)})
+                             : post("XSTH", kh, {line("GS00001", 2, 10)});
+        const QString w = QStringLiteral("ZJHX-T");
+        ExecSqlOn(db(),
+                  QStringLiteral("INSERT INTO B_ZjHxList (Billnum, Rownum, Tabtype, "
+                                 "Oldbillnum, ThisHx) VALUES (?, 1, 2, ?, 20)"),
+                  {w, r});
+        return {in ? "CGTH" : "XSTH", r, QString(), w};
+    }
     if (name == QLatin1String("advance written off")) {
         stockIn();
         const QString s = post("XSCK", out0, {line("GS00001", 6, 10)});
@@ -613,6 +627,10 @@ void TestBillChecks::unapprovalBlocked_data()
     QTest::newRow("consignment-out returned")
         << "consignment-out returned"
         << QStringLiteral("该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！");
+    QTest::newRow("purchase return written off")
+        << "purchase return written off" << QStringLiteral("该单已执行核销操作，无法反审核！");
+    QTest::newRow("sales return written off")
+        << "sales return written off" << QStringLiteral("该单已执行核销操作，无法反审核！");
     QTest::newRow("advance written off")
         << "advance written off" << QStringLiteral("该预收款已执行核销操作，无法反审核！");
     QTest::newRow("other receivable collected")
@@ -645,10 +663,16 @@ void TestBillChecks::unapprovalBlocked()
     QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), goodsRows);
     QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList"), bankRows);
 
-    const Outcome undo = UnapproveBill(db(), b.undoCode, b.undoBillnum, who);
-    QVERIFY2(undo.ok, qPrintable(undo.message));
+    if (b.undoCode.isEmpty()) {
+        // A bare write-off line: gone, the bill is free.
+        QVERIFY(ExecSqlOn(db(), QStringLiteral("DELETE FROM B_ZjHxList WHERE Billnum = ?"),
+                          {b.undoBillnum}));
+    } else {
+        const Outcome undo = UnapproveBill(db(), b.undoCode, b.undoBillnum, who);
+        QVERIFY2(undo.ok, qPrintable(undo.message));
+    }
     // A payment, receipt or write-off names the bill while it exists at all.
-    if (FindBillType(b.undoCode)->family == Family::Funds &&
+    if (!b.undoCode.isEmpty() && FindBillType(b.undoCode)->family == Family::Funds &&
         !refusal.contains(QStringLiteral("余额"))) {
         const Outcome still = UnapproveBill(db(), b.code, b.billnum, who);
         QVERIFY2(still.message.contains(refusal), qPrintable(still.message));

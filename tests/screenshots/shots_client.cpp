@@ -391,6 +391,7 @@ int main(int argc, char** argv)
 #include "BaseMdiBillYw.h"
 #include "DialogExec.h"
 #include "FundsBills.h"
+#include "PickerForms.h"
 #include "Sel_HeadBill.h"
 #include "TradeBills.h"
 #include "WarehouseBills.h"
@@ -560,6 +561,101 @@ static void billWindows(const QString& dir)
         f->close();
     }
     fundsWindows(dir);
+    // The trade cycle's windows, after the money windows that settle the
+    // receipt and delivery above.
+    auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s: %s\n", what, qPrintable(OperatorUiText()));
+        g_ok = false;
+    };
+    // Source lines: the picker ticks every line of the first bill it lists.
+    auto pickSources = [] {
+        SetDialogRunner([](QDialog& d) {
+            auto* p = qobject_cast<TSel_Oldbillfrm*>(&d);
+            if (!p)
+                return 0;
+            p->sdate->setDate(QDate(2000, 1, 1));
+            p->Find();
+            if (p->AdoMain->RecordCount() == 0)
+                return 0;
+            p->MainGrid->SetCurrentRecord(0);
+            p->LoadLines();
+            p->TickAll(true);
+            p->Confirm();
+            return 1;
+        });
+    };
+    {
+        // A purchase order approved, and the receipt "生成采购单" fills.
+        TBill_GoodsInDDfrm* f = ShowBillGoodsInDD(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->Gysname, QStringLiteral("QQYP"));
+        typeBox(f, f->ygname, QStringLiteral("王经理"));
+        f->PayDay->setDate(QDate::currentDate().addDays(7));
+        f->Place->setText(QStringLiteral("总仓收货区"));
+        f->zy->setText(QStringLiteral("节前备货"));
+        const QStringList codes = {QStringLiteral("GS00001"), QStringLiteral("GS00002")};
+        for (int i = 0; i < codes.size(); ++i) {
+            const int row = f->NewLine();
+            f->SetLineGoods(row, codes.at(i));
+            typeCell(f, row, "Quantity", 48 * (i + 1));
+        }
+        if (!RunAction([&] { f->bshClick(); }))
+            fail("the purchase order was not approved");
+        settle();
+        save(f->grab(), dir, "purchase-order-approved.png");
+        RunAction([&] { f->BtCGDClick(); });
+        TBill_GoodsInFrm* r = ShowBillGoodsIn(QStringLiteral("shots"));
+        r->resize(1100, 620);
+        settle();
+        save(r->grab(), dir, "receipt-from-order.png");
+        r->IsModified = 0;
+        r->close();
+    }
+    {
+        // Goods placed with a customer, then some taken back: red lines.
+        TBill_GoodsOutWTFrm* f = ShowBillGoodsOutWT(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->khname, QStringLiteral("DCBLD"));
+        typeBox(f, f->ckname, QStringLiteral("总仓"));
+        const int row = f->NewLine();
+        f->SetLineGoods(row, QStringLiteral("GS00001"));
+        typeCell(f, row, "Quantity", 12);
+        if (!RunAction([&] { f->bshClick(); }))
+            fail("the consignment-out bill was not approved");
+        RunAction([&] { f->BaddClick(); });
+        f->billtype->setCurrentIndex(1);
+        typeBox(f, f->khname, QStringLiteral("DCBLD"));
+        pickSources();
+        RunAction([&] { f->btSelddClick(); });
+        SetDialogRunner({});
+        if (f->ADOList->RecordCount() > 0)
+            typeCell(f, 0, "Quantity", 4);
+        settle();
+        save(f->grab(), dir, "consignment-out-return.png");
+        f->IsModified = 0;
+        f->close();
+    }
+    {
+        // A sales return against the delivery above, refunded at once.
+        TBill_GoodsOutBackfrm* f = ShowBillGoodsOutBack(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->khname, QStringLiteral("DCBLD"));
+        pickSources();
+        RunAction([&] { f->btSelddClick(); });
+        SetDialogRunner({});
+        if (f->ADOList->RecordCount() > 0)
+            typeCell(f, 0, "Quantity", 2);
+        RunAction([&] { f->btPayClick(); });
+        typeBox(f, f->bankname, QStringLiteral("现金"));
+        if (!RunAction([&] { f->bshClick(); }))
+            fail("the sales return was not approved");
+        settle();
+        save(f->grab(), dir, "sales-return-approved.png");
+        f->close();
+    }
 }
 
 // A payment with the source-bill picker open over it, and a write-off

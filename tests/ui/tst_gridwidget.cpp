@@ -27,6 +27,7 @@ private slots:
     void cleanup();
 
     void footerFollowsColumns();
+    void redDrawing();
     void totalCaptionFitsANarrowColumn_data();
     void totalCaptionFitsANarrowColumn();
     void lastRowStaysReachableAboveFooter();
@@ -106,6 +107,43 @@ void TestGridWidget::build(int rows, bool rowNumber)
     first.FooterText = QStringLiteral("合计:");
     grid->SetColumn(0, first);
     grid->SetSumListActive(true);
+}
+
+// A return's grid draws titles, cells and footer in red; a row-colour
+// rule's text colour still wins in its rows; switched off, all is as before.
+void TestGridWidget::redDrawing()
+{
+    build(3);
+    grid->resize(400, 200);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+    auto footerHasRed = [&] {
+        const QImage img = grid->Footer()->grab().toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    QAbstractItemModel* m = grid->model();
+    QVERIFY(!m->data(m->index(0, 1), Qt::ForegroundRole).isValid());
+    QVERIFY(!footerHasRed());
+    grid->SetRedDrawing(true);
+    QCOMPARE(m->data(m->index(0, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(m->headerData(2, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(footerHasRed());
+    grid->SetRowColorRule([](int row) {
+        return row == 1 ? RowColors{QColor(), QColor(Qt::blue)} : RowColors{};
+    });
+    QCOMPARE(m->data(m->index(1, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    QCOMPARE(m->data(m->index(2, 1), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    grid->SetRowColorRule({});
+    grid->SetRedDrawing(false);
+    QVERIFY(!m->data(m->index(0, 1), Qt::ForegroundRole).isValid());
+    QVERIFY(!m->headerData(2, Qt::Horizontal, Qt::ForegroundRole).isValid());
+    QVERIFY(!footerHasRed());
 }
 
 void TestGridWidget::footerFollowsColumns()

@@ -43,6 +43,8 @@ private slots:
     void makerApprovingOwnBill();
     void approveFromAddModeApprovesThatBill();
     void dispatcherOpensOnlyExistingWindows();
+    void openingAnotherBillAsksFirst_data();
+    void openingAnotherBillAsksFirst();
     void twoOperatorsOnOneBill();
 
 private:
@@ -718,7 +720,7 @@ void TestTradeBills::dispatcherOpensOnlyExistingWindows()
     const QString n = savedReceipt(1, 1);
     QVERIFY(BillWindowExists(QStringLiteral("CGRK")));
     QVERIFY(BillWindowExists(QStringLiteral("XSCK")));
-    for (const char* none : {"cgrk", "HYJS", "CGDD", "ZZZZ"})
+    for (const char* none : {"cgrk", "HYJS", "ZZZZ"})
         QVERIFY2(!BillWindowExists(QString::fromLatin1(none)), none);
     TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
     QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
@@ -751,6 +753,58 @@ void TestTradeBills::dispatcherOpensOnlyExistingWindows()
              qPrintable(ui->lastInfo()));
     for (QWidget* w : QApplication::topLevelWidgets())
         QVERIFY(!qobject_cast<TBasemdibillfrm*>(w) || !w->isVisible());
+}
+
+void TestTradeBills::openingAnotherBillAsksFirst_data()
+{
+    QTest::addColumn<int>("answer"); // 1 yes, 2 no, 0 cancel
+    QTest::addColumn<bool>("saveRefused");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<int>("receipts"); // stored afterwards
+    QTest::newRow("yes saves, then opens") << 1 << false << true << 2;
+    QTest::newRow("no drops the changes") << 2 << false << true << 1;
+    QTest::newRow("cancel keeps the window") << 0 << false << false << 1;
+    QTest::newRow("a refused save keeps the window") << 1 << true << false << 1;
+}
+
+// A window holding a new bill with unsaved changes is asked before the
+// dispatcher loads another bill into it.
+void TestTradeBills::openingAnotherBillAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, saveRefused);
+    QFETCH(bool, opened);
+    QFETCH(int, receipts);
+    const QString n = savedReceipt(2, 5);
+    QVERIFY(!n.isEmpty());
+    QVERIFY2(act([] { ShowBillGoodsIn(QStringLiteral("test"))->BaddClick(); }),
+             qPrintable(ui->lastInfo()));
+    TBill_GoodsInFrm* f = newReceipt(3, 4);
+    QVERIFY(f && f->IsModified == 1);
+    if (saveRefused) {
+        f->Gysname->clear();
+        f->CurGysnum.clear();
+    }
+    ui->clear();
+    ui->answer(answer);
+    QCOMPARE(act([&] { OpenBillByType(QStringLiteral("CGRK"), n, false); }), opened);
+    QCOMPARE(ui->texts(QStringLiteral("msgdlg")),
+             QStringList{QStringLiteral("数据已修改，是否保存数据？")});
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn"), double(receipts));
+    if (opened) {
+        QCOMPARE(f->CurBillnum, n);
+        QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 2.0);
+    } else {
+        QCOMPARE(f->BillMode, 1);
+        QCOMPARE(f->IsModified, 1);
+        QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 3.0);
+    }
+    // An unchanged window is not asked.
+    if (opened) {
+        ui->clear();
+        QVERIFY(act([&] { OpenBillByType(QStringLiteral("CGRK"), n, true); }));
+        QVERIFY(ui->texts(QStringLiteral("msgdlg")).isEmpty());
+    }
 }
 
 void TestTradeBills::twoOperatorsOnOneBill()

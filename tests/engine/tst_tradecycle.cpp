@@ -1,0 +1,290 @@
+#include "BillLines.h"
+#include "BillTypes.h"
+#include "Engine.h"
+#include "SysPub.h"
+#include "TestDb.h"
+
+#include <QTest>
+
+// The trade cycle's bills through the engine, each against its source: an
+// order with its prepayment, a return refunded at once, goods on
+// consignment, settled and given back. What the approval posts (stock,
+// account, the partner's balance, the source's counter, the generated
+// money bill) and that the unapproval takes all of it back.
+using namespace Engine;
+using namespace TestLines;
+
+namespace {
+struct CycleCase
+{
+    QString source; // empty: the bill stands alone
+    QVariantMap sourceHeader;
+    bool sourceStock = true; // the source's lines name a warehouse
+    QString code;
+    QVariantMap header;
+    bool stock = true; // the bill's lines name a warehouse
+    double stockDelta; // of goods on hand, by the bill's approval
+    double bankDelta;
+    double balanceDelta;     // the partner's balance (gysbal / khbal)
+    const char* counter;     // the source line's counter that moves, or null
+    QString moneyColumn;     // the header's generated money bill number, or empty
+    double moneySum = 0;     // the generated bill's amount
+    int moneyType = 0;       // its PayTypenum / GetTypenum
+    bool sourceCost = false; // the line's cost is the source line's
+};
+} // namespace
+Q_DECLARE_METATYPE(CycleCase)
+
+class TestTradeCycle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void postsAndTakesBack_data();
+    void postsAndTakesBack();
+
+private:
+    QSqlDatabase db() const { return DmFrm->ADOConnMain; }
+    double num(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toDouble();
+    }
+    QString post(const QString& code, const QVariantMap& header, const Lines& lines);
+    std::unique_ptr<TestDb> t;
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    QString m_error;
+};
+
+void TestTradeCycle::init()
+{
+    InstallSqlFunctions();
+    m_error.clear();
+    t = std::make_unique<TestDb>();
+    const char* setup[] = {
+        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01' "
+        "WHERE Autoid = 1",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('GS00001', '螺丝', "
+        "'个', 0)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('GS00001', 0, "
+        "'个', 1)",
+        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum) VALUES ('CK00001', '一号库', 0)",
+        "INSERT INTO Z_Gys (gysnum, gysname) VALUES ('SP00001', '甲供应商')",
+        "INSERT INTO Z_Kh (khnum, khname) VALUES ('KH00001', '乙客户')",
+        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00001', '基本户', "
+        "1000, 1000)",
+    };
+    for (const char* s : setup)
+        QVERIFY2(ExecSqlOn(db(), QString::fromUtf8(s)), s);
+}
+
+void TestTradeCycle::cleanup()
+{
+    t.reset();
+}
+
+QString TestTradeCycle::post(const QString& code, const QVariantMap& header, const Lines& lines)
+{
+    Bill b{code, {}, with({{"Billdate", "2024-01-05"}}, header), lines};
+    Outcome o = SaveBill(db(), b, who);
+    if (o.ok)
+        o = ApproveBill(db(), code, b.billnum, who);
+    if (!o.ok)
+        m_error += code + QStringLiteral(": ") + o.message + QLatin1Char('\n');
+    return o.ok ? b.billnum : QString();
+}
+
+void TestTradeCycle::postsAndTakesBack_data()
+{
+    QTest::addColumn<CycleCase>("c");
+    const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
+    const QVariantMap paid{{"PaySum", 20}, {"Banknum", "BK00001"}};
+    const QVariantMap got{{"GetSum", 20}, {"Banknum", "BK00001"}};
+    // Each bill's one line takes 3 at 10 (a sales line 3 at 30).
+    QTest::newRow("purchase return refunded") << CycleCase{"CGRK",
+                                                           with(gys, {{"InBilltypenum", 0}}),
+                                                           true,
+                                                           "CGTH",
+                                                           with(gys, paid),
+                                                           true,
+                                                           -3,
+                                                           20,
+                                                           -30 + 20,
+                                                           "BackQuan",
+                                                           "BillPayNum",
+                                                           -20};
+    QTest::newRow("sales return refunded") << CycleCase{"XSCK",
+                                                        with(kh, {{"OutBilltypenum", 0}}),
+                                                        true,
+                                                        "XSTH",
+                                                        with(kh, got),
+                                                        true,
+                                                        3,
+                                                        -20,
+                                                        -90 + 20,
+                                                        "BackQuan",
+                                                        "BillGetNum",
+                                                        -20,
+                                                        0,
+                                                        true};
+    QTest::newRow("purchase order prepaid") << CycleCase{
+        {}, {}, true, "CGDD", with(gys, paid), false, 0, -20, -20, nullptr, "BillPaynum", 20, 1};
+    QTest::newRow("sales order with an advance") << CycleCase{
+        {}, {}, true, "XSDD", with(kh, got), false, 0, 20, -20, nullptr, "BillGetnum", 20, 1};
+    QTest::newRow("purchase order received") << CycleCase{
+        "CGDD", gys, false, "CGRK", with(gys, {{"InBilltypenum", 0}}), true, 3, 0, 30, "OverQuan"};
+    QTest::newRow("sales order delivered") << CycleCase{
+        "XSDD", kh, false, "XSCK", with(kh, {{"OutBilltypenum", 0}}), true, -3, 0, 90, "OverQuan"};
+    QTest::newRow("goods taken in on consignment") << CycleCase{
+        {}, {}, true, "STRK", with(gys, {{"STBilltypenum", 0}}), true, 3, 0, 0, nullptr};
+    QTest::newRow("consignment-in settled") << CycleCase{"STRK",
+                                                         with(gys, {{"STBilltypenum", 0}}),
+                                                         true,
+                                                         "CGRK",
+                                                         with(gys, {{"InBilltypenum", 1}}),
+                                                         true,
+                                                         0,
+                                                         0,
+                                                         30,
+                                                         "OverQuan"};
+    QTest::newRow("consignment-in given back") << CycleCase{"STRK",
+                                                            with(gys, {{"STBilltypenum", 0}}),
+                                                            true,
+                                                            "STRK",
+                                                            with(gys, {{"STBilltypenum", 1}}),
+                                                            true,
+                                                            -3,
+                                                            0,
+                                                            0,
+                                                            "BackQuan"};
+    QTest::newRow("goods placed out on consignment") << CycleCase{
+        {}, {}, true, "WTDX", with(kh, {{"WTBilltypenum", 0}}), true, -3, 0, 0, nullptr};
+    QTest::newRow("consignment-out settled") << CycleCase{"WTDX",
+                                                          with(kh, {{"WTBilltypenum", 0}}),
+                                                          true,
+                                                          "XSCK",
+                                                          with(kh, {{"OutBilltypenum", 1}}),
+                                                          true,
+                                                          0,
+                                                          0,
+                                                          90,
+                                                          "OverQuan",
+                                                          {},
+                                                          0,
+                                                          0,
+                                                          true};
+    QTest::newRow("consignment-out taken back") << CycleCase{"WTDX",
+                                                             with(kh, {{"WTBilltypenum", 0}}),
+                                                             true,
+                                                             "WTDX",
+                                                             with(kh, {{"WTBilltypenum", 1}}),
+                                                             true,
+                                                             3,
+                                                             0,
+                                                             0,
+                                                             "BackQuan",
+                                                             {},
+                                                             0,
+                                                             0,
+                                                             true};
+}
+
+void TestTradeCycle::postsAndTakesBack()
+{
+    QFETCH(CycleCase, c);
+    // 20 on hand at 8 each, so that the sales lines have goods and a cost.
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 20, 8)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const bool sales = c.code.startsWith(QLatin1String("XS")) || c.code == QLatin1String("WTDX");
+    const double price = sales ? 30 : 10;
+    QString src;
+    if (!c.source.isEmpty()) {
+        src = post(c.source, c.sourceHeader,
+                   {line("GS00001", 10, price, c.sourceStock ? "CK00001" : nullptr)});
+        QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    }
+    const bool supplier = c.header.contains(QStringLiteral("GysNum"));
+    const QString balance =
+        supplier ? QStringLiteral("SELECT gysbal FROM Z_Gys WHERE gysnum = 'SP00001'")
+                 : QStringLiteral("SELECT khbal FROM Z_Kh WHERE khnum = 'KH00001'");
+    const QString stockSql =
+        QStringLiteral("SELECT COALESCE(SUM(Quantity), 0) FROM V_Stock WHERE Goodsnum = 'GS00001'");
+    const QString bankSql = QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'");
+    const double stock0 = num(stockSql), bank0 = num(bankSql), bal0 = num(balance);
+    const QString srcLines =
+        src.isEmpty() ? QString() : QLatin1String(FindBillType(c.source)->lines);
+    auto counter = [&] {
+        return num(QStringLiteral("SELECT %1 FROM %2 WHERE Billnum = ?")
+                       .arg(QLatin1String(c.counter), srcLines),
+                   {src});
+    };
+
+    QVariantMap l = line("GS00001", 3, price, c.stock ? "CK00001" : nullptr);
+    if (!src.isEmpty())
+        l = from(l, src);
+    const QString n = post(c.code, c.header, {l});
+    QVERIFY2(!n.isEmpty(), qPrintable(m_error));
+    const BillType& type = *FindBillType(c.code);
+    const QString header = QLatin1String(type.header);
+
+    QCOMPARE(num(stockSql), stock0 + c.stockDelta);
+    QCOMPARE(num(bankSql), bank0 + c.bankDelta);
+    QCOMPARE(num(balance), bal0 + c.balanceDelta);
+    if (c.counter)
+        QCOMPARE(counter(), 3.0);
+    QString money;
+    if (!c.moneyColumn.isEmpty()) {
+        money =
+            ScalarOn(
+                db(),
+                QStringLiteral("SELECT %1 FROM %2 WHERE Billnum = ?").arg(c.moneyColumn, header),
+                {n})
+                .toString();
+        QVERIFY(!money.isEmpty());
+        QCOMPARE(num(supplier ? "SELECT PaySum FROM B_Pay WHERE Billnum = ?"
+                              : "SELECT GetSum FROM B_Get WHERE Billnum = ?",
+                     {money}),
+                 c.moneySum);
+        QCOMPARE(num(supplier ? "SELECT PayTypenum FROM B_Pay WHERE Billnum = ?"
+                              : "SELECT GetTypenum FROM B_Get WHERE Billnum = ?",
+                     {money}),
+                 double(c.moneyType));
+    }
+    if (c.sourceCost)
+        QCOMPARE(
+            num(QStringLiteral("SELECT CbPrice FROM %1 WHERE Billnum = ?")
+                    .arg(QLatin1String(type.lines)),
+                {n}),
+            num(QStringLiteral("SELECT CbPrice FROM %1 WHERE Billnum = ?").arg(srcLines), {src}));
+    if (c.stockDelta == 0)
+        QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {n}), 0.0);
+
+    // Unapproved: all of it back; the money bill gone, its number empty text.
+    const Outcome undo = UnapproveBill(db(), c.code, n, who);
+    QVERIFY2(undo.ok, qPrintable(undo.message));
+    QCOMPARE(num(stockSql), stock0);
+    QCOMPARE(num(bankSql), bank0);
+    QCOMPARE(num(balance), bal0);
+    if (c.counter)
+        QCOMPARE(counter(), 0.0);
+    if (!money.isEmpty()) {
+        const QVariant after = ScalarOn(
+            db(), QStringLiteral("SELECT %1 FROM %2 WHERE Billnum = ?").arg(c.moneyColumn, header),
+            {n});
+        QVERIFY(!after.isNull());
+        QCOMPARE(after.toString(), QString());
+        QCOMPARE(num(supplier ? "SELECT COUNT(*) FROM B_Pay WHERE Billnum = ?"
+                              : "SELECT COUNT(*) FROM B_Get WHERE Billnum = ?",
+                     {money}),
+                 0.0);
+    }
+    // The source is free again.
+    if (!src.isEmpty()) {
+        const Outcome free = UnapproveBill(db(), c.source, src, who);
+        QVERIFY2(free.ok, qPrintable(free.message));
+    }
+}
+
+QTEST_MAIN(TestTradeCycle)
+#include "tst_tradecycle.moc"
