@@ -114,6 +114,9 @@ void BM_ReceiptFromOrder(benchmark::State& state)
     state.counters["lines"] = kLines;
     f->IsModified = 0;
     f->close();
+    // The closed window deletes itself later; let it go now, or the next run
+    // would be handed the dying window back.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Saves (untimed) and approves (timed) one 200-line bill per iteration.
