@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "Watchdog.h"
+
 #include "Paths.h"
 #include "PubState.h"
 #include "Schema.h"
@@ -27,6 +29,7 @@ bool TestDb::UsingPg()
 
 TestDb::TestDb(bool open)
 {
+    const Watchdog::Pause building; // set-up, not a window's work
     root = m_dir.path();
     qputenv("VELMORA_CONFIG_DIR", (root + "/config").toUtf8());
     qputenv("VELMORA_DATA_DIR", (root + "/data").toUtf8());
@@ -90,6 +93,7 @@ TestDb::TestDb(bool open)
 
 int TestDb::AddAccountSet(const QString& name, const QString& display, int statenum)
 {
+    const Watchdog::Pause building;
     QString error;
     if (!Conn::CreateDatabase(params, name, &error))
         qFatal("create %s: %s", qPrintable(name), qPrintable(error));
@@ -130,6 +134,9 @@ QSqlDatabase TestDb::SecondConnection(const QString& connName)
 
 TestDb::~TestDb()
 {
+    // Closing writes the database's journal back: tear-down, not a window's
+    // work, and slow on a busy disk.
+    const Watchdog::Pause closing;
     if (dm) {
         if (DmFrm == dm.get())
             SetDmFrm(nullptr);
