@@ -69,7 +69,7 @@ TLoginfrm::TLoginfrm(QWidget* parent) : TBaseModfrm(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(520, 350);
-    setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
+    setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登录"));
 
     fieldLabel(QStringLiteral("用户名称："), this, 110, 142);
     Username = new QLineEdit(this);
@@ -210,9 +210,11 @@ bool TLoginfrm::eventFilter(QObject* o, QEvent* e)
 
 void TLoginfrm::FormShow()
 {
-    setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登陆"));
+    // The desktop adds the application's display name to every window
+    // title: the program sets none, so titles and message-box captions stay
+    // the windows' own.
+    setWindowTitle(AppInfo::ProductTitle + QStringLiteral("-用户登录"));
     versionLabel->setText(AppInfo::VersionLabel);
-    QGuiApplication::setApplicationDisplayName(AppInfo::ProductTitle + QStringLiteral("-用户登录"));
     // The program formats every date itself, so the desktop's date format
     // needs no check here.
 

@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
+#include <functional>
 #include <sqlite3.h>
 
 namespace client {
@@ -181,6 +182,25 @@ void TMainFrm::ApplyMenuState()
             on = false;
         m_actions.value(name)->setEnabled(on);
     }
+    // A submenu none of whose items can be used is greyed as they are.
+    std::function<bool(QMenu*)> anyUsable = [&](QMenu* menu) {
+        bool usable = false;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (QMenu* sub = a->menu()) {
+                const bool subUsable = anyUsable(sub);
+                a->setEnabled(subUsable);
+                usable = usable || (subUsable && a->isVisible());
+            } else if (a->isVisible() && a->isEnabled()) {
+                usable = true;
+            }
+        }
+        return usable;
+    };
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* m = top->menu())
+            top->setEnabled(anyUsable(m));
 }
 
 bool TMainFrm::sysStarted() const
@@ -220,11 +240,11 @@ void TMainFrm::runMenuItem(const QString& name)
     if (name == QLatin1String("N158"))
         return OpenHelpStartPage();
     if (name == QLatin1String("N95")) {
-        QDesktopServices::openUrl(QUrl(AppInfo::WebSite));
+        OpenWebPage(AppInfo::WebSite);
         return;
     }
     if (name == QLatin1String("N96")) {
-        QDesktopServices::openUrl(QUrl(AppInfo::WebSite + AppInfo::FeedbackPage));
+        OpenWebPage(AppInfo::WebSite + AppInfo::FeedbackPage);
         return;
     }
     if (name == QLatin1String("N162"))

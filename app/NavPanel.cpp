@@ -390,10 +390,11 @@ TDhfrm::TDhfrm(std::function<QAction*(const QString&)> menuItem, QWidget* parent
     title->setStyleSheet(QStringLiteral("color: white"));
     title->setGeometry(24, 18, 300, 40);
     VersionShadow = new QLabel(PanTop);
-    VersionShadow->setStyleSheet(QStringLiteral("color: white"));
+    // Light text with a dark shadow: readable on the banner's dark blue.
+    VersionShadow->setStyleSheet(QStringLiteral("color: #0a1a3a"));
     VersionShadow->setGeometry(25, 61, 200, 16);
     VersionLabel = new QLabel(PanTop);
-    VersionLabel->setStyleSheet(QStringLiteral("color: navy"));
+    VersionLabel->setStyleSheet(QStringLiteral("color: white"));
     VersionLabel->setGeometry(24, 60, 200, 16);
     othhelp = new QLabel(QStringLiteral("帮助中心"), PanTop);
     othhelp->setObjectName(QStringLiteral("othhelp"));
@@ -779,13 +780,18 @@ void TDhfrm::fitToArea()
 {
     QSize base;
     auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    // The area's size without its scroll bars: a page that fills it needs
+    // none, and bars that come and go for other windows do not move it.
     if (sub && sub->mdiArea())
-        base = sub->mdiArea()->viewport()->size();
+        base = sub->mdiArea()->contentsRect().size();
     if (base.isEmpty() && PubState.ScreenWidth > 0 && PubState.ScreenHeight > 0)
         base = QSize(PubState.ScreenWidth, PubState.ScreenHeight);
     if (base.isEmpty() && QGuiApplication::primaryScreen())
         base = QGuiApplication::primaryScreen()->size();
-    const QSize size = PanelSize(base.width(), base.height());
+    // In the main window the page fills the MDI area and follows it; the
+    // screen-derived size is for a page shown on its own.
+    const bool inArea = sub && sub->mdiArea() && !base.isEmpty();
+    const QSize size = inArea ? base : PanelSize(base.width(), base.height());
     if (sub) {
         sub->setWindowFlags(Qt::FramelessWindowHint);
         sub->resize(size);

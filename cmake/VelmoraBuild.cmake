@@ -81,10 +81,15 @@ endfunction()
 # velmora_classify_test(<test>): called at the end of the test's folder, once
 # its links are known. A test that reaches no window library gets the label
 # "nogui", joins the sanitizer set and reuses the core test header; the others
-# reuse the window test header.
+# reuse the window test header and run under the watchdog
+# (tests/support/Watchdog.h).
 function(velmora_classify_test t)
   _velmora_reaches_gui(${t} hit)
   if(hit)
+    # Window tests run under the watchdog and may drive windows as a clerk.
+    if(TARGET velmora_testui)
+      target_link_libraries(${t} PRIVATE velmora_watchdog_start velmora_testui)
+    endif()
     if(TARGET velmora_pch_test_ui)
       velmora_reuse_pch(${t} velmora_pch_test_ui)
     endif()

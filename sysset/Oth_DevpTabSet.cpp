@@ -438,7 +438,23 @@ TOth_DevpTabSetfrm::TOth_DevpTabSetfrm(QWidget* parent) : TBaseMdifrm(parent)
     act(btQuery, [this] {
         // Free SQL on the configuration database: administrators only.
         CheckDesignerRight();
-        ADOLayout->Open(DmFrm->ADOConnConfig, sqlText->text());
+        // A statement that fails leaves the rows shown before; its error
+        // (with the statement) is shown as every failed query's is.
+        const QString before = ADOLayout->SqlText();
+        try {
+            ADOLayout->Open(DmFrm->ADOConnConfig, sqlText->text());
+        } catch (...) {
+            if (!before.isEmpty())
+                ADOLayout->Open(DmFrm->ADOConnConfig, before);
+            throw;
+        }
+        // Fields the layout's columns do not show: the grid shows the
+        // statement's own.
+        bool known = false;
+        for (int c = 0; c < layoutGrid->ColumnCount() && !known; ++c)
+            known = ADOLayout->FieldIndex(layoutGrid->Column(c).FieldName) >= 0;
+        if (!known)
+            layoutGrid->SetDefaultColumns();
     });
     connect(btClose, &QPushButton::clicked, this, [this] {
         if (auto* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))

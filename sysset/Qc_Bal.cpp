@@ -117,10 +117,14 @@ ListLayoutRef TQc_listfrm::SavedLayout() const
 void TQc_listfrm::showEvent(QShowEvent* e)
 {
     TbaseMdizlfrm::showEvent(e);
-    if (m_kind != OpeningKind::Bank) {
+    // Opened at its own size; once maximised or resized by the operator it
+    // keeps what it was given.
+    if (m_kind != OpeningKind::Bank && !m_sized) {
+        m_sized = true;
         QWidget* frame =
             parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
-        frame->resize(820, 520);
+        if (!frame->isMaximized())
+            frame->resize(820, 520);
     }
 }
 

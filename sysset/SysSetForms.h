@@ -105,6 +105,7 @@ private:
     OpeningKind m_kind;
     QString m_nodeText;
     bool m_started = false;
+    bool m_sized = false;
 };
 
 TQc_listfrm* OpenQcBank(const QString& callerName);

@@ -1,5 +1,7 @@
 #include "Base.h"
 
+#include "PubState.h"
+
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -45,6 +47,24 @@ QMdiSubWindow* AddMdiChild(QWidget* child)
     sub->move(0, 0);
     sub->show();
     return sub;
+}
+
+void FitChildToArea(QWidget* child)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+    if (sub && sub->mdiArea()) {
+        if (sub->isMaximized())
+            return;
+        // Without the scroll bars: a child that fills the area needs none.
+        const QSize area = sub->mdiArea()->contentsRect().size();
+        if (!area.isEmpty()) {
+            sub->resize(area);
+            sub->move(0, 0);
+            return;
+        }
+    }
+    if (PubState.ChildWidth > 0 && PubState.ChildHeight > 0)
+        child->resize(PubState.ChildWidth, PubState.ChildHeight);
 }
 
 void BringMdiToFront(QWidget* w)

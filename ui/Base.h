@@ -51,6 +51,11 @@ QMdiSubWindow* AddMdiChild(QWidget* child);
 
 void BringMdiToFront(QWidget* w);
 
+// A child window that the system sizes to the screen takes the MDI area it
+// opens in: its frame fills the area. Without an area it takes the
+// process's ChildWidth x ChildHeight.
+void FitChildToArea(QWidget* child);
+
 // Opens a child window once: brings the existing one to the front, or
 // creates it. `instance` is the unit's one global instance; it is cleared
 // when the window is destroyed.

@@ -182,14 +182,8 @@ void TbaseMdizlfrm::WatchGridLayout(DbGrid* watched)
 
 void TbaseMdizlfrm::FormShow()
 {
-    if (TakesChildSize() && PubState.ChildWidth > 0 && PubState.ChildHeight > 0) {
-        QWidget* frame =
-            parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
-        if (frame == this)
-            resize(PubState.ChildWidth, PubState.ChildHeight);
-        else
-            frame->resize(PubState.ChildWidth, PubState.ChildHeight);
-    }
+    if (TakesChildSize())
+        FitChildToArea(this);
     EnableTitleSort(this, QStringLiteral("数据库连接错误！请重新登录！"), false);
 }
 

@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 TBaseModSelfrm::TBaseModSelfrm(QWidget* parent) : TBaseModfrm(parent)
 {
@@ -96,11 +97,28 @@ void TBaseModSelfrm::FormCreate()
     EnableTitleSort(this, QStringLiteral("未连接数据源，程序错误！"), true);
 }
 
+namespace {
+QString& nextFilter()
+{
+    static QString text;
+    return text;
+}
+} // namespace
+
+void TBaseModSelfrm::SetNextFilter(const QString& text)
+{
+    nextFilter() = text;
+}
+
 void TBaseModSelfrm::FormShow()
 {
     if (Findtype->count() > 0)
         Findtype->setCurrentIndex(0);
     Findtj->setFocus();
+    if (!nextFilter().isEmpty()) {
+        Findtj->setText(std::exchange(nextFilter(), QString()));
+        Findtj->end(false);
+    }
 }
 
 void TBaseModSelfrm::showEvent(QShowEvent* e)

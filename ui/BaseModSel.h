@@ -21,6 +21,10 @@ class TBaseModSelfrm : public TBaseModfrm
 {
     Q_OBJECT
 public:
+    // The next picker shown starts with this text in its find box (a name
+    // typed into a bill's box that matched no record).
+    static void SetNextFilter(const QString& text);
+
     explicit TBaseModSelfrm(QWidget* parent = nullptr);
 
     QGroupBox* findGroup = nullptr;      // "GroupBox1": "快速查找"

@@ -284,6 +284,25 @@ public:
         }
         return QStyledItemDelegate::editorEvent(e, model, option, index);
     }
+    // Enter in a cell editor of a grid where Enter moves on: the text goes
+    // into the cell, the editor closes, and the grid gets the key as if no
+    // editor had been open, so that Enter does one thing in both cases.
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress && m_grid->EnterMovesOn()) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            auto* editor = qobject_cast<QWidget*>(o);
+            if (editor && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+                !(k->modifiers() & ~Qt::KeypadModifier)) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                QKeyEvent again(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+                QCoreApplication::sendEvent(m_grid, &again);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
 
 private:
     DbGrid* m_grid;
@@ -376,6 +395,9 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
     m_model = new GridModel(this);
     setModel(m_model);
     setItemDelegate(new TGridDelegate(this));
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &DbGrid::CancelEdit);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &DbGrid::CancelEdit);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &DbGrid::CancelEdit);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -788,11 +810,10 @@ void DbGrid::SetGridReadOnly(bool on)
 
 void DbGrid::PostEdit()
 {
-    if (state() != QAbstractItemView::EditingState)
-        return;
-    const QModelIndex i = currentIndex();
-    setCurrentIndex(QModelIndex()); // leaving the cell commits its editor
-    setCurrentIndex(i);
+    for (QWidget* w : openEditors()) {
+        commitData(w);
+        closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
 }
 
 int DbGrid::CurrentRecord() const
@@ -844,7 +865,69 @@ void DbGrid::keyPressEvent(QKeyEvent* e)
         ShowFindDialog();
         return;
     }
+    if (m_enterMovesOn && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        !(e->modifiers() & ~Qt::KeypadModifier) && state() != EditingState) {
+        const int row = CurrentRecord();
+        if (row >= 0 && !MoveToNextEditableCell())
+            emit EnterAtLineEnd(row);
+        return;
+    }
     QTableView::keyPressEvent(e);
+}
+
+bool DbGrid::CellEditable(int col) const
+{
+    return !m_readOnly && col >= 0 && col < ColumnCount() && ColumnVisible(col) &&
+           !m_columns.at(size_t(col)).ReadOnly && !m_columns.at(size_t(col)).RowNumber &&
+           !m_columns.at(size_t(col)).FieldName.isEmpty();
+}
+
+bool DbGrid::MoveToNextEditableCell()
+{
+    const QModelIndex cur = currentIndex();
+    if (!cur.isValid())
+        return false;
+    PostEdit();
+    for (int pos = ColumnPosition(cur.column()) + 1; pos < ColumnCount(); ++pos) {
+        const int col = ColumnAtPosition(pos);
+        if (CellEditable(col)) {
+            setCurrentIndex(m_model->index(cur.row(), col));
+            scrollTo(currentIndex());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DbGrid::SetCurrentCell(int row, const QString& field)
+{
+    const int col = ColumnByField(field);
+    if (row < 0 || row >= m_model->rowCount() || col < 0 || !ColumnVisible(col))
+        return false;
+    setCurrentIndex(m_model->index(row, col));
+    scrollTo(currentIndex());
+    return true;
+}
+
+QList<QWidget*> DbGrid::openEditors() const
+{
+    QList<QWidget*> out;
+    if (state() != EditingState)
+        return out;
+    // The delegate's editors are the viewport's own child widgets.
+    for (QWidget* w : viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            out << w;
+    return out;
+}
+
+void DbGrid::CancelEdit()
+{
+    // Rows are coming or going under an open editor, whose cell may not be
+    // there afterwards. Code that changes the rows ends the edit first
+    // (PostEdit), so that what was typed is kept.
+    for (QWidget* w : openEditors())
+        closeEditor(w, QAbstractItemDelegate::RevertModelCache);
 }
 
 void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
@@ -863,34 +946,48 @@ void DbGrid::updateGeometries()
         QTableView::updateGeometries();
         return;
     }
-    if (m_inRelayout) // a nested call while the margins below change
+    if (m_inRelayout) // a nested call while the bars and margins below change
         return;
     m_inRelayout = true;
-    // The table view keeps its viewport down to the bottom edge; the footer
-    // and our scroll bar take a strip below it. The vertical range is then
-    // set again for the shorter viewport; a second pass settles a scroll bar
-    // that came or went meanwhile.
-    for (int pass = 0; pass < 3; ++pass) {
-        const QSize before = viewport()->size();
-        QTableView::updateGeometries();
-        const int fh = m_sumList ? FooterHeight : 0;
-        const bool needH = horizontalScrollBar()->maximum() > horizontalScrollBar()->minimum();
-        const int hh = needH ? m_hbar->sizeHint().height() : 0;
-        QMargins m = viewportMargins();
-        m.setBottom(fh + hh);
-        setViewportMargins(m);
-        QScrollBar* v = verticalScrollBar();
-        const int vh = viewport()->height();
-        v->setPageStep(vh);
-        v->setRange(0, std::max(0, verticalHeader()->length() - vh));
-        const QRect vg = viewport()->geometry();
-        m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), fh);
-        m_footer->setVisible(fh > 0);
-        m_hbar->setGeometry(vg.left(), vg.bottom() + 1 + fh, vg.width(), hh);
-        m_hbar->setVisible(hh > 0);
-        if (viewport()->size() == before)
-            break;
+    QTableView::updateGeometries();
+    // The scroll bars are decided here, in one pass, from the size of the
+    // content and of the area without any bar: first without bars, then
+    // with each bar that the other one makes necessary, at most once each.
+    // Leaving them to the scroll area's own "as needed" rule made a bar that
+    // narrows the viewport hide the other one and show it again, for ever.
+    const int fh = m_sumList ? FooterHeight : 0;
+    const QRect area = contentsRect();
+    QMargins m = viewportMargins();
+    const int availW = area.width() - m.left() - m.right();
+    const int availH = area.height() - m.top() - fh;
+    const int contentW = horizontalHeader()->length();
+    const int contentH = verticalHeader()->length();
+    const int vbarW = verticalScrollBar()->sizeHint().width();
+    const int hbarH = m_hbar->sizeHint().height();
+    bool needV = contentH > availH;
+    const bool needH = contentW > availW - (needV ? vbarW : 0);
+    if (needH && !needV)
+        needV = contentH > availH - hbarH;
+    const int hh = needH ? hbarH : 0;
+    const Qt::ScrollBarPolicy vPolicy = needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != vPolicy) {
+        setVerticalScrollBarPolicy(vPolicy);
+        QTableView::updateGeometries(); // the horizontal range of the new width
     }
+    // The table view keeps its viewport down to the bottom edge; the footer
+    // and our scroll bar take a strip below it.
+    m = viewportMargins();
+    m.setBottom(fh + hh);
+    setViewportMargins(m);
+    QScrollBar* v = verticalScrollBar();
+    const int vh = viewport()->height();
+    v->setPageStep(vh);
+    v->setRange(0, std::max(0, contentH - vh));
+    const QRect vg = viewport()->geometry();
+    m_footer->setGeometry(vg.left(), vg.bottom() + 1, vg.width(), fh);
+    m_footer->setVisible(fh > 0);
+    m_hbar->setGeometry(vg.left(), vg.bottom() + 1 + fh, vg.width(), hh);
+    m_hbar->setVisible(hh > 0);
     m_footer->update();
     m_inRelayout = false;
 }

@@ -128,8 +128,29 @@ public:
     bool GridReadOnly() const { return m_readOnly; }
 
     // Ends a cell edit in progress, writing its text into the data set.
+    // Code that adds, removes or fills rows calls it first: an editor left
+    // open would take the keys meant for another line. (An editor still
+    // open when rows come or go is closed without writing.)
     void PostEdit();
+    // Closes an open cell editor without writing what it holds (a picker
+    // is about to write the cell).
+    void CancelEdit();
     bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // Enter moves on: it ends the cell's edit and goes to the next editable
+    // cell of the line; at the line's last one the grid signals
+    // EnterAtLineEnd and the owner decides (next line, a new line).
+    void SetEnterMovesOn(bool on) { m_enterMovesOn = on; }
+    bool EnterMovesOn() const { return m_enterMovesOn; }
+    // A column the operator may type into (visible, editable, with a field,
+    // and the grid not read-only).
+    bool CellEditable(int col) const;
+    // Goes to the next editable cell right of the current one on the same
+    // line; false when there is none.
+    bool MoveToNextEditableCell();
+    // Makes the cell of a record and field (case ignored) current; false
+    // when the grid has no such row or visible column.
+    bool SetCurrentCell(int row, const QString& field);
 
     // Current record position, -1 when none.
     int CurrentRecord() const;
@@ -161,6 +182,8 @@ signals:
     void EditButtonClick(int col);
     // A title was clicked (before any sorting).
     void TitleClick(int col);
+    // Enter on the last editable cell of a line (see SetEnterMovesOn).
+    void EnterAtLineEnd(int row);
 
 protected:
     void updateGeometries() override;
@@ -169,6 +192,7 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    QList<QWidget*> openEditors() const;
     void relayoutBottom();
     void applyHeader();
     void onSectionClicked(int logical);
@@ -189,6 +213,7 @@ private:
     bool m_loading = false;
     int m_loadingDepth = 0;
     bool m_inRelayout = false;
+    bool m_enterMovesOn = false;
     QString m_sortError = QStringLiteral("数据库连接错误！请重新登录！");
     bool m_sortErrorPlain = false;
     friend class GridModel;

@@ -75,8 +75,9 @@ TOth_showmsgfrm::TOth_showmsgfrm(DlgIcon iconKind, DlgButtons buttons, const QSt
         addButton(QStringLiteral("取消(&C)"), 0, false);
         break;
     case DlgButtons::YesNoCancel:
-        addButton(QStringLiteral("是(&A)"), 1, true);
-        addButton(QStringLiteral("否(&A)"), 2, false);
+        // Each button its own accelerator: Alt+Y, Alt+N, Alt+C.
+        addButton(QStringLiteral("是(&Y)"), 1, true);
+        addButton(QStringLiteral("否(&N)"), 2, false);
         addButton(QStringLiteral("取消(&C)"), 0, false);
         break;
     case DlgButtons::YesNoDefaultNo: // a question whose safe answer, No, is the default

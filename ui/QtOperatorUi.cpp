@@ -11,9 +11,21 @@
 #include <QUrl>
 
 namespace {
+// The window that raises a box: the one the operator works in. A box with
+// a parent opens centred on it; without one it would open at the screen's
+// corner where no window manager places it.
 QWidget* activeParent()
 {
-    return QApplication::activeWindow();
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    if (QWidget* f = QApplication::focusWidget())
+        return f->window();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->inherits("QMainWindow"))
+            return w;
+    return nullptr;
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QDateTime>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -81,10 +83,23 @@ QString firstFound(const QStringList& programs)
     return {};
 }
 
-void startCommand(const QStringList& command)
+const QStringList kCalculators{"gnome-calculator", "kcalc",         "galculator",
+                               "mate-calc",        "qalculate-gtk", "xcalc"};
+const QStringList kTextEditors{
+    "gnome-text-editor", "gedit",   "kate",    "kwrite", "mousepad", "pluma", "xed",
+    "featherpad",        "leafpad", "l3afpad", "geany",  "gvim",     "xedit"};
+
+// Starts a desktop program; false when it is not there or did not start.
+bool startCommand(const QStringList& command)
 {
-    if (command.isEmpty() || !QProcess::startDetached(command.first(), command.mid(1)))
-        ShowInfo(QStringLiteral("文件损坏，请重新安装程序！"));
+    return !command.isEmpty() && QProcess::startDetached(command.first(), command.mid(1));
+}
+
+// The desktop lacks the program: which names were looked for.
+void sayNotFound(const QString& what, const QStringList& names)
+{
+    ShowInfo(
+        QStringLiteral("没有找到%1程序。\r已查找：%2").arg(what, names.join(QStringLiteral("、"))));
 }
 
 // The command of a desktop entry (a .desktop file), without its field codes;
@@ -162,22 +177,38 @@ QStringList TextEditorCommand()
             return c;
     // Then the editors of the common desktops (GNOME, KDE, Xfce, MATE,
     // Cinnamon, LXQt, LXDE) and a few that run on any of them.
-    const QString exe =
-        firstFound({"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
-                    "featherpad", "leafpad", "l3afpad", "geany", "gvim", "xedit"});
+    const QString exe = firstFound(kTextEditors);
     return exe.isEmpty() ? QStringList() : QStringList{exe};
 }
 
 void OpenCalculator()
 {
-    const QString exe = firstFound(
-        {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"});
-    startCommand(exe.isEmpty() ? QStringList() : QStringList{exe});
+    const QString exe = firstFound(kCalculators);
+    if (!startCommand(exe.isEmpty() ? QStringList() : QStringList{exe}))
+        sayNotFound(QStringLiteral("计算器"), kCalculators);
 }
 
 void OpenTextEditor()
 {
-    startCommand(TextEditorCommand());
+    if (startCommand(TextEditorCommand()))
+        return;
+    // No editor of our list: the desktop opens a new text file with what
+    // it has.
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString path =
+        dir + QStringLiteral("/记事本-%1.txt")
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly) && QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    file.remove();
+    sayNotFound(QStringLiteral("文本编辑"), kTextEditors + QStringList{QStringLiteral("xdg-open")});
+}
+
+void OpenWebPage(const QString& url)
+{
+    if (!QDesktopServices::openUrl(QUrl(url)))
+        ShowInfo(QStringLiteral("无法打开浏览器，请手工访问：") + url);
 }
 
 // ---------------------------------------------------------------- Excel export

@@ -24,6 +24,8 @@ void OpenHelpTopic(const QString& topic);
 // Starts the desktop's calculator or text editor; says so when none is found.
 void OpenCalculator();
 void OpenTextEditor();
+// Opens a web page in the desktop's browser; says so when that fails.
+void OpenWebPage(const QString& url);
 // The program and arguments OpenTextEditor starts: the desktop's default for
 // text/plain (mimeapps.list), else the first known editor on PATH; empty when
 // there is none. Editors that run in a terminal are passed over.

@@ -2,8 +2,11 @@
 // Configs.qdb, the embedded data folder with its catalog, and a sample
 // account set when the catalog lists none.
 #include "AcctAdmin.h"
+#include "BillPrintOps.h"
+#include "BillTypes.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "PrintData.h"
 #include "Schema.h"
 #include "ServerSettings.h"
 
@@ -11,6 +14,8 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <cstdio>
 
 namespace {
@@ -26,6 +31,35 @@ int leaveToClient(const QString& why)
 {
     std::fprintf(stderr, "velmora_initdata: %s (nothing prepared)\n", qPrintable(why));
     return 0;
+}
+
+// The sample prints at once: every bill type that has no print format on
+// this PC gets its factory template as its first format, as an operator
+// adding one would.
+void registerFactoryTemplates()
+{
+    const QString conn = QStringLiteral("initdata-config");
+    {
+        QSqlDatabase cfg = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        cfg.setDatabaseName(Paths::ConfigDbPath());
+        if (!cfg.open()) {
+            std::fprintf(stderr, "velmora_initdata: %s\n", qPrintable(cfg.lastError().text()));
+        } else {
+            for (const QString& code : PrintData::BillCodes()) {
+                if (!BillPrintOps::List(cfg, code).empty())
+                    continue;
+                const Engine::BillType* t = Engine::FindBillType(code);
+                const QString name = t ? QString::fromUtf8(t->name) : code;
+                const BillPrintOps::Outcome o =
+                    BillPrintOps::Add(cfg, code, name, name, QStringLiteral("出厂格式"));
+                if (!o.ok)
+                    std::fprintf(stderr, "velmora_initdata: %s: %s\n", qPrintable(code),
+                                 qPrintable(o.message));
+            }
+            cfg.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
 }
 } // namespace
 
@@ -100,6 +134,12 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("the sample account set cannot be made (%1) %2")
                         .arg(int(r.status))
                         .arg(r.detail));
+
+    try {
+        registerFactoryTemplates();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora_initdata: print formats: %s\n", e.what());
+    }
 
     // Preselect the sample so the first login needs no choice.
     const QString stat = QStringLiteral("Stat");

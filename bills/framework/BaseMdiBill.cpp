@@ -3,6 +3,7 @@
 // writes it.
 #include "BaseMdiBill.h"
 
+#include "BaseModSel.h"
 #include "BillPickers.h"
 #include "BillPrint.h"
 #include "DbGrid.h"
@@ -21,6 +22,7 @@
 #include "WordForms.h"
 #include "YgForms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -255,6 +257,21 @@ void TBasemdibillfrm::buildUi()
     foot->addWidget(czy);
     main->addWidget(Panel3);
 
+    // The toolbar's buttons take no focus; these keys reach them from the
+    // boxes and the lines, so a bill can be entered by keyboard alone. A
+    // hidden or disabled button ignores its key; only the active window's
+    // buttons take them.
+    auto key = [](QToolButton* b, const QKeySequence& k) {
+        b->setShortcut(k);
+        b->setToolTip(b->text() + QStringLiteral(" (") + k.toString(QKeySequence::NativeText) +
+                      QLatin1Char(')'));
+    };
+    key(Badd, QKeySequence(Qt::CTRL | Qt::Key_N));
+    key(Bedit, QKeySequence(Qt::Key_F2));
+    key(Bsave, QKeySequence(Qt::CTRL | Qt::Key_S));
+    key(bsh, QKeySequence(Qt::Key_F9));
+    key(Bfsh, QKeySequence(Qt::SHIFT | Qt::Key_F9));
+    key(Bprint, QKeySequence(Qt::CTRL | Qt::Key_P));
     OnClick(Badd, this, [this] { BaddClick(); });
     OnClick(Bedit, this, [this] { BeditClick(); });
     OnClick(Bsave, this, [this] { BsaveClick(); });
@@ -291,8 +308,18 @@ void TBasemdibillfrm::buildUi()
     connect(cb1, &QComboBox::currentIndexChanged, this, [this] { IsModified = 1; });
     connect(billtype, &QComboBox::currentIndexChanged, this, [this] {
         IsModified = 1;
-        RunAction([this] { SubtypeChanged(); });
+        RunAction([this] {
+            SubtypeChanged();
+            showEmptyLine();
+        });
     });
+}
+
+QString& TBasemdibillfrm::lookupCode(int i)
+{
+    QString* const codes[kLookupBoxes] = {&CurGysnum,  &CurKhnum, &CurCknum,
+                                          &CurBanknum, &CurYgnum, &CurBmnum};
+    return *codes[i];
 }
 
 QLineEdit* TBasemdibillfrm::lookupBox(int i) const
@@ -359,9 +386,22 @@ bool TBasemdibillfrm::eventFilter(QObject* o, QEvent* e)
         for (const LayoutGrid& g : m_layoutGrids)
             if (o == g.grid)
                 m_clickedGrid = g.grid;
+    // Tab leaves a date box as it leaves any other box (a date box would
+    // take it to its next part, and one that shows no date keeps it for
+    // ever); the parts are chosen with the arrow keys.
+    if (e->type() == QEvent::KeyPress && qobject_cast<QDateEdit*>(o)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            focusNextPrevChild(key == Qt::Key_Tab);
+            return true;
+        }
+    }
     if (o == BillDate && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        // Typed characters and Backspace never change the date.
+        // Typed characters and Backspace never change the date; Enter moves
+        // on.
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            return false;
         if (!k->text().isEmpty() || k->key() == Qt::Key_Backspace)
             return true;
         return false;
@@ -377,18 +417,57 @@ bool TBasemdibillfrm::eventFilter(QObject* o, QEvent* e)
         else if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-            const QString codes[kLookupBoxes] = {CurGysnum,  CurKhnum, CurCknum,
-                                                 CurBanknum, CurYgnum, CurBmnum};
             QToolButton* const pickers[kLookupBoxes] = {Selgys,  Selkh, Selck,
                                                         selbank, Selyg, Selbm};
-            // Enter in a box without a record opens its picker.
-            if (enter && codes[i].isEmpty() && pickers[i]->isEnabled()) {
+            // Enter after typing looks the text up and moves on when it
+            // names a record (else the look-up opened the picker); Enter in a
+            // box without a record opens its picker.
+            if (enter && LookupPending == 1 && !box->text().trimmed().isEmpty()) {
+                RunAction([this, box] { LookupExit(box); });
+                if (!lookupCode(i).isEmpty())
+                    focusNextChild();
+                return true;
+            }
+            if (enter && lookupCode(i).isEmpty() && pickers[i]->isEnabled()) {
                 pickers[i]->click();
                 return true;
             }
         }
     }
     return TBaseMdifrm::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- lines
+
+void TBasemdibillfrm::AttachLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField,
+                                     BillLineGrid::Hooks hooks)
+{
+    LineGrid = new BillLineGrid(grid, lines, keyField, std::move(hooks), this);
+}
+
+void TBasemdibillfrm::linesEditable(bool on)
+{
+    SetLinesEditable(on);
+    if (LineGrid)
+        LineGrid->UpdateEditable();
+}
+
+void TBasemdibillfrm::showEmptyLine()
+{
+    if (LineGrid && BillMode != 3)
+        LineGrid->ShowEmptyLine();
+}
+
+void TBasemdibillfrm::AddListClick()
+{
+    if (LineGrid)
+        LineGrid->AddLine();
+}
+
+void TBasemdibillfrm::DellistClick()
+{
+    if (LineGrid)
+        LineGrid->DeleteLine();
 }
 
 // ---------------------------------------------------------------- states
@@ -411,6 +490,15 @@ void TBasemdibillfrm::setButtons(bool add, bool edit, bool del, bool cancel, boo
 
 void TBasemdibillfrm::setPanelsEnabled(bool on)
 {
+    // A box that loses its focus by being disabled would pass it to the
+    // next window of the MDI area (the navigation page), which then comes
+    // in front of this one: the window keeps the focus itself.
+    if (!on) {
+        QWidget* f = QApplication::focusWidget();
+        if (f && (Panel5->isAncestorOf(f) || Panel3->isAncestorOf(f) || f == BillDate ||
+                  BillDate->isAncestorOf(f)))
+            setFocus();
+    }
     Panel5->setEnabled(on);
     BillDate->setEnabled(on);
     Panel3->setEnabled(on);
@@ -429,7 +517,7 @@ void TBasemdibillfrm::SetAddState()
     setButtons(false, false, false, true, true, false, true);
     Bprint->setEnabled(false);
     setPanelsEnabled(true);
-    SetLinesEditable(true);
+    linesEditable(true);
     if (billtype->isVisible()) {
         billtype->setEnabled(true);
         QSignalBlocker block(billtype);
@@ -470,7 +558,7 @@ void TBasemdibillfrm::SetEditState()
     setButtons(false, false, false, true, true, false, true);
     Bprint->setEnabled(false);
     setPanelsEnabled(true);
-    SetLinesEditable(true);
+    linesEditable(true);
     if (billtype->isVisible())
         billtype->setEnabled(false);
     ztlab->setText(QStringLiteral("[编辑]"));
@@ -484,7 +572,7 @@ void TBasemdibillfrm::SetSaveState(bool wasAdd, bool followWithNew)
     setButtons(true, true, true, false, true, false, false);
     Bprint->setEnabled(true);
     setPanelsEnabled(false);
-    SetLinesEditable(false);
+    linesEditable(false);
     if (billtype->isVisible())
         billtype->setEnabled(false);
     ztlab->setText(QStringLiteral("[浏览]"));
@@ -499,7 +587,7 @@ void TBasemdibillfrm::SetShState(bool approvedHere)
 {
     setButtons(true, false, false, false, false, true, false);
     setPanelsEnabled(false);
-    SetLinesEditable(false);
+    linesEditable(false);
     if (billtype->isVisible())
         billtype->setEnabled(false);
     shimg->show();
@@ -517,7 +605,7 @@ void TBasemdibillfrm::SetFshState(bool unapprovedHere)
     setButtons(true, true, true, false, true, false, false);
     Bfsh->setEnabled(false);
     setPanelsEnabled(false);
-    SetLinesEditable(false);
+    linesEditable(false);
     if (billtype->isVisible())
         billtype->setEnabled(false);
     shimg->hide();
@@ -534,7 +622,7 @@ void TBasemdibillfrm::SetSeeState()
     Bprint->setEnabled(true);
     btre->setEnabled(false);
     setPanelsEnabled(false);
-    SetLinesEditable(false);
+    linesEditable(false);
     ztlab->setText(QStringLiteral("[浏览]"));
     BillMode = 3;
     IsModified = 0;
@@ -545,7 +633,7 @@ void TBasemdibillfrm::ClearBill()
     setButtons(true, false, false, false, false, false, false);
     Bprint->setEnabled(true);
     setPanelsEnabled(false);
-    SetLinesEditable(false);
+    linesEditable(false);
     if (billtype->isVisible()) {
         billtype->setEnabled(true);
         QSignalBlocker block(billtype);
@@ -575,11 +663,14 @@ void TBasemdibillfrm::CancelEdit()
         ClearBill();
         return;
     }
-    // From edit: the header and lines keep what they show.
+    // From edit: the header and lines keep what they show, less the empty
+    // line kept to type into.
+    if (LineGrid)
+        LineGrid->DropEmptyLastLine();
     setButtons(true, true, true, false, true, false, false);
     Bprint->setEnabled(true);
     setPanelsEnabled(false);
-    SetLinesEditable(false);
+    linesEditable(false);
     ztlab->setText(QStringLiteral("[浏览]"));
     BillMode = 3;
     IsModified = 0;
@@ -600,6 +691,8 @@ void TBasemdibillfrm::AskSaveChanges()
     ClearBill();
     billtype->setEnabled(true);
     BillIsSh = sh;
+    // The window stays in front, empty, in browse state.
+    BringMdiToFront(this);
 }
 
 void TBasemdibillfrm::ReleaseChanges()
@@ -635,6 +728,15 @@ QLabel* TBasemdibillfrm::CaptionOf(QWidget* box) const
 
 bool TBasemdibillfrm::FormShow()
 {
+    // The four header-only bills keep their own size; the others take the
+    // MDI area, once (an operator's resize stays).
+    if (!m_sized) {
+        m_sized = true;
+        if (!QStringList{QStringLiteral("ZJDB"), QStringLiteral("ZJTZ"), QStringLiteral("YFTZ"),
+                         QStringLiteral("YSTZ")}
+                 .contains(m_spec.code))
+            FitChildToArea(this);
+    }
     SetAddState();
     IsColChanged = 0;
     PrevKhnum.clear();
@@ -662,6 +764,8 @@ bool TBasemdibillfrm::FormShow()
         }
     }
     StartNewBill();
+    // A new bill starts with a line to type into.
+    showEmptyLine();
     IsModified = 0;
     return true;
 }
@@ -701,6 +805,18 @@ void TBasemdibillfrm::closeEvent(QCloseEvent* e)
         g.changed = false;
     }
     IsColChanged = 0;
+}
+
+void TBasemdibillfrm::keyPressEvent(QKeyEvent* e)
+{
+    // Boxes pass Enter on (a line edit after its own handling); the grid
+    // and the buttons keep theirs.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+        !(e->modifiers() & ~Qt::KeypadModifier)) {
+        focusNextChild();
+        return;
+    }
+    TBaseMdifrm::keyPressEvent(e);
 }
 
 void TBasemdibillfrm::BcloseClick()
@@ -755,6 +871,7 @@ void TBasemdibillfrm::BeditClick()
     if (khname->isVisible() && khname->isEnabled())
         khname->setFocus();
     EditStarted();
+    showEmptyLine();
 }
 
 Engine::Actor TBasemdibillfrm::actor() const
@@ -804,39 +921,48 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
         ygname->setFocus();
         Refuse(QStringLiteral("经办人已设置为必选，请选择经办人！"));
     }
-    CheckBeforeSave();
-    Engine::Bill bill = GatherBill();
-    bill.billnum = BillMode == 2 ? CurBillnum : QString();
-    bill.stamp = BillMode == 2 ? LoadedStamp : QString();
-    const bool wasAdd = BillMode == 1;
-    // Saving for an approval only saves; the approval follows on its own.
-    const Engine::Outcome o = forApproval ? Engine::SaveBill(DmFrm->ADOConnMain, bill, actor())
-                                          : Engine::PostBill(DmFrm->ADOConnMain, bill, actor());
-    if (!o.ok) {
-        if (o.cancelled)
-            throw SilentAbort();
-        // Another operator got there first: show the bill as it now is.
-        if (o.message == QStringLiteral("该单据已被其他用户审核,无法修改保存！")) {
-            ShowInfo(o.message);
+    // The empty last line is the one the grid keeps to type into: it is no
+    // part of the bill, and comes back when the save is refused.
+    const bool dropped = LineGrid && LineGrid->DropEmptyLastLine();
+    try {
+        CheckBeforeSave();
+        Engine::Bill bill = GatherBill();
+        bill.billnum = BillMode == 2 ? CurBillnum : QString();
+        bill.stamp = BillMode == 2 ? LoadedStamp : QString();
+        const bool wasAdd = BillMode == 1;
+        // Saving for an approval only saves; the approval follows on its own.
+        const Engine::Outcome o = forApproval ? Engine::SaveBill(DmFrm->ADOConnMain, bill, actor())
+                                              : Engine::PostBill(DmFrm->ADOConnMain, bill, actor());
+        if (!o.ok) {
+            if (o.cancelled)
+                throw SilentAbort();
+            // Another operator got there first: show the bill as it now is.
+            if (o.message == QStringLiteral("该单据已被其他用户审核,无法修改保存！")) {
+                ShowInfo(o.message);
+                SetShState(false);
+                throw SilentAbort();
+            }
+            if (o.message.startsWith(QStringLiteral("该单据已被其他用户删除"))) {
+                ShowInfo(o.message);
+                ClearBill();
+                throw SilentAbort();
+            }
+            Refuse(o.message);
+        }
+        CurBillnum = o.billnum;
+        Billnum->setText(o.billnum);
+        // What is shown is now what is stored.
+        LoadBill(o.billnum);
+        if (BillIsSh) {
             SetShState(false);
-            throw SilentAbort();
-        }
-        if (o.message.startsWith(QStringLiteral("该单据已被其他用户删除"))) {
-            ShowInfo(o.message);
-            ClearBill();
-            throw SilentAbort();
-        }
-        Refuse(o.message);
+            Entmen->setText(Operator());
+        } else
+            SetSaveState(wasAdd, !forApproval);
+    } catch (...) {
+        if (dropped && BillMode != 3)
+            LineGrid->KeepEmptyLine();
+        throw;
     }
-    CurBillnum = o.billnum;
-    Billnum->setText(o.billnum);
-    // What is shown is now what is stored.
-    LoadBill(o.billnum);
-    if (BillIsSh) {
-        SetShState(false);
-        Entmen->setText(Operator());
-    } else
-        SetSaveState(wasAdd, !forApproval);
     return true;
 }
 
@@ -1041,13 +1167,35 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
                             : box == bankname ? LookupKind::Bank
                             : box == ygname   ? LookupKind::Yg
                                               : LookupKind::Bm;
-    const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, box->text());
-    QString* codes[] = {&CurGysnum, &CurKhnum, &CurCknum, &CurBanknum, &CurYgnum, &CurBmnum};
-    const QString before = *codes[int(kind)];
-    *codes[int(kind)] = f.ok ? f.code : QString();
+    const QString typed = box->text().trimmed();
+    const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, typed);
+    const bool partner = kind == LookupKind::Gys || kind == LookupKind::Kh;
+    if (!f.ok && !typed.isEmpty()) {
+        // Part of a name, or a name that is not there: the picker opens
+        // with the text as its filter, and the text stays until a record is
+        // chosen.
+        LookupPending = 0;
+        QToolButton* const pickers[kLookupBoxes] = {Selgys, Selkh, Selck, selbank, Selyg, Selbm};
+        QToolButton* picker = pickers[int(kind)];
+        const QString before = lookupCode(int(kind));
+        if (picker->isEnabled()) {
+            TBaseModSelfrm::SetNextFilter(typed);
+            picker->click();
+            TBaseModSelfrm::SetNextFilter(QString());
+        }
+        // Nothing chosen while the box named a record: the box shows that
+        // record again, so that what it shows is what the bill stores.
+        if (!before.isEmpty() && lookupCode(int(kind)) == before)
+            box->setText(BillOps::LookupCode(DmFrm->ADOConnMain, kind, before).name);
+        return;
+    }
+    const QString before = lookupCode(int(kind));
+    lookupCode(int(kind)) = f.ok ? f.code : QString();
     box->setText(f.ok ? f.name : QString());
-    if (f.ok && (kind == LookupKind::Gys || kind == LookupKind::Kh) &&
-        DmFrm->ADOSysCF.Bool(WsOpt::IsAutoLxman))
+    // An emptied partner takes the contact it filled along.
+    if (partner && !f.ok)
+        lxmode->clear();
+    if (f.ok && partner && DmFrm->ADOSysCF.Bool(WsOpt::IsAutoLxman))
         lxmode->setText(f.contact);
     if (f.ok && kind == LookupKind::Yg) {
         CurBmnum = f.bmnum;
@@ -1057,10 +1205,10 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
     LookupPending = 0;
     // A typed partner, found or not, changes the partner as a picked one
     // does: what the bill took from the old partner's bills goes.
-    if (kind == LookupKind::Gys || kind == LookupKind::Kh) {
+    if (partner) {
         const bool supplier = kind == LookupKind::Gys;
         (supplier ? PrevGysnum : PrevKhnum) = before;
-        (supplier ? GysChanged : KhChanged) = *codes[int(kind)] != before ? 1 : 0;
+        (supplier ? GysChanged : KhChanged) = lookupCode(int(kind)) != before ? 1 : 0;
         (supplier ? KhChanged : GysChanged) = 0;
         PartnerPicked();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base.h"
+#include "BillLineGrid.h"
 #include "BillOps.h"
 #include "Engine.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+class DataSet;
 class DbGrid;
 class QComboBox;
 class QDateEdit;
@@ -144,6 +146,9 @@ public:
     QLabel* Entmen = nullptr;
     // ---- body: where the heir puts its lines
     QVBoxLayout* bodyLayout = nullptr;
+    // The line grid's menu "Pop1" ("新增明细", "删除明细") and keys, once the
+    // heir attached its grid (AttachLineGrid).
+    BillLineGrid* LineGrid = nullptr;
 
     // ---- state
     int BillMode = 3; // 1 add, 2 edit, 3 browse
@@ -205,6 +210,9 @@ public:
     void BprintClick();
     void bthelpClick();
     void BcloseClick();
+    // "新增明细" and "删除明细" of the line grid's menu.
+    void AddListClick();
+    void DellistClick();
     // ---- header look-ups
     void SelgysClick();
     void SelkhClick();
@@ -265,12 +273,21 @@ protected:
     // The grids' layouts were (re)loaded: nothing to store.
     void ClearLayoutChanges();
 
+    // The heir's line grid: the base gives it the menu Pop1, the keys of
+    // line entry and the empty line to type into (see BillLineGrid).
+    void AttachLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField,
+                        BillLineGrid::Hooks hooks);
+    // In add and edit mode: one empty line with the cursor in its key cell.
+    void showEmptyLine();
+
     // Puts a box with its caption into the header's boxes.
     void PlaceBox(QWidget* box, const QString& caption, int row, int col,
                   QWidget* button = nullptr);
     void clearEdits();
     bool eventFilter(QObject* o, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // Enter in a header or footer box moves to the next box, as Tab does.
+    void keyPressEvent(QKeyEvent* e) override;
     // Runs the save; true when the bill was saved (CurBillnum holds it).
     bool saveBill(bool forApproval);
     Engine::Actor actor() const;
@@ -287,6 +304,7 @@ protected:
 
 private:
     void buildUi();
+    void linesEditable(bool on);
     void leaveEditing();
     void setButtons(bool add, bool edit, bool del, bool cancel, bool approve, bool unapprove,
                     bool saveVisible);
@@ -296,6 +314,7 @@ private:
     void takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
                     const QString& code);
     QLineEdit* lookupBox(int i) const;
+    QString& lookupCode(int i);
 
     BillWindowSpec m_spec;
     bool m_closing = false;
@@ -308,4 +327,5 @@ private:
     };
     std::vector<LayoutGrid> m_layoutGrids;
     DbGrid* m_clickedGrid = nullptr;
+    bool m_sized = false;
 };

@@ -89,7 +89,7 @@ void TBasemdibillywfrm::buildLines()
     PayDay->hide();
     if (!m_gspec.dueObject.isEmpty())
         PayDay->setObjectName(m_gspec.dueObject);
-    PayDay->installEventFilter(this);
+    PayDay->installEventFilter(this); // Tab leaves it (the base's filter)
     Place = new QLineEdit(Panel5);
     Place->setObjectName(m_gspec.placeObject.isEmpty() ? QStringLiteral("Place")
                                                        : m_gspec.placeObject);
@@ -98,8 +98,10 @@ void TBasemdibillywfrm::buildLines()
     // The boxes the bill's header columns use.
     const bool sup = m_gspec.supplierSide;
     int row = 0, col = 0;
+    QList<QWidget*> order{BillDate};
     auto place = [&](QWidget* w, const QString& cap, QWidget* btn = nullptr) {
         PlaceBox(w, cap, row, col, btn);
+        order << w;
         if (++col == 3) {
             col = 0;
             ++row;
@@ -190,7 +192,18 @@ void TBasemdibillywfrm::buildLines()
     DBGridEh1 = new DbGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetDataSet(ADOList);
+    // A double click opens the cell's picker; it opens no cell editor, which
+    // would take the keys after the picker filled other lines.
+    DBGridEh1->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
     bodyLayout->addWidget(DBGridEh1, 3);
+    // Tab and Enter go through the boxes as they are laid out, then into
+    // the lines, then to the footer.
+    if (DBGridEh2)
+        order << DBGridEh2;
+    order << DBGridEh1 << ygname << bmname;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     DBGridEh1->installEventFilter(this);
     AddLayoutGrid(DBGridEh1, [this] { return GridLayout1(); });
 
@@ -225,6 +238,16 @@ void TBasemdibillywfrm::buildLines()
     OnClick(btPay, this, [this] { btPayClick(); });
     OnClick(btSeldd, this, [this] { btSelddClick(); });
     OnClick(Btal, this, [this] { BtalClick(); });
+    BillLineGrid::Hooks hooks;
+    hooks.append = [this] { return NewLine(); };
+    hooks.changed = [this] { afterLineChange(); };
+    hooks.removed = [this] { IsModified = 1; };
+    // Enter in an empty goods cell opens the goods picker.
+    hooks.enterOnEmptyKey = [this](int) {
+        DBGridEh1EditButtonClick(QStringLiteral("goodsnum"));
+        return true;
+    };
+    AttachLineGrid(DBGridEh1, ADOList, QStringLiteral("Goodsnum"), std::move(hooks));
     connect(AllRebate, &QLineEdit::editingFinished, this,
             [this] { RunAction([this] { AllRebateExit(); }); });
     connect(AllRebate, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
@@ -787,16 +810,13 @@ bool TBasemdibillywfrm::eventFilter(QObject* o, QEvent* e)
         const int row = CurRow();
         const QString field = CurField();
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (enter && row >= 0) {
-            const QString goods = ADOList->Value(row, QStringLiteral("Goodsnum")).toString();
-            const QString ck = ADOList->Value(row, QStringLiteral("Ckname")).toString();
-            if ((field == QLatin1String("goodsnum") && goods.trimmed().isEmpty()) ||
-                (field == QLatin1String("ckname") && ck.trimmed().isEmpty())) {
-                RunAction([&] { DBGridEh1EditButtonClick(field); });
-                Calc->goodsTyped = false;
-                return true;
-            }
-            Calc->goodsTyped = false;
+        // Enter in an empty warehouse cell opens the warehouse picker (the
+        // empty goods cell's picker is the line grid's, BillLineGrid). A goods
+        // code typed before Enter is looked up as the cell is left.
+        if (enter && row >= 0 && !DBGridEh1->IsEditing() && field == QLatin1String("ckname") &&
+            ADOList->Value(row, QStringLiteral("Ckname")).toString().trimmed().isEmpty()) {
+            RunAction([&] { DBGridEh1EditButtonClick(field); });
+            return true;
         }
         if (!k->text().isEmpty() && !enter && row >= 0 &&
             !Calc->AcceptKey(row, field, k->text().at(0), ADOList->Value(row, field).toString()))
@@ -836,6 +856,7 @@ void TBasemdibillywfrm::pickGoods()
     const QString ckn =
         PubState.PickCknum.isEmpty() ? ckname->text().trimmed() : PubState.PickCkname;
     int row = CurRow();
+    int first = -1;
     for (const QString& c : codes) {
         const bool needNew =
             row < 0 || row >= ADOList->RecordCount() ||
@@ -856,17 +877,24 @@ void TBasemdibillywfrm::pickGoods()
             Calc->FillGoods(row, c, ck, ckn);
             LineGoodsPicked(row);
         }
+        if (first < 0)
+            first = row;
         IsModified = 1;
     }
     PubState.SelCodes.clear();
     m_lineDirty = false;
-    DBGridEh1->SetCurrentRecord(row);
+    // The cursor goes to the first line filled, in its goods cell.
+    if (!DBGridEh1->SetCurrentCell(first, QStringLiteral("Goodsnum")))
+        DBGridEh1->SetCurrentRecord(first);
     afterLineChange();
     DBGridEh1->setFocus();
 }
 
 void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
 {
+    // The picker writes the cell: an editor still open on it would take the
+    // keys meant for the lines the picker fills.
+    DBGridEh1->CancelEdit();
     const QString field = fieldName.toLower();
     m_curField = field;
     CheckRight(m_gspec.window.code, Right::IsEdit);
@@ -1031,6 +1059,7 @@ void TBasemdibillywfrm::btBarClick()
     CheckRight(m_gspec.window.code, Right::IsEdit);
     if (DBGridEh1->GridReadOnly() || !DBGridEh1->isVisibleTo(this))
         return;
+    FlushLines();
     refreshCalcContext();
     {
         Busy b(m_busy);
@@ -1116,6 +1145,10 @@ DataSet& TBasemdibillywfrm::Lines()
 
 int TBasemdibillywfrm::NewLine()
 {
+    // The empty last line kept to type into is the new line.
+    const int last = ADOList->RecordCount() - 1;
+    if (last >= 0 && LineGrid && !LineGrid->LineFilled(last))
+        return last;
     Busy b(m_busy);
     return Calc->AppendLine();
 }

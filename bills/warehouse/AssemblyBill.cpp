@@ -50,6 +50,15 @@ TBill_CkZZCXFrm::TBill_CkZZCXFrm(QWidget* parent)
     connect(DBGridEh2, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
         RunAction([&] { DBGridMainEditButtonClick(DBGridEh2->Column(i.column()).FieldName); });
     });
+    // Enter goes through the main line's cells and from its last one to the
+    // components' goods cell.
+    DBGridEh2->SetEnterMovesOn(true);
+    connect(DBGridEh2, &DbGrid::EnterAtLineEnd, this, [this] {
+        if (!LineGrid)
+            return;
+        DBGridEh1->setFocus();
+        LineGrid->ShowEmptyLine();
+    });
     Pop2 = new QMenu(this);
     Pop2->setObjectName(QStringLiteral("Pop2"));
     QAction* del = Pop2->addAction(QStringLiteral("删除明细"));

@@ -3,6 +3,7 @@
 // add what a bill does beyond them.
 #include "WarehouseBills.h"
 
+#include "BaseModSel.h"
 #include "BillDispatch.h"
 #include "BillOps.h"
 #include "DataSet.h"
@@ -325,7 +326,10 @@ TBill_CKDBfrm::TBill_CKDBfrm(QWidget* parent) : TBasemdibillywfrm(transferSpec()
     Selinck->setFocusPolicy(Qt::NoFocus);
     PlaceBox(InCkname, QStringLiteral("调入仓库*："), 1, 1, Selinck);
     InCkname->installEventFilter(this);
-    connect(InCkname, &QLineEdit::textEdited, this, [this] { IsModified = 1; });
+    connect(InCkname, &QLineEdit::textEdited, this, [this] {
+        IsModified = 1;
+        m_inTyped = true;
+    });
     OnClick(Selinck, this, [this] { SelinckClick(); });
     setTabOrder(ckname, InCkname);
 }
@@ -347,12 +351,31 @@ void TBill_CKDBfrm::InCknameExit()
 {
     if (!m_inTyped)
         return;
+    m_inTyped = false;
+    const QString typed = InCkname->text().trimmed();
     const BillOps::Found f =
-        BillOps::LookupTyped(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, InCkname->text());
+        BillOps::LookupTyped(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, typed);
+    if (!f.ok && !typed.isEmpty()) {
+        // Part of a name, or a name that is not there: the picker opens with
+        // the text as its filter; nothing chosen, the box shows the
+        // warehouse the bill still has.
+        const QString before = CurInCknum;
+        if (Selinck->isEnabled()) {
+            TBaseModSelfrm::SetNextFilter(typed);
+            SelinckClick();
+            TBaseModSelfrm::SetNextFilter(QString());
+        }
+        if (CurInCknum == before)
+            InCkname->setText(
+                before.isEmpty()
+                    ? QString()
+                    : BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, before)
+                          .name);
+        return;
+    }
     CurInCknum = f.ok ? f.code : QString();
     InCkname->setText(f.ok ? f.name : QString());
     IsModified = 1;
-    m_inTyped = false;
 }
 
 bool TBill_CKDBfrm::eventFilter(QObject* o, QEvent* e)
@@ -365,12 +388,18 @@ bool TBill_CKDBfrm::eventFilter(QObject* o, QEvent* e)
         } else if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+            // Enter after typing looks the text up and moves on when it
+            // names a warehouse; Enter in an empty box opens the picker.
+            if (enter && m_inTyped && !InCkname->text().trimmed().isEmpty()) {
+                RunAction([this] { InCknameExit(); });
+                if (!CurInCknum.isEmpty())
+                    focusNextChild();
+                return true;
+            }
             if (enter && CurInCknum.isEmpty() && Selinck->isEnabled()) {
                 RunAction([this] { SelinckClick(); });
                 return true;
             }
-            if (!enter)
-                m_inTyped = true;
         }
     }
     return TBasemdibillywfrm::eventFilter(o, e);

@@ -10,6 +10,7 @@
 #include "Password.h"
 #include "Paths.h"
 #include "SysPub.h"
+#include "Watchdog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -713,6 +714,9 @@ void TstAcctMgrWin::passwordDialog()
     QFETCH(QString, new1);
     QFETCH(QString, new2);
     QFETCH(QString, message);
+    // Password hashes (Argon2id) are slow on purpose: that is no frozen
+    // window.
+    const Watchdog::Pause hashing;
     TestDb db(false);
     IniFile ini = LogStp();
     if (stored.startsWith("old:"))

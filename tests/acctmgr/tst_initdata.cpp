@@ -172,9 +172,42 @@ private slots:
         if (before == QLatin1String("file"))
             QVERIFY(QFile::exists(Conn::AccountSetFile(embedded(), sampleName)));
 
+        // The sample prints at once: each bill type's factory template is
+        // its first print format on this PC.
+        auto formats = [](const QString& code) {
+            QStringList files;
+            const QString name = QStringLiteral("initdata-formats");
+            {
+                QSqlDatabase cfg = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                cfg.setDatabaseName(Paths::ConfigDbPath());
+                if (cfg.open()) {
+                    QSqlQuery q(cfg);
+                    q.prepare(QStringLiteral(
+                        "SELECT Prtnum, PrtFile FROM Sys_billPrint WHERE Billtype = ?"));
+                    q.addBindValue(code);
+                    if (q.exec())
+                        while (q.next())
+                            files << QString::number(q.value(0).toInt()) + QLatin1Char(' ') +
+                                         q.value(1).toString().trimmed();
+                }
+            }
+            QSqlDatabase::removeDatabase(name);
+            return files;
+        };
+        for (const QString& code : {QStringLiteral("CGRK"), QStringLiteral("XSCK")}) {
+            const QStringList f = formats(code);
+            QCOMPARE(f.size(), sampleMade ? 1 : 0);
+            if (sampleMade) {
+                QVERIFY(f.front().startsWith(QStringLiteral("1 ")));
+                QVERIFY(QFile::exists(Paths::ConfigDir() + QStringLiteral("/Report/") +
+                                      f.front().mid(2) + QStringLiteral(".rmf")));
+            }
+        }
+
         // A second run changes nothing.
         QCOMPARE(runTool(), 0);
         QCOMPARE(int(admin->List().size()), int(rows.size()));
+        QCOMPARE(formats(QStringLiteral("CGRK")).size(), sampleMade ? 1 : 0);
     }
 };
 

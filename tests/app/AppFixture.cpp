@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "Watchdog.h"
+
 #include "Dm.h"
 #include "IniFile.h"
 #include "Password.h"
@@ -28,6 +30,7 @@ void WriteSettings(const TestDb& db, const QString& acctnum, const QString& dbna
 void AddUser(const QSqlDatabase& db, const QString& name, const QString& password, int usermod,
              const QString& modname, bool stopped, bool plain)
 {
+    const Watchdog::Pause hashing; // set-up: the password hash is slow on purpose
     QVERIFY(ExecSqlOn(
         db,
         QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, "

@@ -17,6 +17,7 @@
 #include "SessionLock.h"
 #include "SysPub.h"
 #include "TestDb.h"
+#include "Watchdog.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,6 +236,9 @@ private slots:
 
     void loginChecks()
     {
+        // Password hashes (Argon2id) are slow on purpose: that is no frozen
+        // window.
+        const Watchdog::Pause hashing;
         QFETCH(LoginCase, c);
         const QString user = c.user, pass = c.pass, message = c.message;
         const bool ok = c.ok;
@@ -398,9 +402,11 @@ private slots:
         QGuiApplication::setApplicationDisplayName(QString());
         TLoginfrm f;
         f.show();
-        QCOMPARE(f.windowTitle(), QStringLiteral("DorvaneTrq-用户登陆"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("DorvaneTrq-用户登录"));
         QCOMPARE(f.versionLabel->text(), QStringLiteral("版本：2.1.1305"));
-        QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("DorvaneTrq-用户登录"));
+        // No display name: the desktop would add it to every window's title
+        // and cut the captions of small message boxes.
+        QVERIFY(!QGuiApplication::applicationDisplayName().contains(QStringLiteral("登录")));
     }
 
     void settingsAreReadWithoutRegardToCase_data()

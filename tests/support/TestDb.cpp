@@ -1,5 +1,7 @@
 #include "TestDb.h"
 
+#include "Watchdog.h"
+
 #include "Paths.h"
 #include "PubState.h"
 #include "Schema.h"
@@ -84,6 +86,7 @@ bool TestDb::UsingPg()
 
 TestDb::TestDb(bool open)
 {
+    const Watchdog::Pause building; // set-up, not a window's work
     root = m_dir.path();
     qputenv("VELMORA_CONFIG_DIR", (root + "/config").toUtf8());
     qputenv("VELMORA_DATA_DIR", (root + "/data").toUtf8());
@@ -147,6 +150,7 @@ TestDb::TestDb(bool open)
 
 int TestDb::AddAccountSet(const QString& name, const QString& display, int statenum)
 {
+    const Watchdog::Pause building;
     QString error;
     if (UsingPg()) {
         const QString tpl = ensurePgTemplate(params);
@@ -198,6 +202,9 @@ QSqlDatabase TestDb::SecondConnection(const QString& connName)
 
 TestDb::~TestDb()
 {
+    // Closing writes the database's journal back: tear-down, not a window's
+    // work, and slow on a busy disk.
+    const Watchdog::Pause closing;
     if (dm) {
         if (DmFrm == dm.get())
             SetDmFrm(nullptr);

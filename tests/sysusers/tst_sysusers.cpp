@@ -7,6 +7,7 @@
 #include "SysUserForms.h"
 #include "SysUserOps.h"
 #include "TestDb.h"
+#include "Watchdog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -524,6 +525,9 @@ void TestSysUsers::passwordChange()
     QFETCH(int, answer);
     QFETCH(QString, message);
     QFETCH(QString, loginWith);
+    // Password hashes (Argon2id) are slow on purpose, several of them in a
+    // row on a busy machine: that is no frozen window.
+    const Watchdog::Pause hashing;
     addUser(QStringLiteral("u1"), 1, QStringLiteral("old pw"));
     loginAs(QStringLiteral("u1"), 1);
     ui->answer(answer);

@@ -28,6 +28,7 @@ private slots:
     void runActionBoundary();
     void dataShownAsPlainText();
     void questionWithNoAsDefault();
+    void boxesOpenOverTheirWindowWithOwnAccelerators();
 };
 
 // Clicks the button with the caption once the dialog runs its own loop.
@@ -51,14 +52,14 @@ void TestDialogs::questionButtons_data()
     QTest::addColumn<QString>("click");
     QTest::addColumn<int>("answer");
     const QStringList ok{"确定(&A)"}, okCancel{"确定(&A)", "取消(&C)"},
-        yesNoCancel{"是(&A)", "否(&A)", "取消(&C)"};
+        yesNoCancel{"是(&Y)", "否(&N)", "取消(&C)"};
     const int okKind = int(DlgButtons::Ok), okCancelKind = int(DlgButtons::OkCancel),
               yesNoCancelKind = int(DlgButtons::YesNoCancel);
     QTest::newRow("kind 1 ok") << okKind << ok << "确定(&A)" << 0;
     QTest::newRow("kind 2 ok") << okCancelKind << okCancel << "确定(&A)" << 1;
     QTest::newRow("kind 2 cancel") << okCancelKind << okCancel << "取消(&C)" << 0;
-    QTest::newRow("kind 3 yes") << yesNoCancelKind << yesNoCancel << "是(&A)" << 1;
-    QTest::newRow("kind 3 no") << yesNoCancelKind << yesNoCancel << "否(&A)" << 2;
+    QTest::newRow("kind 3 yes") << yesNoCancelKind << yesNoCancel << "是(&Y)" << 1;
+    QTest::newRow("kind 3 no") << yesNoCancelKind << yesNoCancel << "否(&N)" << 2;
     QTest::newRow("kind 3 cancel") << yesNoCancelKind << yesNoCancel << "取消(&C)" << 0;
     // A value outside the enumeration shows no buttons.
     QTest::newRow("kind 9 none") << 9 << QStringList{} << "" << 0;
@@ -235,6 +236,46 @@ void TestDialogs::dataShownAsPlainText()
         QCOMPARE(l->textFormat(), Qt::PlainText);
         QCOMPARE(l->text(), name);
     }
+}
+
+// The question opens over the window that asked, and each of its
+// buttons answers to its own Alt key.
+void TestDialogs::boxesOpenOverTheirWindowWithOwnAccelerators()
+{
+    QWidget window;
+    window.setGeometry(300, 200, 900, 600);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QtOperatorUi real;
+    IOperatorUi* before = OperatorUi();
+    SetOperatorUi(&real);
+    struct Seen
+    {
+        QWidget* parent = nullptr;
+        QPoint centre;
+    };
+    for (const auto& [key, answer] : {std::pair{Qt::Key_Y, 1}, std::pair{Qt::Key_N, 2}}) {
+        Seen seen;
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTimer::singleShot(50, &window, [&seen, key = key] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            seen.parent = box->parentWidget();
+            seen.centre = box->geometry().center();
+            QTest::keyClick(box, key, Qt::AltModifier);
+        });
+        const int got = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
+                                   QStringLiteral("数据已修改，是否保存数据？"));
+        QCOMPARE(got, answer);
+        QCOMPARE(seen.parent, &window);
+        // Over the window, not at the screen's corner.
+        QVERIFY2(window.geometry().contains(seen.centre),
+                 qPrintable(QStringLiteral("%1,%2").arg(seen.centre.x()).arg(seen.centre.y())));
+    }
+    SetOperatorUi(before);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -31,6 +31,8 @@ private slots:
     void totalCaptionFitsANarrowColumn_data();
     void totalCaptionFitsANarrowColumn();
     void lastRowStaysReachableAboveFooter();
+    void geometrySettlesInOnePass_data();
+    void geometrySettlesInOnePass();
     void titleClicksCycleSort_data();
     void titleClicksCycleSort();
     void titleSortFailureMessage_data();
@@ -228,6 +230,77 @@ void TestGridWidget::lastRowStaysReachableAboveFooter()
     QVERIFY(last.isValid());
     QVERIFY(last.bottom() <= grid->viewport()->height());
     QVERIFY(grid->Footer()->geometry().top() >= grid->viewport()->geometry().bottom());
+}
+
+namespace {
+// Counts the layout passes of the grid.
+class CountingGrid : public DbGrid
+{
+public:
+    int passes = 0;
+
+protected:
+    void updateGeometries() override
+    {
+        ++passes;
+        DbGrid::updateGeometries();
+    }
+};
+} // namespace
+
+void TestGridWidget::geometrySettlesInOnePass_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("footer");
+    QTest::newRow("a few rows, footer") << 6 << true;
+    QTest::newRow("a few rows, no footer") << 6 << false;
+    QTest::newRow("many rows, footer") << 40 << true;
+}
+
+// Around the sizes where one scroll bar decides the other (the rows just fit
+// without the horizontal bar, the columns just fit without the vertical
+// one), the grid settles: after the resize no further layout pass comes, and
+// each bar shows exactly when its content does not fit.
+void TestGridWidget::geometrySettlesInOnePass()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, footer);
+    build(rows);
+    auto* g = new CountingGrid;
+    std::unique_ptr<DbGrid> owner(g);
+    g->SetDataSet(ds.get());
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        g->AddColumn(grid->Column(c));
+    g->SetSumListActive(footer);
+    grid.reset();
+    g->resize(300, 200);
+    g->show();
+    QVERIFY(QTest::qWaitForWindowExposed(g));
+    const int frame = g->frameWidth() * 2;
+    const int contentW = g->horizontalHeader()->length();
+    const int contentH = g->verticalHeader()->length();
+    const int headH = g->horizontalHeader()->height();
+    const int fh = footer ? g->Footer()->height() : 0;
+    const int bar = g->verticalScrollBar()->sizeHint().width();
+    auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    };
+    const int h0 = std::min(contentH, 260) + headH + fh + frame;
+    for (int w = contentW + frame - 6; w <= contentW + frame + bar + 6; w += 3) {
+        for (int h = h0 - 24; h <= h0 + bar + 6; h += 2) {
+            g->resize(w, h);
+            settle();
+            g->passes = 0;
+            settle();
+            QVERIFY2(g->passes == 0,
+                     qPrintable(QStringLiteral("%1x%2 keeps laying out").arg(w).arg(h)));
+            const QRect vp = g->viewport()->geometry();
+            QCOMPARE(g->verticalScrollBar()->isVisible(), contentH > vp.height());
+            const bool hbarShown = vp.bottom() + fh < g->contentsRect().bottom();
+            QCOMPARE(hbarShown, contentW > vp.width());
+        }
+    }
 }
 
 void TestGridWidget::titleClicksCycleSort_data()

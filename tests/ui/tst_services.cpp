@@ -44,6 +44,7 @@ class TestServices : public QObject
 private slots:
     void textEditorOfTheDesktop_data();
     void textEditorOfTheDesktop();
+    void missingDesktopProgramsAreNamed();
     void sortTree();
     void exportEmptyGrid();
     void exportGrid();
@@ -155,6 +156,30 @@ void TestServices::textEditorOfTheDesktop()
     if (!want.isEmpty())
         want[0] = paths.value(want[0]);
     QCOMPARE(TextEditorCommand(), want);
+}
+
+// A desktop without the calculator, the editor and the browser: the
+// message names what was looked for instead of blaming the installation.
+void TestServices::missingDesktopProgramsAreNamed()
+{
+    FakeDesktop desk;
+    ScriptedUi ui;
+    OpenCalculator();
+    QVERIFY2(ui.lastInfo().startsWith(QStringLiteral("没有找到计算器程序")),
+             qPrintable(ui.lastInfo()));
+    for (const char* name : {"gnome-calculator", "kcalc", "galculator", "xcalc"})
+        QVERIFY(ui.lastInfo().contains(QLatin1String(name)));
+    ui.clear();
+    OpenTextEditor();
+    QVERIFY2(ui.lastInfo().startsWith(QStringLiteral("没有找到文本编辑程序")),
+             qPrintable(ui.lastInfo()));
+    for (const char* name : {"gedit", "kate", "mousepad", "xdg-open"})
+        QVERIFY(ui.lastInfo().contains(QLatin1String(name)));
+    QVERIFY(!ui.lastInfo().contains(QStringLiteral("重新安装")));
+    ui.clear();
+    OpenWebPage(QStringLiteral("http://www.example.invalid/"));
+    QCOMPARE(ui.lastInfo(),
+             QStringLiteral("无法打开浏览器，请手工访问：http://www.example.invalid/"));
 }
 
 void TestServices::sortTree()

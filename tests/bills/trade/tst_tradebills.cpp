@@ -2,12 +2,15 @@
 // drives them: header look-ups, goods by picker and by typed bar code, the
 // line recomputation, save, approve, unapprove, delete, browsing, the state
 // refusals, the dispatcher, and two operators on one bill.
+#include "Base.h"
 #include "BillDispatch.h"
+#include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
 #include "Dm.h"
 #include "GoodsForms.h"
+#include "GridDesignsAll.h"
 #include "GysForms.h"
 #include "PickerForms.h"
 #include "PubState.h"
@@ -16,10 +19,17 @@
 #include "TestDb.h"
 #include "TradeBills.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -46,6 +56,19 @@ private slots:
     void openingAnotherBillAsksFirst_data();
     void openingAnotherBillAsksFirst();
     void twoOperatorsOnOneBill();
+    // By keys and clicks on the shown window.
+    void newBillOffersALineToTypeInto();
+    void linesAddedAndRemovedByKeyboard();
+    void linesAddedAndRemovedByMenu();
+    void enterMovesOnAndLooksUpTypedGoods();
+    void pickerLeavesNoEditorOpen();
+    void emptyLastLineIsNotSaved();
+    void receiptByKeyboardAlone();
+    void deliveryByKeyboardAlone();
+    void typedNamesOpenThePicker();
+    void untouchedBillClosesWithoutAQuestion();
+    void declinedSaveKeepsTheWindowInFront();
+    void billWindowFillsTheAreaWithTwelveLines();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -73,7 +96,8 @@ private:
 void TestTradeBills::initTestCase()
 {
     Engine::InstallSqlFunctions();
-    RegisterTradeGridDesigns();
+    // The pickers' designed columns (the goods picker's tick column).
+    RegisterAllGridDesigns();
     RegisterTradeBillWindows();
 }
 
@@ -123,6 +147,8 @@ void TestTradeBills::init()
 
 void TestTradeBills::cleanup()
 {
+    QVERIFY2(Clerk::UnexpectedDialogs().isEmpty(), "a dialog came that the test did not expect");
+    Clerk::ResetDialogs();
     SetDialogRunner({});
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<TBasemdibillfrm*>(w)) {
@@ -428,11 +454,23 @@ void TestTradeBills::deactivatedNeverReachABill()
     for (const Case& c :
          {Case{f->Gysname, "SP9", &f->CurGysnum}, Case{f->Gysname, "停供应商", &f->CurGysnum},
           Case{f->ckname, "CK9", &f->CurCknum}}) {
+        // Nothing active of that code or name: the picker of active records
+        // opens with the text as its filter; closed without a choice, the
+        // bill has none and the box keeps what was typed.
+        QString filter;
+        SetDialogRunner([&filter](QDialog& d) {
+            d.show();
+            if (auto* find = d.findChild<QLineEdit*>(QStringLiteral("Findtj")))
+                filter = find->text();
+            return int(QDialog::Rejected);
+        });
         c.box->setText(QString::fromUtf8(c.text));
         f->LookupPending = 1;
         f->LookupExit(c.box);
+        SetDialogRunner({});
         QVERIFY2(c.code->isEmpty(), c.text);
-        QVERIFY(c.box->text().isEmpty());
+        QCOMPARE(filter, QString::fromUtf8(c.text));
+        QCOMPARE(c.box->text(), QString::fromUtf8(c.text));
     }
     for (const char* typed : {"A3", "6903", "停用品"}) {
         const int row = f->NewLine();
@@ -475,9 +513,11 @@ void TestTradeBills::anotherSupplierDropsCopiedLines()
     QCOMPARE(f->Gysname->text(), QStringLiteral("丙"));
     QCOMPARE(f->ADOList->RecordCount(), 1);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Goodsnum")).toString(), QStringLiteral("A2"));
-    // On the consignment sub-type every line is copied, so all go.
+    // On the consignment sub-type every line is copied, so all go; the
+    // empty line to type into stays.
     f->billtype->setCurrentIndex(1);
-    QCOMPARE(f->ADOList->RecordCount(), 0);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(f->ADOList->Value(0, QStringLiteral("Goodsnum")).toString().isEmpty());
     QVERIFY(!f->ckname->isEnabled());
     QCOMPARE(f->btSeldd->text(), QStringLiteral("调用受托"));
 }
@@ -551,7 +591,9 @@ void TestTradeBills::receiptsFromAnOrderRaiseItsCounters()
         QVERIFY2(act([&] { f->btSelddClick(); }), qPrintable(ui->lastInfo()));
         if (step.offered == 0) {
             QCOMPARE(offeredBills, 0);
-            QCOMPARE(f->ADOList->RecordCount(), 0);
+            // Only the empty line to type into.
+            QCOMPARE(f->ADOList->RecordCount(), 1);
+            QVERIFY(f->ADOList->Value(0, QStringLiteral("Goodsnum")).toString().isEmpty());
             break;
         }
         QCOMPARE(offeredBills, 1);
@@ -876,6 +918,443 @@ void TestTradeBills::twoOperatorsOnOneBill()
     QCOMPARE(ui->lastInfo(),
              QStringLiteral("该单据已被其他用户删除，无法修改！请选择其他单据处理！"));
     QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
+}
+
+// ---------------------------------------------------------------- by keys and clicks
+
+namespace {
+int cellColumn(DbGrid* g, const char* field)
+{
+    return g->ColumnByField(QLatin1String(field));
+}
+bool atCell(DbGrid* g, int row, const char* field)
+{
+    return g->currentIndex().row() == row && g->currentIndex().column() == cellColumn(g, field);
+}
+} // namespace
+
+void TestTradeBills::newBillOffersALineToTypeInto()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    // One empty line, the cursor in its goods cell.
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(atCell(g, 0, "Goodsnum"));
+    QCOMPARE(f->IsModified, 0);
+    QCOMPARE(Clerk::ContextMenuItems(g, 0, QStringLiteral("Goodsnum")),
+             QStringList({QStringLiteral("新增明细"), QStringLiteral("删除明细")}));
+    // Cancelled: a read-only grid has no menu.
+    QVERIFY(
+        Clerk::ChooseFromContextMenu(g, 0, QStringLiteral("Goodsnum"), QStringLiteral("新增明细")));
+    Clerk::Click(f->Bqx);
+    QCOMPARE(f->BillMode, 3);
+    QVERIFY(Clerk::ContextMenuItems(g, 0, QStringLiteral("Goodsnum")).isEmpty());
+    // A new bill again has its line.
+    Clerk::Click(f->Badd);
+    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(atCell(g, 0, "Goodsnum"));
+}
+
+void TestTradeBills::linesAddedAndRemovedByKeyboard()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Goodsnum")));
+    // Down and Insert on an empty last line add nothing.
+    Clerk::Key(Qt::Key_Down);
+    Clerk::Key(Qt::Key_Insert);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    // Enter in the empty goods cell: the picker.
+    Clerk::PickByTyping(QStringLiteral("A2"));
+    Clerk::Enter();
+    QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")), QStringLiteral("A2"));
+    // Down on a filled last line appends a line, in its goods cell.
+    Clerk::Key(Qt::Key_Down);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QVERIFY(atCell(g, 1, "Goodsnum"));
+    Clerk::PickByTyping(QStringLiteral("A1"));
+    Clerk::Enter();
+    QCOMPARE(Clerk::CellText(g, 1, QStringLiteral("Goodsnum")), QStringLiteral("A1"));
+    // Insert adds a line after the filled ones.
+    Clerk::Key(Qt::Key_Insert);
+    QCOMPARE(f->ADOList->RecordCount(), 3);
+    QVERIFY(atCell(g, 2, "Goodsnum"));
+    // Ctrl+Delete on an empty line deletes it without a question.
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QVERIFY(ui->texts(QStringLiteral("msgbox")).isEmpty());
+    // On a filled line it asks; cancel keeps the line, OK deletes it.
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Goodsname")));
+    Clerk::Answer(*ui, 0);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(ui->texts(QStringLiteral("msgbox")),
+             QStringList{QStringLiteral("确认删除第1行明细吗？")});
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")), QStringLiteral("A1"));
+    QCOMPARE(f->IsModified, 1);
+    // Deleting the last line leaves an empty one to type into.
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")).isEmpty());
+    QVERIFY(atCell(g, 0, "Goodsnum"));
+}
+
+void TestTradeBills::linesAddedAndRemovedByMenu()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    Clerk::PickByTyping(QStringLiteral("A2"));
+    QVERIFY(Clerk::DoubleClickCell(g, 0, QStringLiteral("Goodsnum")));
+    QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")), QStringLiteral("A2"));
+    QVERIFY(Clerk::ChooseFromContextMenu(g, 0, QStringLiteral("Goodsname"),
+                                         QStringLiteral("新增明细")));
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QVERIFY(atCell(g, 1, "Goodsnum"));
+    Clerk::Answer(*ui, 1);
+    QVERIFY(Clerk::ChooseFromContextMenu(g, 0, QStringLiteral("Goodsname"),
+                                         QStringLiteral("删除明细")));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")).isEmpty());
+}
+
+// Enter commits the cell and goes to the next editable one; a code typed
+// into the goods cell is looked up as Enter leaves it; from the line's last
+// editable cell Enter goes to the next line's goods cell, appending one.
+void TestTradeBills::enterMovesOnAndLooksUpTypedGoods()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    Clerk::TypeInto(f->Gysname, QStringLiteral("JGYS"), true);
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP1"));
+    DbGrid* g = f->DBGridEh1;
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Goodsnum")));
+    Clerk::Type(QStringLiteral("A2"));
+    Clerk::Enter();
+    QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsname")), QStringLiteral("扳手"));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Price")).toDouble(), 10.0);
+    const QString next = Clerk::CurrentField(g);
+    QVERIFY2(next.compare(QLatin1String("Goodsnum"), Qt::CaseInsensitive) != 0, qPrintable(next));
+    QVERIFY(g->CellEditable(g->currentIndex().column()));
+    // Walk to the quantity and type it: the next number lands in the next cell.
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Quantity")));
+    Clerk::Type(QStringLiteral("3"));
+    Clerk::Enter();
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 3.0);
+    QVERIFY(!atCell(g, 0, "Quantity"));
+    Clerk::Type(QStringLiteral("12"));
+    Clerk::Enter();
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 3.0);
+    // Enter through the rest of the line reaches the next line's goods cell.
+    for (int i = 0; i < 30 && g->CurrentRecord() == 0; ++i)
+        Clerk::Enter();
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QVERIFY(atCell(g, 1, "Goodsnum"));
+}
+
+// The clerk had a cell editor open on line 1 when the picker added lines:
+// no editor is left to take the keys, the cursor is on the first line added.
+void TestTradeBills::pickerLeavesNoEditorOpen()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Goodsnum")));
+    Clerk::PickByTyping(QStringLiteral("A1"));
+    Clerk::Enter(); // line 1: A1
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Goodsnum")));
+    Clerk::Key(Qt::Key_Down);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    // A double click on line 2's goods cell opens its editor and the
+    // picker, where several goods are ticked.
+    Clerk::OnNextDialog([](QDialog& d) {
+        DbGrid* list = d.findChild<DbGrid*>();
+        QVERIFY(list);
+        for (int row : {0, 1}) {
+            QVERIFY(Clerk::ClickCell(list, row, QStringLiteral("Sel")));
+            Clerk::Key(Qt::Key_Space);
+        }
+        for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+            if (b->objectName() == QLatin1String("BtMore"))
+                Clerk::Click(b);
+    });
+    QVERIFY(Clerk::DoubleClickCell(g, 1, QStringLiteral("Goodsnum")));
+    QVERIFY(!g->IsEditing());
+    QCOMPARE(f->ADOList->RecordCount(), 3);
+    QCOMPARE(QSet<QString>({Clerk::CellText(g, 1, QStringLiteral("Goodsnum")),
+                            Clerk::CellText(g, 2, QStringLiteral("Goodsnum"))}),
+             QSet<QString>({QStringLiteral("A1"), QStringLiteral("A2")}));
+    QCOMPARE(g->CurrentRecord(), 1);
+    // What is typed now goes into the current line, never line 1's goods.
+    QVERIFY(Clerk::ClickCell(g, 2, QStringLiteral("Quantity")));
+    Clerk::Type(QStringLiteral("9"));
+    Clerk::Enter();
+    QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")), QStringLiteral("A1"));
+    QCOMPARE(f->ADOList->Value(2, QStringLiteral("Quantity")).toDouble(), 9.0);
+}
+
+void TestTradeBills::emptyLastLineIsNotSaved()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    Clerk::TypeInto(f->Gysname, QStringLiteral("JGYS"), true);
+    Clerk::TypeInto(f->ckname, QStringLiteral("总仓"), true);
+    DbGrid* g = f->DBGridEh1;
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Goodsnum")));
+    Clerk::PickByTyping(QStringLiteral("A2"));
+    Clerk::Enter();
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Quantity")));
+    Clerk::Type(QStringLiteral("2"));
+    Clerk::Enter();
+    Clerk::Key(Qt::Key_Insert);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    Clerk::Click(f->Bsave);
+    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {f->CurBillnum}), 1.0);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    // Editing it shows the empty line again.
+    Clerk::Click(f->Bedit);
+    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QVERIFY(atCell(g, 1, "Goodsnum"));
+    // A refused save keeps the line to type into.
+    QVERIFY(Clerk::ClickCell(g, 0, QStringLiteral("Quantity")));
+    Clerk::Type(QStringLiteral("0"));
+    Clerk::Enter();
+    Clerk::Click(f->Bsave);
+    QCOMPARE(f->BillMode, 2);
+    QVERIFY(ui->lastInfo().contains(QStringLiteral("数量必须大于")));
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+}
+
+// A whole receipt by keyboard: supplier and warehouse by typed code, goods by
+// Enter in the empty goods cell and the picker, quantities and prices typed,
+// a second line by Down, a wrong line removed, save and approve by their keys.
+void TestTradeBills::receiptByKeyboardAlone()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    QCOMPARE(Clerk::Focused(), f->Gysname);
+    Clerk::Type(QStringLiteral("SP1"));
+    Clerk::Enter();
+    QCOMPARE(f->Gysname->text(), QStringLiteral("甲供应商"));
+    QCOMPARE(Clerk::Focused(), f->ckname);
+    Clerk::Type(QStringLiteral("CK1"));
+    Clerk::Enter();
+    QCOMPARE(f->ckname->text(), QStringLiteral("总仓"));
+    QVERIFY(Clerk::TabTo(g));
+    QVERIFY(atCell(g, 0, "Goodsnum"));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("4")},
+                               {QStringLiteral("Price"), QStringLiteral("12")}}));
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(atCell(g, 1, "Goodsnum"));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("2")},
+                               {QStringLiteral("Price"), QStringLiteral("3")}}));
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("7")}}));
+    QCOMPARE(f->ADOList->RecordCount(), 3);
+    // The wrong third line goes.
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QCOMPARE(g->FooterValue(g->ColumnByField(QStringLiteral("Unitsum"))).toDouble(), 54.0);
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, 3);
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(QStringLiteral("CGRK")), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {n}), 2.0);
+    QCOMPARE(num("SELECT TotSum FROM B_GoodsIn WHERE Billnum = ?", {n}), 54.0);
+    QCOMPARE(num("SELECT Quantity FROM B_GoodsInList WHERE Billnum = ? AND Rownum = 1", {n}), 4.0);
+    QCOMPARE(num("SELECT Price FROM B_GoodsInList WHERE Billnum = ? AND Rownum = 2", {n}), 3.0);
+    Clerk::Key(Qt::Key_F9);
+    QTRY_COMPARE(f->BillIsSh, 1);
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {n}), 1.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 4.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"), 2.0);
+    QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP1'"), 54.0);
+}
+
+void TestTradeBills::deliveryByKeyboardAlone()
+{
+    const QString in = savedReceipt(10, 10);
+    QVERIFY(!in.isEmpty());
+    QVERIFY(
+        Engine::ApproveBill(db(), QStringLiteral("CGRK"), in, {QStringLiteral("Admin"), {}}).ok);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<TBasemdibillfrm*>(w))
+            b->close();
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    QCOMPARE(Clerk::Focused(), f->khname);
+    Clerk::Type(QStringLiteral("YKH"));
+    Clerk::Enter();
+    QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
+    Clerk::Type(QStringLiteral("总仓"));
+    Clerk::Enter();
+    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    QVERIFY(Clerk::TabTo(g));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("3")}}));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Price")).toDouble(), 30.0);
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("9")}}));
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("1")},
+                               {QStringLiteral("Price"), QStringLiteral("25")}}));
+    // The second line was wrong.
+    QVERIFY(Clerk::ClickCell(g, 1, QStringLiteral("Goodsname")));
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, 3);
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOutList WHERE Billnum = ?", {n}), 2.0);
+    QCOMPARE(num("SELECT TotSum FROM B_GoodsOut WHERE Billnum = ?", {n}), 115.0);
+    Clerk::Key(Qt::Key_F9);
+    QTRY_COMPARE(f->BillIsSh, 1);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 6.0);
+    QCOMPARE(num("SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH1'"), 115.0);
+    QCOMPARE(num("SELECT CbPrice FROM B_GoodsOutList WHERE Billnum = ? AND Rownum = 1", {n}), 10.0);
+}
+
+// Part of a name that matches no supplier opens the picker with the text as
+// its filter; nothing is thrown away without a word. Clearing the supplier
+// clears the contact it filled.
+void TestTradeBills::typedNamesOpenThePicker()
+{
+    DmFrm->ADOSysCF.Set(WsOpt::IsAutoLxman, 1);
+    QVERIFY(DmFrm->ADOSysCF.Post());
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    QString filter;
+    Clerk::OnNextDialog([&filter](QDialog& d) {
+        if (auto* find = d.findChild<QLineEdit*>(QStringLiteral("Findtj")))
+            filter = find->text();
+        Clerk::Enter(); // to the list
+        Clerk::Enter(); // its first row
+    });
+    Clerk::Type(QStringLiteral("甲供"));
+    Clerk::Tab();
+    QCOMPARE(filter, QStringLiteral("甲供"));
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP1"));
+    QCOMPARE(f->Gysname->text(), QStringLiteral("甲供应商"));
+    QCOMPARE(f->lxmode->text(), QStringLiteral("张三  555"));
+    // A picker closed without a choice: the box shows the supplier the
+    // bill still has.
+    Clerk::PressButton(QStringLiteral("取消(&C)"));
+    Clerk::TypeInto(f->Gysname, QStringLiteral("无此供应商"));
+    Clerk::Tab();
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP1"));
+    QCOMPARE(f->Gysname->text(), QStringLiteral("甲供应商"));
+    // Emptied: the supplier and its contact go.
+    Clerk::TypeInto(f->Gysname, QString());
+    Clerk::Tab();
+    QVERIFY(f->CurGysnum.isEmpty());
+    QVERIFY(f->lxmode->text().isEmpty());
+}
+
+void TestTradeBills::untouchedBillClosesWithoutAQuestion()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    QPointer<TBill_GoodsInFrm> alive(f);
+    Clerk::Click(f->DBGridEh1->viewport());
+    Clerk::Click(f->Gysname);
+    Clerk::Tab();
+    Clerk::Click(f->Bclose);
+    QTRY_VERIFY(!alive || !alive->isVisible());
+    QVERIFY(ui->texts(QStringLiteral("msgdlg")).isEmpty());
+}
+
+// "取消" on a changed new bill, then "否": the window stays in front of the
+// navigation page, empty, in browse state.
+void TestTradeBills::declinedSaveKeepsTheWindowInFront()
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    SetMdiArea(&area);
+    auto* nav = new QWidget;
+    nav->setWindowTitle(QStringLiteral("导航图"));
+    nav->setFocusPolicy(Qt::StrongFocus);
+    auto* navBox = new QLineEdit(nav);
+    Q_UNUSED(navBox);
+    AddMdiChild(nav);
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+    QVERIFY(sub);
+    QCOMPARE(area.activeSubWindow(), sub);
+    Clerk::Type(QStringLiteral("SP1"));
+    Clerk::Enter();
+    QCOMPARE(f->IsModified, 1);
+    Clerk::Answer(*ui, 2); // 否
+    Clerk::Click(f->Bqx);
+    QCOMPARE(ui->texts(QStringLiteral("msgdlg")),
+             QStringList{QStringLiteral("数据已修改，是否保存数据？")});
+    QCOMPARE(f->BillMode, 3);
+    QVERIFY(f->Gysname->text().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(area.activeSubWindow(), sub);
+    QVERIFY(sub->isVisible());
+    f->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetMdiArea(nullptr);
+}
+
+// Opened in the main window's area, a bill window fills it and shows at
+// least twelve lines.
+void TestTradeBills::billWindowFillsTheAreaWithTwelveLines()
+{
+    for (const QSize size : {QSize(1024, 768 - 80), QSize(1600, 1000 - 80)}) {
+        QMdiArea area;
+        area.resize(size);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        SetMdiArea(&area);
+        TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+        QVERIFY(f);
+        QVERIFY(Clerk::Show(f));
+        auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+        QVERIFY(sub);
+        QCOMPARE(sub->geometry(), area.contentsRect().translated(-area.contentsRect().topLeft()));
+        DbGrid* g = f->DBGridEh1;
+        const int rowHeight = g->verticalHeader()->defaultSectionSize();
+        QVERIFY2(g->viewport()->height() >= 12 * rowHeight,
+                 qPrintable(QStringLiteral("%1 rows").arg(g->viewport()->height() / rowHeight)));
+        f->IsModified = 0;
+        f->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMdiArea(nullptr);
+    }
 }
 
 QTEST_MAIN(TestTradeBills)

@@ -2,7 +2,9 @@
 // keyboard, goods by the picker, cells typed and left, save, approve (the
 // stock of each warehouse touched), delete refused while approved,
 // unapprove, previous and the dispatcher; then each bill's own behaviour.
+#include "Base.h"
 #include "BillDispatch.h"
+#include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
@@ -21,6 +23,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -65,7 +69,19 @@ void typeBox(QLineEdit* box, const QString& text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(box, &press);
     }
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Backspace);
     QTest::keyClick(box, Qt::Key_Tab);
+}
+
+// The lines that name goods (the window keeps an empty one to type into).
+int filledLines(TBasemdibillywfrm* f)
+{
+    int n = 0;
+    for (int r = 0; r < f->ADOList->RecordCount(); ++r)
+        if (!f->ADOList->Value(r, QStringLiteral("Goodsnum")).toString().trimmed().isEmpty())
+            ++n;
+    return n;
 }
 
 TBasemdibillywfrm* open(const QString& code)
@@ -97,6 +113,10 @@ private slots:
     void otherInPartners();
     void stockTakingKeys();
     void assemblyMainGrid();
+    void roadByKeyboard_data();
+    void roadByKeyboard();
+    void assemblyByKeyboard_data();
+    void assemblyByKeyboard();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -111,8 +131,12 @@ private:
                                   "Goodsnum = ? AND Cknum = ?"),
                    {QLatin1String(goods), QLatin1String(ck)});
     }
+    // The bill window opened from the dispatcher inside a main window's
+    // area of this size, shown and active.
+    TBasemdibillywfrm* openInArea(const QString& code, QSize size);
     std::unique_ptr<TestDb> t;
     std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<QMdiArea> area;
 };
 
 void TestWarehouseWindows::initTestCase()
@@ -183,7 +207,19 @@ void TestWarehouseWindows::init()
 
 void TestWarehouseWindows::cleanup()
 {
+    QVERIFY2(Clerk::UnexpectedDialogs().isEmpty(), "a dialog came that the test did not expect");
+    Clerk::ResetDialogs();
     SetDialogRunner({});
+    if (area) {
+        for (QMdiSubWindow* sub : area->subWindowList()) {
+            if (auto* f = qobject_cast<TBasemdibillfrm*>(sub->widget()))
+                f->IsModified = 0;
+            sub->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMdiArea(nullptr);
+        area.reset();
+    }
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TBasemdibillfrm*>(w)) {
             w->setAttribute(Qt::WA_DeleteOnClose);
@@ -230,7 +266,10 @@ void TestWarehouseWindows::mainRoad()
     typeBox(f->ckname, QString::fromUtf8(r.ck));
     QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
     if (auto* d = qobject_cast<TBill_CKDBfrm*>(f)) {
-        // A stopped warehouse typed finds nothing; the shop's own does.
+        // A stopped warehouse typed finds nothing: the picker comes with
+        // the text, and closed without a choice the box stays empty; the
+        // shop's own warehouse is found.
+        Clerk::PressButton(QStringLiteral("取消(&C)"));
         typeBox(d->InCkname, QStringLiteral("旧仓"));
         QCOMPARE(d->CurInCknum, QString());
         QCOMPARE(d->InCkname->text(), QString());
@@ -341,9 +380,11 @@ void TestWarehouseWindows::materialReturnColours()
     QVERIFY(f->btSeldd->isEnabled());
     f->NewLine();
     QCOMPARE(f->DBGridEh1->RowColorsOf(0).text, QColor(Qt::red));
-    // Back to an issue: the lines go, the colour too.
+    // Back to an issue: the lines go (an empty one stays to type into), the
+    // colour too.
     f->billtype->setCurrentIndex(0);
-    QCOMPARE(f->ADOList->RecordCount(), 0);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(f->ADOList->Value(0, QStringLiteral("Goodsnum")).toString().isEmpty());
     f->NewLine();
     QVERIFY(!f->DBGridEh1->RowColorsOf(0).text.isValid());
     f->billtype->setCurrentIndex(1);
@@ -374,16 +415,21 @@ void TestWarehouseWindows::otherInPartners()
     QCOMPARE(f->ADOList->RecordCount(), 2);
     f->ADOList->SetValue(1, QStringLiteral("OldbillNum"), QStringLiteral("QTCK202401050001"));
     f->ADOList->SetValue(1, QStringLiteral("OldbillRow"), 1);
-    // A typed supplier that is nobody still changes the partner.
+    // A typed supplier that is nobody opens the picker; closed without a
+    // choice, the bill keeps its supplier and lines.
     typeBox(f->Gysname, QStringLiteral("无此供应商"));
-    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QCOMPARE(f->CurGysnum, QStringLiteral("SP1"));
+    QCOMPARE(f->Gysname->text(), QStringLiteral("甲供应商"));
+    // The supplier emptied changes the partner: the copied line goes.
+    typeBox(f->Gysname, QString());
+    QCOMPARE(filledLines(f), 1);
     QCOMPARE(f->CurGysnum, QString());
-    QCOMPARE(f->Gysname->text(), QString());
     // Leaving sub-type 3 keeps the lines but not their links.
     typeBox(f->khname, QStringLiteral("DKH"));
     f->ADOList->SetValue(0, QStringLiteral("OldbillNum"), QStringLiteral("QTCK202401050001"));
     f->billtype->setCurrentIndex(1);
-    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(filledLines(f), 1);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("OldbillNum")).toString(), QString());
     QVERIFY(!f->btSeldd->isEnabled());
 }
@@ -473,6 +519,192 @@ void TestWarehouseWindows::assemblyMainGrid()
     f->ADOList2->SetValue(0, QStringLiteral("Ckname"), QStringLiteral("CK1"));
     act([&] { f->MainCellLeft(0, QStringLiteral("ckname")); });
     QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Price")).toDouble(), 2.0);
+}
+
+// ---------------------------------------------------------------- by keyboard
+
+TBasemdibillywfrm* TestWarehouseWindows::openInArea(const QString& code, QSize size)
+{
+    area = std::make_unique<QMdiArea>();
+    area->resize(size);
+    area->show();
+    if (!QTest::qWaitForWindowExposed(area.get()))
+        return nullptr;
+    SetMdiArea(area.get());
+    OpenBillByType(code, QString(), false);
+    auto* sub = area->activeSubWindow();
+    auto* f = sub ? qobject_cast<TBasemdibillywfrm*>(sub->widget()) : nullptr;
+    if (!f || !Clerk::Show(f))
+        return nullptr;
+    return f;
+}
+
+namespace {
+// The two sizes a shop's screen has: 1,024 x 768 and 1,600 x 1,000, less
+// the main window's menu, tool bar and status bar.
+const QSize kSmall(1024, 768 - 80);
+const QSize kLarge(1600, 1000 - 80);
+
+struct KeyRoad
+{
+    QString code;
+    QString ck;     // typed into the header warehouse
+    QString inCk;   // a transfer's in-warehouse
+    QString field;  // typed on each line after the pick
+    QString v1, v2; // for A1 and A2
+    // Stock after the approval.
+    double a1ck1, a1ck2, a2ck1;
+    double a1value = -1; // the stock value of A1 in CK1 when checked
+};
+} // namespace
+Q_DECLARE_METATYPE(KeyRoad)
+
+void TestWarehouseWindows::roadByKeyboard_data()
+{
+    QTest::addColumn<KeyRoad>("r");
+    QTest::addColumn<QSize>("size");
+    const QList<QPair<const char*, KeyRoad>> roads = {
+        {"仓库调拨单", {"CKDB", "总仓库", "门市", "Quantity", "5", "2", 95, 5, 48}},
+        {"商品调价单", {"SPTJ", "CK1", {}, "NewPrice", "3", "12", 100, 0, 50, 300}},
+        {"产品入库单", {"CPRK", "总仓库", {}, "Quantity", "3", "5", 103, 0, 55}},
+        {"生产领料单", {"SCLL", "总仓库", {}, "Quantity", "4", "1", 96, 0, 49}},
+        {"其他入库单", {"QTRK", "总仓库", {}, "Quantity", "2", "2", 102, 0, 52}},
+        {"其他出库单", {"QTCK", "总仓库", {}, "Quantity", "3", "1", 97, 0, 49}},
+        {"库存盘点单", {"CKPD", "总仓库", {}, "PdQuan", "98", "49", 98, 0, 49}},
+    };
+    for (const auto& [name, road] : roads) {
+        QTest::addRow("%s 1024x768", name) << road << kSmall;
+        QTest::addRow("%s 1600x1000", name) << road << kLarge;
+    }
+}
+
+// A whole warehouse bill by keyboard: the header warehouse (and a
+// transfer's in-warehouse) typed, goods by Enter in the empty goods cell and
+// the picker, the line's figure typed, a second line by Down, a wrong third
+// line removed with Ctrl+Delete, Ctrl+S, F9; then lines, stock and value.
+void TestWarehouseWindows::roadByKeyboard()
+{
+    QFETCH(KeyRoad, r);
+    QFETCH(QSize, size);
+    TBasemdibillywfrm* f = openInArea(r.code, size);
+    QVERIFY(f);
+    auto* sub = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+    QVERIFY(sub && area->viewport()->rect().contains(sub->geometry()));
+    DbGrid* g = f->DBGridEh1;
+    const int rowHeight = g->verticalHeader()->defaultSectionSize();
+    QVERIFY2(g->viewport()->height() >= 12 * rowHeight,
+             qPrintable(QStringLiteral("%1 lines").arg(g->viewport()->height() / rowHeight)));
+    if (r.code == QLatin1String("QTCK")) {
+        // The customer's box comes before the warehouse's.
+        QVERIFY(Clerk::TabTo(f->khname));
+        Clerk::Type(QStringLiteral("YKH"));
+        Clerk::Enter();
+        QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
+    }
+    QVERIFY(Clerk::TabTo(f->ckname));
+    Clerk::Type(r.ck);
+    Clerk::Enter();
+    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    if (auto* d = qobject_cast<TBill_CKDBfrm*>(f)) {
+        // Part of a name: the picker comes with it as its filter.
+        QCOMPARE(Clerk::Focused(), d->InCkname);
+        QString filter;
+        Clerk::OnNextDialog([&filter](QDialog& dlg) {
+            if (auto* find = dlg.findChild<QLineEdit*>(QStringLiteral("Findtj")))
+                filter = find->text();
+            Clerk::Enter();
+            Clerk::Enter();
+        });
+        Clerk::Type(r.inCk);
+        Clerk::Enter();
+        QCOMPARE(filter, r.inCk);
+        QCOMPARE(d->CurInCknum, QStringLiteral("CK2"));
+        QCOMPARE(d->InCkname->text(), QStringLiteral("门市仓库"));
+    }
+    QVERIFY(Clerk::TabTo(g));
+    QCOMPARE(Clerk::CurrentField(g).toLower(), QStringLiteral("goodsnum"));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"), {{r.field, r.v1}}));
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"), {{r.field, r.v2}}));
+    Clerk::Key(Qt::Key_Down);
+    QCOMPARE(f->ADOList->RecordCount(), 3);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1")));
+    QCOMPARE(Clerk::CellText(g, 2, QStringLiteral("Goodsnum")), QStringLiteral("A1"));
+    // The third line was wrong.
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(r.code), qPrintable(ui->lastInfo()));
+    const QString lines = f->HeadTable() + QStringLiteral("List");
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Billnum = ?").arg(lines), {n}), 2.0);
+    Clerk::Key(Qt::Key_F9);
+    QTRY_COMPARE(f->BillIsSh, 1);
+    QCOMPARE(stock("A1", "CK1"), r.a1ck1);
+    QCOMPARE(stock("A1", "CK2"), r.a1ck2);
+    QCOMPARE(stock("A2", "CK1"), r.a2ck1);
+    if (r.a1value >= 0)
+        QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"),
+                 r.a1value);
+}
+
+void TestWarehouseWindows::assemblyByKeyboard_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x768") << kSmall;
+    QTest::newRow("1600x1000") << kLarge;
+}
+
+// An assembly by keyboard: the main goods, its warehouse and quantity in
+// the upper grid, Enter from its last cell into the components, two
+// components of which one is removed again, Ctrl+S, F9.
+void TestWarehouseWindows::assemblyByKeyboard()
+{
+    QFETCH(QSize, size);
+    auto* f = qobject_cast<TBill_CkZZCXFrm*>(openInArea(QStringLiteral("ZZCX"), size));
+    QVERIFY(f);
+    DbGrid* main = f->DBGridEh2;
+    DbGrid* g = f->DBGridEh1;
+    QVERIFY(Clerk::TabTo(main));
+    // Enter in the empty main grid: the goods picker.
+    Clerk::PickByTyping(QStringLiteral("A2"));
+    Clerk::Enter();
+    QCOMPARE(Clerk::CellText(main, 0, QStringLiteral("Goodsnum")), QStringLiteral("A2"));
+    QVERIFY(Clerk::EnterTo(main, QStringLiteral("Ckname")));
+    Clerk::Type(QStringLiteral("总仓库"));
+    Clerk::Enter();
+    QVERIFY(Clerk::EnterTo(main, QStringLiteral("Quantity")));
+    Clerk::Type(QStringLiteral("2"));
+    Clerk::Enter();
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Cknum")).toString(), QStringLiteral("CK1"));
+    QCOMPARE(f->ADOList2->Value(0, QStringLiteral("Quantity")).toDouble(), 2.0);
+    for (int i = 0; i < 20 && !g->hasFocus(); ++i)
+        Clerk::Enter();
+    QVERIFY(g->hasFocus());
+    QCOMPARE(f->ADOList2->RecordCount(), 1);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"),
+                              {{QStringLiteral("Ckname"), QStringLiteral("总仓库")},
+                               {QStringLiteral("Quantity"), QStringLiteral("4")}}));
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"),
+                              {{QStringLiteral("Ckname"), QStringLiteral("总仓库")},
+                               {QStringLiteral("Quantity"), QStringLiteral("9")}}));
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), 8.0);
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->CurBillnum.startsWith(QStringLiteral("ZZCX")), qPrintable(ui->lastInfo()));
+    QCOMPARE(num("SELECT InTotSum FROM B_CkZZCX"), 8.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_CKZZCXList WHERE Tabtype = 2"), 1.0);
+    Clerk::Key(Qt::Key_F9);
+    QTRY_COMPARE(f->BillIsSh, 1);
+    QCOMPARE(stock("A1", "CK1"), 96.0);
+    QCOMPARE(stock("A2", "CK1"), 52.0);
 }
 
 QTEST_MAIN(TestWarehouseWindows)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class DataSet;
+class DbGrid;
+class QAction;
+class QMenu;
+
+// What a bill's line grid does for a clerk, on any grid over an editable
+// data set of lines: the context menu ("新增明细", "删除明细"), the keys
+// (Insert adds a line, Ctrl+Delete deletes the current one after a question,
+// Down on the last line appends one when that line is filled, Enter moves to
+// the next editable cell and from the line's last one to the next line),
+// one empty line with the cursor in its key cell when a bill is started or
+// edited, and the empty last line dropped before a save.
+//
+// A line counts as filled when its key field (the goods code of a goods
+// bill) holds a text. The bill window base keeps one for its line grid; a
+// bill with a second grid of lines makes another.
+class BillLineGrid : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        // Appends an empty line and returns its row (empty: the data set's
+        // own AppendRow).
+        std::function<int()> append;
+        // Whether the lines may change now (add and edit mode).
+        std::function<bool()> editable;
+        // After a line was added or removed (totals).
+        std::function<void()> changed;
+        // After the clerk deleted a filled line (the bill is modified).
+        std::function<void()> removed;
+        // Enter in the key cell of a line without key (opens the picker);
+        // false lets Enter move on.
+        std::function<bool(int row)> enterOnEmptyKey;
+    };
+
+    BillLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField, Hooks hooks,
+                 QObject* parent);
+
+    // The context menu "Pop1" with its items "AddList" and "Dellist"; a grid
+    // that has no use for one item hides it.
+    QMenu* Pop1 = nullptr;
+    QAction* AddList = nullptr; // "新增明细" (Insert)
+    QAction* Dellist = nullptr; // "删除明细" (Ctrl+Delete)
+
+    DbGrid* Grid() const { return m_grid; }
+    const QString& KeyField() const { return m_key; }
+    bool LineFilled(int row) const;
+
+    // "新增明细": a new empty line at the end with the cursor in its key
+    // cell (an empty last line is used as it is).
+    void AddLine();
+    // "删除明细": asks, then deletes the current line (a line without key
+    // goes without a question). False when nothing was deleted.
+    bool DeleteLine();
+    // One empty line at the end with the cursor in its key cell; the lines
+    // before stay as they are.
+    void ShowEmptyLine();
+    // The same without moving the cursor; returns the empty line's row (-1
+    // while the lines may not change).
+    int KeepEmptyLine();
+    // Drops an empty last line (before a save); true when one was dropped.
+    bool DropEmptyLastLine();
+    // The menu and the keys follow whether the lines may change.
+    void UpdateEditable();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    bool editable() const;
+    int appendLine();
+    void goToKeyCell(int row);
+    void enterAtLineEnd(int row);
+
+    DbGrid* m_grid;
+    DataSet* m_lines;
+    QString m_key;
+    Hooks m_hooks;
+};

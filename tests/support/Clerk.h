@@ -1,0 +1,112 @@
+#pragma once
+
+// Drives windows the way a clerk does: key presses and mouse clicks on the
+// shown widgets, never the windows' functions. The window under test is
+// shown and active; keys go to the widget that has the focus, so a cell
+// editor that opens on the first key takes the rest of the text, as it does
+// for a person.
+//
+//   Clerk::Show(window);
+//   Clerk::ClickCell(grid, 0, "Goodsnum");
+//   Clerk::PickRow(2);          // the picker Enter opens: its third row
+//   Clerk::Enter();
+//   Clerk::Type("12"); Clerk::Enter();
+//
+// Modal dialogs (pickers, the column dialog, message boxes of the real
+// operator interface) come through ExecDialog: each one takes the next
+// handler queued with OnNextDialog, PickRow, PressButton. A dialog that
+// comes without one is refused and reported by UnexpectedDialogs(). Message
+// boxes of the scripted operator interface (ScriptedUi) are answered by its
+// own queue (Answer).
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <functional>
+
+class DbGrid;
+class QDialog;
+class QMenu;
+class QWidget;
+class ScriptedUi;
+
+namespace Clerk {
+
+// Shows a window (and the main window or MDI area it lives in), activates
+// it and waits until it is exposed and active. False when it never was.
+bool Show(QWidget* window);
+
+// The widget that has the keyboard focus (the active window's when the
+// platform gives no focus widget).
+QWidget* Focused();
+
+// Keys to the focused widget, one at a time.
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Type(const QString& text);
+void Enter();
+void Tab();
+
+// Mouse clicks at the middle of a widget.
+void Click(QWidget* widget);
+// Focuses a box by clicking it, selects its text (Ctrl+A) and types over
+// it; with `enter`, Enter follows.
+void TypeInto(QWidget* box, const QString& text, bool enter = false);
+
+// A grid's cell by record and field name (case ignored): clicked with the
+// mouse at the cell's rectangle, scrolled into view first. False when the
+// grid shows no such cell.
+bool ClickCell(DbGrid* grid, int row, const QString& field);
+bool DoubleClickCell(DbGrid* grid, int row, const QString& field);
+// The cell's text as the grid shows it.
+QString CellText(DbGrid* grid, int row, const QString& field);
+// The current cell's field name (as the column shows it), empty when none.
+QString CurrentField(DbGrid* grid);
+
+// Right-clicks the cell and chooses a context-menu item by its text. False
+// when no menu or no enabled item of that text came up.
+bool ChooseFromContextMenu(DbGrid* grid, int row, const QString& field, const QString& item);
+// The enabled items of the context menu that a right-click on the cell
+// brings up (the menu is closed again).
+QStringList ContextMenuItems(DbGrid* grid, int row, const QString& field);
+
+// ---- modal dialogs
+using DialogHandler = std::function<void(QDialog&)>;
+// The next modal dialog is shown, then handed to `handler`, which drives it
+// with keys and clicks until it closes (an open dialog after the handler is
+// rejected).
+void OnNextDialog(DialogHandler handler);
+// The next modal dialog is a picker: its list's record `row` (0-based) is
+// clicked and Enter chooses it.
+void PickRow(int row);
+// The next modal dialog is closed with its button of this text (a message
+// box's "是(&Y)", a picker's "取消(&C)"); the "&" may be left out.
+void PressButton(const QString& text);
+// Dialogs that came without a queued handler (their titles), since the
+// last call; each was rejected at once.
+QStringList UnexpectedDialogs();
+// Forgets the queued handlers and installs ExecDialog's test runner again.
+void ResetDialogs();
+
+// ---- a bill's road by keyboard
+// Tab until `widget` (or a widget inside it, a grid's cell editor) has the
+// focus; false after `steps` presses.
+bool TabTo(QWidget* widget, int steps = 30);
+// Enter until the grid's current cell is in the field; false after `steps`.
+bool EnterTo(DbGrid* grid, const QString& field, int steps = 12);
+// The next dialog is a picker: `text` typed into the box that has its focus
+// (its find box), Enter to the list, Enter chooses the first row found.
+void PickByTyping(const QString& text);
+// One line by keys, from the goods cell of a line without goods: Enter
+// opens the goods picker, which chooses `code` as PickByTyping does; then
+// for each cell, Enter until its field, the text typed, Enter. False when
+// the cursor was not in the goods cell or a field was never reached.
+bool LineByKeys(DbGrid* grid, const QString& code,
+                const QList<QPair<QString, QString>>& cells = {});
+
+// The scripted operator interface's next questions get these answers (1
+// yes/OK, 0 cancel, 2 no for three-button questions).
+void Answer(ScriptedUi& ui, int answer);
+
+} // namespace Clerk
