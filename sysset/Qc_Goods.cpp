@@ -216,6 +216,10 @@ void TQc_goodsfrm::updateStatus()
     statusText->setText(
         QStringLiteral("*期初库存数据添加完成后需要编辑才能保存，数量为0的数据不保存") +
         QStringLiteral("    ") + m_nodeText + QStringLiteral("：共有期初数据%1条").arg(n));
+    // The line is longer than the base's label: it grows and stays at the
+    // right edge.
+    statusText->adjustSize();
+    FormResize();
     Bedit->setEnabled(n > 0);
 }
 
@@ -1059,8 +1063,11 @@ TQc_FzUnitsInFrm::TQc_FzUnitsInFrm(const QString& goods, const QString& goodsNam
     rows = new DataSet(this);
     rows->OpenMemory({QStringLiteral("UnitsType"), QStringLiteral("Units"), QStringLiteral("Fzsf"),
                       QStringLiteral("fzQuan"), QStringLiteral("Price"), QStringLiteral("Sums")});
+    // A row without a unit shows no figures: nothing can be typed into it.
     for (const QcUnitRow& r : m_rows)
-        rows->AppendRow({UnitsTypeName(r.typenum), r.units, r.fzsf, 0.0, 0.0, 0.0});
+        rows->AppendRow(r.units.isEmpty() ? QVariantList{UnitsTypeName(r.typenum), r.units}
+                                          : QVariantList{UnitsTypeName(r.typenum), r.units, r.fzsf,
+                                                         0.0, 0.0, 0.0});
     grid = new DbGrid(fieldsPanel);
     grid->setObjectName(QStringLiteral("DBGridEh1"));
     auto col = [this](const char* field, const char* title, int width, const QString& format,
@@ -1082,9 +1089,9 @@ TQc_FzUnitsInFrm::TQc_FzUnitsInFrm(const QString& goods, const QString& goodsNam
     grid->SetDataSet(rows);
     v->addWidget(grid, 1);
     auto* totals = new QHBoxLayout;
-    totalQuan = new QLabel(QStringLiteral("0"), fieldsPanel);
+    totalQuan = new QLabel(FormatDian(0, PubState.QuanDian), fieldsPanel);
     totalQuan->setObjectName(QStringLiteral("totalQuan"));
-    totalSum = new QLabel(QStringLiteral("0"), fieldsPanel);
+    totalSum = new QLabel(FormatDian(0, PubState.SumDian), fieldsPanel);
     totalSum->setObjectName(QStringLiteral("totalSum"));
     totals->addWidget(new QLabel(QStringLiteral("基本单位数量合计："), fieldsPanel));
     totals->addWidget(totalQuan);
@@ -1136,17 +1143,18 @@ void TQc_FzUnitsInFrm::cellChanged(int row, const QString& field)
 void TQc_FzUnitsInFrm::showRow(int row)
 {
     const QcUnitRow& r = m_rows[size_t(row)];
-    rows->SetValue(row, QStringLiteral("fzQuan"), r.quan);
-    rows->SetValue(row, QStringLiteral("Price"), r.price);
-    rows->SetValue(row, QStringLiteral("Sums"), r.sums);
+    const bool none = r.units.isEmpty();
+    rows->SetValue(row, QStringLiteral("fzQuan"), none ? QVariant() : QVariant(r.quan));
+    rows->SetValue(row, QStringLiteral("Price"), none ? QVariant() : QVariant(r.price));
+    rows->SetValue(row, QStringLiteral("Sums"), none ? QVariant() : QVariant(r.sums));
     grid->viewport()->update();
 }
 
 void TQc_FzUnitsInFrm::showTotals()
 {
     const QcUnitTotals t = QcUnitsTotal(m_rows);
-    totalQuan->setText(numText(t.quantity));
-    totalSum->setText(numText(t.amount));
+    totalQuan->setText(FormatDian(t.quantity, PubState.QuanDian));
+    totalSum->setText(FormatDian(t.amount, PubState.SumDian));
 }
 
 void TQc_FzUnitsInFrm::onSave()
@@ -1184,7 +1192,7 @@ void RegisterQcGoodsGridDesigns()
                          {"Spec", "规格型号", 80},
                          {"GoodsSortname", "商品类别", 80},
                          {"Ckname", "仓库", 80},
-                         {"Hstype", "计价方式", 90},
+                         {"Hstype", "计价方式", 105},
                          {"Firquantity", "期初数量", 80, true, false, true, "q"},
                          {"Units", "基本单位", 50},
                          {"FirFzquan", "辅助数量", 100},
@@ -1207,7 +1215,7 @@ void RegisterQcGoodsGridDesigns()
                          {"spec", "规格型号", 80},
                          {"GoodsSortname", "类别", 70},
                          {"Units", "单位", 40},
-                         {"Hstype", "计价方式", 90},
+                         {"Hstype", "计价方式", 105},
                          {"Pinpai", "品牌", 60},
                          {"candi", "产地", 60},
                          {"hw", "货位", 60},

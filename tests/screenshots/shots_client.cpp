@@ -302,6 +302,26 @@ void goodsWindows(const QString& dir)
 
 } // namespace
 
+// A dialog's picture inside a thin frame under a title bar with its
+// caption (the offscreen platform draws no window decorations).
+static QPixmap framed(QWidget& w)
+{
+    const QPixmap inner = w.grab();
+    const int bar = 26;
+    QPixmap pic(inner.width() + 2, inner.height() + bar + 1);
+    pic.fill(QColor(0x4a, 0x6f, 0x9e));
+    QPainter p(&pic);
+    p.drawPixmap(1, bar, inner);
+    p.setPen(Qt::white);
+    QFont f = w.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(10, 0, pic.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
+               w.windowTitle());
+    p.end();
+    return pic;
+}
+
 // The opening stock: the list with goods of all three costing methods in
 // one warehouse, the layers of a first-in-first-out goods with the entry
 // of one open over them, and "辅助数量录入" with a box and a piece row.
@@ -337,6 +357,7 @@ static void openingStock(const QString& dir)
     entry("QC03", "", QDate(2025, 12, 2), "150", "3.4");
     TQc_goodsfrm* list = OpenQcGoods(QStringLiteral("shots"));
     list->show();
+    list->resize(1320, 520); // wide enough for the price and amount columns
     QTreeWidgetItem* root = list->categoryTree->topLevelItem(0);
     for (int i = 0; i < root->childCount(); ++i)
         if (root->child(i)->data(0, Qt::UserRole).toString() == QLatin1String("01"))
@@ -347,15 +368,19 @@ static void openingStock(const QString& dir)
     {
         TQc_GoodsOthHsAddfrm layers(list->ADOQuery1, 2);
         layers.show();
+        layers.resize(760, 560);
         layers.grid->SetCurrentRecord(1);
         settle();
         TQc_GoodsOthHsINfrm in(&layers, EditKind::Edit);
         in.show();
         settle();
+        // The entry over the empty part of the layers' grid, framed and
+        // titled as the desktop shows a dialog, so that it reads as a
+        // window of its own and leaves the rows and their totals in view.
+        const QPixmap top = framed(in);
         QPixmap pic = layers.grab();
         QPainter p(&pic);
-        const QPixmap top = in.grab();
-        p.drawPixmap(pic.width() - top.width() - 30, pic.height() - top.height() - 30, top);
+        p.drawPixmap(pic.width() - top.width() - 24, 178, top);
         p.end();
         save(pic, dir, "opening-stock-layers.png");
     }

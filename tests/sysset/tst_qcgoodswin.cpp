@@ -496,8 +496,9 @@ void TestQcGoodsWin::unitsDialogTotalsAndPropagation()
         cell(1, 3, QStringLiteral("2"));
         cell(0, 3, QStringLiteral("5"));
         cell(0, 4, QStringLiteral("10")); // the box follows at 12 × 10
-        if (u.rows->Value(1, "Price").toDouble() != 120 || u.totalQuan->text() != "29" ||
-            u.totalSum->text() != "290")
+        if (u.rows->Value(1, "Price").toDouble() != 120 ||
+            u.totalQuan->text() != FormatDian(29, PubState.QuanDian) ||
+            u.totalSum->text() != FormatDian(290, PubState.SumDian))
             return 0;
         click(u.Btadd);
         return 1;
