@@ -7,9 +7,10 @@
 //
 // Beside the product's full recost ("all"), the bare SQLite C API reads the
 // same rows in key order, computes the same moving averages and writes the
-// same out-costs, line costs and stock rows, committing once per key as the
-// product does: the yardstick. The peak resident memory printed is the
-// process's high-water mark after the product's run, before the bare pass.
+// same out-costs, line costs and stock rows, once committing per key (as the
+// product did before it committed in batches) and once in one transaction:
+// the yardstick (goal: the product within twice the one-transaction pass). The peak resident memory
+// printed is the process's high-water mark after the product's run, before the bare pass.
 //
 // VELMORA_BENCH_ROWS sets the number of ledger rows (rounded to whole
 // stock-key timelines). With VELMORA_TEST_PG set the product's pass runs
@@ -34,7 +35,7 @@ namespace {
 
 constexpr int kWarehouses = 5, kPerKey = 100, kLinesPerBill = 20, kRowsPerInsert = 200;
 long g_peakKb = 0;
-double g_productTotal = 0, g_bareTotal = 0;
+double g_productTotal = 0, g_bareTotal = 0, g_bareOneTxTotal = 0;
 
 int keyCount()
 {
@@ -269,23 +270,45 @@ double r8(double v)
     return std::round(v * 1e8) / 1e8;
 }
 
-void BM_BareSqlite(benchmark::State& state)
+// The bare passes' account set, built once and walked by both.
+struct BareWorld
 {
-    TestDb t(false);
-    const QString path = t.root + QStringLiteral("/bare.db");
-    const int keys = keyCount();
-    QString error;
-    if (!Conn::OpenSqliteFile(path, QStringLiteral("bare-build"), &error, true))
-        qFatal("%s", qPrintable(error));
+    TestDb t{false};
+    QString path;
+    BareWorld()
     {
-        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bare-build"), false);
-        if (!Schema::CreateAccountSet(db, &error))
+        path = t.root + QStringLiteral("/bare.db");
+        const int keys = keyCount();
+        QString error;
+        if (!Conn::OpenSqliteFile(path, QStringLiteral("bare-build"), &error, true))
             qFatal("%s", qPrintable(error));
-        Fixture::LoadWorld(db, world(keys));
-        buildLedger(db, keys);
+        {
+            const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bare-build"), false);
+            if (!Schema::CreateAccountSet(db, &error))
+                qFatal("%s", qPrintable(error));
+            Fixture::LoadWorld(db, world(keys));
+            buildLedger(db, keys);
+        }
+        Conn::Close(QStringLiteral("bare-build"));
     }
-    Conn::Close(QStringLiteral("bare-build"));
+};
 
+// Made by the first bare pass; the one-transaction pass, which runs last,
+// removes it while the application is still there.
+std::unique_ptr<BareWorld> g_bareWorld;
+
+BareWorld& bareWorld()
+{
+    if (!g_bareWorld)
+        g_bareWorld = std::make_unique<BareWorld>();
+    return *g_bareWorld;
+}
+
+// `oneTx`: the whole pass in one transaction instead of one per key.
+void bareSqlite(benchmark::State& state, bool oneTx)
+{
+    const QString path = bareWorld().path;
+    const int keys = keyCount();
     Bare b;
     sqlite3_open(path.toUtf8().constData(), &b.h);
     b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
@@ -308,8 +331,11 @@ void BM_BareSqlite(benchmark::State& state)
         sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     };
     for (auto _ : state) {
-        for (const auto& [g, c] : keyList) {
+        if (oneTx)
             b.exec("BEGIN IMMEDIATE");
+        for (const auto& [g, c] : keyList) {
+            if (!oneTx)
+                b.exec("BEGIN IMMEDIATE");
             text(b.rows, 1, g);
             text(b.rows, 2, c);
             double q = 0, a = 0, p = 0;
@@ -349,30 +375,48 @@ void BM_BareSqlite(benchmark::State& state)
             text(b.setStock, 4, g);
             text(b.setStock, 5, c);
             Bare::done(b.h, b.setStock);
-            b.exec("COMMIT");
+            if (!oneTx)
+                b.exec("COMMIT");
         }
+        if (oneTx)
+            b.exec("COMMIT");
     }
     sqlite3_stmt* total = b.prepare("SELECT SUM(Outcbsum) FROM V_GoodsAllList");
     sqlite3_step(total);
-    g_bareTotal = sqlite3_column_double(total, 0);
+    (oneTx ? g_bareOneTxTotal : g_bareTotal) = sqlite3_column_double(total, 0);
     sqlite3_finalize(total);
     state.counters["rows"] = double(keys) * kPerKey;
+}
+
+void BM_BareSqlite(benchmark::State& state)
+{
+    bareSqlite(state, false);
+}
+
+void BM_BareSqliteOneTx(benchmark::State& state)
+{
+    bareSqlite(state, true);
+    g_bareWorld.reset();
 }
 
 } // namespace
 
 BENCHMARK(BM_ProductRecost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BareSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_BareSqliteOneTx)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
     const auto f = RunBenchmarks(argc, argv);
     const double product = f.count("BM_ProductRecost") ? f.at("BM_ProductRecost").seconds : 0;
     const double bare = f.count("BM_BareSqlite") ? f.at("BM_BareSqlite").seconds : 0;
-    if (product > 0 && bare > 0)
-        std::printf("%d ledger rows: product %.2f s (peak RSS %.0f MB), bare SQLite %.2f s, the "
-                    "product takes %.2f times the bare pass; out-cost totals %.2f and %.2f\n",
-                    keyCount() * kPerKey, product, g_peakKb / 1024.0, bare, product / bare,
-                    g_productTotal, g_bareTotal);
+    const double oneTx = f.count("BM_BareSqliteOneTx") ? f.at("BM_BareSqliteOneTx").seconds : 0;
+    if (product > 0 && bare > 0 && oneTx > 0)
+        std::printf("%d ledger rows: product %.2f s (peak RSS %.0f MB), bare SQLite %.2f s with a "
+                    "commit per key, %.2f s in one transaction; the product takes %.2f times the "
+                    "one-transaction pass (goal: at most 2 on SQLite); out-cost totals %.2f, %.2f "
+                    "and %.2f\n",
+                    keyCount() * kPerKey, product, g_peakKb / 1024.0, bare, oneTx, product / oneTx,
+                    g_productTotal, g_bareTotal, g_bareOneTxTotal);
     return 0;
 }

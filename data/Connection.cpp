@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <sqlite3.h>
 #include <vector>
 
@@ -35,8 +36,24 @@ QString tempConnName(const char* stem)
     return QStringLiteral("%1-%2").arg(QLatin1String(stem)).arg(counter.fetchAndAddRelaxed(1));
 }
 
+// A connection that finds the file locked by another's write tries again
+// every millisecond, for up to 15 seconds. The default retries grow to a
+// tenth of a second apart and would rarely hit the short pause between two
+// batches of a long cost walk: the writer would wait for the whole walk.
+int retrySoon(void*, int count)
+{
+    if (count >= 15000)
+        return 0;
+    QThread::usleep(1000);
+    return 1;
+}
+
 bool configureSqlite(QSqlDatabase& db, QString* error)
 {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite3_busy_handler(h, retrySoon, nullptr);
     for (const char* pragma :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
         QSqlError e;

@@ -5,10 +5,13 @@
 #include "EngineSql.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QLockFile>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -437,11 +440,69 @@ CostKeyHook& keyHook()
     return h;
 }
 
+CostWalkedHook& walkedHook()
+{
+    static CostWalkedHook h;
+    return h;
+}
+
+CostBatchLimits g_batchLimits;
+
 } // namespace
 
 void SetCostKeyHook(CostKeyHook hook)
 {
     keyHook() = std::move(hook);
+}
+
+void SetCostWalkedHook(CostWalkedHook hook)
+{
+    walkedHook() = std::move(hook);
+}
+
+void SetCostBatchLimits(const CostBatchLimits& limits)
+{
+    g_batchLimits = limits;
+}
+
+CostBatchLimits CurrentCostBatchLimits()
+{
+    return g_batchLimits;
+}
+
+int WalkInBatches(const QSqlDatabase& db, qint64 count, const std::function<void(qint64 i)>& walk,
+                  const std::function<void(qint64 i)>& beforeBatch,
+                  const std::function<void(qint64 done)>& committed)
+{
+    const qint64 maxKeys = std::max(1, g_batchLimits.keys);
+    const bool pauseBetween = !IsPg(db) && !InTransaction(db);
+    int batches = 0;
+    qint64 i = 0;
+    while (i < count) {
+        if (beforeBatch)
+            beforeBatch(i);
+        qint64 end = i;
+        // A retry (the server chose this transaction to give way) repeats
+        // the batch from its first key.
+        RunInTransaction(db, [&] {
+            end = i;
+            QElapsedTimer work;
+            work.start();
+            do
+                walk(end++);
+            while (end < count && end - i < maxKeys && work.elapsed() < g_batchLimits.ms);
+        });
+        ++batches;
+        i = end;
+        if (committed)
+            committed(i);
+        // The embedded back end has no queue of waiting writers: a short
+        // pause lets another client's write (retrying every millisecond) in
+        // before the next batch takes the file again.
+        if (i < count && pauseBetween)
+            QThread::usleep(3000);
+    }
+    return batches;
 }
 
 // ---------------------------------------------------------------- moving average
@@ -761,33 +822,43 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
     auto report = [&](qint64 done, qint64 total) {
         if (progress)
             progress(done, total);
-        else if (total > 0 && (done == total || done % 100 == 0))
+        else if (total > 0)
             ShowProgress(waitText, done, total);
     };
+    int walkedBefore = 0;
     auto pass = [&](const std::vector<Key>& keys, const QString& queue) {
         if (keys.empty())
             return;
         if (!progress)
             ShowWait(waitText, WaitAnim::Book);
-        qint64 done = 0;
         const qint64 total = qint64(keys.size());
-        for (const Key& k : keys) {
-            if (keyHook())
-                keyHook()(k.goods, k.ck);
-            RunInTransaction(db, [&] {
+        int batch = 0;
+        const QString dequeue = queue.isEmpty() ? QString()
+                                                : QStringLiteral("DELETE FROM ") + queue +
+                                                      QStringLiteral(" WHERE Autoid = ?");
+        st.batches += WalkInBatches(
+            db, total,
+            [&](qint64 i) {
+                const Key& k = keys[size_t(i)];
                 // The entry goes first, then the ledger is read in the same
                 // transaction: an approval of this key that commits later
                 // queues it again, one that committed earlier is seen.
                 if (k.queueId != 0)
-                    MustExec(db,
-                             QStringLiteral("DELETE FROM ") + queue +
-                                 QStringLiteral(" WHERE Autoid = ?"),
-                             {k.queueId});
+                    MustExec(db, dequeue, {k.queueId});
                 walkKey(db, methods, k, month);
+                if (walkedHook())
+                    walkedHook()(batch, k.goods, k.ck);
+            },
+            [&](qint64 i) {
+                ++batch;
+                if (keyHook())
+                    keyHook()(keys[size_t(i)].goods, keys[size_t(i)].ck);
+            },
+            [&](qint64 done) {
+                st.keysWalked = int(done) + walkedBefore;
+                report(done, total);
             });
-            ++st.keysWalked;
-            report(++done, total);
-        }
+        walkedBefore = st.keysWalked;
         if (!progress)
             ShowProgress(waitText, 0, 0);
     };
@@ -894,20 +965,27 @@ void RecomputeAllBalances(const QSqlDatabase& db)
             out << q.value(0).toString().trimmed();
         return out;
     };
-    const QStringList kh = codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid"));
-    const QStringList gys = codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid"));
-    const QStringList bank = codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid"));
-    RunInTransaction(db, [&] {
-        for (const QString& c : kh) {
-            C_UpDateBal(db, QString(), c, QString(), 1);
-            C_UpDateBal(db, QString(), c, QString(), 0);
+    // One job per partner or account (supplier, customer, bank), walked in
+    // batches like the cost walk: other clients wait at most one batch.
+    struct Job
+    {
+        QString gys, kh, bank;
+    };
+    std::vector<Job> jobs;
+    for (const QString& c : codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid")))
+        jobs.push_back({QString(), c, QString()});
+    for (const QString& c : codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid")))
+        jobs.push_back({c, QString(), QString()});
+    for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid")))
+        jobs.push_back({QString(), QString(), c});
+    WalkInBatches(db, qint64(jobs.size()), [&](qint64 i) {
+        const Job& j = jobs[size_t(i)];
+        if (!j.bank.isEmpty()) {
+            C_UpDateBal(db, QString(), QString(), j.bank, 0);
+            return;
         }
-        for (const QString& c : gys) {
-            C_UpDateBal(db, c, QString(), QString(), 1);
-            C_UpDateBal(db, c, QString(), QString(), 0);
-        }
-        for (const QString& c : bank)
-            C_UpDateBal(db, QString(), QString(), c, 0);
+        C_UpDateBal(db, j.gys, j.kh, QString(), 1);
+        C_UpDateBal(db, j.gys, j.kh, QString(), 0);
     });
 }
 

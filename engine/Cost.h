@@ -44,7 +44,31 @@ struct CostRunStats
 {
     int keysWalked = 0;    // walks run, first pass and cascade together
     int cascadeRounds = 0; // passes over the cascade queue
+    int batches = 0;       // transactions committed
 };
+
+// A walk over many keys commits in batches: keys are grouped into one
+// transaction until about `ms` milliseconds of work or `keys` keys have
+// passed, whichever comes first; a key's work is never split. Another
+// client that writes waits at most one batch, and the commits (each one a
+// disk sync) drop to a few per second. Tests set small limits.
+struct CostBatchLimits
+{
+    int keys = 500;
+    int ms = 200;
+};
+void SetCostBatchLimits(const CostBatchLimits& limits);
+CostBatchLimits CurrentCostBatchLimits();
+
+// Runs walk(i) for i in [0, count) in batches, each batch one transaction (a
+// savepoint inside a caller's transaction). `beforeBatch(i)` runs before a
+// batch's transaction opens, `committed(done)` after it committed. A failure
+// rolls back its batch and propagates; earlier batches stay committed.
+// Returns the number of batches. The drain, the month balances and the
+// month-end close walk their keys through it.
+int WalkInBatches(const QSqlDatabase& db, qint64 count, const std::function<void(qint64 i)>& walk,
+                  const std::function<void(qint64 i)>& beforeBatch = {},
+                  const std::function<void(qint64 done)>& committed = {});
 
 // Drains the cost queue ("edit") or recosts every stock row (any other
 // mode; callers pass "all"), then walks the cascade queue until it is
@@ -60,10 +84,14 @@ inline CostRunStats RecomputeCosts(const QSqlDatabase& db, const QString& mode,
     return RunCostRecalc(db, mode, progress);
 }
 
-// Called after the drain has read its queue and before the transaction that
-// takes an entry and walks its key; tests use it to act in between.
+// Called after the drain has read its queue and before the transaction of
+// each batch, with the batch's first key; tests use it to act in between.
 using CostKeyHook = std::function<void(const QString& goods, const QString& cknum)>;
 void SetCostKeyHook(CostKeyHook hook);
+// Called inside a batch's transaction after each key was walked (batches
+// counted from 1 in each pass); tests throw from it to fail a batch.
+using CostWalkedHook = std::function<void(int batch, const QString& goods, const QString& cknum)>;
+void SetCostWalkedHook(CostWalkedHook hook);
 
 // Carries this month's opening row and movements of a stock key into next
 // month's opening row of V_MonOverGoods.
@@ -74,6 +102,7 @@ void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QStrin
 
 namespace Engine {
 // Recomputes the balances of every customer (advance side, then the due
-// side), every supplier and every settlement account, in one transaction.
+// side), every supplier and every settlement account, committing in batches
+// as the cost walk does (a savepoint per batch inside a caller's transaction).
 void RecomputeAllBalances(const QSqlDatabase& db);
 } // namespace Engine

@@ -535,6 +535,58 @@ private slots:
         QVERIFY(!admin->DatabaseExists(row.Dbname, folder));
     }
 
+    // A set made by an earlier build: an operator is told to ask for the
+    // upgrade and stays out; the administrator's login upgrades it.
+    void olderSetIsUpgradedAtAdministratorsLogin()
+    {
+        auto admin = acctadmin::AcctAdmin::Make(db->params);
+        QVERIFY(admin->Connect());
+        const acctadmin::AcctInfo row = makeSet(*admin, QStringLiteral("older"), {});
+        QVERIFY(row.Autoid > 0);
+        const QString conn = QStringLiteral("older-set");
+        auto revision = [&] {
+            int rev = -2;
+            if (Conn::OpenAccountSet(db->params, row.Dbname, conn)) {
+                rev = Schema::StoredRevision(QSqlDatabase::database(conn, false));
+                Conn::Close(conn);
+            }
+            return rev;
+        };
+        QVERIFY(Conn::OpenAccountSet(db->params, row.Dbname, conn));
+        {
+            const QSqlDatabase set = QSqlDatabase::database(conn, false);
+            MustExec(set, QStringLiteral("DROP TABLE Sys_SchemaRev"));
+            MustExec(set, QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, "
+                                         "Usermod, Isstop) VALUES ('op9', '', '操作员', 1, 0)"));
+        }
+        Conn::Close(conn);
+
+        WriteSettings(*db, QString::number(row.Autoid), row.Dbname, row.AcctName);
+        const bool operatorIn = ShowLoginWith(QStringLiteral("aaa"), false, [](TLoginfrm& f) {
+            f.OpenSetup = [] {};
+            f.OpenSeldb = [] { return false; };
+            f.show();
+            f.Username->setText(QStringLiteral("op9"));
+            f.btentClick();
+            if (f.IsOk != 1)
+                f.btcloseClick();
+        });
+        QVERIFY(!operatorIn);
+        QCOMPARE(shown(), QStringList{QStringLiteral(
+                              "所选帐套数据库版本比程序版本低！\n\n请联系管理员升级帐套数据库！")});
+        QCOMPARE(revision(), 0);
+
+        ui->clear();
+        QVERIFY(loginTo(row, false));
+        QVERIFY2(shown().isEmpty(), qPrintable(shown().join(QLatin1Char('\n'))));
+        QCOMPARE(revision(), Schema::SchemaRevision);
+        // The session of the login holds the set again after the upgrade.
+        QCOMPARE(admin->ConnectedUsers(row), 1);
+        restoreSession();
+        QTRY_COMPARE(admin->ConnectedUsers(row), 0);
+        QVERIFY(admin->Delete(row, false).ok());
+    }
+
     void reloginMovesTheSession()
     {
         auto admin = acctadmin::AcctAdmin::Make(db->params);

@@ -1,3 +1,4 @@
+#include "Connection.h"
 #include "Cost.h"
 #include "Engine.h"
 #include "EngineSql.h"
@@ -5,9 +6,13 @@
 #include "SysPub.h"
 #include "TestDb.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QSqlRecord>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -104,6 +109,8 @@ private slots:
     void assemblyCostsFinishedGoods();
     void editDrainsOnlyWhatItWalked();
     void approvalDuringDrainIsCosted();
+    void interruptedDrainResumes();
+    void approvalWaitsAtMostOneBatch();
     void materialReturnKeepsPositiveLine();
     void monthBalances();
     void oracleAgrees_data();
@@ -121,6 +128,11 @@ private:
     }
     void post(const L& l, int seq);
     void stockRow(const QString& goods, const QString& ck, const QString& batch);
+    // Goods G1..Gn (moving average) with a receipt and a sale in each of the
+    // three warehouses, every key queued; returns the keys in queue order.
+    std::vector<std::pair<QString, QString>> queuedKeys(int goods);
+    // Every out-cost, bill-line cost and stock row: what a drain decides.
+    QStringList costFigures();
     std::unique_ptr<TestDb> t;
     std::unique_ptr<ScriptedUi> ui;
 };
@@ -151,6 +163,8 @@ void TestCosting::init()
 void TestCosting::cleanup()
 {
     SetCostKeyHook({});
+    SetCostWalkedHook({});
+    SetCostBatchLimits({});
     ui.reset();
     t.reset();
 }
@@ -453,6 +467,168 @@ void TestCosting::approvalDuringDrainIsCosted()
     QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 1.0);
     RunCostRecalc(db(), QStringLiteral("edit"));
     QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = 'S1'"), 8.0);
+}
+
+std::vector<std::pair<QString, QString>> TestCosting::queuedKeys(int goods)
+{
+    std::vector<std::pair<QString, QString>> keys;
+    int seq = 0;
+    for (int g = 1; g <= goods; ++g) {
+        const QString code = QStringLiteral("K%1").arg(g);
+        exec("INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES (?, ?, '个', 0)",
+             {code, code});
+        for (const char* ck : {"C1", "C2", "C3"}) {
+            const QByteArray gb = code.toLatin1();
+            const QByteArray rb = "R" + gb + ck, sb = "S" + gb + ck;
+            L in{"CGRK", rb.constData(), 1, "2024-01-02", ck, 10.0, 5.0 + g};
+            in.goods = gb.constData();
+            L out{"XSCK", sb.constData(), 1, "2024-01-03", ck, 0, 0, 4.0, 1.0};
+            out.goods = gb.constData();
+            post(in, ++seq);
+            post(out, ++seq);
+            QueueCostRecalc(db(), code, QLatin1String(ck), "", {});
+            keys.emplace_back(code, QLatin1String(ck));
+        }
+    }
+    return keys;
+}
+
+QStringList TestCosting::costFigures()
+{
+    struct Part
+    {
+        const char* sql;
+        int codes; // leading code columns; the rest are amounts
+    };
+    QStringList out;
+    for (const Part& p :
+         {Part{"SELECT Billnum, OutcbPrice, Outcbsum FROM V_GoodsAllList ORDER BY Billnum", 1},
+          Part{"SELECT Billnum, CbPrice, CbSum FROM B_GoodsOutList ORDER BY Billnum", 1},
+          Part{"SELECT Goodsnum, Cknum, Quantity, Price, Allsum FROM V_Stock ORDER BY Goodsnum, "
+               "Cknum",
+               2}}) {
+        QSqlQuery q = RunQuery(db(), QString::fromLatin1(p.sql));
+        while (q.next()) {
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << (i < p.codes ? q.value(i).toString().trimmed()
+                                    : QString::number(q.value(i).toDouble(), 'f', 6));
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+void TestCosting::interruptedDrainResumes()
+{
+    const auto keys = queuedKeys(3); // nine keys: batches of two, the fifth one short
+    SetCostBatchLimits({2, 1000000});
+    // The third batch fails after its first key was walked.
+    SetCostWalkedHook([](int batch, const QString&, const QString&) {
+        if (batch == 3)
+            throw DbError(QStringLiteral("injected"), QSqlError(QStringLiteral("disk full")));
+    });
+    bool failed = false;
+    try {
+        RunCostRecalc(db(), QStringLiteral("edit"), [](qint64, qint64) {});
+    } catch (const DbError& e) {
+        failed = QString::fromUtf8(e.what()).contains(QLatin1String("disk full"));
+    }
+    QVERIFY(failed);
+    SetCostWalkedHook({});
+    // The first two batches are done and off the queue; the rest waits.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto& [g, ck] = keys[i];
+        const double price =
+            num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Goodsnum = ? AND Cknum = ? AND "
+                "Outquan > 0",
+                {g, ck});
+        const bool queued = num("SELECT COUNT(*) FROM Oth_GoodsEdit WHERE Goodsnum = ? AND "
+                                "Cknum = ?",
+                                {g, ck}) > 0;
+        const double expected = i < 4 ? 5.0 + g.mid(1).toInt() : 1.0; // 1.0: as posted
+        QVERIFY2(near(price, expected) && queued == (i >= 4),
+                 qPrintable(QStringLiteral("%1/%2: %3 %4").arg(g, ck).arg(price).arg(queued)));
+    }
+    const CostRunStats second = RunCostRecalc(db(), QStringLiteral("edit"), [](qint64, qint64) {});
+    QCOMPARE(second.keysWalked, 5);
+    QCOMPARE(second.batches, 3);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 0.0);
+    const QStringList resumed = costFigures();
+
+    // The same books costed by one drain that nothing interrupts.
+    exec("UPDATE V_GoodsAllList SET OutcbPrice = OutPrice, Outcbsum = Outsum WHERE Outquan > 0");
+    exec("UPDATE B_GoodsOutList SET CbPrice = BasicPrice, CbSum = Unitsum");
+    exec("UPDATE V_Stock SET Quantity = 0, Price = 0, Allsum = 0");
+    for (const auto& [g, ck] : keys)
+        QueueCostRecalc(db(), g, ck, "", {});
+    // One batch for all nine keys, however slow the machine is today.
+    SetCostBatchLimits({500, 1000000});
+    const CostRunStats whole = RunCostRecalc(db(), QStringLiteral("edit"), [](qint64, qint64) {});
+    QCOMPARE(whole.keysWalked, 9);
+    QCOMPARE(whole.batches, 1);
+    QCOMPARE(costFigures(), resumed);
+}
+
+void TestCosting::approvalWaitsAtMostOneBatch()
+{
+    const auto keys = queuedKeys(40);
+    const int batchKeys = 4;
+    SetCostBatchLimits({batchKeys, 1000000});
+    const qint64 batchesInAll = (qint64(keys.size()) + batchKeys - 1) / batchKeys;
+    // The drain runs on a connection of its own in another thread, as
+    // another client's would.
+    std::atomic<qint64> committed{0};
+    std::atomic<bool> drainEnded{false};
+    QString drainError;
+    QThread* drain = QThread::create([&] {
+        const QString name = QStringLiteral("drain-thread");
+        {
+            QString err;
+            if (!Conn::OpenAccountSet(t->params, t->dbname, name, &err)) {
+                drainError = err;
+                drainEnded = true;
+                return;
+            }
+            try {
+                RunCostRecalc(QSqlDatabase::database(name, false), QStringLiteral("edit"),
+                              [&](qint64 done, qint64) { committed = done; });
+            } catch (const std::exception& e) {
+                drainError = QString::fromUtf8(e.what());
+            }
+        }
+        drainEnded = true;
+        Conn::Close(name);
+    });
+    drain->start();
+    QDeadlineTimer started(30000);
+    while (committed.load() == 0 && !drainEnded && !started.hasExpired())
+        QThread::usleep(200);
+    QVERIFY2(committed.load() > 0, qPrintable(drainError));
+    // A receipt of the first key (walked already) approved while the drain
+    // works on the others: it neither waits for the whole drain nor is lost.
+    const qint64 batchesBefore = committed.load() / batchKeys;
+    RunInTransaction(db(), [&] {
+        L in{"CGRK", "RLATE", 1, "2024-01-02", "C1", 10, 20};
+        in.goods = "K1";
+        post(in, 10000);
+        QueueCostRecalc(db(), QStringLiteral("K1"), QStringLiteral("C1"), "", {});
+    });
+    const bool endedFirst = drainEnded.load();
+    const qint64 batchesAfter = committed.load() / batchKeys;
+    drain->wait();
+    delete drain;
+    QVERIFY2(drainError.isEmpty(), qPrintable(drainError));
+    QVERIFY2(!endedFirst, "the approval waited for the whole drain");
+    QVERIFY2(batchesAfter - batchesBefore <= 2,
+             qPrintable(QStringLiteral("the approval waited %1 of %2 batches")
+                            .arg(batchesAfter - batchesBefore)
+                            .arg(batchesInAll)));
+    // Its key was queued again and the next drain costs it.
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit WHERE Goodsnum = 'K1' AND Cknum = 'C1'"), 1.0);
+    SetCostBatchLimits({});
+    RunCostRecalc(db(), QStringLiteral("edit"), [](qint64, qint64) {});
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = 'SK1C1'"), 13.0);
 }
 
 void TestCosting::materialReturnKeepsPositiveLine()

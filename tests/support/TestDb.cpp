@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -19,6 +20,62 @@ QString UniqueDbName(const QString& stem)
         .arg(++counter)
         .arg(QRandomGenerator::global()->bounded(100000));
 }
+
+namespace {
+
+// On PostgreSQL every account set of a test program is a copy of one
+// template database that the program builds once (CREATE DATABASE …
+// TEMPLATE copies files, far faster than building the schema again), and
+// drops when it ends. Programs running at once have templates of their own.
+struct PgTemplate
+{
+    QString name;
+    ConnParams params;
+};
+
+PgTemplate& pgTemplate()
+{
+    static PgTemplate t;
+    return t;
+}
+
+void dropPgTemplate()
+{
+    PgTemplate& t = pgTemplate();
+    if (!t.name.isEmpty())
+        Conn::DropDatabase(t.params, t.name);
+    t.name.clear();
+}
+
+QString ensurePgTemplate(const ConnParams& params)
+{
+    PgTemplate& t = pgTemplate();
+    if (!t.name.isEmpty())
+        return t.name;
+    const QString name = UniqueDbName(QStringLiteral("tpl"));
+    QString error;
+    if (!Conn::CreateDatabase(params, name, &error))
+        qFatal("template %s: %s", qPrintable(name), qPrintable(error));
+    const QString conn = QStringLiteral("testdb-template-") + name;
+    if (!Conn::OpenAccountSet(params, name, conn, &error))
+        qFatal("open template %s: %s", qPrintable(name), qPrintable(error));
+    bool ok;
+    {
+        QSqlDatabase db = QSqlDatabase::database(conn, false);
+        ok = Schema::CreateAccountSet(db, &error);
+    }
+    Conn::Close(conn);
+    if (!ok) {
+        Conn::DropDatabase(params, name);
+        qFatal("template schema %s: %s", qPrintable(name), qPrintable(error));
+    }
+    t.name = name;
+    t.params = params;
+    qAddPostRoutine(dropPgTemplate);
+    return name;
+}
+
+} // namespace
 
 bool TestDb::UsingPg()
 {
@@ -91,20 +148,31 @@ TestDb::TestDb(bool open)
 int TestDb::AddAccountSet(const QString& name, const QString& display, int statenum)
 {
     QString error;
-    if (!Conn::CreateDatabase(params, name, &error))
-        qFatal("create %s: %s", qPrintable(name), qPrintable(error));
-    m_created << name;
-    const QString conn = QStringLiteral("testdb-build-") + name;
-    if (!Conn::OpenAccountSet(params, name, conn, &error))
-        qFatal("open %s: %s", qPrintable(name), qPrintable(error));
-    bool ok;
-    {
-        QSqlDatabase db = QSqlDatabase::database(conn, false);
-        ok = Schema::CreateAccountSet(db, &error);
+    if (UsingPg()) {
+        const QString tpl = ensurePgTemplate(params);
+        QSqlError e;
+        if (!ExecSqlOn(catalog,
+                       QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                           .arg(Dialect::QuoteIdent(name), Dialect::QuoteIdent(tpl)),
+                       {}, nullptr, &e))
+            qFatal("create %s: %s", qPrintable(name), qPrintable(e.text()));
+        m_created << name;
+    } else {
+        if (!Conn::CreateDatabase(params, name, &error))
+            qFatal("create %s: %s", qPrintable(name), qPrintable(error));
+        m_created << name;
+        const QString conn = QStringLiteral("testdb-build-") + name;
+        if (!Conn::OpenAccountSet(params, name, conn, &error))
+            qFatal("open %s: %s", qPrintable(name), qPrintable(error));
+        bool ok;
+        {
+            QSqlDatabase db = QSqlDatabase::database(conn, false);
+            ok = Schema::CreateAccountSet(db, &error);
+        }
+        Conn::Close(conn);
+        if (!ok)
+            qFatal("schema %s: %s", qPrintable(name), qPrintable(error));
     }
-    Conn::Close(conn);
-    if (!ok)
-        qFatal("schema %s: %s", qPrintable(name), qPrintable(error));
     Schema::AcctRow row;
     row.Dbname = name;
     row.AcctName = display;
