@@ -6,6 +6,7 @@
 #include "GysForms.h"
 #include "KhForms.h"
 #include "PlaceForms.h"
+#include "QcGoodsForms.h"
 #include "SysSetForms.h"
 #include "SysUserForms.h"
 #include "TradeBills.h"
@@ -264,6 +265,8 @@ QHash<QString, MenuTarget>& targets()
         // Account set: options, opening balances, start, reminders, designer.
         h.insert(QStringLiteral("N4"), [] { ShowSysSetup(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N31"), [] { OpenQcKh(); });
+        // Opened without a rights check: the list's buttons check "qcgoods".
+        h.insert(QStringLiteral("N18"), [] { OpenQcGoods(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N167"), [] { OpenQcGys(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N168"), [] { OpenQcBank(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N48"), [] {

@@ -16,11 +16,13 @@ AccountSetState CurrentAccountSetState()
     return s;
 }
 
-AccountSetState ReadAccountSetState(const QSqlDatabase& db)
+namespace {
+AccountSetState readState(const QSqlDatabase& db, const QString& lock)
 {
     AccountSetState s;
     QSqlQuery q = RunQuery(db, QStringLiteral("SELECT IsSysStat, StatDate, NowDate, Issysover "
-                                              "FROM Sys_Setup WHERE Autoid=1"));
+                                              "FROM Sys_Setup WHERE Autoid=1") +
+                                   lock);
     if (!q.next())
         return s;
     s.started = q.value(0).toInt() == 1;
@@ -28,6 +30,19 @@ AccountSetState ReadAccountSetState(const QSqlDatabase& db)
     s.nowDate = StoredDate(q.value(2));
     s.carriedOver = q.value(3).toInt() == 1;
     return s;
+}
+} // namespace
+
+AccountSetState ReadAccountSetState(const QSqlDatabase& db)
+{
+    return readState(db, {});
+}
+
+AccountSetState LockAccountSetState(const QSqlDatabase& db, bool exclusive)
+{
+    if (Dialect::Of(db) != Backend::PostgreSQL)
+        return readState(db, {});
+    return readState(db, exclusive ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR SHARE"));
 }
 
 bool IsSysStarted()
@@ -68,7 +83,9 @@ StartOutcome StartAccountSetOn(const QSqlDatabase& db, const QDate& month,
             step(n);
     };
     TxGuard tx(db);
-    if (ReadAccountSetState(db).started) {
+    // Held until the commit: an opening entry still being written finishes
+    // first, and none starts until the copies are done.
+    if (LockAccountSetState(db, true).started) {
         r.message = QStringLiteral("帐套已启用！");
         return r;
     }

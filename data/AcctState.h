@@ -25,6 +25,13 @@ AccountSetState CurrentAccountSetState();
 // the set or closed a month since this one logged in).
 AccountSetState ReadAccountSetState(const QSqlDatabase& db);
 
+// The same inside a writer's transaction, with the options row held until
+// it ends: writers of opening data share it, the start holds it alone
+// (`exclusive`). So an opening entry either commits before the start copies
+// the opening data or finds the set started. (SQLite's write transaction
+// already serialises the writers.)
+AccountSetState LockAccountSetState(const QSqlDatabase& db, bool exclusive = false);
+
 bool IsSysStarted();
 bool IsSysCarriedOver();
 // End the action with the text when the set is not started, or when it is

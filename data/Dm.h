@@ -16,6 +16,13 @@
 
 using Binds = QVariantList;
 
+// A statement with the values of its placeholders.
+struct SqlWithBinds
+{
+    QString sql;
+    Binds binds;
+};
+
 struct sqlite3;
 struct sqlite3_stmt;
 

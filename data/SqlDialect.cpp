@@ -83,3 +83,27 @@ QString QuoteIdent(const QString& name)
 }
 
 } // namespace Dialect
+
+namespace {
+QString escapeLike(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+QString LikeAnywhere(const QString& text)
+{
+    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+}
+
+QString LikeStartsWith(const QString& text)
+{
+    return escapeLike(text) + QLatin1Char('%');
+}

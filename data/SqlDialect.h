@@ -30,3 +30,8 @@ bool IsRetryable(const QSqlError& e);
 // Quotes an identifier that comes from a fixed list or a checked name.
 QString QuoteIdent(const QString& name);
 } // namespace Dialect
+
+// `text` as a LIKE pattern that matches it literally anywhere (the operator's
+// % and _ match only themselves); use with " ESCAPE '\\'".
+QString LikeAnywhere(const QString& text);
+QString LikeStartsWith(const QString& text);

@@ -174,6 +174,7 @@ const std::vector<RightsTemplateRow>& AdminRightsTemplate()
         v.push_back(make(sys, {}, "sysuser", QStringLiteral("用户管理"), "YYYYNNNNNN"));
         v.push_back(make(sys, {}, "sysusermod", QStringLiteral("用户授权"), "YNYNNNNNNN"));
         v.push_back(make(sys, {}, "syssetup", QStringLiteral("帐套设置"), "YNYNNNNNNN"));
+        v.push_back(make(sys, {}, "qcgoods", QStringLiteral("期初库存数据"), "YYYYNNNNNN"));
         v.push_back(make(sys, {}, "syslog", QStringLiteral("系统日志"), "YNNYNYYNNN"));
         v.push_back(make(sys, {}, "sysmonbeover", QStringLiteral("月末结账"), "YNNNNNNNNN"));
         v.push_back(make(sys, {}, "sysrebuild", QStringLiteral("系统重建"), "YNNNNNNNNN"));

@@ -108,7 +108,9 @@ void AddLedgerTables(std::vector<Table>& out)
     add(out, "Oth_FirStock",
         "Autoid id, Goodsnum c!, Cknum c!, Batchnum c!, MakeDate d, FirQuantity n, FirPrice p,"
         "FirSum n",
-        {Plain(n("Oth_FirStock"), "Goodsnum,Cknum")}, Clear::MasterOrOpening);
+        // One opening row per goods, warehouse and batch ('' for goods not
+        // kept by batch): the key of the stock on hand the start copies it to.
+        {Unique(n("Oth_FirStock"), "Goodsnum,Cknum,Batchnum")}, Clear::MasterOrOpening);
     add(out, "Oth_FirStockFz",
         "Autoid id, Goodsnum c!, Cknum c!, Locknum s, LockRem s, IsOver f, InStockDate d,"
         "FirQuantity n, FirPrice p, FirSum n",

@@ -17,7 +17,15 @@ namespace Schema {
 
 const std::vector<UpgradeStep>& UpgradeSteps()
 {
-    static const std::vector<UpgradeStep> steps = {};
+    static const std::vector<UpgradeStep> steps = {
+        // The opening stock keeps one row per goods, warehouse and batch: the
+        // unique index the declarations add replaces the plain one (a set
+        // whose rows break it is refused before this runs).
+        {2, false, "Oth_FirStock: unique (Goodsnum, Cknum, Batchnum) replaces the plain index",
+         [](const QSqlDatabase& db) {
+             MustExec(db, QStringLiteral("DROP INDEX IF EXISTS IX_Oth_FirStock_Goodsnum_Cknum"));
+         }},
+    };
     return steps;
 }
 

@@ -151,6 +151,9 @@ double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const Q
 
 // ---- stock ----
 
+// `byBatch` is the goods' costing method: batch goods (1) are kept per
+// batch; moving-average (0) and first-in-first-out goods (2) per goods and
+// warehouse, the latter at the warehouse's running average.
 double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                     const QString& batch, int byBatch);
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,

@@ -197,11 +197,22 @@ double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const Q
 
 // ---------------------------------------------------------------- stock
 
+// First-in-first-out goods keep one stock key per goods and warehouse (the
+// batch ''), as moving-average goods do: their receipt layers are the
+// opening record, and their stock is costed at the warehouse's running
+// average. Only batch goods are kept per batch.
+namespace {
+bool perWarehouse(int method)
+{
+    return method == 0 || method == 2;
+}
+} // namespace
+
 double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                     const QString& batch, int byBatch)
 {
     std::vector<double> r;
-    if (byBatch == 0)
+    if (perWarehouse(byBatch))
         r = Nums(db,
                  QStringLiteral("SELECT SUM(Quantity) FROM V_Stock WHERE Goodsnum = ? AND "
                                 "Cknum = ?"),
@@ -217,10 +228,10 @@ double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString&
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, int byBatch)
 {
-    if (byBatch != 0 && byBatch != 1)
+    if (!perWarehouse(byBatch) && byBatch != 1)
         return 0;
     const std::vector<double> r =
-        byBatch == 0
+        perWarehouse(byBatch)
             ? Nums(db,
                    QStringLiteral("SELECT SUM(Quantity), SUM(Allsum) FROM V_Stock WHERE "
                                   "Goodsnum = ? AND Cknum = ?"),
@@ -232,7 +243,7 @@ double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString
     if (r.empty())
         return 0;
     const double q = r[0], s = r[1];
-    const bool same = byBatch == 0 ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
+    const bool same = perWarehouse(byBatch) ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
     return same ? R(s / q, 6) : 0;
 }
 
@@ -243,7 +254,7 @@ QString keyText(const QString& s);
 void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                     const QString& batch, const QVariant& makeDate, int byBatch)
 {
-    if (byBatch != 0 && byBatch != 1)
+    if (!perWarehouse(byBatch) && byBatch != 1)
         return;
     // One row per key, whoever inserts first: the unique key decides.
     MustExec(db,
@@ -266,7 +277,7 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
                    const QString& batch, const QVariant& makeDate)
 {
     const int method = GoodsOf(db, goods).method;
-    if (method != 0 && method != 1)
+    if (!perWarehouse(method) && method != 1)
         return;
     const QString key = method == 1 ? keyText(batch) : QStringLiteral("");
     EnsureStockRow(db, goods, cknum, key, makeDate, method);
@@ -392,7 +403,7 @@ void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString
 {
     const GoodsFacts g = GoodsOf(db, goods);
     const int method = g.method;
-    if (method != 0 && method != 1)
+    if (!perWarehouse(method) && method != 1)
         return;
     // Moving average is keyed by goods and warehouse, batch costing by the
     // batch too, and by the make date when the goods tracks shelf life.

@@ -17,18 +17,6 @@ QSqlDatabase mainDb()
     return DmFrm->ADOConnMain;
 }
 
-QString escapeLike(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 // Values as the dialog compares them: trimmed text, numbers by value,
 // pictures byte for byte.
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -214,16 +202,6 @@ const QStringList& KhGrades()
     static const QStringList g{"零售客户", "批发客户", "会员客户", "委托代销客户",
                                "一级客户", "二级客户", "三级客户"};
     return g;
-}
-
-QString LikeAnywhere(const QString& text)
-{
-    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
-}
-
-QString LikeStartsWith(const QString& text)
-{
-    return escapeLike(text) + QLatin1Char('%');
 }
 
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,

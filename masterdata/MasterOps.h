@@ -88,16 +88,6 @@ const QStringList& KhGrades();
 // The root of a category tree ("00", or no category): every record.
 bool IsRootCategory(const QString& sortnum);
 
-struct SqlWithBinds
-{
-    QString sql;
-    Binds binds;
-};
-
-// `text` as a LIKE pattern that matches it literally anywhere (the operator's
-// % and _ match only themselves); use with " ESCAPE '\'".
-QString LikeAnywhere(const QString& text);
-QString LikeStartsWith(const QString& text);
 // The case-insensitive LIKE of the account set's back end.
 QString LikeOperator();
 

@@ -193,7 +193,7 @@ OpeningOutcome SaveOpeningBalance(OpeningKind kind, const QString& code, double 
     const QSqlDatabase db = mainDb();
     RunInTransaction(db, [&] {
         r = {};
-        if (ReadAccountSetState(db).started) {
+        if (LockAccountSetState(db).started) {
             r.message = QStringLiteral("帐套已启用，期初数据不能修改！");
             return;
         }

@@ -82,11 +82,6 @@ QString RightCaption(Right r);
 
 // The user's rights rows of a node (all of them under the root), by Autoid:
 // Autoid, Modname and the mark columns.
-struct SqlWithBinds
-{
-    QString sql;
-    Binds binds;
-};
 SqlWithBinds RightsRowsSql(const QString& user, const QString& node);
 
 // What a double click makes of a mark: "√" and "ㄨ" swap, others stay.

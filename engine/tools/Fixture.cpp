@@ -3,10 +3,12 @@
 
 #include <map>
 
+#include "AcctState.h"
 #include "Cost.h"
 #include "Dm.h"
 #include "Engine.h"
 #include "EngineSql.h"
+#include "OpeningStock.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -114,10 +116,58 @@ void loadWarehouses(const QSqlDatabase& db, const QJsonArray& cks)
     }
 }
 
+// In the opening phase the rows go through the opening-stock entries, as
+// an operator enters them; the start then carries them into live stock.
+void enterOpeningStock(const QSqlDatabase& db, const QJsonArray& rows)
+{
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        const QString goods = text(o, "Goodsnum"), ck = text(o, "Cknum");
+        const QVariant method = ScalarOn(
+            db, QStringLiteral("SELECT Hstypenum FROM Z_Goods WHERE Goodsnum = ?"), {goods});
+        if (!method.isValid())
+            throw Error(QStringLiteral("opening stock of unknown goods %1").arg(goods));
+        auto number = [&](const char* key) {
+            const QJsonValue n = o.value(QLatin1String(key));
+            return n.isUndefined() ? QString() : QString::number(n.toDouble(), 'f', 4);
+        };
+        QcOutcome r;
+        if (method.toInt() == 0) {
+            QcAvgInput in{goods, ck, number("Quantity"), number("Price"), number("Amount"), {}};
+            if (o.contains(QStringLiteral("Locknums"))) {
+                QList<QcSerial> serials;
+                for (const QJsonValue& n : o.value(QStringLiteral("Locknums")).toArray())
+                    serials.append({n.toString(), {}});
+                if (in.quantity.isEmpty())
+                    in.quantity = QString::number(serials.size());
+                in.serials = serials;
+            }
+            r = SaveQcGoodsAvg(db, in);
+        } else {
+            QcBatchInput in;
+            in.goods = goods;
+            in.cknum = ck;
+            in.batch = text(o, "Batchnum");
+            in.makeDate = DateOf(valueOf(o.value(QStringLiteral("MakeDate")))).toDate();
+            in.inDate = DateOf(valueOf(o.value(QStringLiteral("InStockDate")))).toDate();
+            in.quantity = number("Quantity");
+            in.price = number("Price");
+            in.amount = number("Amount");
+            r = SaveQcGoodsBatch(db, in);
+        }
+        if (!r.done)
+            throw Error(QStringLiteral("opening stock of %1 in %2: %3").arg(goods, ck, r.message));
+    }
+}
+
 void loadOpeningStock(const QSqlDatabase& db, const QJsonArray& rows)
 {
     if (rows.isEmpty())
         return;
+    if (!ReadAccountSetState(db).started) {
+        enterOpeningStock(db, rows);
+        return;
+    }
     const QVariant now = DateOf(ScalarOn(db, QStringLiteral("SELECT NowDate FROM Sys_Setup")));
     if (now.isNull())
         throw Error(QStringLiteral("opening stock needs the option NowDate"));
@@ -375,6 +425,20 @@ ActionFn onBill(BillAction fn)
 
 } // namespace
 
+// {"do": "start", "month": "yyyy-MM-dd"}: starts the account set from the
+// month of the date, as the start dialog does.
+QJsonObject doStart(Context& ctx, const QJsonObject& step)
+{
+    const QDate month = QDate::fromString(text(step, "month"), QStringLiteral("yyyy-MM-dd"));
+    if (!month.isValid())
+        throw Error(QStringLiteral("start needs \"month\" as yyyy-MM-dd"));
+    const StartOutcome o = StartAccountSetOn(ctx.db, month);
+    QJsonObject r{{QStringLiteral("ok"), o.started}};
+    if (!o.started)
+        r.insert(QStringLiteral("message"), o.message);
+    return r;
+}
+
 // {"do": "recompute costs", "mode": "all" | "edit"}: drains the cost queue
 // ("edit", the default) or recosts every stock row ("all").
 QJsonObject doRecomputeCosts(Context& ctx, const QJsonObject& step)
@@ -449,6 +513,7 @@ const std::vector<ActionEntry>& Actions()
         {"delete", onBill(Engine::DeleteBill)},
         {"stop", onBill(Engine::StopOrder)},
         {"recompute costs", doRecomputeCosts},
+        {"start", doStart},
     };
     return table;
 }

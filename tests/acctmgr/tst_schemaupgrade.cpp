@@ -163,11 +163,17 @@ class TstSchemaUpgrade : public QObject
         MustExec(db, QStringLiteral("DROP TABLE %1").arg(d.table));
         MustExec(db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(d.columnTable, d.column));
         MustExec(db, QStringLiteral("DROP INDEX %1").arg(d.index));
+        // An index whose columns changed: the opening stock's plain index
+        // of goods and warehouse before it became unique with the batch.
+        MustExec(db, QStringLiteral("DROP INDEX UX_Oth_FirStock_Goodsnum_Cknum_Batchnum"));
+        MustExec(db, QStringLiteral("CREATE INDEX IX_Oth_FirStock_Goodsnum_Cknum ON "
+                                    "Oth_FirStock (Goodsnum, Cknum)"));
         if (isPg(db))
             MustExec(db, QStringLiteral("DROP FUNCTION Fn_GetFzUnits(CITEXT)"));
         // Factory rows of later revisions: a window's rights row, a
         // built-in word, a catalogue row.
-        MustExec(db, QStringLiteral("DELETE FROM Sys_UserMod WHERE Modtype = 'sysrebuild'"));
+        MustExec(db, QStringLiteral("DELETE FROM Sys_UserMod WHERE Modtype IN ('sysrebuild', "
+                                    "'qcgoods')"));
         MustExec(db,
                  QStringLiteral("DELETE FROM Z_Wordbook WHERE Typenum = '01' AND Words = '箱'"));
         MustExec(db, QStringLiteral("DELETE FROM Sys_Table WHERE Tabname = ?"), {d.table});
@@ -271,6 +277,10 @@ private slots:
                                             "'czy1'"))
                      .toInt(),
                  int(Schema::AdminRightsTemplate().size()));
+        QCOMPARE(ScalarOn(o, QStringLiteral("SELECT Modname FROM Sys_UserMod WHERE Username = "
+                                            "'Admin' AND Modtype = 'qcgoods'"))
+                     .toString(),
+                 QStringLiteral("期初库存数据"));
         // The views work over the demo company's bills.
         QCOMPARE(ScalarOn(o, QStringLiteral("SELECT COUNT(*) FROM Q_BillAllList")),
                  ScalarOn(f, QStringLiteral("SELECT COUNT(*) FROM Q_BillAllList")));
@@ -280,8 +290,29 @@ private slots:
         QCOMPARE(from, Schema::SchemaRevision);
     }
 
+    void refusedUpgradeLeavesTheSetAsItWas_data()
+    {
+        QTest::addColumn<QString>("duplicate");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        // Without its unique index the set took a second "ADMIN".
+        QTest::newRow("user") << "INSERT INTO Sys_Users (Username, UserPsd, Usermodname, "
+                                 "Usermod, Isstop) VALUES ('ADMIN', '', 'x', 1, 0)"
+                              << "Sys_Users"
+                              << "Username=“Admin”";
+        // Opening stock entered twice for the same goods, warehouse and batch.
+        QTest::newRow("opening stock")
+            << "INSERT INTO Oth_FirStock (Goodsnum, Cknum, Batchnum, FirQuantity, FirPrice, "
+               "FirSum) VALUES ('G''1', '01', '', 1, 2, 2), ('G''1', '01', '', 3, 2, 6)"
+            << "Oth_FirStock"
+            << "Goodsnum=“G'1”";
+    }
+
     void refusedUpgradeLeavesTheSetAsItWas()
     {
+        QFETCH(QString, duplicate);
+        QFETCH(QString, table);
+        QFETCH(QString, key);
         const AcctInfo old = w->Create(Template::Sample);
         const Dropped d = pickDropped();
         QStringList catalogBefore, contentBefore;
@@ -289,9 +320,7 @@ private slots:
             QVERIFY(w->OpenClient(old.Dbname, QStringLiteral("age")));
             QSqlDatabase db = QSqlDatabase::database(QStringLiteral("age"), false);
             ageSet(db, d);
-            // Without its unique index the set took a second "ADMIN".
-            MustExec(db, QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, "
-                                        "Usermod, Isstop) VALUES ('ADMIN', '', 'x', 1, 0)"));
+            MustExec(db, duplicate);
             catalogBefore = catalogOf(db);
             contentBefore = contentOf(db);
             db = QSqlDatabase();
@@ -300,9 +329,7 @@ private slots:
         }
         const OpResult r = w->admin->Upgrade(old);
         QCOMPARE(r.status, Status::UpgradeFailed);
-        QVERIFY2(r.detail.contains(QLatin1String("Sys_Users")) &&
-                     r.detail.contains(QLatin1String("Username=")) &&
-                     r.detail.contains(QLatin1String("Admin"), Qt::CaseInsensitive),
+        QVERIFY2(r.detail.contains(table) && r.detail.contains(key, Qt::CaseInsensitive),
                  qPrintable(r.detail));
         if (w->admin->backend() == Backend::SQLite)
             QVERIFY2(r.detail.contains(old.Dbname + QStringLiteral("-rev0.bak")),

@@ -154,9 +154,12 @@ void TestFixture::malformedFileRefused_data()
         << BadFile{R"({"actions": [{"do": "post"}]})", "step 1: unknown action \"post\""};
     QTest::newRow("bill never saved") << BadFile{R"({"actions": [{"do": "approve", "bill": "x"}]})",
                                                  "unknown bill x (give its \"code\")"};
-    QTest::newRow("opening stock without open month")
-        << BadFile{R"({"options": {"NowDate": null}, "openingStock": [{"Goodsnum": "G"}]})",
-                   "opening stock needs the option NowDate"};
+    QTest::newRow("opening stock without open month") << BadFile{
+        R"({"options": {"IsSysStat": 1, "NowDate": null}, "openingStock": [{"Goodsnum": "G"}]})",
+        "opening stock needs the option NowDate"};
+    QTest::newRow("opening stock of goods that do not exist, in the opening phase")
+        << BadFile{R"({"openingStock": [{"Goodsnum": "G", "Cknum": "C"}]})",
+                   "opening stock of unknown goods G"};
 }
 
 void TestFixture::malformedFileRefused()

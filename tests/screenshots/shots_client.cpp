@@ -21,6 +21,7 @@
 #include "Oth_About.h"
 #include "Oth_inExcel.h"
 #include "PubState.h"
+#include "QcGoodsForms.h"
 #include "ScriptedUi.h"
 #include "SysSetForms.h"
 #include "SysUserForms.h"
@@ -302,6 +303,102 @@ void goodsWindows(const QString& dir)
 
 } // namespace
 
+// A dialog's picture inside a thin frame under a title bar with its
+// caption (the offscreen platform draws no window decorations).
+static QPixmap framed(QWidget& w)
+{
+    const QPixmap inner = w.grab();
+    const int bar = 26;
+    QPixmap pic(inner.width() + 2, inner.height() + bar + 1);
+    pic.fill(QColor(0x4a, 0x6f, 0x9e));
+    QPainter p(&pic);
+    p.drawPixmap(1, bar, inner);
+    p.setPen(Qt::white);
+    QFont f = w.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(10, 0, pic.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
+               w.windowTitle());
+    p.end();
+    return pic;
+}
+
+// The opening stock: the list with goods of all three costing methods in
+// one warehouse, the layers of a first-in-first-out goods with the entry
+// of one open over them, and "辅助数量录入" with a box and a piece row.
+static void openingStock(const QString& dir)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    MustExec(db, QStringLiteral(
+                     "INSERT INTO Z_Goods (Goodsnum, Goodsname, spec, Units, Hstypenum, Hstype,"
+                     " IsLocknumRun, Isstop, Py, Goodssortname) VALUES"
+                     " ('QC01','六角螺丝','M6','个',0,'移动加权平均法',0,0,'LJLS','五金'),"
+                     " ('QC02','外墙乳胶漆','5L','桶',1,'分批计价法',0,0,'WQRJQ','涂料'),"
+                     " ('QC03','铜芯电缆','2.5mm²','米',2,'先进先出法',0,0,'TXDL','电料')"));
+    MustExec(db, QStringLiteral("INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Unitstype,"
+                                " Units, Fzsf) VALUES ('QC01',0,'基本单位','个',1),"
+                                " ('QC01',1,'辅助单位1','箱',12),('QC02',0,'基本单位','桶',1),"
+                                " ('QC03',0,'基本单位','米',1),('QC03',1,'辅助单位1','卷',100)"));
+    SaveQcGoodsAvg(db, {"QC01", "01", "250", "0.35", "", {}});
+    auto entry = [&](const char* goods, const char* batch, const QDate& d, const char* q,
+                     const char* p) {
+        QcBatchInput in;
+        in.goods = QLatin1String(goods);
+        in.cknum = QStringLiteral("01");
+        in.batch = QLatin1String(batch);
+        in.inDate = d;
+        in.quantity = QLatin1String(q);
+        in.price = QLatin1String(p);
+        SaveQcGoodsBatch(db, in);
+    };
+    entry("QC02", "P2501", {}, "12", "86");
+    entry("QC02", "P2502", {}, "8", "88.5");
+    entry("QC03", "", QDate(2025, 10, 8), "300", "3.2");
+    entry("QC03", "", QDate(2025, 11, 15), "200", "3.35");
+    entry("QC03", "", QDate(2025, 12, 2), "150", "3.4");
+    TQc_goodsfrm* list = OpenQcGoods(QStringLiteral("shots"));
+    list->show();
+    list->resize(1320, 520); // wide enough for the price and amount columns
+    QTreeWidgetItem* root = list->categoryTree->topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->data(0, Qt::UserRole).toString() == QLatin1String("01"))
+            list->categoryTree->setCurrentItem(root->child(i));
+    list->grid->SetCurrentRecord(2);
+    settle();
+    save(list->grab(), dir, "opening-stock-list.png");
+    {
+        TQc_GoodsOthHsAddfrm layers(list->ADOQuery1, 2);
+        layers.show();
+        layers.resize(760, 560);
+        layers.grid->SetCurrentRecord(1);
+        settle();
+        TQc_GoodsOthHsINfrm in(&layers, EditKind::Edit);
+        in.show();
+        settle();
+        // The entry over the empty part of the layers' grid, framed and
+        // titled as the desktop shows a dialog, so that it reads as a
+        // window of its own and leaves the rows and their totals in view.
+        const QPixmap top = framed(in);
+        QPixmap pic = layers.grab();
+        QPainter p(&pic);
+        p.drawPixmap(pic.width() - top.width() - 24, 178, top);
+        p.end();
+        save(pic, dir, "opening-stock-layers.png");
+    }
+    {
+        TQc_FzUnitsInFrm units(QStringLiteral("QC01"), QStringLiteral("六角螺丝"));
+        units.show();
+        // As typed: 20 boxes at 4.20 and 10 pieces at 0.35.
+        units.rows->SetValue(1, QStringLiteral("fzQuan"), 20);
+        units.rows->SetValue(1, QStringLiteral("Price"), 4.2);
+        units.rows->SetValue(0, QStringLiteral("fzQuan"), 10);
+        units.rows->SetValue(0, QStringLiteral("Price"), 0.35);
+        settle();
+        save(units.grab(), dir, "opening-units.png");
+    }
+    delete list;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -365,6 +462,7 @@ int main(int argc, char** argv)
     importDialog(dir, ui);
     usersAndRights(dir);
     goodsWindows(dir);
+    openingStock(dir);
     {
         ExecSqlOn(db.dm->ADOConnMain,
                   QStringLiteral("UPDATE Sys_Setup SET Groupname=?, Tel=?, Groupadd=?, lxman=? "
