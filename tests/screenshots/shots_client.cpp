@@ -1,9 +1,7 @@
 // Draws the client's pictures of the documentation into the folder given
-// as the argument: the main window with its first menu open, the login
-// dialogs, the about box, a master-data list with totals, the customer list
-// and dialog, the import dialog, the users and their rights, the goods
-// dialog and picker, and the account-set options. Run by scripts/screenshots
-// on the offscreen platform.
+// as the argument: the login dialogs, the about box, a master-data list with totals, the customer
+// list and dialog, the import dialog, the users and their rights, the goods dialog and picker, and
+// the account-set options. Run by scripts/screenshots on the offscreen platform.
 
 #include "AppFixture.h"
 #include "DataSet.h"
@@ -72,28 +70,6 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-}
-
-void mainWindow(const QString& dir)
-{
-    TMainFrm::SetNavPanelFactory([](TMainFrm* m) {
-        return new TDhfrm([m](const QString& name) { return m->MenuAction(name); });
-    });
-    TMainFrm w;
-    w.resize(1100, 700);
-    w.show();
-    RunAction([&w] { w.FormShow(); });
-    // The open menu is a window of its own: paint it over the picture.
-    QMenu* menu = w.findChild<QMenu*>(QStringLiteral("Nsys"));
-    w.menuBar()->setActiveAction(menu->menuAction());
-    settle();
-    QPixmap pic = w.grab();
-    if (menu->isVisible()) {
-        QPainter p(&pic);
-        p.drawPixmap(w.mapFromGlobal(menu->pos()), menu->grab());
-    }
-    menu->hide();
-    save(pic, dir, "main-window.png");
 }
 
 // A goods-like list: a category tree, forty rows and the footer of totals.
@@ -436,7 +412,6 @@ int main(int argc, char** argv)
     AppFixture::WriteSettings(db, QString::number(db.acctnum), db.dbname,
                               QStringLiteral("示例帐套"), QStringLiteral("Admin"));
     PubState.ZtAcctname = QStringLiteral("示例帐套");
-    mainWindow(dir);
     {
         TLoginfrm login;
         login.show();

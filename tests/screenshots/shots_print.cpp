@@ -1,11 +1,10 @@
 // Draws the pictures of bill printing into the folder given as the
-// argument: the print preview of a purchase receipt and the template
-// designer. Run by scripts/screenshots on the offscreen platform.
+// argument: the print chooser and the template designer (the preview is
+// the sample company's, shots_demo). Run by scripts/screenshots on the offscreen platform.
 
 #include "BillPrint.h"
 #include "BillPrintForms.h"
 #include "BillPrintOps.h"
-#include "DialogExec.h"
 #include "Dm.h"
 #include "Paths.h"
 #include "PubState.h"
@@ -62,14 +61,6 @@ int main(int argc, char** argv)
     if (!QFileInfo::exists(file))
         file = QStringLiteral(VELMORA_TEST_DATA "/GoodsIn.rmf");
     const PrintData::BillData bill = SampleReceipt(8);
-
-    SetDialogRunner([&dir](QDialog& d) {
-        d.resize(980, 760);
-        save(d, dir, "print-preview.png");
-        return 0;
-    });
-    PreviewTemplate(file, bill, nullptr);
-    SetDialogRunner({});
 
     // The chooser with two templates of the purchase receipt.
     const QString shareCopy = db.root + QStringLiteral("/share");
