@@ -770,8 +770,13 @@ void TestFundsBills::partnerChangeDropsLines()
     typeBox(f->khname, QStringLiteral("YKH"));
     enterPicking(f->DBGridEh1, {0});
     QCOMPARE(f->ADOList->RecordCount(), 1);
-    // A typed name that finds nothing is a change too.
+    // A typed name that finds nothing opens the picker on that text; closed
+    // without a choice, the bill keeps its customer and its lines.
     typeBox(f->khname, QStringLiteral("无此客户"));
+    QCOMPARE(f->khname->text(), QStringLiteral("乙客户"));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    // An emptied box is a change.
+    typeBox(f->khname, QString());
     QCOMPARE(f->khname->text(), QString());
     QCOMPARE(f->ADOList->RecordCount(), 0);
 }
