@@ -40,7 +40,7 @@ struct FundsBillSpec
 // save (its work done by FundsLineCalc), the key filter of the amount
 // cells, the new-line rule, the line check against the open amount, the
 // amount-not-zero check of the save, and the header columns loaded and
-// gathered by the spec.
+// gathered by the window's FundsBillSpec.
 class TBasemdibillcwfrm : public TBasemdibillfrm
 {
     Q_OBJECT
