@@ -1,6 +1,7 @@
 #include "AcctWorld.h"
 
 #include "Paths.h"
+#include "Watchdog.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -16,6 +17,7 @@ AcctWorld::AcctWorld()
 
 AcctWorld::~AcctWorld()
 {
+    const Watchdog::Pause closing; // dropping the test's sets is not a window's work
     for (const QString& c : conns)
         Conn::Close(c);
     for (const QString& name : made) {
@@ -51,6 +53,8 @@ QString AcctWorld::CaseName(const QString& token)
 
 acctadmin::AcctInfo AcctWorld::Create(acctadmin::Template kind, const QString& acctName)
 {
+    // Set-up: building a set's schema on a busy server is slow, not frozen.
+    const Watchdog::Pause building;
     acctadmin::NewAccountSet req;
     req.Dbname = NewName();
     req.AcctName = acctName;
