@@ -5,6 +5,7 @@
 // real time and counters, so that main can print their ratio.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,8 +15,10 @@ struct PassFigures
     std::map<std::string, double> counters;
 };
 
-// Keyed by the benchmark function's name ("BM_BareSqlite").
-inline std::map<std::string, PassFigures> RunBenchmarks(int& argc, char** argv)
+// Keyed by the benchmark function's name ("BM_BareSqlite"). `tearDown` runs
+// while the application object still exists: account sets close there.
+inline std::map<std::string, PassFigures> RunBenchmarks(int& argc, char** argv,
+                                                        const std::function<void()>& tearDown = {})
 {
     class Keeper : public benchmark::ConsoleReporter
     {
@@ -37,5 +40,7 @@ inline std::map<std::string, PassFigures> RunBenchmarks(int& argc, char** argv)
     Keeper keeper;
     benchmark::RunSpecifiedBenchmarks(&keeper);
     benchmark::Shutdown();
+    if (tearDown)
+        tearDown();
     return keeper.figures;
 }
