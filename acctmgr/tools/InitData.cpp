@@ -4,6 +4,7 @@
 #include "AcctAdmin.h"
 #include "BillPrintOps.h"
 #include "BillTypes.h"
+#include "Connection.h"
 #include "IniFile.h"
 #include "Paths.h"
 #include "PrintData.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <cstdio>
 
 namespace {
@@ -38,28 +38,30 @@ int leaveToClient(const QString& why)
 // adding one would.
 void registerFactoryTemplates()
 {
+    // Opened and closed through the connection helpers: they also finalise
+    // the statements the data layer keeps prepared, without which SQLite
+    // refuses to close the file.
     const QString conn = QStringLiteral("initdata-config");
+    QString error;
+    if (!Conn::OpenSqliteFile(Paths::ConfigDbPath(), conn, &error)) {
+        std::fprintf(stderr, "velmora_initdata: %s\n", qPrintable(error));
+        return;
+    }
     {
-        QSqlDatabase cfg = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
-        cfg.setDatabaseName(Paths::ConfigDbPath());
-        if (!cfg.open()) {
-            std::fprintf(stderr, "velmora_initdata: %s\n", qPrintable(cfg.lastError().text()));
-        } else {
-            for (const QString& code : PrintData::BillCodes()) {
-                if (!BillPrintOps::List(cfg, code).empty())
-                    continue;
-                const Engine::BillType* t = Engine::FindBillType(code);
-                const QString name = t ? QString::fromUtf8(t->name) : code;
-                const BillPrintOps::Outcome o =
-                    BillPrintOps::Add(cfg, code, name, name, QStringLiteral("出厂格式"));
-                if (!o.ok)
-                    std::fprintf(stderr, "velmora_initdata: %s: %s\n", qPrintable(code),
-                                 qPrintable(o.message));
-            }
-            cfg.close();
+        const QSqlDatabase cfg = QSqlDatabase::database(conn, false);
+        for (const QString& code : PrintData::BillCodes()) {
+            if (!BillPrintOps::List(cfg, code).empty())
+                continue;
+            const Engine::BillType* t = Engine::FindBillType(code);
+            const QString name = t ? QString::fromUtf8(t->name) : code;
+            const BillPrintOps::Outcome o =
+                BillPrintOps::Add(cfg, code, name, name, QStringLiteral("出厂格式"));
+            if (!o.ok)
+                std::fprintf(stderr, "velmora_initdata: %s: %s\n", qPrintable(code),
+                             qPrintable(o.message));
         }
     }
-    QSqlDatabase::removeDatabase(conn);
+    Conn::Close(conn);
 }
 } // namespace
 
