@@ -266,6 +266,28 @@ void addWarehouseBills()
 
 // ---- Stock on hand ----
 
+// "显示禁用商品": without it disabled goods are left out.
+Filter stoppedGoodsBox()
+{
+    Filter f;
+    f.box = Box::Check;
+    f.name = QStringLiteral("IsStopSee");
+    f.caption = S("显示禁用商品");
+    f.whenUnchecked = QStringLiteral("Isstop = 0");
+    return f;
+}
+
+// "显示批次明细": the source splits batches.
+Filter batchDetailBox()
+{
+    Filter f;
+    f.box = Box::Check;
+    f.name = QStringLiteral("IsBatchList");
+    f.caption = S("显示批次明细");
+    f.inQuery = false;
+    return f;
+}
+
 SourceSql stockSource(const ConditionSet& c, int mode, Backend)
 {
     const bool perCk = mode == 0;
@@ -347,16 +369,8 @@ void addStockOnHand()
     Filter quan = Filter::Std(Box::QuanCmp);
     quan.codeCol = QStringLiteral("Quantity");
     quan.caption = S("库存数量：");
-    Filter stop;
-    stop.box = Box::Check;
-    stop.name = QStringLiteral("IsStopSee");
-    stop.caption = S("显示禁用商品");
-    stop.whenUnchecked = QStringLiteral("Isstop = 0");
-    Filter batch;
-    batch.box = Box::Check;
-    batch.name = QStringLiteral("IsBatchList");
-    batch.caption = S("显示批次明细");
-    batch.inQuery = false;
+    const Filter stop = stoppedGoodsBox();
+    const Filter batch = batchDetailBox();
     Filter quick = Filter::Std(Box::QuickFind);
     quick.shownInDialog = false;
     d.filters = {listFilter(0),
@@ -719,16 +733,8 @@ void addDistribution()
     d.dialogCaption = S("库存分布状况查询条件选择");
     d.dialogObjectName = QStringLiteral("TFindCk_JsStockFBCondfrm");
     d.keyColumns = {QStringLiteral("goodsnum")};
-    Filter stop;
-    stop.box = Box::Check;
-    stop.name = QStringLiteral("IsStopSee");
-    stop.caption = S("显示禁用商品");
-    stop.whenUnchecked = QStringLiteral("Isstop = 0");
-    Filter batch;
-    batch.box = Box::Check;
-    batch.name = QStringLiteral("IsBatchList");
-    batch.caption = S("显示批次明细");
-    batch.inQuery = false;
+    const Filter stop = stoppedGoodsBox();
+    const Filter batch = batchDetailBox();
     d.filters = {Filter::Std(Box::Goods), Filter::Std(Box::Spec), stop, batch};
     d.dateBar = DateBar::Hidden;
     // The warehouse columns follow the warehouse list read for this very
