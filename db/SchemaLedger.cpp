@@ -34,11 +34,11 @@ void AddLedgerTables(std::vector<Table>& out)
          Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc,inquan,Outquan,incbsum,"
                                     "Outcbsum"),
          Plain(n("V_GoodsAllList"), "Billdate"),
-         // The reports: one goods' ledger and the per-goods summaries read a
-         // goods' rows by date with the sums they need; lists by kind of
-         // business read a range of days.
-         Plain(n("V_GoodsAllList"), "goodsnum,Billdate,cknum,inquan,Outquan,incbsum,Outcbsum"),
-         Plain(n("V_GoodsAllList"), "Billdate,billtypenum")},
+         // The reports: the per-goods summaries read each goods' rows per
+         // kind of business with the dates and the sums they need, from the
+         // index alone; one goods' ledger sums its opening from it too.
+         Plain(n("V_GoodsAllList"), "goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,"
+                                    "cknum,inquan,Outquan,incbsum,Outcbsum")},
         Clear::Business);
     add(out, "V_BankAllList",
         "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"

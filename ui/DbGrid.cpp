@@ -753,9 +753,20 @@ QString DbGrid::FooterValue(int col) const
     return col >= 0 && col < int(m_footerValues.size()) ? m_footerValues[size_t(col)] : QString();
 }
 
+QStringList DbGrid::FooterSumFields() const
+{
+    QStringList out;
+    for (const GridColumn& col : m_columns)
+        if (col.FooterType == TFooterValueType::Sum && !col.FieldName.isEmpty())
+            out << col.FieldName;
+    return out;
+}
+
 void DbGrid::RecalcFooter()
 {
     m_footerValues.assign(m_columns.size(), QString());
+    if (m_sumList && m_dataSet && m_dataSet->IsOpen())
+        m_dataSet->PrimeSums(FooterSumFields()); // one statement for all of them
     if (m_sumList) {
         for (int c = 0; c < ColumnCount(); ++c) {
             const GridColumn& col = m_columns[size_t(c)];

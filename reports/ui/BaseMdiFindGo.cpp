@@ -297,6 +297,8 @@ void TBaseMdifindGofrm::openRows()
     r.grouping = m_grouping;
     r.conds = m_conds;
     r.serverDate = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
+    // The footer's totals come with the count.
+    Adofind->SetTotalFields(DBGridEh1->FooterSumFields());
     OpenReport(*Adofind, DmFrm->ADOConnMain, r);
 }
 
