@@ -4,6 +4,7 @@
 #include "BaseModfindCond.h"
 #include "BillCenter.h"
 #include "BillDispatch.h"
+#include "FundsBills.h"
 #include "GoodsForms.h"
 #include "GysForms.h"
 #include "KhForms.h"
@@ -287,6 +288,14 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N50"), [] { ShowBillCkOthOut(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N47"), [] { ShowBillCkPD(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N170"), [] { ShowBillCkZZCX(QStringLiteral("MainFrm")); });
+        for (const auto& [item, code] :
+             {std::pair{"N56", "CGFK"}, std::pair{"N55", "XSSK"}, std::pair{"N60", "QTFK"},
+              std::pair{"N59", "QTSK"}, std::pair{"N51", "ZJHX"}, std::pair{"N61", "ZJDB"},
+              std::pair{"N58", "FARE"}, std::pair{"N171", "YFTZ"}, std::pair{"N173", "YSTZ"},
+              std::pair{"N174", "ZJTZ"}}) {
+            const QString c = QLatin1String(code);
+            h.insert(QLatin1String(item), [c] { ShowFundsBill(c, QStringLiteral("MainFrm")); });
+        }
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
         // Reports: the bill query centre, stock on hand and the stock reports.
         h.insert(QStringLiteral("a1"), [] { ShowBillCenterCond(QStringLiteral("MainFrm")); });
@@ -310,6 +319,7 @@ void InstallBillWindows()
 {
     RegisterTradeBillWindows();
     RegisterWarehouseBillWindows();
+    RegisterFundsBillWindows();
     // The reminders open the bills whose windows exist; the others' buttons
     // stay disabled.
     TOth_Remindfrm::BillOpener().canOpen = [](const QString& type) {

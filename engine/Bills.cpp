@@ -5,6 +5,7 @@
 #include "Checks.h"
 #include "Dialogs.h"
 #include "EngineSql.h"
+#include "OpenItems.h"
 #include "Posting.h"
 #include "Schema.h"
 #include "Sources.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 namespace Engine {
 
@@ -457,6 +459,62 @@ Outcome unknownType(const QString& code)
 
 } // namespace
 
+// ---------------------------------------------------------------- settlements
+
+namespace {
+std::vector<SettlingLine> settlingLines(const std::vector<QVariantMap>& lines)
+{
+    std::vector<SettlingLine> out;
+    for (const QVariantMap& l : lines)
+        out.push_back({Checks::TextOf(l, "Oldbillnum"), Checks::FieldOf(l, "Tabtype").toInt(),
+                       Checks::ValueOf(l, "ThisPay") + Checks::ValueOf(l, "ThisGet") +
+                           Checks::ValueOf(l, "ThisHx")});
+    return out;
+}
+
+std::vector<SettlingLine> settlingLines(const std::vector<QSqlRecord>& lines)
+{
+    std::vector<SettlingLine> out;
+    for (const QSqlRecord& l : lines) {
+        double amount = 0;
+        for (const char* c : {"ThisPay", "ThisGet", "ThisHx"})
+            if (l.indexOf(QLatin1String(c)) >= 0)
+                amount += D(l, c);
+        out.push_back({S(l, "Oldbillnum"),
+                       l.indexOf(QStringLiteral("Tabtype")) >= 0 ? I(l, "Tabtype") : 0, amount});
+    }
+    return out;
+}
+
+// A payment, receipt or write-off settles only what its partner still has
+// open, checked on locked sources inside the action's transaction.
+template <class Head>
+void checkSettlement(const QSqlDatabase& db, const BillType& t, const Head& h,
+                     const std::vector<SettlingLine>& lines, const QString& billnum)
+{
+    const QString code = QLatin1String(t.code);
+    if (code != QLatin1String("CGFK") && code != QLatin1String("XSSK") &&
+        code != QLatin1String("ZJHX"))
+        return;
+    auto text = [&](const char* c) {
+        if constexpr (std::is_same_v<Head, QVariantMap>)
+            return Checks::TextOf(h, c);
+        else
+            return S(h, c);
+    };
+    int sub = 0;
+    if constexpr (std::is_same_v<Head, QVariantMap>)
+        sub = Checks::FieldOf(h, t.subtypeNum).toInt();
+    else
+        sub = I(h, t.subtypeNum);
+    const QString partner = code == QLatin1String("CGFK")   ? text("GysNum")
+                            : code == QLatin1String("XSSK") ? text("KhNum")
+                            : sub == 1                      ? text("Gysnum")
+                                                            : text("Khnum");
+    CheckSettlement(db, code, sub, partner, billnum, lines);
+}
+} // namespace
+
 // ---------------------------------------------------------------- save
 
 namespace {
@@ -638,6 +696,9 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                               marks.join(QStringLiteral(", "))),
                      lv);
         }
+        // After the bill's own header, as the lock order has it; its own
+        // lines do not count against what they settle.
+        checkSettlement(db, *t, bill.header, settlingLines(bill.lines), number);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name),
             adding ? QStringLiteral("新增") : QStringLiteral("修改"),
             QStringLiteral("单号：") + number);
@@ -695,6 +756,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         QSqlRecord h = readHeader(db, *t, billnum);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
+        checkSettlement(db, *t, h, settlingLines(lines), billnum);
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
         if (const char* m = moneyColumn(*t); m && D(h, m) != 0) {

@@ -360,8 +360,13 @@ void checkPayment(const BillType& t, const Bill& bill, int sub)
     if (a == 0)
         throw Refused(pay ? QStringLiteral("付款金额不能为0！")
                           : QStringLiteral("收款金额不能为0！"));
-    if (sub == 1)
-        return; // an advance settles no bill
+    if (sub == 1) {
+        // An advance settles no bill; money in advance is never negative.
+        if (a < 0)
+            throw Refused(pay ? QStringLiteral("预付款金额不能为空或零")
+                              : QStringLiteral("预收款金额不能为空或零"));
+        return;
+    }
     if (bill.lines.empty())
         throw Refused(QStringLiteral("无明细数据，无法保存单据！"));
     const double lines = lineSum(bill, pay ? "ThisPay" : "ThisGet");
@@ -422,17 +427,19 @@ void checkFunds(const BillType& t, Bill& bill, int sub)
             throw Refused(QStringLiteral("必须选择转出账户！"));
         if (in.isEmpty())
             throw Refused(QStringLiteral("必须选择转入账户！"));
-        if (ValueOf(bill.header, "DBSum") == 0)
+        // A transfer moves a positive amount; the direction is the accounts'.
+        if (ValueOf(bill.header, "DBSum") <= 0)
             throw Refused(QStringLiteral("必须录入调拨金额！"));
         if (out == in)
             throw Refused(QStringLiteral("转入账户不能和转出账户相同，请重新选择！"));
     } else if (is(t, "ZJTZ")) {
         if (TextOf(bill.header, "Banknum").isEmpty())
             throw Refused(QStringLiteral("必须选择结算账户！"));
-        if (ValueOf(bill.header, "TzSum") == 0)
+        // The sub-type says up or down; the amount is positive.
+        if (ValueOf(bill.header, "TzSum") <= 0)
             throw Refused(QStringLiteral("必须录入调整金额！"));
     } else if (is(t, "YFTZ") || is(t, "YSTZ")) {
-        if (ValueOf(bill.header, "TzSum") == 0)
+        if (ValueOf(bill.header, "TzSum") <= 0)
             throw Refused(QStringLiteral("必须录入调整金额！"));
     } else {
         // Expense and other receipt and payment bills: the total is the

@@ -3,6 +3,7 @@
 #include "AcctState.h"
 #include "Cost.h"
 #include "Dm.h"
+#include "OpenItems.h"
 #include "Syspy.h"
 
 #include <QDateTime>
@@ -705,6 +706,152 @@ void addWarehouseBills(std::vector<Engine::Bill>& bills, const QDate& month, Sto
     }
 }
 
+// The month's end in the money: payments and receipts settling receipts
+// and deliveries bill by bill, an advance received and written off against
+// a delivery, an expense, and cash taken from the bank. Written after the
+// month's bills, whose numbers the lines name, from the open items as the
+// windows' picker lists them.
+void fundsStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor& who, QString& why)
+{
+    const QString day = month.addDays(27).toString(Qt::ISODate);
+    auto post = [&](Engine::Bill b) {
+        b.header.insert(QStringLiteral("Billdate"), day);
+        Engine::Outcome o = Engine::SaveBill(db, b, who);
+        if (o.ok)
+            o = Engine::ApproveBill(db, b.code, o.billnum, who);
+        if (!o.ok && why.isEmpty())
+            why = b.code + QStringLiteral(" ") + day + QStringLiteral(": ") + o.message;
+        return o.ok ? o.billnum : QString();
+    };
+    // A settling line as the picker makes it, with the amount it takes.
+    auto line = [](const Engine::OpenItem& it, const char* done, const char* open, const char* now,
+                   Engine::Micros amount, int tab = 0) {
+        QVariantMap l{{QStringLiteral("Oldbillnum"), it.oldbillnum},
+                      {QStringLiteral("Oldbilltype"), it.oldbilltype},
+                      {QStringLiteral("Oldbilltypenum"), it.oldbilltypenum},
+                      {QStringLiteral("Oldbilldate"), it.oldbilldate.toString(Qt::ISODate)},
+                      {QStringLiteral("Mxbilltype"), it.mxbilltype},
+                      {QStringLiteral("Mxbilltypenum"), it.mxbilltypenum},
+                      {QStringLiteral("OldTotSum"), Engine::FromMicros(it.total)},
+                      {QStringLiteral("OldYhSum"), Engine::FromMicros(it.discount)},
+                      {QLatin1String(done), Engine::FromMicros(it.settled)},
+                      {QLatin1String(open), Engine::FromMicros(it.open)},
+                      {QLatin1String(now), Engine::FromMicros(amount)}};
+        if (tab)
+            l.insert(QStringLiteral("Tabtype"), tab);
+        return l;
+    };
+    // Each supplier still owed is paid half of its two oldest receipts.
+    for (int s = 0; s < int(std::size(kGys)); ++s) {
+        const QString gys = QLatin1String(kGys[s].num);
+        std::vector<Engine::OpenItem> open = Engine::OpenItems(db, Engine::OpenMode::YFK, gys);
+        std::vector<QVariantMap> lines;
+        Engine::Micros total = 0;
+        // Half of each of the two oldest receipts.
+        for (const Engine::OpenItem& it : open) {
+            if (it.oldbilltypenum != QLatin1String("CGRK") || it.open <= 0 || lines.size() == 2)
+                continue;
+            const Engine::Micros take = it.open / 2;
+            lines.push_back(line(it, "YesPay", "NoPay", "ThisPay", take));
+            total += take;
+        }
+        if (lines.empty())
+            continue;
+        post({QStringLiteral("CGFK"),
+              {},
+              {{QStringLiteral("GysNum"), gys},
+               {QStringLiteral("PayType"), QStringLiteral("应付款")},
+               {QStringLiteral("PayTypenum"), 0},
+               {QStringLiteral("PaySum"), Engine::FromMicros(total)},
+               {QStringLiteral("YhSum"), 0.0},
+               {QStringLiteral("Banknum"), kBank},
+               {QStringLiteral("Zy"), QStringLiteral("月末付款")}},
+              lines});
+    }
+    // Each customer buying on credit pays its oldest delivery, part of the
+    // second.
+    for (int k = 0; k < int(std::size(kKh)); ++k) {
+        const QString kh = QLatin1String(kKh[k].num);
+        std::vector<QVariantMap> lines;
+        Engine::Micros total = 0;
+        for (const Engine::OpenItem& it : Engine::OpenItems(db, Engine::OpenMode::YSK, kh)) {
+            if (it.oldbilltypenum != QLatin1String("XSCK") || it.open <= 0 || lines.size() == 2)
+                continue;
+            const Engine::Micros take = lines.empty() ? it.open : it.open / 2;
+            lines.push_back(line(it, "YesGet", "NoGet", "ThisGet", take));
+            total += take;
+        }
+        if (lines.empty())
+            continue;
+        post({QStringLiteral("XSSK"),
+              {},
+              {{QStringLiteral("KhNum"), kh},
+               {QStringLiteral("GetType"), QStringLiteral("应收款")},
+               {QStringLiteral("GetTypenum"), 0},
+               {QStringLiteral("GetSum"), Engine::FromMicros(total)},
+               {QStringLiteral("YhSum"), 0.0},
+               {QStringLiteral("Banknum"), kBank},
+               {QStringLiteral("Zy"), QStringLiteral("月末收款")}},
+              lines});
+    }
+    // The office pays in advance, and the advance settles its oldest bill.
+    const QString office = QLatin1String(kKh[kCompany].num);
+    std::vector<Engine::OpenItem> dues = Engine::OpenItems(db, Engine::OpenMode::YSK, office);
+    const auto due = std::find_if(dues.begin(), dues.end(), [](const Engine::OpenItem& it) {
+        return it.oldbilltypenum == QLatin1String("XSCK") && it.open > 0;
+    });
+    if (due != dues.end()) {
+        const QString advance = post({QStringLiteral("XSSK"),
+                                      {},
+                                      {{QStringLiteral("KhNum"), office},
+                                       {QStringLiteral("GetType"), QStringLiteral("预收款")},
+                                       {QStringLiteral("GetTypenum"), 1},
+                                       {QStringLiteral("GetSum"), 500.0},
+                                       {QStringLiteral("YhSum"), 0.0},
+                                       {QStringLiteral("Banknum"), kBank},
+                                       {QStringLiteral("Zy"), QStringLiteral("预收货款")}},
+                                      {}});
+        for (const Engine::OpenItem& adv : Engine::OpenItems(db, Engine::OpenMode::YUSK, office)) {
+            if (adv.oldbillnum != advance)
+                continue;
+            const Engine::Micros take = std::min(adv.open, due->open);
+            post({QStringLiteral("ZJHX"),
+                  {},
+                  {{QStringLiteral("Othbilltype"), QStringLiteral("预收冲应收")},
+                   {QStringLiteral("Othbilltypenum"), 0},
+                   {QStringLiteral("Khnum"), office},
+                   {QStringLiteral("Gysnum"), kNone},
+                   {QStringLiteral("Zy"), QStringLiteral("预收款冲抵货款")}},
+                  {line(adv, "YesHx", "NoHx", "ThisHx", take, 1),
+                   line(*due, "YesHx", "NoHx", "ThisHx", take, 2)}});
+        }
+    }
+    // The month's freight, paid from the bank.
+    MustExec(db,
+             QStringLiteral("INSERT INTO Z_Fare (Sortnum, Sortname, Farename, Rem, py) "
+                            "VALUES ('', '', ?, '', 'YSF')"),
+             {QStringLiteral("运输费")});
+    const QString fare =
+        ScalarOn(db, QStringLiteral("SELECT Autoid FROM Z_Fare WHERE Farename = ?"),
+                 {QStringLiteral("运输费")})
+            .toString();
+    post({QStringLiteral("FARE"),
+          {},
+          {{QStringLiteral("Banknum"), kBank}, {QStringLiteral("Zy"), QStringLiteral("本月运费")}},
+          {{{QStringLiteral("Fareitemsnum"), fare},
+            {QStringLiteral("Fareitems"), QStringLiteral("运输费")},
+            {QStringLiteral("Unitsum"), 320.0},
+            {QStringLiteral("Rem"), QStringLiteral("送货运费")}}}});
+    // Cash for the till, from the bank.
+    post({QStringLiteral("ZJDB"),
+          {},
+          {{QStringLiteral("Banknum"), kBank},
+           {QStringLiteral("inBanknum"), kCash},
+           {QStringLiteral("DBSum"), 1000.0},
+           {QStringLiteral("Zy"), QStringLiteral("备用金")}},
+          {}});
+}
+
 QString describeValue(const QVariant& v)
 {
     if (v.typeId() == QMetaType::QDate)
@@ -739,6 +886,8 @@ QString Describe(const Plan& plan)
 {
     QStringList out;
     out << plan.month.toString(Qt::ISODate);
+    // The steps written after the month's bills, by version.
+    out << QStringLiteral("funds step 1");
     for (const Statement& s : plan.master) {
         out << s.sql;
         for (const QVariant& v : s.binds)
@@ -788,6 +937,9 @@ bool FillDemoCompany(const QSqlDatabase& db, const QDate& month, QString* error)
                     return false;
                 }
             }
+            fundsStep(db, plan.month, who, why);
+            if (!why.isEmpty())
+                return false;
             // Costs as the reports would show them, with nothing left queued.
             Engine::RecomputeCosts(db, QStringLiteral("edit"));
             return true;

@@ -31,11 +31,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kLookupBoxes = 6;
+}
+
+void LoadBillGridCols(DbGrid* grid, const QString& code, int layout)
+{
+    grid->ClearColumns();
+    LoadGridCols(grid, QStringLiteral("bill"), code, true, layout);
+    if (grid->ColumnCount() == 0)
+        grid->SetDefaultColumns();
+    grid->SetSumListActive(true);
+    if (grid->ColumnCount() > 0) {
+        GridColumn c0 = grid->Column(0);
+        c0.FooterType = TFooterValueType::StaticText;
+        c0.FooterText = QStringLiteral("合计：");
+        grid->SetColumn(0, c0);
+    }
+}
+
+QSqlRecord TBasemdibillfrm::ReadHeaderView(const QString& billnum)
+{
+    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
+                           QStringLiteral("SELECT * FROM (") + m_spec.headView +
+                               QStringLiteral(") q WHERE q.Billnum = ?"),
+                           {billnum});
+    if (!q.next()) {
+        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法操作！请选择其他单据处理！"));
+        ClearBill();
+        throw SilentAbort();
+    }
+    return q.record();
 }
 
 TBasemdibillfrm::TBasemdibillfrm(BillWindowSpec spec, QWidget* parent)
@@ -580,7 +610,7 @@ bool TBasemdibillfrm::FormShow()
     }
     // The workstation's default settlement account, while it still exists.
     const QString mrBank = DmFrm->ADOSysCF.Text(WsOpt::MrBanknum);
-    if (!mrBank.isEmpty() && bankname->isVisibleTo(this)) {
+    if (!mrBank.isEmpty() && bankname->isVisibleTo(this) && !AccountIsSubject()) {
         const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
         if (HasRow(DmFrm->ADOConnMain,
                    QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
@@ -718,7 +748,8 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
     if (yhsum->text().trimmed().isEmpty())
         yhsum->setText(QStringLiteral("0"));
     // No payment, no account.
-    if (sfksum->text().trimmed().toDouble() == 0 && sfksum->isVisible() && bankname->isVisible()) {
+    if (sfksum->text().trimmed().toDouble() == 0 && sfksum->isVisible() && bankname->isVisible() &&
+        !AccountIsSubject()) {
         CurBanknum.clear();
         bankname->clear();
     }
@@ -878,6 +909,7 @@ void TBasemdibillfrm::BfshClick()
         Refuse(QStringLiteral("该单据所在期间已结账，无法反审核!"));
     if (CurBillnum.trimmed().isEmpty())
         Refuse(QStringLiteral("请选择单据后在执行反审核操作！"));
+    CheckBeforeUnapprove();
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question, QStringLiteral("确定要反审核该单据吗？"),
                QStringLiteral("反审核提示")) != 1)
         throw SilentAbort();

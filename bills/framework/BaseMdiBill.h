@@ -4,6 +4,7 @@
 #include "BillOps.h"
 #include "Engine.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -34,11 +35,17 @@ struct BillWindowSpec
     QString helpTopic; // help page
 };
 
+// Builds a bill's line grid from its stored layout (module type "bill",
+// the bill type, the layout number) with the row-number column, the sum
+// footer and "合计：" under the first column.
+void LoadBillGridCols(DbGrid* grid, const QString& code, int layout);
+
 // The show function of a bill window, one window per type: an open window
 // takes the number (a normal opening starts as the new-bill button does,
 // with its checks; a view-only one only shows the bill), else a new window
 // is made and shown. Returns the window, null when it closed itself.
-template <class T> T* ShowBillWindow(QPointer<T>& instance, const QString& billnum, int openMode)
+template <class T, class Make>
+T* ShowBillWindow(QPointer<T>& instance, const QString& billnum, int openMode, Make make)
 {
     if (instance) {
         if (!billnum.trimmed().isEmpty()) {
@@ -49,13 +56,17 @@ template <class T> T* ShowBillWindow(QPointer<T>& instance, const QString& billn
         BringMdiToFront(instance);
         return instance;
     }
-    instance = new T;
+    instance = make();
     AddMdiChild(instance);
     if (!instance->FormShow())
         return nullptr;
     if (!billnum.trimmed().isEmpty())
         instance->OpenBill(billnum, openMode);
     return instance;
+}
+template <class T> T* ShowBillWindow(QPointer<T>& instance, const QString& billnum, int openMode)
+{
+    return ShowBillWindow(instance, billnum, openMode, [] { return new T; });
 }
 
 // The base of every bill window: toolbar, header, footer, the states and
@@ -212,6 +223,8 @@ protected:
     // The bill's own checks before a save (after the base's); refuse with
     // Refuse().
     virtual void CheckBeforeSave() {}
+    // A refusal of the unapproval the heir knows before the question.
+    virtual void CheckBeforeUnapprove() {}
     // After the base's edit, approval and unapproval succeeded.
     virtual void EditStarted() {}
     virtual void Approved() {}
@@ -239,6 +252,13 @@ protected:
     // Runs the save; true when the bill was saved (CurBillnum holds it).
     bool saveBill(bool forApproval);
     Engine::Actor actor() const;
+    // The bill's subject is its settlement account (a funds transfer, an
+    // account adjustment): no default account is put in, and an amount of
+    // 0 does not clear it.
+    virtual bool AccountIsSubject() const { return false; }
+    // The shown bill's header view row, read again; a bill that is gone
+    // is said so, the window emptied and the action ended.
+    QSqlRecord ReadHeaderView(const QString& billnum);
     // The fixed condition of bill types sharing a header table.
     virtual QString StepCondition() const { return {}; }
     virtual QString StepConditionValue() const { return {}; }

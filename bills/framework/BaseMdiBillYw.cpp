@@ -349,26 +349,13 @@ void TBasemdibillywfrm::openEmptyLines()
 void TBasemdibillywfrm::applySubtype(bool reopenLines)
 {
     const int sub = Subtype();
-    auto columns = [&](DbGrid* grid, int layout) {
-        grid->ClearColumns();
-        LoadGridCols(grid, QStringLiteral("bill"), m_gspec.window.code, true, layout);
-        if (grid->ColumnCount() == 0)
-            grid->SetDefaultColumns();
-        grid->SetSumListActive(true);
-        if (grid->ColumnCount() > 0) {
-            GridColumn c0 = grid->Column(0);
-            c0.FooterType = TFooterValueType::StaticText;
-            c0.FooterText = QStringLiteral("合计：");
-            grid->SetColumn(0, c0);
-        }
-    };
-    columns(DBGridEh1, GridLayout1());
+    LoadBillGridCols(DBGridEh1, m_gspec.window.code, GridLayout1());
     if (sub < m_gspec.gridCaptions.size()) {
         gridCaption->setText(m_gspec.gridCaptions.at(sub));
         gridCaption->show();
     }
     if (DBGridEh2) {
-        columns(DBGridEh2, GridLayout2());
+        LoadBillGridCols(DBGridEh2, m_gspec.window.code, GridLayout2());
         if (sub < m_gspec.gridCaptions2.size())
             gridCaption2->setText(m_gspec.gridCaptions2.at(sub));
     }
@@ -439,16 +426,7 @@ void TBasemdibillywfrm::StartNewBill()
 void TBasemdibillywfrm::LoadBill(const QString& billnum)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
-    QSqlQuery q = RunQuery(db,
-                           QStringLiteral("SELECT * FROM (") + m_gspec.window.headView +
-                               QStringLiteral(") q WHERE q.Billnum = ?"),
-                           {billnum});
-    if (!q.next()) {
-        ShowInfo(QStringLiteral("该单据已被其他用户删除，无法操作！请选择其他单据处理！"));
-        ClearBill();
-        throw SilentAbort();
-    }
-    const QSqlRecord h = q.record();
+    const QSqlRecord h = ReadHeaderView(billnum);
     auto s = [&](const char* c) { return h.value(QLatin1String(c)).toString().trimmed(); };
     auto hv = [&](const char* c) { return h.value(QLatin1String(c)); };
     clearEdits();

@@ -1,4 +1,7 @@
 #include "Fixture.h"
+#include "OpenItems.h"
+
+#include <map>
 
 #include "Cost.h"
 #include "Dm.h"
@@ -249,6 +252,69 @@ Context::Saved billOf(const Context& ctx, const QJsonObject& step)
     return {code, ref};
 }
 
+// A payment, receipt or write-off line that names only its source bill
+// (and its list on a write-off) takes the source's figures from the
+// partner's open items, as the source-bill picker gives them to a window.
+void completeSettlingLines(const QSqlDatabase& db, Engine::Bill& b)
+{
+    const bool pay = b.code == QLatin1String("CGFK"), get = b.code == QLatin1String("XSSK");
+    const bool hx = b.code == QLatin1String("ZJHX");
+    if (!pay && !get && !hx)
+        return;
+    auto field = [](const QVariantMap& m, const char* key) {
+        for (auto it = m.begin(); it != m.end(); ++it)
+            if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QVariant();
+    };
+    const int sub = field(b.header, pay   ? "PayTypenum"
+                                    : get ? "GetTypenum"
+                                          : "Othbilltypenum")
+                        .toInt();
+    const QString partner = field(b.header, pay        ? "GysNum"
+                                            : get      ? "KhNum"
+                                            : sub == 1 ? "Gysnum"
+                                                       : "Khnum")
+                                .toString()
+                                .trimmed();
+    const char* done = pay ? "YesPay" : get ? "YesGet" : "YesHx";
+    const char* open = pay ? "NoPay" : get ? "NoGet" : "NoHx";
+    std::map<int, std::map<QString, Engine::OpenItem>> items;
+    for (QVariantMap& l : b.lines) {
+        if (!field(l, "Oldbilltypenum").isNull() || !field(l, open).isNull())
+            continue;
+        const QString source = field(l, "Oldbillnum").toString().trimmed();
+        const int tab = hx ? field(l, "Tabtype").toInt() : 0;
+        Engine::OpenMode mode;
+        if (hx)
+            mode = tab == 1 ? (sub == 1 ? Engine::OpenMode::YUFK : Engine::OpenMode::YUSK)
+                            : (sub == 1 ? Engine::OpenMode::YFK : Engine::OpenMode::YSK);
+        else if (pay)
+            mode = sub == 2 ? Engine::OpenMode::YUFK : Engine::OpenMode::YFK;
+        else
+            mode = sub == 2 ? Engine::OpenMode::YUSK : Engine::OpenMode::YSK;
+        if (!items.count(tab))
+            for (const Engine::OpenItem& it : Engine::OpenItems(db, mode, partner, b.billnum))
+                items[tab][it.oldbillnum] = it;
+        const auto it = items[tab].find(source);
+        if (it == items[tab].end())
+            continue; // the save refuses it with its reason
+        const Engine::OpenItem& o = it->second;
+        l.insert(QStringLiteral("Oldbilltype"), o.oldbilltype);
+        l.insert(QStringLiteral("Oldbilltypenum"), o.oldbilltypenum);
+        l.insert(QStringLiteral("Oldbilldate"),
+                 o.oldbilldate.isValid()
+                     ? QVariant(o.oldbilldate.toString(QStringLiteral("yyyy-MM-dd")))
+                     : QVariant());
+        l.insert(QStringLiteral("Mxbilltype"), o.mxbilltype);
+        l.insert(QStringLiteral("Mxbilltypenum"), o.mxbilltypenum);
+        l.insert(QStringLiteral("OldTotSum"), Engine::FromMicros(o.total));
+        l.insert(QStringLiteral("OldYhSum"), Engine::FromMicros(o.discount));
+        l.insert(QLatin1String(done), Engine::FromMicros(o.settled));
+        l.insert(QLatin1String(open), Engine::FromMicros(o.open));
+    }
+}
+
 QJsonObject doSave(Context& ctx, const QJsonObject& step)
 {
     Engine::Bill b;
@@ -279,6 +345,7 @@ QJsonObject doSave(Context& ctx, const QJsonObject& step)
         b.lines.push_back(t && t->lines ? completeLine(ctx.db, QLatin1String(t->lines), lo)
                                         : lo.toVariantMap());
     }
+    completeSettlingLines(ctx.db, b);
     Answers a{step.value(QStringLiteral("answers")).toArray()};
     const Engine::Outcome o = Engine::PostBill(ctx.db, b, a.actor(ctx.user));
     if (o.ok && !name.isEmpty())

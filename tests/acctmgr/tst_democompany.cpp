@@ -9,6 +9,7 @@
 #include "DemoCompany.h"
 #include "Dm.h"
 #include "Engine.h"
+#include "OpenItems.h"
 
 #include <QElapsedTimer>
 #include <QSqlRecord>
@@ -256,6 +257,34 @@ private slots:
         QVERIFY(num(db, "SELECT COUNT(*) FROM Z_Kh WHERE khbal <> Qckhbal") >= 3);
         QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Bank WHERE BankBal <> QcBankBal"), 2.0);
         QVERIFY(num(db, "SELECT MIN(BankBal) FROM Z_Bank") > 0);
+        // The month's money: payments and receipts by hand settling bills,
+        // an advance written off, an expense, a transfer to the till.
+        QVERIFY(num(db, "SELECT COUNT(*) FROM B_Pay WHERE IsOldBill = 0 AND IsSh = 1") >= 2);
+        QVERIFY(num(db, "SELECT COUNT(*) FROM B_Get WHERE IsOldBill = 0 AND IsSh = 1") >= 3);
+        for (const char* t : {"B_ZjHx", "B_ZjFare", "B_ZjDB"})
+            QCOMPARE(
+                num(db,
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IsSh = 1").arg(QLatin1String(t))),
+                1.0);
+        // Each partner's open items agree with its stored balance.
+        auto openSum = [&](Engine::OpenMode m, const QString& code) {
+            Engine::Micros sum = 0;
+            for (const Engine::OpenItem& it : Engine::OpenItems(db, m, code))
+                sum += it.open;
+            return sum;
+        };
+        for (const QString& r : rowsOf(db, gys)) {
+            const QString code = r.section(QLatin1Char('|'), 0, 0);
+            QCOMPARE(Engine::FromMicros(openSum(Engine::OpenMode::YFK, code) -
+                                        openSum(Engine::OpenMode::YUFK, code)),
+                     num(db, "SELECT gysbal FROM Z_Gys WHERE gysnum = ?", {code}));
+        }
+        for (const QString& r : rowsOf(db, kh)) {
+            const QString code = r.section(QLatin1Char('|'), 0, 0);
+            QCOMPARE(Engine::FromMicros(openSum(Engine::OpenMode::YSK, code) -
+                                        openSum(Engine::OpenMode::YUSK, code)),
+                     num(db, "SELECT khbal FROM Z_Kh WHERE khnum = ?", {code}));
+        }
         // The walk-in customer pays in full: it owes nothing.
         QCOMPARE(num(db, "SELECT khbal FROM Z_Kh WHERE khname = '门市散客'"), 0.0);
         // Nothing is left for the cost recomputation of the first report.

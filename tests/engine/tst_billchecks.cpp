@@ -251,6 +251,28 @@ void TestBillChecks::saveRefusals_data()
                     {{"Banknum", "BK00001"}, {"inBanknum", "BK00002"}},
                     {},
                     QStringLiteral("必须录入调拨金额！")};
+    QTest::newRow("funds transfer of a negative amount")
+        << SaveCase{"ZJDB",
+                    {{"Banknum", "BK00001"}, {"inBanknum", "BK00002"}, {"DBSum", -5}},
+                    {},
+                    QStringLiteral("必须录入调拨金额！")};
+    QTest::newRow("account adjustment of a negative amount")
+        << SaveCase{"ZJTZ",
+                    {{"Banknum", "BK00001"}, {"TzSum", -0.01}},
+                    {},
+                    QStringLiteral("必须录入调整金额！")};
+    QTest::newRow("receivables adjustment of a negative amount")
+        << SaveCase{"YSTZ", with(kh, {{"TzSum", -3}}), {}, QStringLiteral("必须录入调整金额！")};
+    QTest::newRow("negative advance payment")
+        << SaveCase{"CGFK",
+                    with(gys, {{"PayTypenum", 1}, {"PaySum", -50}}),
+                    {},
+                    QStringLiteral("预付款金额不能为空或零")};
+    QTest::newRow("negative advance receipt")
+        << SaveCase{"XSSK",
+                    with(kh, {{"GetTypenum", 1}, {"GetSum", -50}}),
+                    {},
+                    QStringLiteral("预收款金额不能为空或零")};
     QTest::newRow("account adjustment without account")
         << SaveCase{"ZJTZ", {{"TzSum", 5}}, {}, QStringLiteral("必须选择结算账户！")};
     QTest::newRow("payables adjustment of nothing")

@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -20,6 +22,7 @@ private slots:
     void malformedFileRefused_data();
     void malformedFileRefused();
     void secondDrainWaitsForTheFirst();
+    void settlingLinesCompletedFromOpenItems();
 };
 
 namespace {
@@ -221,6 +224,48 @@ void TestFixture::secondDrainWaitsForTheFirst()
     const QJsonObject o = QJsonDocument::fromJson(other.readAllStandardOutput().trimmed()).object();
     QVERIFY(o.value("ok").toBool());
     QCOMPARE(o.value("keys").toInt(), 0);
+}
+
+// A payment line naming only its source is completed as the picker fills a
+// window's line; a write-off line names its list too.
+void TestFixture::settlingLinesCompletedFromOpenItems()
+{
+    Engine::InstallSqlFunctions();
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const char* json = R"({
+      "options": {"IsSysStat": 1, "StatDate": "2024-01-01", "NowDate": "2024-01-01"},
+      "goods": [{"Goodsnum": "G1", "Goodsname": "螺丝", "Units": "个", "Hstypenum": 0}],
+      "warehouses": [{"Cknum": "C1", "Ckname": "总仓"}],
+      "suppliers": [{"Gysnum": "S1", "Gysname": "甲", "Qcyf": 20}],
+      "accounts": [{"Banknum": "B1", "Bankname": "基本户", "QcBankBal": 500}],
+      "actions": [
+        {"do": "save", "code": "CGRK", "name": "in1",
+         "header": {"Billdate": "2024-01-05", "GysNum": "S1", "InBilltypenum": 0, "YhSum": 4},
+         "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 10, "Price": 10}]},
+        {"do": "approve", "bill": "in1"},
+        {"do": "save", "code": "CGFK", "name": "pay1",
+         "header": {"Billdate": "2024-01-06", "GysNum": "S1", "PayTypenum": 0, "PaySum": 70,
+                    "Banknum": "B1"},
+         "lines": [{"Oldbillnum": "in1", "ThisPay": 50}, {"Oldbillnum": "QC-S1", "ThisPay": 20}]}
+      ]})";
+    const std::vector<QJsonObject> out = Fixture::Run(db, QJsonDocument::fromJson(json).object());
+    QCOMPARE(int(out.size()), 3);
+    QVERIFY2(out[2].value(QStringLiteral("ok")).toBool(),
+             qPrintable(out[2].value(QStringLiteral("message")).toString()));
+    const QSqlRecord l = [&] {
+        QSqlQuery q = OpenSqlOn(db, QStringLiteral("SELECT * FROM B_PayList ORDER BY Rownum"));
+        q.next();
+        return q.record();
+    }();
+    QCOMPARE(l.value(QStringLiteral("Oldbilltypenum")).toString(), QStringLiteral("CGRK"));
+    QCOMPARE(l.value(QStringLiteral("Oldbilltype")).toString(), QStringLiteral("采购入库单"));
+    QCOMPARE(l.value(QStringLiteral("OldTotSum")).toDouble(), 100.0);
+    QCOMPARE(l.value(QStringLiteral("OldYhSum")).toDouble(), 4.0);
+    QCOMPARE(l.value(QStringLiteral("NoPay")).toDouble(), 96.0);
+    QCOMPARE(ScalarOn(db, QStringLiteral("SELECT Oldbilltype FROM B_PayList WHERE Rownum = 2"))
+                 .toString(),
+             QStringLiteral("期初数据"));
 }
 
 QTEST_MAIN(TestFixture)

@@ -50,6 +50,7 @@ using namespace client;
 
 // Pictures of the bill windows (at the end of this file).
 static void billWindows(const QString& dir);
+static void fundsWindows(const QString& dir);
 
 namespace {
 
@@ -389,6 +390,8 @@ int main(int argc, char** argv)
 
 #include "BaseMdiBillYw.h"
 #include "DialogExec.h"
+#include "FundsBills.h"
+#include "Sel_HeadBill.h"
 #include "TradeBills.h"
 #include "WarehouseBills.h"
 
@@ -399,6 +402,14 @@ static QString OperatorUiText()
 {
     auto* ui = dynamic_cast<ScriptedUi*>(OperatorUi());
     return ui ? ui->lastInfo() : QString();
+}
+
+// A name typed into a header box and the box left, as a clerk does.
+static void typeBox(TBasemdibillfrm* f, QLineEdit* box, const QString& text)
+{
+    box->setText(text);
+    f->LookupPending = 1;
+    f->LookupExit(box);
 }
 
 static void billWindows(const QString& dir)
@@ -423,11 +434,6 @@ static void billWindows(const QString& dir)
     DmFrm->ADOSysCF.Post();
     PubState.SumDian = 2;
     RegisterTradeBillWindows();
-    auto typeBox = [](TBasemdibillfrm* f, QLineEdit* box, const QString& text) {
-        box->setText(text);
-        f->LookupPending = 1;
-        f->LookupExit(box);
-    };
     auto typeCell = [](TBasemdibillywfrm* f, int row, const char* field, const QVariant& v) {
         f->ADOList->SetValue(row, QLatin1String(field), v);
         f->CellLeft(row, QString::fromLatin1(field).toLower());
@@ -551,6 +557,91 @@ static void billWindows(const QString& dir)
         }
         settle();
         save(f->grab(), dir, "assembly-both-grids.png");
+        f->close();
+    }
+    fundsWindows(dir);
+}
+
+// A payment with the source-bill picker open over it, and a write-off
+// after "自动分配". Run after the bills above, whose receipt and delivery
+// they settle.
+static void fundsWindows(const QString& dir)
+{
+    RegisterFundsBillWindows();
+    {
+        TBill_ZJpayfrm* f = ShowBillZjPay(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->Gysname, QStringLiteral("QQYP"));
+        typeBox(f, f->bankname, QStringLiteral("现金"));
+        f->zy->setText(QStringLiteral("支付货款"));
+        SetDialogRunner([&](QDialog& d) {
+            d.show();
+            if (auto* p = qobject_cast<TSel_headbillfrm*>(&d))
+                p->TickAll(true);
+            settle();
+            QPixmap pic = f->grab();
+            QPainter paint(&pic);
+            const QPixmap over = d.grab();
+            paint.drawPixmap((pic.width() - over.width()) / 2, 150, over);
+            paint.end();
+            save(pic, dir, "payment-picker.png");
+            return 0;
+        });
+        RunAction([&] { f->btreClick(); });
+        SetDialogRunner({});
+        f->close();
+    }
+    {
+        const Engine::Actor who{QStringLiteral("Admin"), {}};
+        Engine::Bill adv{QStringLiteral("XSSK"),
+                         {},
+                         {{"Billdate", GetServerDate()},
+                          {"KhNum", "KH001"},
+                          {"GetTypenum", 1},
+                          {"GetType", QStringLiteral("预收款")},
+                          {"GetSum", 80.0},
+                          {"Banknum", "BK001"}},
+                         {}};
+        // The delivery above was paid at once: a receivable raised by hand
+        // is what the advance settles.
+        Engine::Bill due{QStringLiteral("YSTZ"),
+                         {},
+                         {{"Billdate", GetServerDate()},
+                          {"KhNum", "KH001"},
+                          {"Othbilltypenum", 0},
+                          {"Othbilltype", QStringLiteral("应收款增加")},
+                          {"TzSum", 120.0}},
+                         {}};
+        Engine::Outcome o = Engine::SaveBill(DmFrm->ADOConnMain, due, who);
+        if (o.ok)
+            o = Engine::ApproveBill(DmFrm->ADOConnMain, due.code, o.billnum, who);
+        if (o.ok)
+            o = Engine::SaveBill(DmFrm->ADOConnMain, adv, who);
+        if (o.ok)
+            o = Engine::ApproveBill(DmFrm->ADOConnMain, adv.code, o.billnum, who);
+        TBill_ZjHxFrm* f = ShowBillZjHx(QStringLiteral("shots"));
+        f->resize(1100, 620);
+        f->show();
+        typeBox(f, f->khname, QStringLiteral("DCBLD"));
+        f->zy->setText(QStringLiteral("预收款冲抵货款"));
+        SetDialogRunner([](QDialog& d) {
+            if (auto* p = qobject_cast<TSel_headbillfrm*>(&d)) {
+                p->TickAll(true);
+                p->BtselClick();
+            }
+            return 1;
+        });
+        RunAction([&] { f->PickInto(f->DBGridMain); });
+        RunAction([&] { f->PickInto(f->DBGridEh1); });
+        SetDialogRunner({});
+        RunAction([&] { f->btfpClick(); });
+        if (!o.ok || f->ADOList->RecordCount() == 0) {
+            std::fprintf(stderr, "the write-off has no lines: %s\n", qPrintable(o.message));
+            g_ok = false;
+        }
+        settle();
+        save(f->grab(), dir, "write-off-allocated.png");
         f->close();
     }
 }

@@ -109,8 +109,8 @@ void TestBillPrintTypes::initTestCase()
         save("WTDX", "WTDX", with(kh, {{"WTBilltypenum", 0}}),
              {line("GS00001", 2, 20), line("GS00002", 1, 1.5)}),
         save("XSSK", "advance", with(kh, with(bank, {{"GetTypenum", 1}, {"GetSum", 40}}))),
-        save("XSSK", "XSSK", with(kh, with(bank, {{"GetTypenum", 0}, {"GetSum", 30}})),
-             {QJsonObject{{"Oldbillnum", "XSCK"}, {"Oldbilltypenum", "XSCK"}, {"ThisGet", 30}}}),
+        save("XSSK", "XSSK", with(kh, with(bank, {{"GetTypenum", 0}, {"GetSum", 15}})),
+             {QJsonObject{{"Oldbillnum", "XSCK"}, {"Oldbilltypenum", "XSCK"}, {"ThisGet", 15}}}),
         save("CGDD", "CGDD", gys,
              {line("GS00001", 4, 8, nullptr), line("GS00002", 1, 0.75, nullptr)}),
         save("CGRK", "CGRK", with(gys, {{"InBilltypenum", 0}}),
@@ -255,7 +255,7 @@ void TestBillPrintTypes::everyTypePrintsNumberCompanyAndTotal_data()
     // header-only type's amount.
     QTest::addColumn<double>("total");
     const std::map<QString, double> totals{
-        {"XSDD", 41.5},  {"XSCK", 55.25}, {"XSTH", 26},   {"WTDX", 41.5}, {"XSSK", 30},
+        {"XSDD", 41.5},  {"XSCK", 55.25}, {"XSTH", 26},   {"WTDX", 41.5}, {"XSSK", 15},
         {"CGDD", 32.75}, {"CGRK", 117},   {"CGTH", 12.2}, {"STRK", 30.4}, {"CGFK", 45},
         {"QTCK", 25.5},  {"QTRK", 21.6},  {"CKDB", 25.7}, {"CKPD", 15},   {"SPTJ", 105},
         {"SCLL", 15.1},  {"CPRK", 18.2},  {"ZZCX", 26},   {"QTFK", 12.3}, {"QTSK", 31},
