@@ -547,7 +547,11 @@ struct LadderCache
         const sqlite3_int64 c = sqlite3_total_changes64(h);
         unsigned int v = 0;
         sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &v);
-        if (c != changes || v != dataVersion || ladders.size() > 100000) {
+        // The data version is brought up to date when a read transaction
+        // starts; a statement that reads no table (the functions called on
+        // constants) starts none, so then nothing kept is trusted.
+        const bool reading = sqlite3_txn_state(h, "main") != SQLITE_TXN_NONE;
+        if (!reading || c != changes || v != dataVersion || ladders.size() > 100000) {
             ladders.clear();
             changes = c;
             dataVersion = v;

@@ -435,6 +435,14 @@ void TestEngine::unitLadderChangeShowsAtOnce()
     QCOMPARE(ScalarOn(other, fz).toString(), QStringLiteral("2箱6个"));
     QCOMPARE(ScalarOn(other, QStringLiteral("SELECT Fn_GetFzUnits('GS00001')")).toString(),
              QStringLiteral("1箱=12个"));
+    // Called for the rows of a table, as reports do.
+    const QString rows = QStringLiteral("SELECT Fn_GetFzQuan(Goodsnum, 30) FROM Z_GoodsUnits"
+                                        " WHERE Goodsnum = 'GS00001' AND Unitstypenum = 1");
+    QCOMPARE(ScalarOn(other, rows).toString(), QStringLiteral("2箱6个"));
+    MustExec(db(), QStringLiteral("UPDATE Z_GoodsUnits SET Fzsf = 10 WHERE Goodsnum = 'GS00001'"
+                                  " AND Unitstypenum = 1"));
+    QCOMPARE(ScalarOn(other, rows).toString(), QStringLiteral("3箱"));
+    QCOMPARE(ScalarOn(db(), rows).toString(), QStringLiteral("3箱"));
 }
 
 QTEST_MAIN(TestEngine)
