@@ -277,11 +277,10 @@ struct ReportDef
     QVariantList whereBinds;
     // Columns a drill-down may add as key conditions.
     QStringList keyColumns;
-    // The rows are few (at most one per goods): on SQLite they are read
-    // whole when the report opens, and the count and totals come from them.
-    // A summary's rows come only after its last ledger row is summed, so
-    // reading them as the grid scrolls would sum the ledger again for the
-    // count.
+    // The rows are few (at most one per goods): they are read whole when the
+    // report opens, and the count and totals come from them. A summary's
+    // rows come only after its last ledger row is summed, so reading them as
+    // the grid scrolls would sum the ledger again for the count.
     bool wholeRead = false;
     // Derived columns of a detail list: (name, SQL expression).
     std::vector<std::pair<QString, QString>> derived;

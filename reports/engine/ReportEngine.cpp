@@ -488,9 +488,7 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
 
 void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool whole)
 {
-    // PostgreSQL computes the unit texts of a page only, after its cut; read
-    // whole, it would compute them for every row.
-    if (whole && Dialect::Of(db) == Backend::SQLite) {
+    if (whole) {
         out.OpenWhole(db, q.sql, q.binds);
     } else if (Dialect::Of(db) == Backend::PostgreSQL) {
         // The driver reads a whole result before its first row: a page at a

@@ -66,7 +66,7 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
 void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req);
 std::unique_ptr<DataSet> RunReport(const QSqlDatabase& db, const ReportRequest& req);
 // Opens a built query as OpenReport does (a page at a time on PostgreSQL;
-// `whole`: on SQLite every row at once, see ReportDef::wholeRead).
+// `whole`: every row at once, see ReportDef::wholeRead).
 void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool whole = false);
 
 // A drill-down from a row: the target's key and its conditions (the

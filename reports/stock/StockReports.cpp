@@ -804,7 +804,9 @@ void addDistribution()
         q.sql = q.unorderedSql + QStringLiteral(" ORDER BY Goodsnum, batchnum");
         q.binds = ckBinds + p.binds;
         q.countSql = QStringLiteral("SELECT COUNT(*)") + body;
-        OpenQuery(out, r.db, q, true);
+        // Read whole on SQLite, where the unit texts cost little; the
+        // server computes them for the page shown only.
+        OpenQuery(out, r.db, q, Dialect::Of(r.db) == Backend::SQLite);
         out.setProperty("warehouses", names);
     };
     Grouping g;
