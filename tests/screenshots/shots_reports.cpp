@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QPixmap>
 #include <QTest>
+#include <QToolButton>
 #include <cstdio>
 
 namespace {
