@@ -410,6 +410,25 @@ void DataSet::dropUnreadPositions() const
 
 void DataSet::FetchAll() const
 {
+    if (m_paged && !m_queryDone && !m_wholeSql.isEmpty()) {
+        // The rest in one statement: page after page would run the query
+        // again for every page.
+        const int have = int(m_rows.size());
+        Binds binds = m_binds + m_after;
+        binds << qMax(0, int(m_order.size()) - have) << have;
+        QSqlQuery q = RunQuery(m_db, m_wholeSql + QStringLiteral(" LIMIT ? OFFSET ?"), binds);
+        const int fields = int(m_fields.size());
+        while (q.next()) {
+            Row r;
+            r.values.reserve(fields);
+            for (int i = 0; i < fields; ++i)
+                r.values.append(q.value(i));
+            m_rows.push_back(std::move(r));
+        }
+        m_queryDone = true;
+        dropUnreadPositions();
+        return;
+    }
     if (!m_queryDone)
         fetchTo(int(m_order.size()) - 1);
 }

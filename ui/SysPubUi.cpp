@@ -1,5 +1,7 @@
 #include "SysPubUi.h"
 
+#include "DataSet.h"
+#include "DbGrid.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "Paths.h"
@@ -317,6 +319,9 @@ QString GridToExcel(QTableView* grid, const QString& title, const QString& dateT
         ShowInfo(QStringLiteral("无数据或数据没有激活！"));
         return {};
     }
+    // Every row is written: read them all at once.
+    if (const auto* g = qobject_cast<const DbGrid*>(grid); g && g->dataSet())
+        g->dataSet()->FetchAll();
     QList<ExportColumn> cols;
     const QHeaderView* h = grid->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
