@@ -1,5 +1,8 @@
 #include "MainMenu.h"
 
+#include "BaseMdiFindGo.h"
+#include "BaseModfindCond.h"
+#include "BillCenter.h"
 #include "BillDispatch.h"
 #include "FundsBills.h"
 #include "GoodsForms.h"
@@ -303,6 +306,17 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item), [c] { ShowFundsBill(c, QStringLiteral("MainFrm")); });
         }
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
+        // Reports: the bill query centre, stock on hand and the stock reports.
+        h.insert(QStringLiteral("a1"), [] { ShowBillCenterCond(QStringLiteral("MainFrm")); });
+        for (const char* item :
+             {"a2", "k2", "k3", "k5", "k6", "k7", "k8", "k9", "k10", "k11", "k12", "k13"}) {
+            const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
+            h.insert(QLatin1String(item),
+                     [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
+        }
+        // The goods ledger has a filter bar of its own.
+        h.insert(QStringLiteral("k4"),
+                 [] { OpenReportList(QStringLiteral("ck_goodsiomx"), Reports::ConditionSet()); });
         return h;
     }();
     return t;

@@ -11,7 +11,8 @@
 // numbers, dates over the year, goods and partners varied) until the goods
 // ledger holds VELMORA_BENCH_ROWS rows (1,000,000 by default); stock and
 // balances are then brought in line. It is built once per run. With
-// VELMORA_TEST_PG set it runs on PostgreSQL.
+// VELMORA_TEST_PG set it runs on PostgreSQL; with VELMORA_BENCH_EXPLAIN set
+// it first times the listed reports' queries (and shows their plans).
 #include "BaseMdiFindGo.h"
 #include "Connection.h"
 #include "Cost.h"
@@ -162,6 +163,48 @@ QJsonArray seedActions()
               {"Cknum", code("CK", i % kCks)},
               {"Incknum", code("CK", (i + 1) % kCks)}},
              false);
+        save("SCLL", {{"Othbilltypenum", 0}, {"Othbilltype", "生产领料"}}, true);
+        save("CPRK", {}, true);
+        // An assembly: the first line is the goods made (into stock), the
+        // others its parts (out of stock).
+        {
+            const int before = int(out.size());
+            save("ZZCX", {{"Othbilltypenum", 0}, {"Othbilltype", "组装单"}}, true);
+            QJsonObject bill = out[before].toObject();
+            QJsonArray l = bill[QStringLiteral("lines")].toArray();
+            for (int j = 0; j < l.size(); ++j) {
+                QJsonObject o = l[j].toObject();
+                o[QStringLiteral("Tabtype")] = j == 0 ? 1 : 2;
+                l[j] = o;
+            }
+            bill[QStringLiteral("lines")] = l;
+            out[before] = bill;
+        }
+        // A stock-taking of one warehouse: each line counted one more than
+        // its book quantity.
+        {
+            const int before = int(out.size());
+            const QString ck = code("CK", i % kCks);
+            save("CKPD", {{"Cknum", ck}}, true);
+            QJsonObject bill = out[before].toObject();
+            QJsonArray l = bill[QStringLiteral("lines")].toArray();
+            for (int j = 0; j < l.size(); ++j) {
+                QJsonObject o = l[j].toObject();
+                const double book = o[QStringLiteral("Quantity")].toDouble();
+                const double price = o[QStringLiteral("Price")].toDouble();
+                o[QStringLiteral("Cknum")] = ck;
+                o[QStringLiteral("PdQuan")] = book + 1;
+                o[QStringLiteral("PdBasicQuan")] = book + 1;
+                o[QStringLiteral("MoreQuan")] = 1;
+                o[QStringLiteral("MoreBasicQuan")] = 1;
+                o[QStringLiteral("PdPrice")] = price;
+                o[QStringLiteral("PdBasicPrice")] = price;
+                o[QStringLiteral("MoreUnitsum")] = price;
+                l[j] = o;
+            }
+            bill[QStringLiteral("lines")] = l;
+            out[before] = bill;
+        }
     }
     return out;
 }
@@ -272,10 +315,12 @@ void buildSet(const QSqlDatabase& db)
         tx.Commit();
     }
     for (const char* t :
-         {"B_GoodsIn", "B_GoodsInList", "B_GoodsOut", "B_GoodsOutList", "B_GoodsOutBack",
-          "B_GoodsOutBackList", "B_GoodsInBack", "B_GoodsInBackList", "B_CkOthIn", "B_CkOthInList",
-          "B_CkOthOut", "B_CkOthOutList", "B_CKDB", "B_CKDBList", "V_GoodsAllList",
-          "V_BankAllList"})
+         {"B_GoodsIn",      "B_GoodsInList",      "B_GoodsOut",    "B_GoodsOutList",
+          "B_GoodsOutBack", "B_GoodsOutBackList", "B_GoodsInBack", "B_GoodsInBackList",
+          "B_CkOthIn",      "B_CkOthInList",      "B_CkOthOut",    "B_CkOthOutList",
+          "B_CKDB",         "B_CKDBList",         "B_CkMakeIO",    "B_CkMakeIOList",
+          "B_CkZZCX",       "B_CKZZCXList",       "B_CkPD",        "B_CkPDList",
+          "V_GoodsAllList", "V_BankAllList"})
         multiply(db, QLatin1String(t), copies);
     must(db, QStringLiteral("DROP TABLE bench_gen"));
     // Stock in line with the opening and the ledger.
@@ -409,6 +454,46 @@ void BM_BareExport(benchmark::State& state)
     }
 }
 
+// With VELMORA_BENCH_EXPLAIN set, the listed reports' queries (the first
+// page and the count with the totals) are timed on stderr before the
+// figures, with their plans on SQLite. (The server's driver prepares every
+// statement, and EXPLAIN cannot be prepared.)
+void explainReports(const QSqlDatabase& db)
+{
+    for (const ReportBench& b : ReportBenches()) {
+        const Reports::ReportDef* def = Reports::FindReport(b.key);
+        if (!def || def->compute)
+            continue;
+        Reports::ConditionSet c = wholeYear();
+        if (b.setup)
+            b.setup(db, c);
+        const Reports::ReportQuery q =
+            Reports::BuildReportQuery(*def, b.grouping, c, Dialect::Of(db));
+        QStringList sums{QStringLiteral("COUNT(*)")};
+        if (const Reports::Layout* l = def->FindLayout(def->LayoutOf(b.grouping)))
+            for (const Reports::LayoutCol& col : l->cols)
+                if (col.sum)
+                    sums << QStringLiteral("SUM(%1)").arg(col.field);
+        const QString page = q.sql + QStringLiteral(" LIMIT 200");
+        const QString totals = QStringLiteral("SELECT %1 FROM (%2) vm_count")
+                                   .arg(sums.join(QLatin1Char(',')), q.unorderedSql);
+        for (const QString& sql : {page, totals}) {
+            QElapsedTimer t;
+            t.start();
+            QSqlQuery rows = RunQuery(db, sql, q.binds);
+            while (rows.next()) {
+            }
+            std::fprintf(stderr, "=== %s (%lld ms)\n%s\n", qPrintable(b.key), t.elapsed(),
+                         qPrintable(sql));
+            if (pg(db))
+                continue;
+            QSqlQuery plan = RunQuery(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, q.binds);
+            while (plan.next())
+                std::fprintf(stderr, "  %s\n", qPrintable(plan.value(3).toString()));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -423,6 +508,8 @@ int main(int argc, char** argv)
     Engine::InstallSqlFunctions();
     g_db = new TestDb;
     buildSet(DmFrm->ADOConnMain);
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_EXPLAIN"))
+        explainReports(DmFrm->ADOConnMain);
     for (const ReportBench& b : ReportBenches()) {
         benchmark::RegisterBenchmark(("BM_FirstScreen/" + b.key.toStdString()).c_str(),
                                      [b](benchmark::State& s) { firstScreen(b, s); })

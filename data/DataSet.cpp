@@ -4,6 +4,7 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QTimer>
 #include <algorithm>
@@ -98,6 +99,8 @@ void DataSet::resetState()
     m_rows.clear();
     m_order.clear();
     m_anyChanged = false;
+    m_clientSide = false;
+    m_sums.clear();
 }
 
 void DataSet::Open(const QString& sql, const Binds& binds)
@@ -107,11 +110,31 @@ void DataSet::Open(const QString& sql, const Binds& binds)
 
 void DataSet::Open(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
+    Open(db, sql, binds, QString());
+}
+
+void DataSet::Open(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+                   const QString& unorderedSql)
+{
     openWith([&] {
         m_db = db;
         m_sql = trimmedSql(sql);
         m_binds = binds;
+        m_unorderedSql = trimmedSql(unorderedSql);
         m_paged = false;
+        m_whole = false;
+    });
+}
+
+void DataSet::OpenWhole(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    openWith([&] {
+        m_db = db;
+        m_sql = trimmedSql(sql);
+        m_binds = binds;
+        m_unorderedSql.clear();
+        m_paged = false;
+        m_whole = true;
     });
 }
 
@@ -125,8 +148,10 @@ void DataSet::OpenPaged(const QSqlDatabase& db, const PagedQuery& q, int pageSiz
         m_countSql = q.countSql;
         m_countBinds = q.countBinds;
         m_wholeSql = q.wholeSql;
+        m_unorderedSql = trimmedSql(q.unorderedSql);
         m_pageSize = qMax(1, pageSize);
         m_paged = true;
+        m_whole = false;
     });
 }
 
@@ -182,8 +207,14 @@ int DataSet::openPages()
     m_queryDone = false;
     int total = readPage(std::numeric_limits<int>::max());
     if (!m_queryDone) {
-        QSqlQuery c = RunQuery(m_db, m_countSql, m_countBinds);
-        total = qMax(total, c.next() ? c.value(0).toInt() : 0);
+        int counted = -1;
+        if (!m_unorderedSql.isEmpty())
+            counted = countWithTotals(m_unorderedSql, m_binds + m_after);
+        if (counted < 0) {
+            QSqlQuery c = RunQuery(m_db, m_countSql, m_countBinds);
+            counted = c.next() ? c.value(0).toInt() : 0;
+        }
+        total = qMax(total, counted);
     }
     return total;
 }
@@ -199,17 +230,30 @@ int DataSet::openStream()
     m_fields.clear();
     for (int i = 0; i < rec.count(); ++i)
         m_fields << rec.fieldName(i);
+    noteNumericFields(rec);
 
-    // The number of rows, read within the snapshot that the running query
-    // holds, so that it matches the rows the query will give.
-    int total = -1;
-    if (sized)
-        total = q->size();
-    if (total < 0) {
-        QSqlQuery c = RunQuery(
-            m_db, QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(m_sql), m_binds);
-        total = c.next() ? c.value(0).toInt() : 0;
+    if (m_whole) {
+        const int fields = int(m_fields.size());
+        while (q->next()) {
+            Row r;
+            r.values.reserve(fields);
+            for (int i = 0; i < fields; ++i)
+                r.values.append(q->value(i));
+            m_rows.push_back(std::move(r));
+        }
+        m_queryDone = true;
+        return int(m_rows.size());
     }
+    if (sized && q->size() >= 0) {
+        m_clientSide = true;
+        const int total = q->size();
+        m_query = std::move(q);
+        m_queryDone = false;
+        return total;
+    }
+    // The number of rows (and the totals) read within the snapshot that the
+    // running query holds, so that it matches the rows the query will give.
+    const int total = countWithTotals(m_unorderedSql.isEmpty() ? m_sql : m_unorderedSql, m_binds);
     m_query = std::move(q);
     m_queryDone = false;
     return total;
@@ -221,7 +265,9 @@ void DataSet::OpenMemory(const QStringList& fields)
     resetState();
     m_db = QSqlDatabase();
     m_sql.clear();
+    m_unorderedSql.clear();
     m_binds.clear();
+    m_whole = false;
     m_fields = fields;
     m_memory = true;
     m_paged = false;
@@ -284,6 +330,7 @@ int DataSet::readPage(int cap) const
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i)
             const_cast<DataSet*>(this)->m_fields << rec.fieldName(i);
+        noteNumericFields(rec);
     }
     const int fields = int(m_fields.size());
     int got = 0;
@@ -363,6 +410,25 @@ void DataSet::dropUnreadPositions() const
 
 void DataSet::FetchAll() const
 {
+    if (m_paged && !m_queryDone && !m_wholeSql.isEmpty()) {
+        // The rest in one statement: page after page would run the query
+        // again for every page.
+        const int have = int(m_rows.size());
+        Binds binds = m_binds + m_after;
+        binds << qMax(0, int(m_order.size()) - have) << have;
+        QSqlQuery q = RunQuery(m_db, m_wholeSql + QStringLiteral(" LIMIT ? OFFSET ?"), binds);
+        const int fields = int(m_fields.size());
+        while (q.next()) {
+            Row r;
+            r.values.reserve(fields);
+            for (int i = 0; i < fields; ++i)
+                r.values.append(q.value(i));
+            m_rows.push_back(std::move(r));
+        }
+        m_queryDone = true;
+        dropUnreadPositions();
+        return;
+    }
     if (!m_queryDone)
         fetchTo(int(m_order.size()) - 1);
 }
@@ -527,21 +593,105 @@ double DataSet::Sum(int field) const
     return sumOf(field);
 }
 
+void DataSet::noteNumericFields(const QSqlRecord& rec) const
+{
+    m_numericFields.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_numericFields << isNumeric(QVariant(rec.field(i).metaType()));
+}
+
+bool DataSet::summable(int field) const
+{
+    // PostgreSQL refuses to sum a text column (and a failed statement would
+    // spoil the caller's transaction): only columns it gives as numbers.
+    // SQLite sums anything.
+    return field >= 0 && field < m_fields.size() &&
+           (Dialect::Of(m_db) == Backend::SQLite || m_numericFields.value(field));
+}
+
+void DataSet::SetTotalFields(const QStringList& fields)
+{
+    m_totalFields = fields;
+}
+
+bool DataSet::sumsByDatabase() const
+{
+    if (m_memory || m_anyChanged || m_sql.isEmpty())
+        return false;
+    if (m_paged)
+        return !m_wholeSql.isEmpty() && m_rows.size() < m_order.size();
+    return !m_queryDone && !m_clientSide;
+}
+
+bool DataSet::sumsFrom(const QString& sql, const Binds& binds, const std::vector<int>& fields) const
+{
+    QStringList sums;
+    for (int f : fields)
+        sums << QStringLiteral("SUM(%1)").arg(Dialect::QuoteIdent(m_fields.at(f)));
+    std::optional<QSqlQuery> q = TryQuery(
+        m_db, QStringLiteral("SELECT %1 FROM (%2) vm_sum").arg(sums.join(QLatin1Char(',')), sql),
+        binds);
+    if (!q || !q->next())
+        return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        m_sums.insert(fields[i], toNumber(q->value(int(i))));
+    return true;
+}
+
+int DataSet::countWithTotals(const QString& sql, const Binds& binds) const
+{
+    QStringList cols{QStringLiteral("COUNT(*)")};
+    std::vector<int> fields;
+    for (const QString& name : m_totalFields) {
+        const int f = FieldIndex(name);
+        if (!summable(f) || std::find(fields.begin(), fields.end(), f) != fields.end())
+            continue;
+        fields.push_back(f);
+        cols << QStringLiteral("SUM(%1)").arg(Dialect::QuoteIdent(m_fields.at(f)));
+    }
+    const QString count = QStringLiteral("SELECT %1 FROM (%2) vm_count");
+    if (!fields.empty()) {
+        std::optional<QSqlQuery> q =
+            TryQuery(m_db, count.arg(cols.join(QLatin1Char(',')), sql), binds);
+        if (q && q->next()) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                m_sums.insert(fields[i], toNumber(q->value(int(i) + 1)));
+            return q->value(0).toInt();
+        }
+    }
+    QSqlQuery c = RunQuery(m_db, count.arg(cols.first(), sql), binds);
+    return c.next() ? c.value(0).toInt() : 0;
+}
+
+void DataSet::PrimeSums(const QStringList& fields) const
+{
+    if (!sumsByDatabase())
+        return;
+    std::vector<int> missing;
+    for (const QString& name : fields) {
+        const int f = FieldIndex(name);
+        if (summable(f) && !m_sums.contains(f) &&
+            std::find(missing.begin(), missing.end(), f) == missing.end())
+            missing.push_back(f);
+    }
+    if (missing.empty())
+        return;
+    if (m_paged)
+        sumsFrom(m_unorderedSql.isEmpty() ? m_wholeSql : m_unorderedSql, m_binds + m_after,
+                 missing);
+    else
+        sumsFrom(m_unorderedSql.isEmpty() ? m_sql : m_unorderedSql, m_binds, missing);
+}
+
 double DataSet::sumOf(int field) const
 {
-    if (!m_memory && !m_paged && !m_queryDone && !m_anyChanged && !m_sql.isEmpty()) {
+    if (sumsByDatabase()) {
         // Unread rows are summed by the database, within the snapshot the
-        // running query holds.
-        const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")
-                                .arg(Dialect::QuoteIdent(m_fields.at(field)), m_sql);
-        if (std::optional<QSqlQuery> q = TryQuery(m_db, sql, m_binds); q && q->next())
-            return toNumber(q->value(0));
-    }
-    if (m_paged && !m_anyChanged && !m_wholeSql.isEmpty() && m_rows.size() < m_order.size()) {
-        const QString sql = QStringLiteral("SELECT SUM(%1) FROM (%2) vm_sum")
-                                .arg(Dialect::QuoteIdent(m_fields.at(field)), m_wholeSql);
-        if (std::optional<QSqlQuery> q = TryQuery(m_db, sql, m_binds + m_after); q && q->next())
-            return toNumber(q->value(0));
+        // running query holds (pages: over the whole result).
+        if (!m_sums.contains(field))
+            PrimeSums({m_fields.at(field)});
+        if (const auto it = m_sums.constFind(field); it != m_sums.constEnd())
+            return *it;
     }
     FetchAll();
     double s = 0;

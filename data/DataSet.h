@@ -3,8 +3,10 @@
 #include "Dm.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
@@ -41,6 +43,10 @@ struct PagedQuery
     // The whole result without its cut (binds `before` and `after` without
     // the page's two): when given, footer sums are summed by the database.
     QString wholeSql;
+    // The same rows without their order (binds as `wholeSql`): when given,
+    // the count and the totals (SetTotalFields) are taken from it in one
+    // statement.
+    QString unorderedSql;
 };
 
 class DataSet : public QAbstractTableModel
@@ -53,8 +59,16 @@ public:
     // Opens the rows of a query with bound values. A failed query shows its
     // SQL text in "提示信息" and ends the action (SilentAbort), as OpenSql does.
     void Open(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+    // Same, with the same rows without their order (same binds): the count
+    // and the totals are taken from that, which spares the database a sort.
+    void Open(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+              const QString& unorderedSql);
     // Same on the account-set connection.
     void Open(const QString& sql, const Binds& binds = {});
+    // Opens a query and reads all its rows at once (a short result whose
+    // first row costs as much as the last: a summary); the count and the
+    // sums come from the rows.
+    void OpenWhole(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
     // Opens a query read page by page (see PagedQuery); otherwise the data
     // set behaves as one opened with Open.
     void OpenPaged(const QSqlDatabase& db, const PagedQuery& q, int pageSize = 200);
@@ -97,6 +111,13 @@ public:
     // by the database without fetching them.
     double Sum(const QString& field) const;
     double Sum(int field) const;
+    // The fields a footer totals. A query's count also sums them, in the
+    // same statement, so that the totals cost no pass over the rows of
+    // their own; PrimeSums sums those still unknown in one statement. Kept
+    // over later opens.
+    void SetTotalFields(const QStringList& fields);
+    QStringList TotalFields() const { return m_totalFields; }
+    void PrimeSums(const QStringList& fields) const;
     // Reads every remaining row of the query.
     void FetchAll() const;
     // How many rows have been read from the query so far (tests, benchmark).
@@ -137,6 +158,15 @@ private:
     void openWith(const std::function<void()>& run);
     void applySort();
     double sumOf(int field) const;
+    // Counts the rows of the whole result, summing the total fields alongside.
+    int countWithTotals(const QString& sql, const Binds& binds) const;
+    // Sums `fields` (indexes) of the whole result in one statement; false
+    // when the statement failed (a field that is not a number).
+    bool sumsFrom(const QString& sql, const Binds& binds, const std::vector<int>& fields) const;
+    // The query's rows that are still unread can be summed by the database.
+    bool sumsByDatabase() const;
+    void noteNumericFields(const QSqlRecord& rec) const;
+    bool summable(int field) const;
 
     QSqlDatabase m_db;
     QString m_sql;
@@ -162,4 +192,14 @@ private:
     QString m_countSql;
     Binds m_countBinds;
     QString m_wholeSql;
+    QString m_unorderedSql;
+    // The result is whole in the client (a driver that reads all first).
+    bool m_clientSide = false;
+    // Every row is read when the query runs (OpenWhole).
+    bool m_whole = false;
+    QStringList m_totalFields;
+    // Per field: the driver gives it as a number.
+    mutable QList<bool> m_numericFields;
+    // Sums known for this result, by field index.
+    mutable QHash<int, double> m_sums;
 };

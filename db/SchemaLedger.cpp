@@ -33,7 +33,12 @@ void AddLedgerTables(std::vector<Table>& out)
         {Plain(n("V_GoodsAllList"), "billtypenum,Billnum"),
          Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc,inquan,Outquan,incbsum,"
                                     "Outcbsum"),
-         Plain(n("V_GoodsAllList"), "Billdate")},
+         Plain(n("V_GoodsAllList"), "Billdate"),
+         // The reports: the per-goods summaries read each goods' rows per
+         // kind of business with the dates and the sums they need, from the
+         // index alone; one goods' ledger sums its opening from it too.
+         Plain(n("V_GoodsAllList"), "goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,"
+                                    "cknum,inquan,Outquan,incbsum,Outcbsum")},
         Clear::Business);
     add(out, "V_BankAllList",
         "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"
@@ -46,7 +51,11 @@ void AddLedgerTables(std::vector<Table>& out)
          Plain(n("V_BankAllList"), "Gysnum,IsYu,IsNoAccount,GetSum,PaySum,YhSum"),
          Plain(n("V_BankAllList"), "Khnum,IsYu,IsNoAccount,GetSum,PaySum,YhSum"),
          Plain(n("V_BankAllList"), "banknum,Isgoods,GetSum,PaySum"),
-         Plain(n("V_BankAllList"), "Billdate")},
+         Plain(n("V_BankAllList"), "Billdate"),
+         // The account ledgers of the reports: a partner's or an account's
+         // rows by date.
+         Plain(n("V_BankAllList"), "Khnum,Billdate"), Plain(n("V_BankAllList"), "Gysnum,Billdate"),
+         Plain(n("V_BankAllList"), "banknum,Billdate")},
         Clear::Business);
     add(out, "V_Stock",
         "Autoid id, Goodsnum c!, Cknum c!, batchnum c!, MakeDate d, Quantity n, Price p,"

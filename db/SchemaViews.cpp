@@ -152,7 +152,9 @@ QString allBills()
     QStringList parts;
     for (const BillBranch& b : kBranches)
         parts << billBranch(b);
-    return parts.join(QStringLiteral(" UNION "));
+    // Every branch carries its own type code, so no row can repeat another:
+    // UNION ALL spares the database the comparison of every row.
+    return parts.join(QStringLiteral(" UNION ALL "));
 }
 
 const char* kGoodsAll =

@@ -5,6 +5,7 @@
 #include "EngineSql.h"
 
 #include <QDate>
+#include <QHash>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -511,7 +512,7 @@ QString FzUnitsText(const std::vector<UnitStep>& units)
 }
 
 namespace {
-std::vector<UnitStep> ladderOf(sqlite3* h, const char* goods)
+std::vector<UnitStep> readLadder(sqlite3* h, const char* goods)
 {
     std::vector<UnitStep> out;
     sqlite3_stmt* st = nullptr;
@@ -541,10 +542,50 @@ std::vector<UnitStep> ladderOf(sqlite3* h, const char* goods)
     return out;
 }
 
+// The unit ladders a connection has read, kept while nothing could have
+// changed them: a report calls the functions for every row, mostly for the
+// same few goods, and two look-ups per call would cost more than the rest of
+// the row. Any change made on this connection or committed by another one
+// empties the cache.
+struct LadderCache
+{
+    sqlite3_int64 changes = -1;
+    unsigned int dataVersion = 0;
+    QHash<QByteArray, std::vector<UnitStep>> ladders;
+
+    const std::vector<UnitStep>& Of(sqlite3* h, const char* goods)
+    {
+        const sqlite3_int64 c = sqlite3_total_changes64(h);
+        unsigned int v = 0;
+        sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &v);
+        // The data version is brought up to date when a read transaction
+        // starts; a statement that reads no table (the functions called on
+        // constants) starts none, so then nothing kept is trusted.
+        const bool reading = sqlite3_txn_state(h, "main") != SQLITE_TXN_NONE;
+        if (!reading || c != changes || v != dataVersion || ladders.size() > 100000) {
+            ladders.clear();
+            changes = c;
+            dataVersion = v;
+        }
+        // Codes compare without regard to case, as the table's column does.
+        const QByteArray key = QByteArray(goods).toLower();
+        auto it = ladders.find(key);
+        if (it == ladders.end())
+            it = ladders.insert(key, readLadder(h, goods));
+        return *it;
+    }
+};
+
 void returnText(sqlite3_context* ctx, const QString& text)
 {
     const QByteArray u = text.toUtf8();
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+const std::vector<UnitStep>& ladderOf(sqlite3_context* ctx, const char* goods)
+{
+    auto* cache = static_cast<LadderCache*>(sqlite3_user_data(ctx));
+    return cache->Of(sqlite3_context_db_handle(ctx), goods ? goods : "");
 }
 
 void fzQuan(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -554,15 +595,19 @@ void fzQuan(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const char* goods = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    returnText(ctx, FzQuanText(ladderOf(sqlite3_context_db_handle(ctx), goods ? goods : ""),
-                               sqlite3_value_double(argv[1])));
+    returnText(ctx, FzQuanText(ladderOf(ctx, goods), sqlite3_value_double(argv[1])));
 }
 
 void fzUnits(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const char* goods =
         argc == 1 ? reinterpret_cast<const char*>(sqlite3_value_text(argv[0])) : nullptr;
-    returnText(ctx, FzUnitsText(ladderOf(sqlite3_context_db_handle(ctx), goods ? goods : "")));
+    returnText(ctx, FzUnitsText(ladderOf(ctx, goods)));
+}
+
+void dropCache(void* p)
+{
+    delete static_cast<LadderCache*>(p);
 }
 } // namespace
 
@@ -571,10 +616,13 @@ void RegisterSqlFunctions(const QSqlDatabase& db)
     sqlite3* h = Conn::SqliteHandle(db);
     if (!h)
         return;
-    sqlite3_create_function_v2(h, "Fn_GetFzQuan", 2, SQLITE_UTF8, nullptr, fzQuan, nullptr, nullptr,
+    // One cache per connection, shared by both functions; SQLite frees it
+    // with the last function that holds it.
+    auto* cache = new LadderCache;
+    sqlite3_create_function_v2(h, "Fn_GetFzQuan", 2, SQLITE_UTF8, cache, fzQuan, nullptr, nullptr,
                                nullptr);
-    sqlite3_create_function_v2(h, "Fn_GetFzUnits", 1, SQLITE_UTF8, nullptr, fzUnits, nullptr,
-                               nullptr, nullptr);
+    sqlite3_create_function_v2(h, "Fn_GetFzUnits", 1, SQLITE_UTF8, cache, fzUnits, nullptr, nullptr,
+                               dropCache);
 }
 
 void InstallSqlFunctions()

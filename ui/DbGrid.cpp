@@ -13,9 +13,15 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
+
+// Header role of a column's heading in a two-level title ("heading|caption");
+// the Excel export reads it under the same number.
+constexpr int TitleHeadingRole = 0x0100 + 104;
 
 namespace {
 const QColor RowNumberColor(0xF3, 0xF3, 0xF3);
@@ -218,7 +224,12 @@ public:
         const GridColumn& c = m_grid->Column(section);
         switch (role) {
         case Qt::DisplayRole:
-            return c.Title;
+            // "heading|caption": the caption; the heading is its own role.
+            return c.Title.section(QLatin1Char('|'), -1);
+        case TitleHeadingRole:
+            return c.Title.contains(QLatin1Char('|'))
+                       ? QVariant(c.Title.section(QLatin1Char('|'), 0, 0))
+                       : QVariant();
         case Qt::TextAlignmentRole:
             return int(c.TitleAlignment | Qt::AlignVCenter);
         case Qt::BackgroundRole:
@@ -390,9 +401,72 @@ QRect GridFooter::TextRect(int col, QFont* font) const
 }
 
 // ---------------------------------------------------------------------------
+// Column titles on two levels: a title "heading|caption" shows its caption
+// under a heading drawn once across the neighbouring columns that share it.
+class TwoLevelHeader : public QHeaderView
+{
+public:
+    explicit TwoLevelHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    QString headingOf(int logical) const
+    {
+        return model() ? model()->headerData(logical, Qt::Horizontal, TitleHeadingRole).toString()
+                       : QString();
+    }
+    bool twoLevel() const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (!isSectionHidden(i) && !headingOf(i).isEmpty())
+                return true;
+        return false;
+    }
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (twoLevel())
+            s.setHeight(qMax(s.height(), 2 * (fontMetrics().height() + 6)));
+        return s;
+    }
+    void paintSection(QPainter* p, const QRect& rect, int logical) const override
+    {
+        const QString heading = headingOf(logical);
+        if (heading.isEmpty() || !twoLevel()) {
+            QHeaderView::paintSection(p, rect, logical);
+            return;
+        }
+        const int half = rect.height() / 2;
+        QHeaderView::paintSection(p, rect.adjusted(0, half, 0, 0), logical);
+        // The heading spans the visible neighbours that share it.
+        int first = visualIndex(logical), last = first;
+        auto same = [&](int visual) {
+            const int l = logicalIndex(visual);
+            return l >= 0 && !isSectionHidden(l) && headingOf(l) == heading;
+        };
+        while (first > 0 && same(first - 1))
+            --first;
+        while (last + 1 < count() && same(last + 1))
+            ++last;
+        const int left = sectionViewportPosition(logicalIndex(first));
+        const int right =
+            sectionViewportPosition(logicalIndex(last)) + sectionSize(logicalIndex(last));
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = QRect(left, rect.top(), right - left, half);
+        opt.text = heading;
+        opt.textAlignment = Qt::AlignCenter;
+        opt.section = logical;
+        p->save();
+        p->setClipRect(rect.adjusted(0, 0, 0, half - rect.height()));
+        style()->drawControl(QStyle::CE_Header, &opt, p, this);
+        p->restore();
+    }
+};
+
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent)
 {
     m_model = new GridModel(this);
+    setHorizontalHeader(new TwoLevelHeader(this));
     setModel(m_model);
     setItemDelegate(new TGridDelegate(this));
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &DbGrid::CancelEdit);
@@ -707,9 +781,20 @@ QString DbGrid::FooterValue(int col) const
     return col >= 0 && col < int(m_footerValues.size()) ? m_footerValues[size_t(col)] : QString();
 }
 
+QStringList DbGrid::FooterSumFields() const
+{
+    QStringList out;
+    for (const GridColumn& col : m_columns)
+        if (col.FooterType == TFooterValueType::Sum && !col.FieldName.isEmpty())
+            out << col.FieldName;
+    return out;
+}
+
 void DbGrid::RecalcFooter()
 {
     m_footerValues.assign(m_columns.size(), QString());
+    if (m_sumList && m_dataSet && m_dataSet->IsOpen())
+        m_dataSet->PrimeSums(FooterSumFields()); // one statement for all of them
     if (m_sumList) {
         for (int c = 0; c < ColumnCount(); ++c) {
             const GridColumn& col = m_columns[size_t(c)];

@@ -96,6 +96,8 @@ public:
     // The footer text of a column as shown.
     QString FooterValue(int col) const;
     void RecalcFooter();
+    // The fields of the columns whose footer is a sum.
+    QStringList FooterSumFields() const;
     GridFooter* Footer() const { return m_footer; }
 
     // Title clicks sort the data set (see GridTitleSort).

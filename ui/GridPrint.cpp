@@ -109,7 +109,14 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
 
     const double gridTop = area.top() + headH + beforeH;
     const double gridBottom = area.bottom() - footH;
-    const int perPage = std::max(1, int((gridBottom - gridTop) / rowH) - 1); // less the titles
+    // Titles "heading|caption" take two rows: the heading once across its
+    // columns, the captions under it.
+    bool twoLevel = false;
+    for (const PrintColumn& c : cols)
+        twoLevel = twoLevel || Grid->Column(c.col).Title.contains(QLatin1Char('|'));
+    const int titleRows = twoLevel ? 2 : 1;
+    const int perPage =
+        std::max(1, int((gridBottom - gridTop) / rowH) - titleRows); // less the titles
     int pages = rows == 0 ? 1 : (rows + perPage - 1) / perPage;
     // The totals row needs room on the last page.
     if (footerRow && rows > 0 && rows % perPage == 0)
@@ -143,6 +150,41 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
         }
     };
 
+    // Headings over their columns; a one-level title takes both rows.
+    auto drawTwoLevelTitles = [&](double y) {
+        QFont f = body;
+        f.setBold(true);
+        p->setFont(f);
+        auto headingOf = [&](size_t i) {
+            const QString t = Grid->Column(cols[i].col).Title;
+            return t.contains(QLatin1Char('|')) ? t.section(QLatin1Char('|'), 0, 0) : QString();
+        };
+        double x = area.left();
+        for (size_t i = 0; i < cols.size();) {
+            const QString heading = headingOf(i);
+            size_t last = i;
+            double w = cols[i].width;
+            while (!heading.isEmpty() && last + 1 < cols.size() && headingOf(last + 1) == heading)
+                w += cols[++last].width;
+            const QRectF r(x, y, w, heading.isEmpty() ? 2 * rowH : rowH);
+            p->fillRect(r, QColor(0xF0, 0xF0, 0xF0));
+            p->drawRect(r);
+            p->drawText(r, Qt::AlignCenter,
+                        heading.isEmpty() ? Grid->Column(cols[i].col).Title : heading);
+            double cx = x;
+            for (size_t k = i; !heading.isEmpty() && k <= last; ++k) {
+                const QRectF cr(cx, y + rowH, cols[k].width, rowH);
+                p->fillRect(cr, QColor(0xF0, 0xF0, 0xF0));
+                p->drawRect(cr);
+                p->drawText(cr, Qt::AlignCenter,
+                            Grid->Column(cols[k].col).Title.section(QLatin1Char('|'), -1));
+                cx += cols[k].width;
+            }
+            x += w;
+            i = last + 1;
+        }
+    };
+
     int row = 0;
     for (int pg = 1; pg <= pages; ++pg) {
         if (pg > 1)
@@ -159,9 +201,14 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
                         Qt::AlignLeft | Qt::AlignVCenter, BeforeGridText);
         }
         double y = gridTop;
-        drawRow(
-            y, [&](int c) { return Grid->Column(c).Title; }, true, true);
-        y += rowH;
+        if (twoLevel) {
+            drawTwoLevelTitles(y);
+            y += 2 * rowH;
+        } else {
+            drawRow(
+                y, [&](int c) { return Grid->Column(c).Title; }, true, true);
+            y += rowH;
+        }
         for (int i = 0; i < perPage && row < rows; ++i, ++row) {
             drawRow(
                 y, [&](int c) { return Grid->CellText(row, c); }, false, false,

@@ -1,5 +1,7 @@
 #include "SysPubUi.h"
 
+#include "DataSet.h"
+#include "DbGrid.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "Paths.h"
@@ -215,6 +217,9 @@ void OpenWebPage(const QString& url)
 
 namespace {
 
+// Header role of a column's heading in a two-level title (DbGrid).
+constexpr int TitleHeadingRole = 0x0100 + 104;
+
 struct ExportColumn
 {
     int logical;
@@ -282,6 +287,22 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
     worksheet_set_row(ws, 2, LXW_DEF_ROW_HEIGHT, bold);
     for (int c = 0; c < cols.size(); ++c)
         put(2, c, cols[c].title, bold);
+    // Two-level titles: each heading once above the columns that share it.
+    auto headingOf = [&](int c) {
+        return model->headerData(cols[c].logical, Qt::Horizontal, TitleHeadingRole).toString();
+    };
+    for (int c = 0; c < cols.size();) {
+        const QString heading = headingOf(c);
+        int last = c;
+        while (!heading.isEmpty() && last + 1 < cols.size() && headingOf(last + 1) == heading)
+            ++last;
+        if (last > c)
+            worksheet_merge_range(ws, 1, lxw_col_t(c), 1, lxw_col_t(last),
+                                  heading.toUtf8().constData(), bold);
+        else if (!heading.isEmpty())
+            put(1, c, heading, bold);
+        c = last + 1;
+    }
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols.size(); ++c) {
@@ -329,6 +350,9 @@ QString GridToExcel(QTableView* grid, const QString& title, const QString& dateT
         ShowInfo(QStringLiteral("无数据或数据没有激活！"));
         return {};
     }
+    // Every row is written: read them all at once.
+    if (const auto* g = qobject_cast<const DbGrid*>(grid); g && g->dataSet())
+        g->dataSet()->FetchAll();
     QList<ExportColumn> cols;
     const QHeaderView* h = grid->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {

@@ -467,17 +467,68 @@ QJsonObject ReadFile(const QString& path)
     return d.object();
 }
 
+namespace {
+
+// Categories of goods, customers and suppliers: the parent of a category is
+// its code without the last two characters, "00" (the tree's root) for a
+// top category.
+void loadCategories(const QSqlDatabase& db, const QJsonArray& rows)
+{
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        const QString kind = text(o, "kind");
+        if (kind != QLatin1String("GS") && kind != QLatin1String("KH") &&
+            kind != QLatin1String("GYS"))
+            throw Error(
+                QStringLiteral("category of unknown kind \"%1\" (GS, KH or GYS)").arg(kind));
+        const QString num = text(o, "Sortnum");
+        if (num.size() < 2 || num == QLatin1String("00"))
+            throw Error(QStringLiteral("category without a code of its own: \"%1\"").arg(num));
+        insertRow(db, QStringLiteral("Z_Sort"), o,
+                  {{QStringLiteral("Modname"), kind},
+                   {QStringLiteral("Fnum"),
+                    num.size() > 2 ? num.left(num.size() - 2) : QStringLiteral("00")},
+                   {QStringLiteral("Cj"), int(num.size() / 2) + 1}},
+                  {QStringLiteral("kind")});
+    }
+}
+
+// Employees take their department's name from the departments written.
+void loadEmployees(const QSqlDatabase& db, const QJsonArray& rows)
+{
+    for (const QJsonValue& v : rows) {
+        const QJsonObject o = v.toObject();
+        QVariantMap extra;
+        const QString bm = text(o, "bmnum");
+        if (!bm.isEmpty())
+            extra.insert(
+                QStringLiteral("bmname"),
+                ScalarOn(db, QStringLiteral("SELECT bmname FROM Z_Bm WHERE bmnum = ?"), {bm}));
+        insertRow(db, QStringLiteral("Z_Yg"), o, extra);
+    }
+}
+
+} // namespace
+
 void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
 {
     static const std::set<QString> known = {
         QStringLiteral("options"),      QStringLiteral("goods"),     QStringLiteral("warehouses"),
         QStringLiteral("suppliers"),    QStringLiteral("customers"), QStringLiteral("accounts"),
-        QStringLiteral("openingStock"), QStringLiteral("actions"),   QStringLiteral("comment")};
+        QStringLiteral("openingStock"), QStringLiteral("actions"),   QStringLiteral("comment"),
+        QStringLiteral("departments"),  QStringLiteral("employees"), QStringLiteral("categories"),
+        QStringLiteral("expenseItems")};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!known.count(it.key()))
             throw Error(QStringLiteral("unknown section \"%1\"").arg(it.key()));
     RunInTransaction(db, [&] {
         loadOptions(db, doc.value(QStringLiteral("options")).toObject());
+        loadCategories(db, arrayOf(doc, "categories"));
+        for (const QJsonValue& v : arrayOf(doc, "departments"))
+            insertRow(db, QStringLiteral("Z_Bm"), v.toObject());
+        loadEmployees(db, arrayOf(doc, "employees"));
+        for (const QJsonValue& v : arrayOf(doc, "expenseItems"))
+            insertRow(db, QStringLiteral("Z_Fare"), v.toObject());
         loadGoods(db, arrayOf(doc, "goods"));
         loadWarehouses(db, arrayOf(doc, "warehouses"));
         QStringList gys, kh, banks;

@@ -165,6 +165,11 @@ struct Grouping
     // Columns that break ties after the report's own order, so that both
     // back ends list rows alike.
     QString tieBreak;
+    // The source (sourceFn) orders its rows itself, by orderBy and tieBreak,
+    // in an order an index gives: the query adds no order of its own, so
+    // rows stream from the index and per-row columns are computed only for
+    // the rows read.
+    bool sourceOrdered = false;
     Drill drill;
     int layout = 0; // layout number of its columns
 };
@@ -272,6 +277,11 @@ struct ReportDef
     QVariantList whereBinds;
     // Columns a drill-down may add as key conditions.
     QStringList keyColumns;
+    // The rows are few (at most one per goods): they are read whole when the
+    // report opens, and the count and totals come from them. A summary's
+    // rows come only after its last ledger row is summed, so reading them as
+    // the grid scrolls would sum the ledger again for the count.
+    bool wholeRead = false;
     // Derived columns of a detail list: (name, SQL expression).
     std::vector<std::pair<QString, QString>> derived;
 

@@ -449,11 +449,12 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     q.binds = binds;
     const QString unordered = QStringLiteral("SELECT ") + select + body;
     QStringList order;
-    if (!g.orderBy.isEmpty())
+    if (!g.orderBy.isEmpty() && !(g.sourceOrdered && def.sourceFn))
         order << g.orderBy;
-    if (!g.tieBreak.isEmpty())
+    if (!g.tieBreak.isEmpty() && !(g.sourceOrdered && def.sourceFn))
         order << g.tieBreak;
     q.sql = unordered;
+    q.unorderedSql = unordered;
     if (!order.isEmpty())
         q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
@@ -469,17 +470,27 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
         throw std::invalid_argument("no report " + req.key.toStdString());
     CheckConditions(db, *def, req.conds);
     const int grouping = GroupingOf(*def, req);
+    if (out.TotalFields().isEmpty())
+        if (const Layout* l = def->FindLayout(def->LayoutOf(grouping))) {
+            QStringList sums;
+            for (const LayoutCol& c : l->cols)
+                if (c.sum)
+                    sums << c.field;
+            out.SetTotalFields(sums);
+        }
     if (def->compute) {
         def->compute(ComputedRun{db, req.conds, req.serverDate, grouping}, out);
         return;
     }
     const ReportQuery q = BuildReportQuery(*def, grouping, req.conds, Dialect::Of(db));
-    OpenQuery(out, db, q);
+    OpenQuery(out, db, q, def->wholeRead);
 }
 
-void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q)
+void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool whole)
 {
-    if (Dialect::Of(db) == Backend::PostgreSQL) {
+    if (whole) {
+        out.OpenWhole(db, q.sql, q.binds);
+    } else if (Dialect::Of(db) == Backend::PostgreSQL) {
         // The driver reads a whole result before its first row: a page at a
         // time shows the first screen at once.
         PagedQuery pq;
@@ -488,9 +499,10 @@ void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q)
         pq.countSql = q.countSql;
         pq.countBinds = q.binds;
         pq.wholeSql = q.sql;
+        pq.unorderedSql = q.unorderedSql;
         out.OpenPaged(db, pq, 200);
     } else {
-        out.Open(db, q.sql, q.binds);
+        out.Open(db, q.sql, q.binds, q.unorderedSql);
     }
 }
 

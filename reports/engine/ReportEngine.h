@@ -37,7 +37,8 @@ struct ReportQuery
 {
     QString sql; // the whole query, with its order
     QVariantList binds;
-    QString countSql; // the number of its rows
+    QString countSql;     // the number of its rows
+    QString unorderedSql; // the rows without their order (count and totals)
 };
 
 // The grouping a request runs with.
@@ -59,11 +60,14 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
 
 // Runs a request into `out`: checks, then the query (read as the grid
 // scrolls; a page at a time on a back end that would read all first) or the
-// computed rows. Throws ReportRefused, or DbError for a failing query.
+// computed rows. Throws ReportRefused, or DbError for a failing query. The
+// totals of `out` (DataSet::SetTotalFields) are summed with the count; when
+// it has none, those of the grouping's factory layout.
 void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req);
 std::unique_ptr<DataSet> RunReport(const QSqlDatabase& db, const ReportRequest& req);
-// Opens a built query as OpenReport does (a page at a time on PostgreSQL).
-void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q);
+// Opens a built query as OpenReport does (a page at a time on PostgreSQL;
+// `whole`: every row at once, see ReportDef::wholeRead).
+void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool whole = false);
 
 // A drill-down from a row: the target's key and its conditions (the
 // source's conditions with the row's key added; a type filter of the source

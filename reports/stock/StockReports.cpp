@@ -266,12 +266,32 @@ void addWarehouseBills()
 
 // ---- Stock on hand ----
 
+// "显示禁用商品": without it disabled goods are left out.
+Filter stoppedGoodsBox()
+{
+    Filter f;
+    f.box = Box::Check;
+    f.name = QStringLiteral("IsStopSee");
+    f.caption = S("显示禁用商品");
+    f.whenUnchecked = QStringLiteral("Isstop = 0");
+    return f;
+}
+
+// "显示批次明细": the source splits batches.
+Filter batchDetailBox()
+{
+    Filter f;
+    f.box = Box::Check;
+    f.name = QStringLiteral("IsBatchList");
+    f.caption = S("显示批次明细");
+    f.inQuery = false;
+    return f;
+}
+
 SourceSql stockSource(const ConditionSet& c, int mode, Backend)
 {
     const bool perCk = mode == 0;
     const bool batches = c.Check(QStringLiteral("IsBatchList"));
-    const QString cols = perCk ? QStringLiteral("s.Goodsnum AS Goodsnum, s.Cknum AS Cknum")
-                               : QStringLiteral("s.Goodsnum AS Goodsnum");
     QString keys = perCk ? QStringLiteral("s.Goodsnum, s.Cknum") : QStringLiteral("s.Goodsnum");
     if (batches)
         keys += QStringLiteral(", s.batchnum");
@@ -279,21 +299,26 @@ SourceSql stockSource(const ConditionSet& c, int mode, Backend)
     const QString price =
         QStringLiteral("CASE WHEN SUM(s.Quantity) <> 0 THEN SUM(s.Allsum) / SUM(s.Quantity) %1 END")
             .arg(perCk ? QString() : QStringLiteral("ELSE 0"));
-    QString inner =
-        QStringLiteral("SELECT %1, %2 AS batchnum, SUM(s.Quantity) AS Quantity,"
-                       " %3 AS price, SUM(s.Allsum) AS AllSum FROM V_Stock s"
-                       " GROUP BY %4")
-            .arg(cols, batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), price, keys);
+    // One statement grouped in the order of the stock key's index, with the
+    // goods' (and the warehouse's) columns alongside: the rows come out in
+    // the report's order as the index is read, without a sort of them all.
     QString sql =
-        QStringLiteral("SELECT a.*, g.Goodsname AS Goodsname, g.Goodssortname AS GoodsSortname,"
-                       " g.GoodsSortnum AS GoodsSortnum, g.spec AS Spec, g.Units AS Units,"
-                       " g.Hstype AS HsType, g.Hstypenum AS HsTypenum, g.Pinpai AS Pinpai,"
-                       " g.candi AS Candi, g.hw AS Hw, g.IsLocknumRun AS IsLocknumRun,"
-                       " g.Py AS Py, g.Bzq AS Bzq, g.Bxq AS Bxq, g.Isstop AS Isstop,"
-                       " g.rem AS rem%1 FROM (%2) a JOIN Z_Goods g ON g.Goodsnum = a.Goodsnum%3")
-            .arg(perCk ? QStringLiteral(", c.ckname AS Ckname, c.Cktype AS Cktype") : QString(),
-                 inner,
-                 perCk ? QStringLiteral(" LEFT JOIN Z_Ck c ON c.cknum = a.Cknum") : QString());
+        QStringLiteral(
+            "SELECT s.Goodsnum AS Goodsnum%1, %2 AS batchnum, SUM(s.Quantity) AS Quantity,"
+            " %3 AS price, SUM(s.Allsum) AS AllSum, MAX(g.Goodsname) AS Goodsname,"
+            " MAX(g.Goodssortname) AS GoodsSortname, MAX(g.GoodsSortnum) AS GoodsSortnum,"
+            " MAX(g.spec) AS Spec, MAX(g.Units) AS Units, MAX(g.Hstype) AS HsType,"
+            " MAX(g.Hstypenum) AS HsTypenum, MAX(g.Pinpai) AS Pinpai, MAX(g.candi) AS Candi,"
+            " MAX(g.hw) AS Hw, MAX(g.IsLocknumRun) AS IsLocknumRun, MAX(g.Py) AS Py,"
+            " MAX(g.Bzq) AS Bzq, MAX(g.Bxq) AS Bxq, MAX(g.Isstop) AS Isstop, MAX(g.rem) AS rem%4"
+            " FROM V_Stock s JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum%5 GROUP BY %6"
+            " ORDER BY %7")
+            .arg(perCk ? QStringLiteral(", s.Cknum AS Cknum") : QString(),
+                 batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), price,
+                 perCk ? QStringLiteral(", MAX(c.ckname) AS Ckname, MAX(c.Cktype) AS Cktype")
+                       : QString(),
+                 perCk ? QStringLiteral(" LEFT JOIN Z_Ck c ON c.cknum = s.Cknum") : QString(), keys,
+                 keys);
     return {sql, {}};
 }
 
@@ -347,16 +372,8 @@ void addStockOnHand()
     Filter quan = Filter::Std(Box::QuanCmp);
     quan.codeCol = QStringLiteral("Quantity");
     quan.caption = S("库存数量：");
-    Filter stop;
-    stop.box = Box::Check;
-    stop.name = QStringLiteral("IsStopSee");
-    stop.caption = S("显示禁用商品");
-    stop.whenUnchecked = QStringLiteral("Isstop = 0");
-    Filter batch;
-    batch.box = Box::Check;
-    batch.name = QStringLiteral("IsBatchList");
-    batch.caption = S("显示批次明细");
-    batch.inQuery = false;
+    const Filter stop = stoppedGoodsBox();
+    const Filter batch = batchDetailBox();
     Filter quick = Filter::Std(Box::QuickFind);
     quick.shownInDialog = false;
     d.filters = {listFilter(0),
@@ -378,6 +395,7 @@ void addStockOnHand()
         g.text = mode == 0 ? S("分仓查询") : S("合仓查询");
         g.orderBy = mode == 0 ? QStringLiteral("Goodsnum, Cknum") : QStringLiteral("Goodsnum");
         g.tieBreak = QStringLiteral("batchnum");
+        g.sourceOrdered = true;
         g.layout = mode;
         g.drill.kind = Drill::Report;
         g.drill.report = QStringLiteral("ck_goodsiomx");
@@ -459,19 +477,10 @@ SourceSql ioSource(const ConditionSet& c, bool kinds)
         " COALESCE(g2.Firsum, 0) + COALESCE(g3.FirInS, 0) - COALESCE(g3.FirOutS, 0)"
         " + COALESCE(g3.InS, 0) - COALESCE(g3.OutS, 0) AS oversum,"
         " g3.InQ AS InQ, g3.OutQ AS OutQ");
-    QString kindSums;
-    if (kinds) {
-        for (const Kind& k : kKinds) {
-            const QString p = QLatin1String(k.prefix);
-            sql += QStringLiteral(", g3.%1quan AS %1quan, g3.%1sum AS %1sum").arg(p);
-            kindSums +=
-                QStringLiteral(", SUM(CASE WHEN Billdate >= ? AND %1 THEN %2 END) AS %3quan,"
-                               " SUM(CASE WHEN Billdate >= ? AND %1 THEN %4 END) AS %3sum")
-                    .arg(S(k.where),
-                         k.inSide ? QStringLiteral("inquan") : QStringLiteral("Outquan"), p,
-                         k.inSide ? QStringLiteral("incbsum") : QStringLiteral("Outcbsum"));
-        }
-    }
+    if (kinds)
+        for (const Kind& k : kKinds)
+            sql += QStringLiteral(", g3.%1quan AS %1quan, g3.%1sum AS %1sum")
+                       .arg(QLatin1String(k.prefix));
     sql += QStringLiteral(
                " FROM (SELECT Goodsname, Goodsnum, spec AS Spec, Units, GoodsSortnum,"
                " Goodssortname AS GoodsSortname, Hstype, Hstypenum, fzunits AS FzUnits, hw AS Hw,"
@@ -482,23 +491,45 @@ SourceSql ioSource(const ConditionSet& c, bool kinds)
     ck();
     // One pass over the ledger up to the end date: before the start is the
     // opening, from the start on the range.
-    sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum,"
-                          " SUM(CASE WHEN Billdate < ? THEN inquan END) AS FirInQ,"
-                          " SUM(CASE WHEN Billdate < ? THEN incbsum END) AS FirInS,"
-                          " SUM(CASE WHEN Billdate < ? THEN Outquan END) AS FirOutQ,"
-                          " SUM(CASE WHEN Billdate < ? THEN Outcbsum END) AS FirOutS,"
-                          " SUM(CASE WHEN Billdate >= ? THEN inquan END) AS InQ,"
-                          " SUM(CASE WHEN Billdate >= ? THEN incbsum END) AS InS,"
-                          " SUM(CASE WHEN Billdate >= ? THEN Outquan END) AS OutQ,"
-                          " SUM(CASE WHEN Billdate >= ? THEN Outcbsum END) AS OutS%1"
-                          " FROM V_GoodsAllList WHERE Billdate <= ?%2 GROUP BY goodsnum) g3"
-                          " ON g3.goodsnum = g1.Goodsnum")
-               .arg(kindSums, w);
+    const QString split =
+        QStringLiteral(" SUM(CASE WHEN Billdate < ? THEN inquan END) AS FirInQ,"
+                       " SUM(CASE WHEN Billdate < ? THEN incbsum END) AS FirInS,"
+                       " SUM(CASE WHEN Billdate < ? THEN Outquan END) AS FirOutQ,"
+                       " SUM(CASE WHEN Billdate < ? THEN Outcbsum END) AS FirOutS,"
+                       " SUM(CASE WHEN Billdate >= ? THEN inquan END) AS InQ,"
+                       " SUM(CASE WHEN Billdate >= ? THEN incbsum END) AS InS,"
+                       " SUM(CASE WHEN Billdate >= ? THEN Outquan END) AS OutQ,"
+                       " SUM(CASE WHEN Billdate >= ? THEN Outcbsum END) AS OutS");
+    if (!kinds) {
+        sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum,%1 FROM V_GoodsAllList"
+                              " WHERE Billdate <= ?%2 GROUP BY goodsnum) g3"
+                              " ON g3.goodsnum = g1.Goodsnum")
+                   .arg(split, w);
+    } else {
+        // The ledger summed per goods and kind of business first (an index
+        // gives the rows in that order), then spread into one pair of
+        // columns per kind: the kinds' conditions are weighed once per
+        // group, not once per ledger row.
+        QString kindSums;
+        for (const Kind& k : kKinds)
+            kindSums +=
+                QStringLiteral(", SUM(CASE WHEN %1 THEN %2 END) AS %3quan,"
+                               " SUM(CASE WHEN %1 THEN %4 END) AS %3sum")
+                    .arg(S(k.where), k.inSide ? QStringLiteral("InQ") : QStringLiteral("OutQ"),
+                         QLatin1String(k.prefix),
+                         k.inSide ? QStringLiteral("InS") : QStringLiteral("OutS"));
+        sql += QStringLiteral(
+                   " LEFT JOIN (SELECT goodsnum, SUM(FirInQ) AS FirInQ, SUM(FirInS) AS FirInS,"
+                   " SUM(FirOutQ) AS FirOutQ, SUM(FirOutS) AS FirOutS, SUM(InQ) AS InQ,"
+                   " SUM(InS) AS InS, SUM(OutQ) AS OutQ, SUM(OutS) AS OutS%1"
+                   " FROM (SELECT goodsnum, billtypenum, Othbilltypenum, Othbilltype,%2"
+                   " FROM V_GoodsAllList WHERE Billdate <= ?%3"
+                   " GROUP BY goodsnum, billtypenum, Othbilltypenum, Othbilltype) k"
+                   " GROUP BY goodsnum) g3 ON g3.goodsnum = g1.Goodsnum")
+                   .arg(kindSums, split, w);
+    }
     for (int i = 0; i < 8; ++i)
         binds << c.sdate;
-    if (kinds)
-        for (size_t i = 0; i < std::size(kKinds) * 2; ++i)
-            binds << c.sdate;
     binds << c.edate;
     ck();
     return {sql, binds};
@@ -536,6 +567,7 @@ ReportDef ioSummary(const char* key, const char* title, const char* object,
     d.dialogObjectName = QLatin1String(dialogObject);
     d.sourceFn = [kinds](const ConditionSet& c, int, Backend) { return ioSource(c, kinds); };
     d.alias = QStringLiteral("G");
+    d.wholeRead = true;
     d.keyColumns = {QStringLiteral("goodsnum")};
     Filter ck = Filter::Std(Box::Ck);
     ck.inQuery = false; // the source reads it: it limits the sums, not the goods
@@ -719,16 +751,8 @@ void addDistribution()
     d.dialogCaption = S("库存分布状况查询条件选择");
     d.dialogObjectName = QStringLiteral("TFindCk_JsStockFBCondfrm");
     d.keyColumns = {QStringLiteral("goodsnum")};
-    Filter stop;
-    stop.box = Box::Check;
-    stop.name = QStringLiteral("IsStopSee");
-    stop.caption = S("显示禁用商品");
-    stop.whenUnchecked = QStringLiteral("Isstop = 0");
-    Filter batch;
-    batch.box = Box::Check;
-    batch.name = QStringLiteral("IsBatchList");
-    batch.caption = S("显示批次明细");
-    batch.inQuery = false;
+    const Filter stop = stoppedGoodsBox();
+    const Filter batch = batchDetailBox();
     d.filters = {Filter::Std(Box::Goods), Filter::Std(Box::Spec), stop, batch};
     d.dateBar = DateBar::Hidden;
     // The warehouse columns follow the warehouse list read for this very
@@ -774,12 +798,15 @@ void addDistribution()
         const QueryParts p = FilterParts(*self, 0, r.conds, Dialect::Of(r.db));
         ReportQuery q;
         const QString body = QStringLiteral(" FROM (%1) W WHERE 1=1%2").arg(grouped, p.where);
-        q.sql =
+        q.unorderedSql =
             QStringLiteral("SELECT W.*, Fn_GetFzQuan(Goodsnum, AllQuan) AS AllfzQuan%1").arg(fz) +
-            body + QStringLiteral(" ORDER BY Goodsnum, batchnum");
+            body;
+        q.sql = q.unorderedSql + QStringLiteral(" ORDER BY Goodsnum, batchnum");
         q.binds = ckBinds + p.binds;
         q.countSql = QStringLiteral("SELECT COUNT(*)") + body;
-        OpenQuery(out, r.db, q);
+        // Read whole on SQLite, where the unit texts cost little; the
+        // server computes them for the page shown only.
+        OpenQuery(out, r.db, q, Dialect::Of(r.db) == Backend::SQLite);
         out.setProperty("warehouses", names);
     };
     Grouping g;

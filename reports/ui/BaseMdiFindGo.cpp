@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "Dialogs.h"
+#include "FilterBarWindow.h"
 #include "FormEvents.h"
 #include "GridLayout.h"
 #include "GridPrint.h"
@@ -136,6 +137,17 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
     Adofind = new DataSet(this);
     DBGridEh1->SetDataSet(Adofind);
     DBGridEh1->SetSumListActive(def->footer);
+    if (def->rowColours) {
+        DBGridEh1->SetRowColorRule([this](int row) {
+            const RowColours c = m_def->rowColours(*Adofind, row);
+            RowColors g;
+            if (c.background >= 0)
+                g.background = QColor(QRgb(c.background));
+            if (c.text >= 0)
+                g.text = QColor(QRgb(c.text));
+            return g;
+        });
+    }
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
@@ -243,6 +255,12 @@ void TBaseMdifindGofrm::FormShow()
     typeLab->setText(m_def->typeLabel + m_conds.ListText(0));
     Othtypelab->setVisible(!m_def->othTypeLabel.isEmpty());
     Othtypelab->setText(m_def->othTypeLabel + m_conds.ListText(1));
+    if (m_def->warehouseLabel > 0) {
+        QLabel* l = m_def->warehouseLabel == 1 ? typeLab : Othtypelab;
+        const QString ck = m_conds.ck.text.trimmed();
+        l->setText(QStringLiteral("仓库：") + (ck.isEmpty() ? QStringLiteral("所有") : ck));
+        l->setVisible(true);
+    }
     FormResize();
 
     ShowWait(QStringLiteral("正在查询，请稍后...."), WaitAnim::Busy);
@@ -262,8 +280,14 @@ void TBaseMdifindGofrm::FormShow()
     if (!m_def->countText.isEmpty())
         bar->setText(QStringLiteral("共计：") + QString::number(Adofind->RecordCount()) +
                      m_def->countText);
+    afterOpen();
     DBGridEh1->RecalcFooter();
     FormResize();
+}
+
+QString TBaseMdifindGofrm::dateText() const
+{
+    return timefw->text();
 }
 
 void TBaseMdifindGofrm::openRows()
@@ -273,6 +297,8 @@ void TBaseMdifindGofrm::openRows()
     r.grouping = m_grouping;
     r.conds = m_conds;
     r.serverDate = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
+    // The footer's totals come with the count.
+    Adofind->SetTotalFields(DBGridEh1->FooterSumFields());
     OpenReport(*Adofind, DmFrm->ADOConnMain, r);
 }
 
@@ -311,7 +337,8 @@ void TBaseMdifindGofrm::BMxSeeClick()
         return;
     }
     const DrillTarget t =
-        DrillToReport(*m_def, m_grouping, m_conds, *Adofind, DBGridEh1->CurrentRecord());
+        DrillToReport(*m_def, m_grouping, m_conds, *Adofind, DBGridEh1->CurrentRecord(),
+                      QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd")));
     if (t.ok)
         OpenReportList(t.key, t.conds);
 }
@@ -345,7 +372,7 @@ void TBaseMdifindGofrm::BprintClick()
         return;
     }
     GridPrinter& p = Printdbgrid();
-    p.BeforeGridText = timefw->text();
+    p.BeforeGridText = dateText();
     p.Grid = DBGridEh1;
     QString header = m_def->printTitle.isEmpty() ? ModName : m_def->printTitle;
     if (m_def->titleWithGrouping && !groupingText().isEmpty())
@@ -366,10 +393,10 @@ void TBaseMdifindGofrm::BoutClick()
     QString title = m_def->exportTitle.isEmpty() ? ModName : m_def->exportTitle;
     if (m_def->titleWithGrouping && !groupingText().isEmpty())
         title += QLatin1Char('-') + groupingText();
-    const QString dateText =
-        m_def->exportToday ? QStringLiteral("日期:") + QDate::currentDate().toString(Qt::ISODate)
-                           : timefw->text();
-    if (!GridToExcel(DBGridEh1, title, dateText, QStringLiteral("内容")).isEmpty())
+    const QString when = m_def->exportToday
+                             ? QStringLiteral("日期:") + QDate::currentDate().toString(Qt::ISODate)
+                             : dateText();
+    if (!GridToExcel(DBGridEh1, title, when, QStringLiteral("内容")).isEmpty())
         WriteLog(6, ModName, QStringLiteral("导出数据"), QString());
 }
 
@@ -393,6 +420,11 @@ TReportListfrm::TReportListfrm(const ReportDef* def, QWidget* parent)
 TBaseMdifindGofrm* OpenReportList(const QString& key, const ConditionSet& conds, int grouping)
 {
     RegisterAllReports();
+    static const bool windowsRegistered = [] {
+        RegisterStockReportWindows();
+        return true;
+    }();
+    Q_UNUSED(windowsRegistered);
     const ReportDef* def = FindReport(key);
     if (!def)
         return nullptr;

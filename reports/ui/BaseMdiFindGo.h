@@ -30,7 +30,7 @@ public:
     const Reports::ConditionSet& Conditions() const { return m_conds; }
     int GroupingShown() const { return m_grouping; }
     // Shows the window again with the stored conditions (刷新).
-    void FormShow();
+    virtual void FormShow();
 
     QFrame* Panel1 = nullptr;
     QToolButton* Bfind = nullptr;
@@ -60,12 +60,16 @@ public:
 protected:
     // Hooks a window with rows of its own overrides: fills Adofind.
     virtual void openRows();
+    // After the rows are open (columns that follow the rows, labels).
+    virtual void afterOpen() {}
+    // The text above the printed grid and the export's date text.
+    virtual QString dateText() const;
     virtual void BfindClick();
     virtual void BMxSeeClick();
     virtual void BseeClick();
     void BtalClick();
-    void BprintClick();
-    void BoutClick();
+    virtual void BprintClick();
+    virtual void BoutClick();
     void bthelpClick();
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -23,6 +23,7 @@ private slots:
     void tradeSaveChecks();
     void unitLadderSameOnBothSides_data();
     void unitLadderSameOnBothSides();
+    void unitLadderChangeShowsAtOnce();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -415,6 +416,33 @@ void TestEngine::unitLadderSameOnBothSides()
     QCOMPARE(ScalarOn(db(), "SELECT Fn_GetFzQuan('GS00001', ?)", {c.quan}).toString(), c.text);
     QCOMPARE(ScalarOn(db(), "SELECT Fn_GetFzUnits('gs00001')").toString(),
              QStringLiteral("1箱=12个"));
+}
+
+// A report calls the unit functions for every row; whatever they keep
+// between calls must not outlive a change of the ladder, made on the same
+// connection or committed on another.
+void TestEngine::unitLadderChangeShowsAtOnce()
+{
+    const QString fz = QStringLiteral("SELECT Fn_GetFzQuan('GS00001', 30)");
+    QCOMPARE(ScalarOn(db(), fz).toString(), QStringLiteral("2箱6个"));
+    MustExec(db(), QStringLiteral("UPDATE Z_GoodsUnits SET Fzsf = 10 WHERE Goodsnum = 'GS00001'"
+                                  " AND Unitstypenum = 1"));
+    QCOMPARE(ScalarOn(db(), fz).toString(), QStringLiteral("3箱"));
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("ladder"));
+    QCOMPARE(ScalarOn(other, fz).toString(), QStringLiteral("3箱"));
+    MustExec(db(), QStringLiteral("UPDATE Z_GoodsUnits SET Fzsf = 12 WHERE Goodsnum = 'GS00001'"
+                                  " AND Unitstypenum = 1"));
+    QCOMPARE(ScalarOn(other, fz).toString(), QStringLiteral("2箱6个"));
+    QCOMPARE(ScalarOn(other, QStringLiteral("SELECT Fn_GetFzUnits('GS00001')")).toString(),
+             QStringLiteral("1箱=12个"));
+    // Called for the rows of a table, as reports do.
+    const QString rows = QStringLiteral("SELECT Fn_GetFzQuan(Goodsnum, 30) FROM Z_GoodsUnits"
+                                        " WHERE Goodsnum = 'GS00001' AND Unitstypenum = 1");
+    QCOMPARE(ScalarOn(other, rows).toString(), QStringLiteral("2箱6个"));
+    MustExec(db(), QStringLiteral("UPDATE Z_GoodsUnits SET Fzsf = 10 WHERE Goodsnum = 'GS00001'"
+                                  " AND Unitstypenum = 1"));
+    QCOMPARE(ScalarOn(other, rows).toString(), QStringLiteral("3箱"));
+    QCOMPARE(ScalarOn(db(), rows).toString(), QStringLiteral("3箱"));
 }
 
 QTEST_MAIN(TestEngine)

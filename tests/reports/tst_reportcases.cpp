@@ -302,6 +302,8 @@ void TestReportCases::runCase()
                 QStringLiteral("row %1, %2: expected \"%3\", got \"%4\"")
                     .arg(r + 1)
                     .arg(fields.at(i), w, a.isNull() ? QStringLiteral("NULL") : a.toString());
+            if (w.isEmpty() && a.isNull())
+                continue; // an empty field matches NULL
             bool isNum = false;
             const double wn = w.toDouble(&isNum);
             if (isNum && !w.isEmpty()) {

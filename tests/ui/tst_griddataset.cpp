@@ -30,6 +30,8 @@ private slots:
     void titleSortKeepsTheCurrentRecord_data();
     void titleSortKeepsTheCurrentRecord();
     void sumsByDatabaseAndFromMemoryAgree();
+    void totalsComeWithTheCount_data();
+    void totalsComeWithTheCount();
     void memoryRowsAddRemoveAndChanged();
     void passesTheModelTester();
 
@@ -298,6 +300,56 @@ void TestGridDataSet::sumsByDatabaseAndFromMemoryAgree()
     ds.SetValue(0, QStringLiteral("Amount"), 0.0); // was 751.5
     QCOMPARE(ds.Sum(QStringLiteral("Amount")), expected - 751.5);
     QCOMPARE(ds.Sum(QStringLiteral("nothing")), 0.0);
+}
+
+void TestGridDataSet::totalsComeWithTheCount_data()
+{
+    QTest::addColumn<bool>("paged");
+    QTest::newRow("read as the grid scrolls") << false;
+    QTest::newRow("read by pages") << true;
+}
+
+// The footer's fields are summed by the statement that counts the rows,
+// over the rows without their order; a text field among them is no error.
+void TestGridDataSet::totalsComeWithTheCount()
+{
+    QFETCH(bool, paged);
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    MakeDemoTable(db, 1000);
+    const QString rows = QStringLiteral("SELECT * FROM T_Demo WHERE Qty > ?");
+    const QString ordered = rows + QStringLiteral(" ORDER BY Code DESC");
+    DataSet ds;
+    ds.SetTotalFields({QStringLiteral("Amount"), QStringLiteral("qty"), QStringLiteral("Code"),
+                       QStringLiteral("nothing")});
+    if (paged) {
+        PagedQuery q;
+        q.sql = ordered + QStringLiteral(" LIMIT ? OFFSET ?");
+        q.before << 500;
+        q.countSql = QStringLiteral("SELECT COUNT(*) FROM T_Demo WHERE Qty > ?");
+        q.countBinds << 500;
+        q.wholeSql = ordered;
+        q.unorderedSql = rows;
+        ds.OpenPaged(db, q, 50);
+    } else {
+        ds.Open(db, ordered, {500}, rows);
+    }
+    const double amount = (501 + 1000) * 500 / 2 * 1.5;
+    QCOMPARE(ds.RecordCount(), 500);
+    QCOMPARE(ds.Value(0, QStringLiteral("Code")).toString(), QStringLiteral("C01000"));
+    QCOMPARE(ds.Sum(QStringLiteral("Amount")), amount);
+    QCOMPARE(ds.Sum(QStringLiteral("Qty")), (501 + 1000) * 500 / 2.0);
+    // Summed by the database; a driver that holds every row already (the
+    // PostgreSQL one, read as the grid scrolls) sums them where they are.
+    if (paged || !TestDb::UsingPg())
+        QVERIFY(ds.FetchedCount() < 500);
+    QCOMPARE(ds.Sum(QStringLiteral("Code")), 0.0);
+    // An edit is summed from memory; a requery sums the database again.
+    ds.SetValue(0, QStringLiteral("Amount"), 0.0); // was 1500
+    QCOMPARE(ds.Sum(QStringLiteral("Amount")), amount - 1500);
+    MustExec(db, QStringLiteral("UPDATE T_Demo SET Amount = 0 WHERE Qty = 501"));
+    ds.Requery();
+    QCOMPARE(ds.RecordCount(), 500);
+    QCOMPARE(ds.Sum(QStringLiteral("Amount")), amount - 751.5);
 }
 
 void TestGridDataSet::memoryRowsAddRemoveAndChanged()

@@ -20,7 +20,8 @@ void TstHelpPages::everyTopicHasItsPage()
     static const QRegularExpression topic(
         QStringLiteral("QStringLiteral\\(\"(htm/[^\"]+\\.htm)\"\\)"));
     QMap<QString, QString> used; // topic -> first source that opens it
-    for (const char* folder : {"app", "acctmgr", "ui", "data", "sysusers", "masterdata"}) {
+    for (const char* folder :
+         {"app", "acctmgr", "ui", "data", "sysusers", "masterdata", "reports"}) {
         QDirIterator it(root.filePath(QLatin1String(folder)), {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
