@@ -967,7 +967,6 @@ void TestReturnsOrders::remindersOpenOrders()
     w->close();
 }
 
-
 // ---------------------------------------------------------------- keyboard
 
 void TestReturnsOrders::roadByKeyboard_data()
