@@ -383,16 +383,16 @@ void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutC
     case Sums::Plain:
         break;
     case Sums::Back:
-        add(QStringLiteral("COALESCE(%1, 0)").arg(back), QStringLiteral("backquan"),
-            "已退货|数量", "q");
+        add(QStringLiteral("COALESCE(%1, 0)").arg(back), QStringLiteral("backquan"), "已退货|数量",
+            "q");
         if (goods)
             fz(back, QStringLiteral("backFzquan"), "已退货|辅助数量");
         add(QStringLiteral("COALESCE(SUM(backsum), 0)"), QStringLiteral("backsum"), "已退货|金额",
             "s");
         break;
     case Sums::Over:
-        add(QStringLiteral("COALESCE(%1, 0)").arg(over), QStringLiteral("Overquan"),
-            "已执行|数量", "q");
+        add(QStringLiteral("COALESCE(%1, 0)").arg(over), QStringLiteral("Overquan"), "已执行|数量",
+            "q");
         if (goods)
             fz(over, QStringLiteral("OverFzquan"), "已执行|辅助数量");
         add(QStringLiteral("COALESCE(SUM(oversum), 0)"), QStringLiteral("oversum"), "已执行|金额",
@@ -401,14 +401,14 @@ void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutC
     case Sums::Remain: {
         const QString last = QStringLiteral("SUM(basicquan - COALESCE(backquan, 0) * fzsf - "
                                             "COALESCE(overquan, 0) * fzsf)");
-        add(QStringLiteral("COALESCE(%1, 0)").arg(over), QStringLiteral("overquan"),
-            "已结算|数量", "q");
+        add(QStringLiteral("COALESCE(%1, 0)").arg(over), QStringLiteral("overquan"), "已结算|数量",
+            "q");
         if (goods)
             fz(over, QStringLiteral("overFzquan"), "已结算|辅助数量");
         add(QStringLiteral("COALESCE(SUM(oversum), 0)"), QStringLiteral("oversum"), "已结算|金额",
             "s");
-        add(QStringLiteral("COALESCE(%1, 0)").arg(back), QStringLiteral("backquan"),
-            "已退货|数量", "q");
+        add(QStringLiteral("COALESCE(%1, 0)").arg(back), QStringLiteral("backquan"), "已退货|数量",
+            "q");
         if (goods)
             fz(back, QStringLiteral("backFzquan"), "已退货|辅助数量");
         add(QStringLiteral("COALESCE(SUM(backsum), 0)"), QStringLiteral("backsum"), "已退货|金额",
@@ -557,16 +557,16 @@ void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
     l.list = 0;
     d.filters = kindFilters(k, false, false);
     d.filters.insert(d.filters.begin(), l);
-    const QString basic = QStringLiteral(
-        "CAST(CAST(ROUND(%1, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
-    d.derived = {
-        {QStringLiteral("zt"), S("CASE WHEN Isstop = 0 THEN '正常' ELSE '终止' END")},
-        {QStringLiteral("basUnitquan"), BasUnitquanExpr()},
-        {QStringLiteral("noquan"), QStringLiteral("quantity - COALESCE(overquan, 0)")},
-        {QStringLiteral("overbasicquan"), basic.arg(QStringLiteral("COALESCE(overquan, 0) * fzsf"))},
-        {QStringLiteral("nosum"), QStringLiteral("unitsum - COALESCE(oversum, 0)")},
-        {QStringLiteral("nobasicquan"),
-         basic.arg(QStringLiteral("(quantity - COALESCE(overquan, 0)) * fzsf"))}};
+    const QString basic =
+        QStringLiteral("CAST(CAST(ROUND(%1, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
+    d.derived = {{QStringLiteral("zt"), S("CASE WHEN Isstop = 0 THEN '正常' ELSE '终止' END")},
+                 {QStringLiteral("basUnitquan"), BasUnitquanExpr()},
+                 {QStringLiteral("noquan"), QStringLiteral("quantity - COALESCE(overquan, 0)")},
+                 {QStringLiteral("overbasicquan"),
+                  basic.arg(QStringLiteral("COALESCE(overquan, 0) * fzsf"))},
+                 {QStringLiteral("nosum"), QStringLiteral("unitsum - COALESCE(oversum, 0)")},
+                 {QStringLiteral("nobasicquan"),
+                  basic.arg(QStringLiteral("(quantity - COALESCE(overquan, 0)) * fzsf"))}};
     Grouping g;
     g.orderBy = QStringLiteral("billdate");
     g.tieBreak = QStringLiteral("Billnum, Rownum");
@@ -574,28 +574,27 @@ void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
     g.drill.billType = QLatin1String(k.billCode);
     d.groupings = {g};
     d.typeLabel = S("查询类型：");
-    std::vector<LayoutCol> cols = {
-        {QStringLiteral("Billdate"), S("单据日期"), 80},
-        {QStringLiteral("Billnum"), S("单据编号"), 130},
-        {QStringLiteral("zt"), S("状态"), 40},
-        {k.sales ? QStringLiteral("Khname") : QStringLiteral("Gysname"),
-         k.sales ? S("客户") : S("供应商"), 110},
-        {col, k.sales ? S("交货日期") : S("到货日期"), 80},
-        {QStringLiteral("Goodsnum"), S("商品编码"), 80},
-        {QStringLiteral("Goodsname"), S("商品名称"), 120},
-        {QStringLiteral("Spec"), S("规格型号"), 70},
-        {QStringLiteral("Units"), S("单位"), 40},
-        {QStringLiteral("Quantity"), S("订货|数量"), 60, true, "q"},
-        {QStringLiteral("Unitsum"), S("订货|金额"), 80, true, "s"},
-        {QStringLiteral("basUnitquan"), S("订货|基本数量"), 70},
-        {QStringLiteral("OverQuan"), S("已执行|数量"), 60, true, "q"},
-        {QStringLiteral("OverSum"), S("已执行|金额"), 80, true, "s"},
-        {QStringLiteral("overbasicquan"), S("已执行|基本数量"), 70},
-        {QStringLiteral("noquan"), S("未执行|数量"), 60, true, "q"},
-        {QStringLiteral("nosum"), S("未执行|金额"), 80, true, "s"},
-        {QStringLiteral("nobasicquan"), S("未执行|基本数量"), 70},
-        {QStringLiteral("Ygname"), S("业务员"), 60},
-        {QStringLiteral("Zy"), S("摘要"), 120}};
+    std::vector<LayoutCol> cols = {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                                   {QStringLiteral("Billnum"), S("单据编号"), 130},
+                                   {QStringLiteral("zt"), S("状态"), 40},
+                                   {k.sales ? QStringLiteral("Khname") : QStringLiteral("Gysname"),
+                                    k.sales ? S("客户") : S("供应商"), 110},
+                                   {col, k.sales ? S("交货日期") : S("到货日期"), 80},
+                                   {QStringLiteral("Goodsnum"), S("商品编码"), 80},
+                                   {QStringLiteral("Goodsname"), S("商品名称"), 120},
+                                   {QStringLiteral("Spec"), S("规格型号"), 70},
+                                   {QStringLiteral("Units"), S("单位"), 40},
+                                   {QStringLiteral("Quantity"), S("订货|数量"), 60, true, "q"},
+                                   {QStringLiteral("Unitsum"), S("订货|金额"), 80, true, "s"},
+                                   {QStringLiteral("basUnitquan"), S("订货|基本数量"), 70},
+                                   {QStringLiteral("OverQuan"), S("已执行|数量"), 60, true, "q"},
+                                   {QStringLiteral("OverSum"), S("已执行|金额"), 80, true, "s"},
+                                   {QStringLiteral("overbasicquan"), S("已执行|基本数量"), 70},
+                                   {QStringLiteral("noquan"), S("未执行|数量"), 60, true, "q"},
+                                   {QStringLiteral("nosum"), S("未执行|金额"), 80, true, "s"},
+                                   {QStringLiteral("nobasicquan"), S("未执行|基本数量"), 70},
+                                   {QStringLiteral("Ygname"), S("业务员"), 60},
+                                   {QStringLiteral("Zy"), S("摘要"), 120}};
     d.layouts = {{0, d.title, cols}};
     RegisterReport(d);
 }
