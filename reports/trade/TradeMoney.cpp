@@ -205,8 +205,8 @@ QString marginRate(const QString& sales, const QString& cost)
 
 std::vector<Filter> marginFilters()
 {
-    return boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm,
-                  Box::Czy, Box::Entmen, Box::Dates});
+    return boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm, Box::Czy,
+                  Box::Entmen, Box::Dates});
 }
 
 void addMargin()
@@ -315,14 +315,15 @@ void addMargin()
         Grouping g;
         g.text = S(gs[i].text);
         g.groupBy = QLatin1String(gs[i].keys);
-        g.select = g.groupBy +
-                   QStringLiteral(", COALESCE(SUM(basicquan), 0) AS xsQuan,"
-                                  " COALESCE(SUM(Unitsum), 0) AS xssum,"
-                                  " COALESCE(SUM(cbsum), 0) AS cbsum,"
-                                  " COALESCE(SUM(Unitsum), 0) - COALESCE(SUM(cbsum), 0) AS lrsum, ") +
-                   marginRate(QStringLiteral("COALESCE(SUM(Unitsum), 0)"),
-                              QStringLiteral("COALESCE(SUM(cbsum), 0)")) +
-                   QStringLiteral(" AS lrl");
+        g.select =
+            g.groupBy +
+            QStringLiteral(", COALESCE(SUM(basicquan), 0) AS xsQuan,"
+                           " COALESCE(SUM(Unitsum), 0) AS xssum,"
+                           " COALESCE(SUM(cbsum), 0) AS cbsum,"
+                           " COALESCE(SUM(Unitsum), 0) - COALESCE(SUM(cbsum), 0) AS lrsum, ") +
+            marginRate(QStringLiteral("COALESCE(SUM(Unitsum), 0)"),
+                       QStringLiteral("COALESCE(SUM(cbsum), 0)")) +
+            QStringLiteral(" AS lrl");
         std::vector<LayoutCol> cols = gs[i].cols;
         cols.push_back({QStringLiteral("xsQuan"), S("销售数量"), 70, true, "q"});
         if (i == 0) {
@@ -335,11 +336,11 @@ void addMargin()
             cols.push_back({QStringLiteral("xspjprice"), S("销售均价"), 70, false, "p"});
             cols.push_back({QStringLiteral("cbpjprice"), S("成本均价"), 70, false, "p"});
         }
-        for (const LayoutCol& c : std::vector<LayoutCol>{
-                 {QStringLiteral("xssum"), S("销售金额"), 80, true, "s"},
-                 {QStringLiteral("cbsum"), S("成本金额"), 80, true, "s"},
-                 {QStringLiteral("lrsum"), S("毛利"), 80, true, "s"},
-                 {QStringLiteral("lrl"), S("毛利率%"), 60, false, "s"}})
+        for (const LayoutCol& c :
+             std::vector<LayoutCol>{{QStringLiteral("xssum"), S("销售金额"), 80, true, "s"},
+                                    {QStringLiteral("cbsum"), S("成本金额"), 80, true, "s"},
+                                    {QStringLiteral("lrsum"), S("毛利"), 80, true, "s"},
+                                    {QStringLiteral("lrl"), S("毛利率%"), 60, false, "s"}})
             cols.push_back(c);
         g.orderBy = QLatin1String(gs[i].drill);
         g.layout = int(i);
@@ -464,10 +465,11 @@ void rankRows(const ComputedRun& r, DataSet& out)
     const double profit = n - c;
     const RankKeys& k = kRank[std::clamp(r.grouping, 0, 3)];
     const QString keys = QLatin1String(k.keys);
-    const QString num = backend == Backend::PostgreSQL ? QStringLiteral("NUMERIC")
-                                                       : QStringLiteral("REAL");
+    const QString num =
+        backend == Backend::PostgreSQL ? QStringLiteral("NUMERIC") : QStringLiteral("REAL");
     const QString net = QStringLiteral("(SUM(xssum) - SUM(backsum))");
-    const QString pr = QStringLiteral("(SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)))");
+    const QString pr =
+        QStringLiteral("(SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)))");
     QString sql =
         QStringLiteral("SELECT %1, SUM(xsquan) - SUM(backquan) AS xsQuan, %2 AS xssum,"
                        " SUM(xscbsum) - SUM(backcbsum) AS cbsum, %3 AS lrsum,"
@@ -554,9 +556,8 @@ void addRanking()
     }
     d.lists = {groups};
     d.filters = {listBox(0)};
-    for (const Filter& f :
-         boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm, Box::Czy,
-                Box::Entmen, Box::Dates}))
+    for (const Filter& f : boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg,
+                                  Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.compute = rankRows;
     d.costKey = true;
@@ -575,12 +576,11 @@ void addRanking()
 
 void priceWalk(const ComputedRun& r, DataSet& out)
 {
-    const QStringList fields = {QStringLiteral("billdate"),    QStringLiteral("Billnum"),
-                                QStringLiteral("Othbilltype"), QStringLiteral("gysnum"),
-                                QStringLiteral("gysname"),     QStringLiteral("gyssortname"),
-                                QStringLiteral("Inquan"),      QStringLiteral("basicunits"),
-                                QStringLiteral("infzquan"),    QStringLiteral("InPrice"),
-                                QStringLiteral("InSum"),       QStringLiteral("upbl")};
+    const QStringList fields = {
+        QStringLiteral("billdate"), QStringLiteral("Billnum"),    QStringLiteral("Othbilltype"),
+        QStringLiteral("gysnum"),   QStringLiteral("gysname"),    QStringLiteral("gyssortname"),
+        QStringLiteral("Inquan"),   QStringLiteral("basicunits"), QStringLiteral("infzquan"),
+        QStringLiteral("InPrice"),  QStringLiteral("InSum"),      QStringLiteral("upbl")};
     out.OpenMemory(fields);
     const auto line = [&](const QString& text) {
         QVariantList v;
@@ -600,7 +600,8 @@ void priceWalk(const ComputedRun& r, DataSet& out)
         sql += QStringLiteral(" AND gysnum = ?");
         binds << gys;
     }
-    sql += QStringLiteral(" AND Billdate >= ? AND Billdate <= ? ORDER BY Billdate, Indate, billnum");
+    sql +=
+        QStringLiteral(" AND Billdate >= ? AND Billdate <= ? ORDER BY Billdate, Indate, billnum");
     binds << r.conds.sdate << r.conds.edate;
     QSqlQuery q = RunQuery(r.db, sql, binds);
     double quan = 0, sum = 0, previous = 0;
@@ -613,8 +614,8 @@ void priceWalk(const ComputedRun& r, DataSet& out)
         quan += q.value(6).toDouble();
         sum += q.value(9).toDouble();
         out.AppendRow({q.value(0), q.value(1).toString().trimmed(), q.value(2), q.value(3),
-                       q.value(4), q.value(5), q.value(6), q.value(7), q.value(10), p,
-                       q.value(9), QString::number(change, 'g', 15) + QLatin1Char('%')});
+                       q.value(4), q.value(5), q.value(6), q.value(7), q.value(10), p, q.value(9),
+                       QString::number(change, 'g', 15) + QLatin1Char('%')});
         previous = p;
         any = true;
     }
@@ -703,7 +704,8 @@ void Trade::BillPayments(const QSqlDatabase& db, const QString& code, const QStr
         binds << b;
     }
     out.OpenWhole(db,
-                  QStringLiteral("SELECT * FROM (%1) s ORDER BY dates, billnum")
+                  QStringLiteral("SELECT * FROM (%1) s ORDER BY CASE WHEN dates IS NULL THEN 1 ELSE"
+                                 " 0 END, dates, billnum")
                       .arg(parts.join(QStringLiteral(" UNION ALL "))),
                   binds);
 }
@@ -711,6 +713,42 @@ void Trade::BillPayments(const QSqlDatabase& db, const QString& code, const QStr
 QString Trade::RankLabelField(int grouping)
 {
     return QLatin1String(kRank[std::clamp(grouping, 0, 3)].label);
+}
+
+QString Trade::RankValueField(int valueIndex)
+{
+    switch (valueIndex) {
+    case 1:
+        return QStringLiteral("xssum");
+    case 2:
+        return QStringLiteral("lrsum");
+    default:
+        return QStringLiteral("xsQuan");
+    }
+}
+
+Trade::RankChartData Trade::RankChart(const DataSet& rows, int grouping, int valueIndex, bool pie)
+{
+    RankChartData d;
+    const QString label = RankLabelField(grouping);
+    const QString value = RankValueField(valueIndex);
+    double total = 0;
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+        const double v = rows.Value(r, value).toDouble();
+        if (pie && v <= 0)
+            continue;
+        d.labels << rows.Value(r, label).toString().trimmed();
+        d.values << v;
+        total += v;
+    }
+    if (!pie)
+        return d;
+    for (int i = 0; i < d.values.size(); ++i) {
+        d.percents << (total == 0 ? 0 : d.values[i] * 100 / total);
+        if (d.pulled < 0 || d.values[i] > d.values[d.pulled])
+            d.pulled = i;
+    }
+    return d;
 }
 
 void RegisterTradeMoneyReports()

@@ -23,4 +23,20 @@ void BillPayments(const QSqlDatabase& db, const QString& code, const QString& bi
 // The field of a sales ranking row that labels it in the chart, by grouping.
 QString RankLabelField(int grouping);
 
+// What the ranking's chart draws, made from the result's rows without
+// reading again: by grouping (the label field) and by "划分依据" (0 销售数量,
+// 1 销售金额, 2 利润金额). A pie has no negative slice: it takes only the
+// rows whose value is above 0, with each slice's share of their total in
+// percent and the largest slice pulled out (`pulled`, -1 when none); a bar
+// series takes every row.
+struct RankChartData
+{
+    QStringList labels;
+    QList<double> values;
+    QList<double> percents; // pie only
+    int pulled = -1;        // pie only
+};
+RankChartData RankChart(const DataSet& rows, int grouping, int valueIndex, bool pie);
+QString RankValueField(int valueIndex);
+
 } // namespace Trade
