@@ -458,9 +458,7 @@ void addKind(const TradeKind& k)
         d.filters = kindFilters(k, false);
         if (k.typeCol) {
             d.lists = {typeList(k, "Gtype", k.mxTypes)};
-            Filter l = Filter::Std(Box::List);
-            l.list = 0;
-            d.filters.insert(d.filters.begin(), l);
+            d.filters.insert(d.filters.begin(), Trade::ListBox(0));
             d.typeLabel = S("单据类型：");
         }
         d.defaultSh = 1;
@@ -504,15 +502,11 @@ void addKind(const TradeKind& k)
             d.layouts.push_back({int(i), g.text, cols});
         }
         d.lists = {groups};
-        Filter gl = Filter::Std(Box::List);
-        gl.list = 0;
         d.filters = kindFilters(k, true);
-        d.filters.insert(d.filters.begin(), gl);
+        d.filters.insert(d.filters.begin(), Trade::ListBox(0));
         if (k.typeCol) {
             d.lists.push_back(typeList(k, "billtype", k.hzTypes));
-            Filter tl = Filter::Std(Box::List);
-            tl.list = 1;
-            d.filters.insert(d.filters.begin() + 1, tl);
+            d.filters.insert(d.filters.begin() + 1, Trade::ListBox(1));
             d.othTypeLabel = S("单据类型：");
         }
         d.defaultSh = k.hzDefaultSh;
@@ -553,10 +547,8 @@ void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
             p.And(col + QStringLiteral(" IS NOT NULL AND ") + col + QStringLiteral(" < ?"),
                   {c.serverDate.isValid() ? c.serverDate : QDate::currentDate()});
     };
-    Filter l = Filter::Std(Box::List);
-    l.list = 0;
     d.filters = kindFilters(k, false, false);
-    d.filters.insert(d.filters.begin(), l);
+    d.filters.insert(d.filters.begin(), Trade::ListBox(0));
     const QString basic =
         QStringLiteral("CAST(CAST(ROUND(%1, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
     d.derived = {{QStringLiteral("zt"), S("CASE WHEN Isstop = 0 THEN '正常' ELSE '终止' END")},
@@ -609,12 +601,10 @@ void addConsignmentExecution()
     d.objectName = QStringLiteral("TFindXS_OutWTZxListfrm");
     d.dialogCaption = S("委托代销执行情况表查询条件");
     d.dialogObjectName = QStringLiteral("TFindXS_OutWTZxCondfrm");
-    for (Box b : {Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec, Box::Ck, Box::Sh, Box::Yg,
-                  Box::Bm, Box::Czy, Box::Entmen, Box::Dates}) {
-        Filter f = Filter::Std(b);
+    d.filters = Trade::Boxes({Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec, Box::Ck,
+                              Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
+    for (Filter& f : d.filters)
         f.inQuery = false;
-        d.filters.push_back(f);
-    }
     d.defaultSh = 1;
     d.compute = [](const ComputedRun&, DataSet& out) {
         out.OpenMemory({QStringLiteral("Billnum")});
@@ -629,6 +619,21 @@ void addConsignmentExecution()
 QString Trade::S(const char* s)
 {
     return QString::fromUtf8(s);
+}
+
+Filter Trade::ListBox(int i)
+{
+    Filter f = Filter::Std(Box::List);
+    f.list = i;
+    return f;
+}
+
+std::vector<Filter> Trade::Boxes(std::initializer_list<Box> boxes)
+{
+    std::vector<Filter> out;
+    for (Box b : boxes)
+        out.push_back(Filter::Std(b));
+    return out;
 }
 
 void RegisterTradeLineReports()

@@ -13,21 +13,6 @@ using Trade::S;
 
 namespace {
 
-Filter listBox(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
-}
-
-std::vector<Filter> boxes(std::initializer_list<Box> list)
-{
-    std::vector<Filter> out;
-    for (Box b : list)
-        out.push_back(Filter::Std(b));
-    return out;
-}
-
 // An amount that is settled to the last cent counts as settled on both back
 // ends, whatever the binary rounding of the sums.
 const char* const kOpen = "ABS(%1) >= 0.005";
@@ -158,8 +143,9 @@ void addOverview(bool sales)
     Filter billnum = Filter::Std(Box::Billnum);
     billnum.pjCol.clear(); // the bill number only
     billnum.caption = S("单据编码：");
-    d.filters = {listBox(0), billnum, Filter::Std(sales ? Box::Kh : Box::Gys), listBox(1)};
-    for (const Filter& f : boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Trade::ListBox(0), billnum, Filter::Std(sales ? Box::Kh : Box::Gys),
+                 Trade::ListBox(1)};
+    for (const Filter& f : Trade::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.sdateCaption = S("单据日期：");
     Grouping g;
@@ -205,8 +191,8 @@ QString marginRate(const QString& sales, const QString& cost)
 
 std::vector<Filter> marginFilters()
 {
-    return boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm, Box::Czy,
-                  Box::Entmen, Box::Dates});
+    return Trade::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm,
+                         Box::Czy, Box::Entmen, Box::Dates});
 }
 
 void addMargin()
@@ -232,7 +218,7 @@ void addMargin()
                        {S("委托结算"), QStringLiteral("Outbilltypenum = 1"), {}}};
         d.lists = {types};
         d.filters = marginFilters();
-        d.filters.insert(d.filters.begin(), listBox(0));
+        d.filters.insert(d.filters.begin(), Trade::ListBox(0));
         d.derived = {{QStringLiteral("basUnitquan"), BasUnitquanExpr()},
                      {QStringLiteral("mlsum"), QStringLiteral("Unitsum - COALESCE(cbsum, 0)")},
                      {QStringLiteral("unitcbPrice"), QStringLiteral("fzsf * cbPrice")},
@@ -352,7 +338,7 @@ void addMargin()
     }
     d.lists = {groups};
     d.filters = marginFilters();
-    d.filters.insert(d.filters.begin(), listBox(0));
+    d.filters.insert(d.filters.begin(), Trade::ListBox(0));
     d.costKey = true;
     d.detail = false;
     d.multiLayout = true;
@@ -395,8 +381,8 @@ void addPerformance()
         " GROUP BY Oldbillnum) x ON x.Oldbillnum = b.Billnum");
     d.alias = QStringLiteral("a");
     d.lists = {stateList("收款状态：", "NoGet")};
-    d.filters = {Filter::Std(Box::Billnum), Filter::Std(Box::Kh), listBox(0)};
-    for (const Filter& f : boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::Std(Box::Billnum), Filter::Std(Box::Kh), Trade::ListBox(0)};
+    for (const Filter& f : Trade::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     Grouping g;
     // Bills without a salesperson first, on both back ends.
@@ -555,9 +541,9 @@ void addRanking()
         d.layouts.push_back({i, g.text, cols});
     }
     d.lists = {groups};
-    d.filters = {listBox(0)};
-    for (const Filter& f : boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg,
-                                  Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Trade::ListBox(0)};
+    for (const Filter& f : Trade::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck,
+                                         Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.compute = rankRows;
     d.costKey = true;
@@ -636,7 +622,7 @@ void addPriceAnalysis()
     d.objectName = QStringLiteral("TFindCG_JGFXListfrm");
     d.dialogCaption = S("采购价格分析查询条件选择");
     d.dialogObjectName = QStringLiteral("TFindCG_JGFXCondfrm");
-    d.filters = boxes({Box::Goods, Box::Gys, Box::Dates});
+    d.filters = Trade::Boxes({Box::Goods, Box::Gys, Box::Dates});
     d.dateBar = DateBar::StartOfYear;
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
         return c.goods.code.trimmed().isEmpty() || c.goods.sortMode ? S("必须选择一个商品！")

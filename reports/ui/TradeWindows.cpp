@@ -26,8 +26,8 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 using Trade::S;
 
@@ -161,17 +161,22 @@ public:
             QString field;
             QString title;
             int width;
-        } cols[] = {{QStringLiteral("billnum"), S("单据编号"), 150},
-                    {QStringLiteral("billtype"), S("单据类型"), 80},
+            bool amount;
+        } cols[] = {{QStringLiteral("billnum"), S("单据编号"), 150, false},
+                    {QStringLiteral("billtype"), S("单据类型"), 80, false},
                     {get ? QStringLiteral("Getsum") : QStringLiteral("paysum"),
-                     get ? S("收款金额") : S("付款金额"), 90},
-                    {QStringLiteral("dates"), S("日期"), 130},
-                    {QStringLiteral("Rem"), S("摘要"), 150}};
+                     get ? S("收款金额") : S("付款金额"), 90, true},
+                    {QStringLiteral("dates"), S("日期"), 130, false},
+                    {QStringLiteral("Rem"), S("摘要"), 150, false}};
         for (const auto& c : cols) {
             GridColumn g;
             g.FieldName = c.field;
             g.Title = c.title;
             g.Width = c.width;
+            if (c.amount) {
+                g.DisplayFormat = QStringLiteral("#0.00");
+                g.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+            }
             DBGridEh1->AddColumn(g);
         }
         DBGridEh1->SetDataSet(ADOQuery1);

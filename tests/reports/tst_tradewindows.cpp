@@ -11,9 +11,9 @@
 #include "ScriptedUi.h"
 #include "SysPubUi.h"
 #include "TestDb.h"
-#include "Watchdog.h"
 #include "TradeReports.h"
 #include "TradeWindows.h"
+#include "Watchdog.h"
 
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -71,8 +71,8 @@ QToolButton* button(TBaseMdifindGofrm* w, const char* name)
     return w->findChild<QToolButton*>(QLatin1String(name));
 }
 
-const char* const kKeys[] = {"xs_outphb", "xs_outsklist", "cg_cgfklist", "xs_outhz",
-                             "xs_outmx",  "cg_jgfxlist"};
+const char* const kKeys[] = {"xs_outphb", "xs_outsklist", "cg_cgfklist",
+                             "xs_outhz",  "xs_outmx",     "cg_jgfxlist"};
 
 } // namespace
 
@@ -118,13 +118,12 @@ void TestTradeWindows::rankChartList_data()
     QTest::newRow("pie of quantities") << 0 << true << QStringList{"甲", "乙"}
                                        << QList<double>{30, 10} << QList<double>{75, 25} << 0;
     QTest::newRow("pie of amounts leaves the return out")
-        << 1 << true << QStringList{"甲", "乙"} << QList<double>{100, 300}
-        << QList<double>{25, 75} << 1;
+        << 1 << true << QStringList{"甲", "乙"} << QList<double>{100, 300} << QList<double>{25, 75}
+        << 1;
     QTest::newRow("pie of profit leaves the loss and zero out")
         << 2 << true << QStringList{"甲"} << QList<double>{40} << QList<double>{100} << 0;
-    QTest::newRow("bar shows every row")
-        << 2 << false << QStringList{"甲", "乙", "丙", "丁"} << QList<double>{40, -5, 0, -20}
-        << QList<double>{} << -1;
+    QTest::newRow("bar shows every row") << 2 << false << QStringList{"甲", "乙", "丙", "丁"}
+                                         << QList<double>{40, -5, 0, -20} << QList<double>{} << -1;
 }
 
 void TestTradeWindows::rankChartList()
@@ -152,16 +151,18 @@ void TestTradeWindows::settlingLines_data()
     QTest::addColumn<QList<double>>("amounts");
     // Two equal receipt lines of one bill both count.
     QTest::newRow("delivery settled by two equal lines")
-        << "XSCK" << "out2" << QStringList{"收款单", "收款单"} << QList<double>{72, 72};
+        << "XSCK"
+        << "out2" << QStringList{"收款单", "收款单"} << QList<double>{72, 72};
     // A receipt line counts whatever its bill's approval state.
     QTest::newRow("delivery with an unapproved receipt")
-        << "XSCK" << "out1" << QStringList{"收款单", "收款单"} << QList<double>{150, 50};
-    QTest::newRow("receipt paid once") << "CGRK" << "in1" << QStringList{"付款单"}
-                                       << QList<double>{200};
-    QTest::newRow("return with nothing recorded") << "CGTH" << "ib1" << QStringList{}
-                                                  << QList<double>{};
-    QTest::newRow("another bill type lists nothing") << "WTDX" << "wt1" << QStringList{}
-                                                     << QList<double>{};
+        << "XSCK"
+        << "out1" << QStringList{"收款单", "收款单"} << QList<double>{150, 50};
+    QTest::newRow("receipt paid once") << "CGRK"
+                                       << "in1" << QStringList{"付款单"} << QList<double>{200};
+    QTest::newRow("return with nothing recorded") << "CGTH"
+                                                  << "ib1" << QStringList{} << QList<double>{};
+    QTest::newRow("another bill type lists nothing") << "WTDX"
+                                                     << "wt1" << QStringList{} << QList<double>{};
 }
 
 void TestTradeWindows::settlingLines()
@@ -188,11 +189,21 @@ void TestTradeWindows::buttonsOnAnEmptyResult_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("message");
-    QTest::newRow("图形") << "xs_outphb" << "BChart" << "无数据可以显示！";
-    QTest::newRow("收款明细") << "xs_outsklist" << "BtList" << "无单据信息，无法查询！";
-    QTest::newRow("付款明细") << "cg_cgfklist" << "BtList" << "无单据信息，无法查询！";
-    QTest::newRow("明细数据") << "xs_outhz" << "BMxSee" << "无明细数据可以查看！";
-    QTest::newRow("查看单据") << "xs_outmx" << "Bsee" << "无明细数据";
+    QTest::newRow("图形") << "xs_outphb"
+                          << "BChart"
+                          << "无数据可以显示！";
+    QTest::newRow("收款明细") << "xs_outsklist"
+                              << "BtList"
+                              << "无单据信息，无法查询！";
+    QTest::newRow("付款明细") << "cg_cgfklist"
+                              << "BtList"
+                              << "无单据信息，无法查询！";
+    QTest::newRow("明细数据") << "xs_outhz"
+                              << "BMxSee"
+                              << "无明细数据可以查看！";
+    QTest::newRow("查看单据") << "xs_outmx"
+                              << "Bsee"
+                              << "无明细数据";
 }
 
 void TestTradeWindows::buttonsOnAnEmptyResult()
@@ -220,9 +231,9 @@ void TestTradeWindows::overviewButtonListsTheRowsBill_data()
     QTest::addColumn<QString>("typeName");
     QTest::addColumn<int>("lines");
     QTest::newRow("收款明细 of the second delivery") << "xs_outsklist" << 1 << "out2"
-                                                    << "销售出库" << 2;
-    QTest::newRow("付款明细 of the first receipt") << "cg_cgfklist" << 0 << "in1" << "采购入库"
-                                                  << 1;
+                                                     << "销售出库" << 2;
+    QTest::newRow("付款明细 of the first receipt") << "cg_cgfklist" << 0 << "in1"
+                                                   << "采购入库" << 1;
 }
 
 void TestTradeWindows::overviewButtonListsTheRowsBill()
