@@ -510,6 +510,8 @@ void addKind(const TradeKind& k)
             d.othTypeLabel = S("单据类型：");
         }
         d.defaultSh = k.hzDefaultSh;
+        // At most a row per goods: one pass gives the rows, count and totals.
+        d.wholeRead = true;
         d.detail = false;
         d.multiLayout = true;
         d.typeLabel = S("查询类型：");

@@ -337,6 +337,7 @@ void addMargin()
         d.layouts.push_back({int(i), g.text, cols});
     }
     d.lists = {groups};
+    d.wholeRead = true; // at most a row per goods
     d.filters = marginFilters();
     d.filters.insert(d.filters.begin(), Trade::ListBox(0));
     d.costKey = true;
@@ -431,41 +432,18 @@ const RankKeys kRank[] = {
 void rankRows(const ComputedRun& r, DataSet& out)
 {
     const ReportDef* self = FindReport(QStringLiteral("xs_outphb"));
-    const Backend backend = Dialect::Of(r.db);
-    const QueryParts p = FilterParts(*self, r.grouping, r.conds, backend);
-    // The net totals first: the shares of every row are taken against them.
-    double n = 0, c = 0;
-    for (const bool returns : {false, true}) {
-        QSqlQuery q = RunQuery(r.db,
-                               QStringLiteral("SELECT COALESCE(SUM(Unitsum), 0),"
-                                              " COALESCE(SUM(cbsum), 0) FROM %1 a WHERE 1=1")
-                                       .arg(returns ? QStringLiteral("Q_GoodsOutbackList")
-                                                    : QStringLiteral("Q_GoodsOutList")) +
-                                   p.where,
-                               p.binds);
-        q.next();
-        const double sign = returns ? -1 : 1;
-        n += sign * q.value(0).toDouble();
-        c += sign * q.value(1).toDouble();
-    }
-    const double profit = n - c;
+    const QueryParts p = FilterParts(*self, r.grouping, r.conds, Dialect::Of(r.db));
     const RankKeys& k = kRank[std::clamp(r.grouping, 0, 3)];
     const QString keys = QLatin1String(k.keys);
-    const QString num =
-        backend == Backend::PostgreSQL ? QStringLiteral("NUMERIC") : QStringLiteral("REAL");
-    const QString net = QStringLiteral("(SUM(xssum) - SUM(backsum))");
-    const QString pr =
-        QStringLiteral("(SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)))");
+    // One pass: the net rows; every line falls in one row, so the rows'
+    // sums are the net totals the shares are taken against.
     QString sql =
-        QStringLiteral("SELECT %1, SUM(xsquan) - SUM(backquan) AS xsQuan, %2 AS xssum,"
-                       " SUM(xscbsum) - SUM(backcbsum) AS cbsum, %3 AS lrsum,"
-                       " CASE WHEN CAST(? AS %4) = 0 THEN 0 ELSE %2 * 100.0 / CAST(? AS %4) END"
-                       " AS xsbl,"
-                       " CASE WHEN %2 = 0 THEN 0 WHEN SUM(xssum) = 0 THEN 0"
-                       " ELSE %3 * 100.0 / %2 END AS lrl,"
-                       " CASE WHEN CAST(? AS %4) = 0 THEN 0 WHEN %3 < 0 THEN 0"
-                       " ELSE %3 * 100.0 / CAST(? AS %4) END AS lrb")
-            .arg(keys, net, pr, num);
+        QStringLiteral(
+            "SELECT %1, SUM(xsquan) - SUM(backquan) AS xsQuan, SUM(xssum) - SUM(backsum) AS xssum,"
+            " SUM(xscbsum) - SUM(backcbsum) AS cbsum,"
+            " SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)) AS lrsum,"
+            " SUM(xssum) AS delivered")
+            .arg(keys);
     if (r.grouping == 0)
         sql += QStringLiteral(", Fn_GetFzQuan(goodsnum, SUM(xsquan) - SUM(backquan)) AS Fzquan");
     sql += QStringLiteral(
@@ -475,13 +453,54 @@ void rankRows(const ComputedRun& r, DataSet& out)
                " FROM Q_GoodsOutbackList a WHERE 1=1%2) u GROUP BY %1")
                .arg(keys, p.where);
     const QString first = keys.section(QLatin1Char(','), 0, 0).trimmed();
-    ReportQuery q;
-    q.unorderedSql = sql;
-    q.sql = sql + QStringLiteral(" ORDER BY COALESCE(%1, '')").arg(first);
-    q.binds = QVariantList{n, n, profit, profit} + p.binds + p.binds;
-    q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(sql);
-    OpenQuery(out, r.db, q, true);
-    out.setProperty("netSum", n);
+    sql += QStringLiteral(" ORDER BY COALESCE(%1, '')").arg(first);
+    QSqlQuery q = RunQuery(r.db, sql, p.binds + p.binds);
+    const int nKeys = int(keys.count(QLatin1Char(','))) + 1;
+    QStringList fields;
+    for (const QString& f : keys.split(QLatin1Char(',')))
+        fields << f.trimmed();
+    fields << QStringLiteral("xsQuan") << QStringLiteral("xssum") << QStringLiteral("cbsum")
+           << QStringLiteral("lrsum") << QStringLiteral("xsbl") << QStringLiteral("lrl")
+           << QStringLiteral("lrb");
+    if (r.grouping == 0)
+        fields << QStringLiteral("Fzquan");
+    struct Row
+    {
+        QVariantList v;
+        double delivered;
+    };
+    std::vector<Row> rows;
+    double net = 0, profit = 0;
+    while (q.next()) {
+        Row row;
+        for (int i = 0; i < nKeys; ++i)
+            row.v << q.value(i);
+        for (int i = nKeys; i < nKeys + 4; ++i)
+            row.v << q.value(i).toDouble();
+        row.delivered = q.value(nKeys + 4).toDouble();
+        if (r.grouping == 0)
+            row.v << q.value(nKeys + 5);
+        net += row.v[nKeys + 1].toDouble();
+        profit += row.v[nKeys + 3].toDouble();
+        rows.push_back(std::move(row));
+    }
+    out.OpenMemory(fields);
+    for (Row& row : rows) {
+        const double amount = row.v[nKeys + 1].toDouble();
+        const double lr = row.v[nKeys + 3].toDouble();
+        // Share of net sales (0 when they are 0); profit rate (0 without net
+        // or delivered sales); share of net profit (0 when it is 0, and for
+        // a row at a loss).
+        const double xsbl = net == 0 ? 0 : amount * 100 / net;
+        const double lrl = amount == 0 || row.delivered == 0 ? 0 : lr * 100 / amount;
+        const double lrb = profit == 0 || lr < 0 ? 0 : lr * 100 / profit;
+        QVariantList v = row.v.mid(0, nKeys + 4);
+        v << xsbl << lrl << lrb;
+        if (r.grouping == 0)
+            v << row.v.last();
+        out.AppendRow(v);
+    }
+    out.setProperty("netSum", net);
     out.setProperty("netProfit", profit);
 }
 

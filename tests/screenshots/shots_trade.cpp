@@ -50,8 +50,7 @@ void settle(TBaseMdifindGofrm* w)
 }
 
 // The window with the modal dialog its button opens drawn over it.
-void shootWithDialog(TBaseMdifindGofrm* w, const char* button, const QString& dir,
-                     const char* name)
+void shootWithDialog(TBaseMdifindGofrm* w, const char* button, const QString& dir, const char* name)
 {
     if (!w) {
         g_ok = false;
