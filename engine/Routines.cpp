@@ -378,6 +378,12 @@ void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString
 }
 } // namespace
 
+QString BankMoneyRows(const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("%1Isgoods = 0 AND COALESCE(%1banknum, '') <> ''").arg(a);
+}
+
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int)
 {
@@ -389,8 +395,9 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
         const std::vector<double> r =
             Nums(db,
                  QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(GetSum - PaySum) FROM "
-                                "V_BankAllList WHERE banknum = ? AND Isgoods = 0) FROM Z_Bank b "
-                                "WHERE b.Banknum = ?") +
+                                "V_BankAllList WHERE banknum = ? AND %1) FROM Z_Bank b "
+                                "WHERE b.Banknum = ?")
+                         .arg(BankMoneyRows()) +
                      ForUpdate(db),
                  {bank, bank});
         if (!r.empty())
