@@ -1,0 +1,338 @@
+// The funds family: the receivable, payable and account ledgers, the
+// account balance list, and the receivable and payable summaries.
+#include "BalIOMx.h"
+#include "PubState.h"
+#include "ReportEngine.h"
+
+using namespace Reports;
+
+namespace {
+
+QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// ---- The three ledgers ----
+
+struct LedgerSpec
+{
+    const char* key;
+    const char* title;
+    const char* object;
+    const char* kind;       // C_BalIOMx kind
+    const char* keyColumn;  // the drill-down key naming the partner or account
+    const char* refusal;    // no partner or account
+    const char* addCaption; // captions of the three amounts
+    const char* decCaption;
+    const char* balCaption;
+};
+
+const LedgerSpec kLedgers[] = {
+    {"zj_yskmx", "应收账款明细表", "TFindZj_YSkMxListFrm", "S", "khnum", "必须选择一个客户！",
+     "增加应收款", "收回应收款", "应收款余额"},
+    {"zj_yfkmx", "应付账款明细表", "TFindZj_YfkMxListfrm", "F", "gysnum", "必须选择一个供应商！",
+     "增加应付款", "支付应付款", "应付款余额"},
+    {"zj_bankmx", "账户收支明细表", "TFindZj_BankMxfrm", "B", "banknum",
+     "必须选择一个结算账户！", "收入", "支出", "余额"},
+};
+
+// The partner or account a ledger shows: a drill-down's key, else the code
+// its picker gave. A typed name names nothing: the bar's boxes are filled
+// by their pickers only.
+QString ledgerCode(const LedgerSpec& l, const ConditionSet& c)
+{
+    for (const KeyCondition& k : c.keys)
+        if (k.column.compare(QLatin1String(l.keyColumn), Qt::CaseInsensitive) == 0)
+            return k.value.toString().trimmed();
+    const QString kind = QLatin1String(l.kind);
+    if (kind == QLatin1String("S"))
+        return c.kh.code.trimmed();
+    if (kind == QLatin1String("F"))
+        return c.gys.code.trimmed();
+    return c.bank.code.trimmed();
+}
+
+RowColours greyEnds(const DataSet& rows, int row)
+{
+    RowColours c;
+    const QString t = rows.Value(row, QStringLiteral("Billtype")).toString().trimmed();
+    if (t == S("期末余额") || t == S("期初余额"))
+        c.background = 0xEEEEEE;
+    return c;
+}
+
+void addLedgers()
+{
+    for (const LedgerSpec& l : kLedgers) {
+        ReportDef d;
+        d.key = QLatin1String(l.key);
+        d.title = S(l.title);
+        d.caption = S(l.title);
+        d.objectName = QLatin1String(l.object);
+        d.keyColumns = {QLatin1String(l.keyColumn)};
+        const QString kind = QLatin1String(l.kind);
+        d.filters = {Filter::Std(Box::Dates),
+                     Filter::Std(kind == QLatin1String("S")   ? Box::Kh
+                                 : kind == QLatin1String("F") ? Box::Gys
+                                                              : Box::Bank)};
+        d.dateCheckText = S("查询起始日期不能大于结束日期！");
+        const LedgerSpec* spec = &l;
+        d.check = [spec](const QSqlDatabase&, const ConditionSet& c) {
+            return ledgerCode(*spec, c).isEmpty() ? S(spec->refusal) : QString();
+        };
+        d.compute = [spec](const ComputedRun& r, DataSet& out) {
+            C_BalIOMx(r.db, r.conds.sdate, r.conds.edate, ledgerCode(*spec, r.conds),
+                      QLatin1String(spec->kind), out);
+        };
+        Grouping g;
+        g.drill.kind = Drill::Bill;
+        g.drill.billTypeColumn = QStringLiteral("billtypenum");
+        g.drill.billnumColumn = QStringLiteral("billnum");
+        d.groupings = {g};
+        d.unsorted = true;
+        d.rowNumbers = false;
+        d.runAtOnce = true;
+        d.countText.clear();
+        d.printLogs = false;
+        d.footer = false;
+        // The partner ledgers open a row's bill with 查看单据, the account
+        // ledger with 查看.
+        d.buttonCaptions = {{QStringLiteral("Bfind"), QString()}};
+        if (kind == QLatin1String("B"))
+            d.buttonCaptions.push_back({QStringLiteral("BMxSee"), QString()});
+        else
+            d.buttonCaptions.insert(d.buttonCaptions.end(),
+                                    {{QStringLiteral("BMxSee"), S("查看单据")},
+                                     {QStringLiteral("Bsee"), QString()}});
+        d.rowColours = greyEnds;
+        d.layouts = {{0,
+                      d.title,
+                      {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                       {QStringLiteral("Billtype"), S("单据类型"), 90},
+                       {QStringLiteral("billnum"), S("单据编号"), 130},
+                       {QStringLiteral("Othbilltype"), S("业务类型"), 80},
+                       {QStringLiteral("zy"), S("摘要"), 140},
+                       {QStringLiteral("pjnum"), S("票据号"), 80},
+                       {QStringLiteral("ygname"), S("业务员"), 60},
+                       {QStringLiteral("bmname"), S("部门"), 60},
+                       {QStringLiteral("AddSum"), S(l.addCaption), 90, false, QStringLiteral("s")},
+                       {QStringLiteral("DecSum"), S(l.decCaption), 90, false, QStringLiteral("s")},
+                       {QStringLiteral("BalSum"), S(l.balCaption), 90, false,
+                        QStringLiteral("s")}}}};
+        RegisterReport(d);
+    }
+}
+
+// ---- Account balances ----
+
+void addBankBalances()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_bankhz");
+    d.title = S("结算账户余额表");
+    d.caption = S("结算账户余额表");
+    d.objectName = QStringLiteral("TFindZj_BankHzfrm");
+    d.source = QStringLiteral("Z_Bank");
+    d.alias = QStringLiteral("Z_Bank");
+    d.dateBar = DateBar::Hidden;
+    d.wholeRead = true;
+    d.filters = {};
+    Grouping g;
+    g.orderBy = QStringLiteral("Banknum");
+    g.drill.kind = Drill::Report;
+    g.drill.report = QStringLiteral("zj_bankmx");
+    g.drill.keys = {{QStringLiteral("Banknum"), QStringLiteral("banknum")}};
+    g.drill.serverMonth = true;
+    d.groupings = {g};
+    d.runAtOnce = true;
+    d.detail = false;
+    d.exportToday = true;
+    d.printLogs = false;
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
+                        {QStringLiteral("BMxSee"), S("收支明细")}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Banknum"), S("账户编码"), 80},
+                   {QStringLiteral("Bankname"), S("账户名称"), 120},
+                   {QStringLiteral("Yhname"), S("开户银行"), 120},
+                   {QStringLiteral("Yhnum"), S("银行账号"), 140},
+                   {QStringLiteral("QcBankBal"), S("期初余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("BankBal"), S("当前余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("rem"), S("备注"), 120}}}};
+    RegisterReport(d);
+}
+
+// ---- Receivable and payable summaries ----
+
+// Every customer (supplier) with its opening, what was added and settled in
+// the range, and its closing, from its openings and the funds ledger rows
+// counted on account. Write-offs change no balance and are left out, except
+// where `withWriteOffs` (the balance list's 汇总数据).
+SourceSql balanceSource(const ConditionSet& c, bool customer, bool withWriteOffs)
+{
+    const int dian = PubState.SumDian;
+    auto round = [dian](const QString& e) {
+        return QStringLiteral("ROUND(%1, %2)").arg(e).arg(dian);
+    };
+    const QString rows =
+        withWriteOffs ? QStringLiteral("IsNoAccount = 0")
+                      : QStringLiteral("IsNoAccount = 0 AND billtypenum <> 'ZJHX'");
+    QString firstTerms, addTerm, decTerm, master, sums;
+    if (customer) {
+        firstTerms = QStringLiteral("COALESCE(m.Qcys, 0) - COALESCE(m.Qcyus, 0) - "
+                                    "COALESCE(s.FirGet, 0) + COALESCE(s.FirPay, 0)");
+        addTerm = QStringLiteral("COALESCE(s.NowPay, 0)");
+        decTerm = QStringLiteral("COALESCE(s.NowGet, 0)");
+        master = QStringLiteral("SELECT m.khnum, m.khname, m.khsortnum, m.khsortname, m.lxman,"
+                                " m.tel AS Tel, m.address AS Address, m.isstop AS Isstop");
+        sums = QStringLiteral(
+            "SELECT Khnum AS code,"
+            " SUM(CASE WHEN Billdate < ? THEN COALESCE(GetSum, 0) + COALESCE(YhSum, 0) END)"
+            " AS FirGet, SUM(CASE WHEN Billdate < ? THEN PaySum END) AS FirPay,"
+            " SUM(CASE WHEN Billdate >= ? THEN COALESCE(GetSum, 0) + COALESCE(YhSum, 0) END)"
+            " AS NowGet, SUM(CASE WHEN Billdate >= ? THEN PaySum END) AS NowPay"
+            " FROM V_BankAllList WHERE %1 AND Khnum IS NOT NULL AND Billdate <= ?"
+            " GROUP BY Khnum");
+    } else {
+        firstTerms = QStringLiteral("COALESCE(m.Qcyf, 0) - COALESCE(m.Qcyuf, 0) + "
+                                    "COALESCE(s.FirGet, 0) - COALESCE(s.FirPay, 0)");
+        addTerm = QStringLiteral("COALESCE(s.NowGet, 0)");
+        decTerm = QStringLiteral("COALESCE(s.NowPay, 0)");
+        master = QStringLiteral("SELECT m.gysnum, m.gysname, m.GysSortnum AS gyssortnum,"
+                                " m.Gyssortname AS gyssortname, m.lxman, m.tel AS Tel,"
+                                " m.Address, m.isstop AS Isstop");
+        sums = QStringLiteral(
+            "SELECT Gysnum AS code,"
+            " SUM(CASE WHEN Billdate < ? THEN GetSum END) AS FirGet,"
+            " SUM(CASE WHEN Billdate < ? THEN COALESCE(PaySum, 0) + COALESCE(YhSum, 0) END)"
+            " AS FirPay, SUM(CASE WHEN Billdate >= ? THEN GetSum END) AS NowGet,"
+            " SUM(CASE WHEN Billdate >= ? THEN COALESCE(PaySum, 0) + COALESCE(YhSum, 0) END)"
+            " AS NowPay FROM V_BankAllList WHERE %1 AND Gysnum IS NOT NULL AND Billdate <= ?"
+            " GROUP BY Gysnum");
+    }
+    const QString sql =
+        master +
+        QStringLiteral(", %1 AS FirstSum, %2 AS NowSum, %3 AS %4, %5 AS BalSum FROM %6 m"
+                       " LEFT JOIN (%7) s ON s.code = m.%8")
+            .arg(round(firstTerms), round(addTerm), round(decTerm),
+                 customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
+                 round(firstTerms + QStringLiteral(" + ") + addTerm + QStringLiteral(" - ") +
+                       decTerm),
+                 customer ? QStringLiteral("Z_Kh") : QStringLiteral("Z_Gys"), sums.arg(rows),
+                 customer ? QStringLiteral("khnum") : QStringLiteral("gysnum"));
+    return {sql, {c.sdate, c.sdate, c.sdate, c.sdate, c.edate}};
+}
+
+void addSummaries()
+{
+    for (const bool customer : {true, false}) {
+        ReportDef d;
+        d.key = customer ? QStringLiteral("zj_yskhz") : QStringLiteral("zj_yfkhz");
+        d.title = customer ? S("应收账款汇总表") : S("应付账款汇总表");
+        d.caption = customer ? S("应收账款汇总查询") : S("应付账款汇总查询");
+        d.objectName =
+            customer ? QStringLiteral("TFindZj_YskHzListfrm") : QStringLiteral("TFindZj_YFKhzListfrm");
+        d.dialogCaption = customer ? S("应收账款汇总查询条件选择") : S("应付账款汇总查询条件选择");
+        d.dialogObjectName = customer ? QStringLiteral("TFindZj_YSKhzCondFrm")
+                                      : QStringLiteral("TFindZj_YFKhzCondfrm");
+        d.sourceFn = [customer](const ConditionSet& c, int, Backend) {
+            return balanceSource(c, customer, c.Check(QStringLiteral("WithHx")));
+        };
+        d.alias = QStringLiteral("B");
+        d.wholeRead = true;
+        d.keyColumns = {customer ? QStringLiteral("khnum") : QStringLiteral("gysnum")};
+        Filter dates = Filter::Std(Box::Dates);
+        dates.inQuery = false;
+        Filter stop = Filter::Std(Box::Check);
+        stop.name = QStringLiteral("IsStopSee");
+        stop.caption = S("显示禁用客户");
+        stop.whenUnchecked = QStringLiteral("Isstop = 0");
+        // The balance list's 汇总数据 counts write-offs too; no box of its own.
+        Filter hx = Filter::Std(Box::Check);
+        hx.name = QStringLiteral("WithHx");
+        hx.shownInDialog = false;
+        d.filters = {dates, Filter::Std(customer ? Box::Kh : Box::Gys), stop, hx};
+        Grouping g;
+        g.orderBy = customer ? QStringLiteral("khnum") : QStringLiteral("gysnum");
+        g.drill.kind = Drill::Report;
+        g.drill.report = customer ? QStringLiteral("zj_yskmx") : QStringLiteral("zj_yfkmx");
+        g.drill.keys = {customer ? std::pair{QStringLiteral("khnum"), QStringLiteral("khnum")}
+                                 : std::pair{QStringLiteral("gysnum"), QStringLiteral("gysnum")}};
+        d.groupings = {g};
+        d.detail = false;
+        d.rowColours = [](const DataSet& rows, int row) {
+            RowColours c;
+            if (rows.Value(row, QStringLiteral("Isstop")).toInt() != 0)
+                c.text = 0xFF0000;
+            return c;
+        };
+        const QString who = customer ? S("客户") : S("供应商");
+        d.layouts = {
+            {0,
+             d.title,
+             {{customer ? QStringLiteral("khnum") : QStringLiteral("gysnum"), who + S("编码"), 80},
+              {customer ? QStringLiteral("khname") : QStringLiteral("gysname"), who + S("名称"),
+               140},
+              {customer ? QStringLiteral("khsortname") : QStringLiteral("gyssortname"),
+               who + S("类别"), 80},
+              {QStringLiteral("FirstSum"), S("期初余额"), 90, true, QStringLiteral("s")},
+              {QStringLiteral("NowSum"), customer ? S("本期应收") : S("本期应付"), 90, true,
+               QStringLiteral("s")},
+              {customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
+               customer ? S("本期收回") : S("本期支付"), 90, true, QStringLiteral("s")},
+              {QStringLiteral("BalSum"), S("期末余额"), 90, true, QStringLiteral("s")},
+              {QStringLiteral("lxman"), S("联系人"), 60},
+              {QStringLiteral("Tel"), S("电话"), 90},
+              {QStringLiteral("Address"), S("地址"), 140}}}};
+        RegisterReport(d);
+    }
+}
+
+// The receivables balance list: every customer with its kept balances.
+void addReceivableBalances()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_yskye");
+    d.title = S("应收账款余额表");
+    d.caption = S("应收账款余额表");
+    d.objectName = QStringLiteral("TFindZj_YSKYEListfrm");
+    d.source = QStringLiteral("Z_Kh");
+    d.alias = QStringLiteral("Z_Kh");
+    d.dateBar = DateBar::Hidden;
+    d.keyColumns = {QStringLiteral("khnum")};
+    Grouping g;
+    g.orderBy = QStringLiteral("khnum");
+    g.drill.kind = Drill::Report;
+    g.drill.report = QStringLiteral("zj_yskmx");
+    g.drill.keys = {{QStringLiteral("khnum"), QStringLiteral("khnum")}};
+    g.drill.serverMonth = true;
+    d.groupings = {g};
+    d.runAtOnce = true;
+    d.detail = false;
+    d.exportToday = true;
+    d.printLogs = false;
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()}, {QStringLiteral("Bsee"), S("汇总数据")}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("khnum"), S("客户编码"), 80},
+                   {QStringLiteral("khname"), S("客户名称"), 140},
+                   {QStringLiteral("Qcys"), S("期初应收"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("Qcyus"), S("期初预收"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("YsSum"), S("应收余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("YusSum"), S("预收余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("khbal"), S("应收款余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("lxman"), S("联系人"), 60},
+                   {QStringLiteral("tel"), S("电话"), 90}}}};
+    RegisterReport(d);
+}
+
+} // namespace
+
+void RegisterFundsReports()
+{
+    addLedgers();
+    addBankBalances();
+    addSummaries();
+    addReceivableBalances();
+}
