@@ -422,6 +422,7 @@ TBaseMdifindGofrm* OpenReportList(const QString& key, const ConditionSet& conds,
     RegisterAllReports();
     static const bool windowsRegistered = [] {
         RegisterStockReportWindows();
+        RegisterFundsReportWindows();
         return true;
     }();
     Q_UNUSED(windowsRegistered);
