@@ -27,14 +27,14 @@ struct LedgerKind
     const char* dec;
 };
 
-const LedgerKind kCustomer{"SELECT COALESCE(Qcys, 0) - COALESCE(Qcyus, 0) FROM Z_Kh WHERE khnum = ?",
-                           "v.Khnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'",
-                           "COALESCE(v.PaySum, 0)",
-                           "COALESCE(v.GetSum, 0) + COALESCE(v.YhSum, 0)"};
-const LedgerKind kSupplier{"SELECT COALESCE(Qcyf, 0) - COALESCE(Qcyuf, 0) FROM Z_Gys WHERE gysnum = ?",
-                           "v.Gysnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'",
-                           "COALESCE(v.GetSum, 0)",
-                           "COALESCE(v.PaySum, 0) + COALESCE(v.YhSum, 0)"};
+const LedgerKind kCustomer{
+    "SELECT COALESCE(Qcys, 0) - COALESCE(Qcyus, 0) FROM Z_Kh WHERE khnum = ?",
+    "v.Khnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'", "COALESCE(v.PaySum, 0)",
+    "COALESCE(v.GetSum, 0) + COALESCE(v.YhSum, 0)"};
+const LedgerKind kSupplier{
+    "SELECT COALESCE(Qcyf, 0) - COALESCE(Qcyuf, 0) FROM Z_Gys WHERE gysnum = ?",
+    "v.Gysnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'", "COALESCE(v.GetSum, 0)",
+    "COALESCE(v.PaySum, 0) + COALESCE(v.YhSum, 0)"};
 
 double tidy(double v)
 {
@@ -43,8 +43,8 @@ double tidy(double v)
 
 } // namespace
 
-void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate,
-               const QString& code, const QString& kind, DataSet& out)
+void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate, const QString& code,
+               const QString& kind, DataSet& out)
 {
     const QString k = kind.trimmed().toUpper();
     static const QString bankRows =

@@ -24,7 +24,7 @@ namespace Reports {
 // Billtype, billnum, billtypenum, Othbilltype, zy, pjnum, ygname, bmname,
 // czy, entmen, AddSum, DecSum, BalSum. Throws std::invalid_argument for
 // another kind; fills `out` in memory.
-void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate,
-               const QString& code, const QString& kind, DataSet& out);
+void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate, const QString& code,
+               const QString& kind, DataSet& out);
 
 } // namespace Reports

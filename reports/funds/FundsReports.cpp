@@ -33,8 +33,8 @@ const LedgerSpec kLedgers[] = {
      "增加应收款", "收回应收款", "应收款余额"},
     {"zj_yfkmx", "应付账款明细表", "TFindZj_YfkMxListfrm", "F", "gysnum", "必须选择一个供应商！",
      "增加应付款", "支付应付款", "应付款余额"},
-    {"zj_bankmx", "账户收支明细表", "TFindZj_BankMxfrm", "B", "banknum",
-     "必须选择一个结算账户！", "收入", "支出", "余额"},
+    {"zj_bankmx", "账户收支明细表", "TFindZj_BankMxfrm", "B", "banknum", "必须选择一个结算账户！",
+     "收入", "支出", "余额"},
 };
 
 // The partner or account a ledger shows: a drill-down's key, else the code
@@ -102,24 +102,24 @@ void addLedgers()
         if (kind == QLatin1String("B"))
             d.buttonCaptions.push_back({QStringLiteral("BMxSee"), QString()});
         else
-            d.buttonCaptions.insert(d.buttonCaptions.end(),
-                                    {{QStringLiteral("BMxSee"), S("查看单据")},
-                                     {QStringLiteral("Bsee"), QString()}});
+            d.buttonCaptions.insert(
+                d.buttonCaptions.end(),
+                {{QStringLiteral("BMxSee"), S("查看单据")}, {QStringLiteral("Bsee"), QString()}});
         d.rowColours = greyEnds;
-        d.layouts = {{0,
-                      d.title,
-                      {{QStringLiteral("Billdate"), S("单据日期"), 80},
-                       {QStringLiteral("Billtype"), S("单据类型"), 90},
-                       {QStringLiteral("billnum"), S("单据编号"), 130},
-                       {QStringLiteral("Othbilltype"), S("业务类型"), 80},
-                       {QStringLiteral("zy"), S("摘要"), 140},
-                       {QStringLiteral("pjnum"), S("票据号"), 80},
-                       {QStringLiteral("ygname"), S("业务员"), 60},
-                       {QStringLiteral("bmname"), S("部门"), 60},
-                       {QStringLiteral("AddSum"), S(l.addCaption), 90, false, QStringLiteral("s")},
-                       {QStringLiteral("DecSum"), S(l.decCaption), 90, false, QStringLiteral("s")},
-                       {QStringLiteral("BalSum"), S(l.balCaption), 90, false,
-                        QStringLiteral("s")}}}};
+        d.layouts = {
+            {0,
+             d.title,
+             {{QStringLiteral("Billdate"), S("单据日期"), 80},
+              {QStringLiteral("Billtype"), S("单据类型"), 90},
+              {QStringLiteral("billnum"), S("单据编号"), 130},
+              {QStringLiteral("Othbilltype"), S("业务类型"), 80},
+              {QStringLiteral("zy"), S("摘要"), 140},
+              {QStringLiteral("pjnum"), S("票据号"), 80},
+              {QStringLiteral("ygname"), S("业务员"), 60},
+              {QStringLiteral("bmname"), S("部门"), 60},
+              {QStringLiteral("AddSum"), S(l.addCaption), 90, false, QStringLiteral("s")},
+              {QStringLiteral("DecSum"), S(l.decCaption), 90, false, QStringLiteral("s")},
+              {QStringLiteral("BalSum"), S(l.balCaption), 90, false, QStringLiteral("s")}}}};
         RegisterReport(d);
     }
 }
@@ -175,9 +175,9 @@ SourceSql balanceSource(const ConditionSet& c, bool customer, bool withWriteOffs
     auto round = [dian](const QString& e) {
         return QStringLiteral("ROUND(%1, %2)").arg(e).arg(dian);
     };
-    const QString rows =
-        withWriteOffs ? QStringLiteral("IsNoAccount = 0")
-                      : QStringLiteral("IsNoAccount = 0 AND billtypenum <> 'ZJHX'");
+    const QString rows = withWriteOffs
+                             ? QStringLiteral("IsNoAccount = 0")
+                             : QStringLiteral("IsNoAccount = 0 AND billtypenum <> 'ZJHX'");
     QString firstTerms, addTerm, decTerm, master, sums;
     if (customer) {
         firstTerms = QStringLiteral("COALESCE(m.Qcys, 0) - COALESCE(m.Qcyus, 0) - "
@@ -212,15 +212,15 @@ SourceSql balanceSource(const ConditionSet& c, bool customer, bool withWriteOffs
             " GROUP BY Gysnum");
     }
     const QString sql =
-        master +
-        QStringLiteral(", %1 AS FirstSum, %2 AS NowSum, %3 AS %4, %5 AS BalSum FROM %6 m"
-                       " LEFT JOIN (%7) s ON s.code = m.%8")
-            .arg(round(firstTerms), round(addTerm), round(decTerm),
-                 customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
-                 round(firstTerms + QStringLiteral(" + ") + addTerm + QStringLiteral(" - ") +
-                       decTerm),
-                 customer ? QStringLiteral("Z_Kh") : QStringLiteral("Z_Gys"), sums.arg(rows),
-                 customer ? QStringLiteral("khnum") : QStringLiteral("gysnum"));
+        master + QStringLiteral(", %1 AS FirstSum, %2 AS NowSum, %3 AS %4, %5 AS BalSum FROM %6 m"
+                                " LEFT JOIN (%7) s ON s.code = m.%8")
+                     .arg(round(firstTerms), round(addTerm), round(decTerm),
+                          customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
+                          round(firstTerms + QStringLiteral(" + ") + addTerm +
+                                QStringLiteral(" - ") + decTerm),
+                          customer ? QStringLiteral("Z_Kh") : QStringLiteral("Z_Gys"),
+                          sums.arg(rows),
+                          customer ? QStringLiteral("khnum") : QStringLiteral("gysnum"));
     return {sql, {c.sdate, c.sdate, c.sdate, c.sdate, c.edate}};
 }
 
@@ -231,8 +231,8 @@ void addSummaries()
         d.key = customer ? QStringLiteral("zj_yskhz") : QStringLiteral("zj_yfkhz");
         d.title = customer ? S("应收账款汇总表") : S("应付账款汇总表");
         d.caption = customer ? S("应收账款汇总查询") : S("应付账款汇总查询");
-        d.objectName =
-            customer ? QStringLiteral("TFindZj_YskHzListfrm") : QStringLiteral("TFindZj_YFKhzListfrm");
+        d.objectName = customer ? QStringLiteral("TFindZj_YskHzListfrm")
+                                : QStringLiteral("TFindZj_YFKhzListfrm");
         d.dialogCaption = customer ? S("应收账款汇总查询条件选择") : S("应付账款汇总查询条件选择");
         d.dialogObjectName = customer ? QStringLiteral("TFindZj_YSKhzCondFrm")
                                       : QStringLiteral("TFindZj_YFKhzCondfrm");
@@ -312,7 +312,8 @@ void addReceivableBalances()
     d.detail = false;
     d.exportToday = true;
     d.printLogs = false;
-    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()}, {QStringLiteral("Bsee"), S("汇总数据")}};
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
+                        {QStringLiteral("Bsee"), S("汇总数据")}};
     d.layouts = {{0,
                   d.title,
                   {{QStringLiteral("khnum"), S("客户编码"), 80},

@@ -4,6 +4,7 @@
 
 #include "DataSet.h"
 #include "DbGrid.h"
+#include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
 #include "GysForms.h"
@@ -11,7 +12,9 @@
 #include "PlaceForms.h"
 #include "ReportEngine.h"
 #include "SysPub.h"
+#include "SysPubUi.h"
 
+#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -87,7 +90,7 @@ protected:
     {
         if (eDate->date() >= sDate->date() && box->text().trimmed().isEmpty()) {
             m_code.clear();
-            ShowInfo(m_kind == LedgerKind::Customer   ? QStringLiteral("必须选择一个客户！")
+            ShowInfo(m_kind == LedgerKind::Customer ? QStringLiteral("必须选择一个客户！")
                      : m_kind == LedgerKind::Supplier ? QStringLiteral("必须选择一个供应商！")
                                                       : QStringLiteral("必须选择一个结算账户！"));
             box->setFocus();
@@ -95,10 +98,7 @@ protected:
         }
         TBaseFilterBarfrm::btfindClick();
     }
-    bool conditionsComplete(const ConditionSet& c) const override
-    {
-        return !codeOf(c).isEmpty();
-    }
+    bool conditionsComplete(const ConditionSet& c) const override { return !codeOf(c).isEmpty(); }
     void fillBar(const ConditionSet& c) override
     {
         m_code = codeOf(c);
