@@ -331,6 +331,9 @@ struct ReportDef
     bool onePartner = false;
 
     CheckFn check;
+    // The grouping (and so the layout) chosen from several boxes at once (a
+    // kind list and a check box); set, it replaces the grouping list.
+    std::function<int(const ConditionSet&)> groupingOf;
     WhereHookFn whereHook;
     ListChangeFn listChange;
     ComputeFn compute; // set: the rows are computed, not listed

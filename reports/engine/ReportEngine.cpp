@@ -365,6 +365,8 @@ int GroupingOf(const ReportDef& def, const ReportRequest& req)
 {
     if (req.grouping >= 0)
         return req.grouping;
+    if (def.groupingOf)
+        return def.groupingOf(req.conds);
     for (size_t i = 0; i < def.lists.size(); ++i)
         if (def.lists[i].grouping)
             return req.conds.List(i);
