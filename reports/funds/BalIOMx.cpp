@@ -75,15 +75,15 @@ void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate, c
                     QStringLiteral("Othbilltype"), QStringLiteral("zy"), QStringLiteral("pjnum"),
                     QStringLiteral("ygname"), QStringLiteral("bmname"), QStringLiteral("czy"),
                     QStringLiteral("entmen"), QStringLiteral("AddSum"), QStringLiteral("DecSum"),
-                    QStringLiteral("BalSum")});
+                    QStringLiteral("BalSum"), QStringLiteral("YhSum")});
     const QVariant none;
     out.AppendRow({sdate, QStringLiteral("期初余额"), QString(), QString(), QString(), QString(),
-                   QString(), QString(), QString(), QString(), QString(), none, none, bal});
+                   QString(), QString(), QString(), QString(), QString(), none, none, bal, none});
 
     QSqlQuery m = RunQuery(
         db,
         QStringLiteral("SELECT v.Billdate, v.Billtype, v.Billnum, v.billtypenum, v.Othbilltype,"
-                       " v.zy, v.pjnum, y.ygname, b.bmname, v.czy, v.entmen, %1, %2"
+                       " v.zy, v.pjnum, y.ygname, b.bmname, v.czy, v.entmen, %1, %2, v.YhSum"
                        " FROM V_BankAllList v LEFT JOIN Z_Yg y ON y.ygnum = v.ygnum"
                        " LEFT JOIN Z_Bm b ON b.bmnum = v.bmnum"
                        " WHERE %3 AND v.Billdate >= ? AND v.Billdate <= ?"
@@ -98,11 +98,12 @@ void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate, c
         bal = tidy(bal + add - dec);
         out.AppendRow({StoredDate(m.value(0)), m.value(1), m.value(2).toString().trimmed(),
                        m.value(3).toString().trimmed(), m.value(4), m.value(5), m.value(6),
-                       m.value(7), m.value(8), m.value(9), m.value(10), add, dec, bal});
+                       m.value(7), m.value(8), m.value(9), m.value(10), add, dec, bal,
+                       num(m.value(13))});
     }
     out.AppendRow({edate, QStringLiteral("期末余额"), QString(), QString(), QString(), QString(),
                    QString(), QString(), QString(), QString(), QString(), tidy(addAll),
-                   tidy(decAll), bal});
+                   tidy(decAll), bal, none});
 }
 
 } // namespace Reports

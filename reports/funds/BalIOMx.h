@@ -22,7 +22,8 @@ namespace Reports {
 // QcBankBal) and the rows before the start, so the closing with no later
 // bill equals the kept balance (khbal, gysbal, BankBal). Fields: Billdate,
 // Billtype, billnum, billtypenum, Othbilltype, zy, pjnum, ygname, bmname,
-// czy, entmen, AddSum, DecSum, BalSum. Throws std::invalid_argument for
+// czy, entmen, AddSum, DecSum, BalSum, and the row's discount
+// YhSum (counted in DecSum). Throws std::invalid_argument for
 // another kind; fills `out` in memory.
 void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate, const QString& code,
                const QString& kind, DataSet& out);

@@ -2,6 +2,7 @@
 // account balance list, and the receivable and payable summaries.
 #include "BalIOMx.h"
 #include "PubState.h"
+#include "Reconcile.h"
 #include "ReportEngine.h"
 
 using namespace Reports;
@@ -328,6 +329,101 @@ void addReceivableBalances()
     RegisterReport(d);
 }
 
+// ---- Reconciliation statement ----
+
+void addReconciliation()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_wldz");
+    d.title = S("往来对账单");
+    d.caption = S("往来对账单");
+    d.objectName = QStringLiteral("TFindZJ_wldzListfrm");
+    d.dialogCaption = S("往来对账单查询条件选择");
+    d.dialogObjectName = QStringLiteral("TFindZJ_wldzCondfrm");
+    ListDef kind;
+    kind.objectName = QStringLiteral("Gtype");
+    kind.caption = S("查询类型：");
+    kind.items = {{S("客户"), {}, {}}, {S("供应商"), {}, {}}};
+    d.lists = {kind};
+    Filter list = Filter::Std(Box::List);
+    list.list = 0;
+    Filter kh = Filter::Std(Box::Kh);
+    kh.inQuery = false;
+    Filter gys = Filter::Std(Box::Gys);
+    gys.inQuery = false;
+    Filter details = Filter::Std(Box::Check);
+    details.name = QStringLiteral("goodsMx");
+    details.caption = S("显示明细数据");
+    details.defaultChecked = true;
+    details.inQuery = false;
+    Filter dates = Filter::Std(Box::Dates);
+    dates.inQuery = false;
+    d.filters = {dates, list, kh, gys, details};
+    d.listChange = [](const ConditionSet& c) {
+        const bool customer = c.List(0) == 0;
+        return std::vector<PanelState>{{Box::Kh, {}, true, customer, false, {}},
+                                       {Box::Gys, {}, true, !customer, false, {}}};
+    };
+    d.check = [](const QSqlDatabase&, const ConditionSet& c) {
+        if (c.List(0) == 0)
+            return c.kh.code.trimmed().isEmpty() ? S("必须选择一个客户！") : QString();
+        return c.gys.code.trimmed().isEmpty() ? S("必须选择一个供应商！") : QString();
+    };
+    // One layout per kind and form: customer with details, customer plain,
+    // supplier with details, supplier plain.
+    d.groupingOf = [](const ConditionSet& c) {
+        return (c.List(0) == 0 ? 0 : 2) + (c.Check(QStringLiteral("goodsMx")) ? 0 : 1);
+    };
+    d.compute = [](const ComputedRun& r, DataSet& out) {
+        const bool customer = r.conds.List(0) == 0;
+        BuildReconciliation(r.db, r.conds.sdate, r.conds.edate,
+                            customer ? r.conds.kh.code.trimmed() : r.conds.gys.code.trimmed(),
+                            customer, r.conds.Check(QStringLiteral("goodsMx")), out);
+    };
+    const char* names[] = {"客户-明细", "客户", "供应商-明细", "供应商"};
+    for (int i = 0; i < 4; ++i) {
+        Grouping g;
+        g.text = S(names[i]);
+        g.layout = i;
+        g.drill.kind = Drill::Bill;
+        g.drill.billTypeColumn = QStringLiteral("billtypenum");
+        g.drill.billnumColumn = QStringLiteral("billnum");
+        d.groupings.push_back(g);
+        std::vector<LayoutCol> cols = {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                                       {QStringLiteral("Billtype"), S("单据类型"), 110},
+                                       {QStringLiteral("billnum"), S("单据编号"), 130},
+                                       {QStringLiteral("Othbilltype"), S("业务类型"), 80}};
+        if (i % 2 == 0)
+            cols.insert(cols.end(),
+                        {{QStringLiteral("goodsnum"), S("商品编码"), 80},
+                         {QStringLiteral("goodsname"), S("商品名称"), 120},
+                         {QStringLiteral("spec"), S("规格型号"), 70},
+                         {QStringLiteral("units"), S("单位"), 40},
+                         {QStringLiteral("quantity"), S("数量"), 60, false, QStringLiteral("q")},
+                         {QStringLiteral("Price"), S("单价"), 60, false, QStringLiteral("p")}});
+        cols.insert(cols.end(),
+                    {{QStringLiteral("AddSum"), i < 2 ? S("应收增加") : S("应付增加"), 90, false,
+                      QStringLiteral("s")},
+                     {QStringLiteral("DecSum"), i < 2 ? S("应收减少") : S("应付减少"), 90, false,
+                      QStringLiteral("s")},
+                     {QStringLiteral("BalSum"), S("余额"), 90, false, QStringLiteral("s")},
+                     {QStringLiteral("zy"), S("摘要"), 140},
+                     {QStringLiteral("ygname"), S("业务员"), 60},
+                     {QStringLiteral("bmname"), S("部门"), 60}});
+        d.layouts.push_back({i, g.text, cols});
+    }
+    d.multiLayout = true;
+    d.unsorted = true;
+    d.footer = false;
+    d.countText.clear();
+    d.typeLabel = S("查询类型：");
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), S("查看单据")},
+                        {QStringLiteral("Btal"), QString()}};
+    d.rowColours = greyEnds;
+    RegisterReport(d);
+}
+
 } // namespace
 
 void RegisterFundsReports()
@@ -336,4 +432,5 @@ void RegisterFundsReports()
     addBankBalances();
     addSummaries();
     addReceivableBalances();
+    addReconciliation();
 }

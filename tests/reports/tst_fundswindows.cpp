@@ -92,9 +92,15 @@ void TestFundsWindows::ledgerAsksForItsPartner_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("message");
-    QTest::newRow("receivables") << "zj_yskmx" << "kh" << "必须选择一个客户！";
-    QTest::newRow("payables") << "zj_yfkmx" << "gys" << "必须选择一个供应商！";
-    QTest::newRow("account") << "zj_bankmx" << "bank" << "必须选择一个结算账户！";
+    QTest::newRow("receivables") << "zj_yskmx"
+                                 << "kh"
+                                 << "必须选择一个客户！";
+    QTest::newRow("payables") << "zj_yfkmx"
+                              << "gys"
+                              << "必须选择一个供应商！";
+    QTest::newRow("account") << "zj_bankmx"
+                             << "bank"
+                             << "必须选择一个结算账户！";
 }
 
 void TestFundsWindows::ledgerAsksForItsPartner()
@@ -111,9 +117,8 @@ void TestFundsWindows::ledgerAsksForItsPartner()
     const QDate today = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
     QCOMPARE(f->sDate->date(), QDate(today.year(), today.month(), 1));
     QCOMPARE(f->eDate->date(), today);
-    QPushButton* find = f->findChild<QPushButton*>(key == QLatin1String("zj_yfkmx")
-                                                       ? QStringLiteral("BtFind")
-                                                       : QStringLiteral("btfind"));
+    QPushButton* find = f->findChild<QPushButton*>(
+        key == QLatin1String("zj_yfkmx") ? QStringLiteral("BtFind") : QStringLiteral("btfind"));
     Clerk::Click(find);
     QCOMPARE(m_ui->lastInfo(), message);
     QCOMPARE(f->Adofind->RecordCount(), 0);
