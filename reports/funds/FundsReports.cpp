@@ -1,6 +1,7 @@
 // The funds family: the receivable, payable and account ledgers, the
 // account balance list, and the receivable and payable summaries.
 #include "BalIOMx.h"
+#include "Engine.h"
 #include "PubState.h"
 #include "Reconcile.h"
 #include "ReportEngine.h"
@@ -12,6 +13,14 @@ namespace {
 QString S(const char* s)
 {
     return QString::fromUtf8(s);
+}
+
+std::vector<Filter> boxesOf(std::initializer_list<Box> list)
+{
+    std::vector<Filter> out;
+    for (Box b : list)
+        out.push_back(Filter::Std(b));
+    return out;
 }
 
 // ---- The three ledgers ----
@@ -424,6 +433,154 @@ void addReconciliation()
     RegisterReport(d);
 }
 
+// ---- Receipts and payments overviews ----
+
+// One row per receipt (payment) bill, an advance refund counted negative,
+// and per other receipt (payment) of the settlement kind.
+QString moneyBills(bool get)
+{
+    const QString who =
+        get ? QStringLiteral("Khname AS khname, KhNum AS khnum, khsortnum,"
+                             " Khsortname AS khsortname")
+            : QStringLiteral("Gysname AS gysname, GysNum AS gysnum,"
+                             " GysSortnum AS gyssortnum, GysSortname AS gyssortname");
+    const QString common = QStringLiteral("Banknum AS banknum, Bankname AS bankname, %1, Zy AS zy,"
+                                          " Pjnum AS pjnum, Ygnum, Ygname, Bmnum, Bmname, Czy,"
+                                          " Entmen, Indate AS indate")
+                               .arg(who);
+    const QString f = get ? QStringLiteral("Get") : QStringLiteral("Pay");
+    return QStringLiteral(
+               "SELECT Billdate AS billdate, Billnum AS billnum, CAST('%1' AS TEXT) AS billtypenum,"
+               " CAST('%2' AS TEXT) AS billtype, %3Type AS %4type, %3Typenum AS %4typenum, %5,"
+               " CASE WHEN %3Typenum = 2 THEN 0 - %3Sum ELSE %3Sum END AS %4sum FROM Q_%3"
+               " UNION ALL SELECT Billdate, Billnum, CAST('%6' AS TEXT), CAST('%7' AS TEXT),"
+               " CAST('%8' AS TEXT), 0, %5, %3Sum FROM Q_ZjOth%3 WHERE Othbilltypenum = 0")
+        .arg(get ? QStringLiteral("XSSK") : QStringLiteral("CGFK"),
+             get ? QString::fromUtf8("收款单") : QString::fromUtf8("付款单"), f,
+             get ? QStringLiteral("get") : QStringLiteral("Pay"), common,
+             get ? QStringLiteral("QTSK") : QStringLiteral("QTFK"),
+             get ? QString::fromUtf8("其它收款单") : QString::fromUtf8("其它付款单"),
+             get ? QString::fromUtf8("收款结算") : QString::fromUtf8("付款结算"));
+}
+
+void addMoneyOverviews()
+{
+    for (const bool get : {true, false}) {
+        ReportDef d;
+        d.key = get ? QStringLiteral("zj_get") : QStringLiteral("zj_pay");
+        d.title = get ? S("收款一览表") : S("付款一览表");
+        d.caption = d.title;
+        d.objectName =
+            get ? QStringLiteral("TFindZJ_GetListfrm") : QStringLiteral("TFindZJ_PayListfrm");
+        d.dialogCaption = get ? S("收款一览表查询条件选择") : S("付款一览表查询条件选择");
+        d.dialogObjectName =
+            get ? QStringLiteral("TFindZJ_GetCondfrm") : QStringLiteral("TFindZJ_PayCondfrm");
+        d.source = moneyBills(get);
+        d.alias = QStringLiteral("a");
+        const QString self = get ? QStringLiteral("XSSK") : QStringLiteral("CGFK");
+        const QString oth = get ? QStringLiteral("QTSK") : QStringLiteral("QTFK");
+        const QString n = get ? QStringLiteral("gettypenum") : QStringLiteral("Paytypenum");
+        ListDef kind;
+        kind.objectName = QStringLiteral("Gtype");
+        kind.caption = get ? S("收款类型：") : S("付款类型：");
+        kind.items = {
+            {S("全部"), {}, {}},
+            {get ? S("应收款") : S("应付款"),
+             QStringLiteral("billtypenum = ? AND %1 = 0").arg(n),
+             {self}},
+            {get ? S("预收款") : S("预付款"),
+             QStringLiteral("billtypenum = ? AND %1 = 1").arg(n),
+             {self}},
+            {get ? S("预收退款") : S("预付退款"),
+             QStringLiteral("billtypenum = ? AND %1 = 2").arg(n),
+             {self}},
+            {get ? S("其他收款") : S("其他付款"), QStringLiteral("billtypenum = ?"), {oth}},
+            {get ? S("不含其他收款") : S("不含其他付款"),
+             QStringLiteral("billtypenum <> ?"),
+             {oth}}};
+        d.lists = {kind};
+        Filter list = Filter::Std(Box::List);
+        list.list = 0;
+        d.filters = {Filter::Std(Box::Dates),   list,
+                     Filter::Std(Box::Billnum), Filter::Std(get ? Box::Kh : Box::Gys),
+                     Filter::Std(Box::Bank),    Filter::Std(Box::Yg),
+                     Filter::Std(Box::Bm),      Filter::Std(Box::Czy),
+                     Filter::Std(Box::Entmen)};
+        d.typeLabel = kind.caption;
+        d.titleWithGrouping = true;
+        Grouping g;
+        g.orderBy = QStringLiteral("billdate, indate");
+        g.tieBreak = QStringLiteral("billnum");
+        g.drill.kind = Drill::Bill;
+        g.drill.billTypeColumn = QStringLiteral("billtypenum");
+        g.drill.billnumColumn = QStringLiteral("billnum");
+        d.groupings = {g};
+        d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                            {QStringLiteral("Bsee"), S("查看单据")}};
+        const QString who = get ? S("客户") : S("供应商");
+        d.layouts = {{0,
+                      d.title,
+                      {{QStringLiteral("billdate"), S("单据日期"), 80},
+                       {QStringLiteral("billnum"), S("单据编号"), 130},
+                       {QStringLiteral("billtype"), S("单据类型"), 80},
+                       {get ? QStringLiteral("gettype") : QStringLiteral("Paytype"),
+                        get ? S("收款类型") : S("付款类型"), 80},
+                       {get ? QStringLiteral("khname") : QStringLiteral("gysname"), who, 120},
+                       {QStringLiteral("bankname"), S("结算账户"), 90},
+                       {get ? QStringLiteral("getsum") : QStringLiteral("Paysum"),
+                        get ? S("收款金额") : S("付款金额"), 90, true, QStringLiteral("s")},
+                       {QStringLiteral("pjnum"), S("票据号"), 80},
+                       {QStringLiteral("Ygname"), S("业务员"), 60},
+                       {QStringLiteral("Bmname"), S("部门"), 60},
+                       {QStringLiteral("zy"), S("摘要"), 140},
+                       {QStringLiteral("Czy"), S("操作员"), 60},
+                       {QStringLiteral("Entmen"), S("审核人"), 60}}}};
+        RegisterReport(d);
+    }
+}
+
+// ---- Funds in/out detail ----
+
+void addMoneyRows()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_iomx");
+    d.title = S("收支明细表");
+    d.caption = S("收支明细表");
+    d.objectName = QStringLiteral("TFindZJ_IOmxListfrm");
+    d.dialogCaption = S("收支明细查询条件选择");
+    d.dialogObjectName = QStringLiteral("TFindZJ_IOmxCondfrm");
+    d.source = QStringLiteral("Q_BankAllList");
+    d.alias = QStringLiteral("Q_BankAllList");
+    // The money rows of the accounts, by the rule their kept balances sum.
+    d.where = Engine::BankMoneyRows();
+    d.filters = boxesOf(
+        {Box::Dates, Box::Kh, Box::Gys, Box::Bank, Box::Yg, Box::Bm, Box::Czy, Box::Entmen});
+    Grouping g;
+    g.orderBy = QStringLiteral("Billdate, indate, billtypenum");
+    g.tieBreak = QStringLiteral("Billnum, Autoid");
+    g.drill.kind = Drill::Bill;
+    g.drill.billTypeColumn = QStringLiteral("billtypenum");
+    d.groupings = {g};
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), S("查看单据")}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                   {QStringLiteral("Billnum"), S("单据编号"), 130},
+                   {QStringLiteral("Billtype"), S("单据类型"), 90},
+                   {QStringLiteral("Othbilltype"), S("业务类型"), 90},
+                   {QStringLiteral("Khname"), S("客户"), 100},
+                   {QStringLiteral("Gysname"), S("供应商"), 100},
+                   {QStringLiteral("Bankname"), S("结算账户"), 90},
+                   {QStringLiteral("GetSum"), S("收入金额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("PaySum"), S("支出金额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("Ygname"), S("业务员"), 60},
+                   {QStringLiteral("Bmname"), S("部门"), 60},
+                   {QStringLiteral("zy"), S("摘要"), 140}}}};
+    RegisterReport(d);
+}
+
 } // namespace
 
 void RegisterFundsReports()
@@ -433,4 +590,6 @@ void RegisterFundsReports()
     addSummaries();
     addReceivableBalances();
     addReconciliation();
+    addMoneyOverviews();
+    addMoneyRows();
 }

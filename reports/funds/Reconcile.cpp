@@ -72,15 +72,14 @@ QHash<QString, std::vector<Line>> linesOf(const QSqlDatabase& db, const QDate& s
                          " WHERE h.%4 = ? AND h.Billdate >= ? AND h.Billdate <= ?")
                          .arg(item, QLatin1String(b.lines), QLatin1String(b.header), partner);
         else
-            parts << QStringLiteral(
-                         "SELECT l.Billnum, l.Rownum, CAST(l.Goodsnum AS TEXT),"
-                         " CAST(g.Goodsname AS TEXT), CAST(g.spec AS TEXT),"
-                         " CAST(l.Batchnum AS TEXT), CAST(l.Units AS TEXT),"
-                         " CAST(l.Quantity AS NUMERIC), CAST(l.UnitPrice AS NUMERIC),"
-                         " l.Unitsum, l.Rem, CAST(NULL AS TEXT), CAST(NULL AS TEXT)"
-                         " FROM %1 l JOIN %2 h ON h.Billnum = l.Billnum"
-                         " LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum"
-                         " WHERE h.%3 = ? AND h.Billdate >= ? AND h.Billdate <= ?")
+            parts << QStringLiteral("SELECT l.Billnum, l.Rownum, CAST(l.Goodsnum AS TEXT),"
+                                    " CAST(g.Goodsname AS TEXT), CAST(g.spec AS TEXT),"
+                                    " CAST(l.Batchnum AS TEXT), CAST(l.Units AS TEXT),"
+                                    " CAST(l.Quantity AS NUMERIC), CAST(l.UnitPrice AS NUMERIC),"
+                                    " l.Unitsum, l.Rem, CAST(NULL AS TEXT), CAST(NULL AS TEXT)"
+                                    " FROM %1 l JOIN %2 h ON h.Billnum = l.Billnum"
+                                    " LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum"
+                                    " WHERE h.%3 = ? AND h.Billdate >= ? AND h.Billdate <= ?")
                          .arg(QLatin1String(b.lines), QLatin1String(b.header), partner);
         binds << code << sdate << edate;
     }
@@ -129,14 +128,13 @@ void BuildReconciliation(const QSqlDatabase& db, const QDate& sdate, const QDate
             .trimmed();
 
     const QStringList fields = {
-        QStringLiteral("Billdate"),    QStringLiteral("billnum"),   QStringLiteral("Billtype"),
-        QStringLiteral("billtypenum"), QStringLiteral("Othbilltype"),
-        QStringLiteral("goodsnum"),    QStringLiteral("goodsname"), QStringLiteral("spec"),
-        QStringLiteral("batchnum"),    QStringLiteral("units"),     QStringLiteral("quantity"),
-        QStringLiteral("Price"),       QStringLiteral("AddSum"),    QStringLiteral("DecSum"),
-        QStringLiteral("BalSum"),      QStringLiteral("zy"),        QStringLiteral("pjnum"),
-        QStringLiteral("ygname"),      QStringLiteral("bmname"),    QStringLiteral("czy"),
-        QStringLiteral("entmen")};
+        QStringLiteral("Billdate"),    QStringLiteral("billnum"),     QStringLiteral("Billtype"),
+        QStringLiteral("billtypenum"), QStringLiteral("Othbilltype"), QStringLiteral("goodsnum"),
+        QStringLiteral("goodsname"),   QStringLiteral("spec"),        QStringLiteral("batchnum"),
+        QStringLiteral("units"),       QStringLiteral("quantity"),    QStringLiteral("Price"),
+        QStringLiteral("AddSum"),      QStringLiteral("DecSum"),      QStringLiteral("BalSum"),
+        QStringLiteral("zy"),          QStringLiteral("pjnum"),       QStringLiteral("ygname"),
+        QStringLiteral("bmname"),      QStringLiteral("czy"),         QStringLiteral("entmen")};
     DataSet built;
     built.OpenMemory(fields);
     auto row = [&]() {
@@ -147,7 +145,8 @@ void BuildReconciliation(const QSqlDatabase& db, const QDate& sdate, const QDate
         built.SetValue(r, QLatin1String(f), v);
     };
     const int title = row();
-    set(title, "Billtype", (customer ? QStringLiteral("客户：") : QStringLiteral("供应商：")) + name);
+    set(title, "Billtype",
+        (customer ? QStringLiteral("客户：") : QStringLiteral("供应商：")) + name);
 
     const Expanded* bills = customer ? kCustomerBills : kSupplierBills;
     const int n = ledger.RecordCount();
@@ -173,9 +172,9 @@ void BuildReconciliation(const QSqlDatabase& db, const QDate& sdate, const QDate
         if (i == 0 || i == n - 1 || found == lines.end() || found->empty()) {
             // The opening and closing rows, and every row kept whole.
             const int r = row();
-            for (const char* f : {"Billdate", "billnum", "Billtype", "billtypenum", "Othbilltype",
-                                  "zy", "pjnum", "ygname", "bmname", "czy", "entmen", "AddSum",
-                                  "DecSum", "BalSum"})
+            for (const char* f :
+                 {"Billdate", "billnum", "Billtype", "billtypenum", "Othbilltype", "zy", "pjnum",
+                  "ygname", "bmname", "czy", "entmen", "AddSum", "DecSum", "BalSum"})
                 set(r, f, v(f));
             bal = num(v("BalSum"));
             continue;
