@@ -2,6 +2,7 @@
 #include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
+#include "Dm.h"
 #include "Engine.h"
 #include "FilterBarWindow.h"
 #include "Fixture.h"
@@ -15,6 +16,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +37,7 @@ private slots:
     void drillIntoOpenLedgerRunsAtOnce();
     void balancesOpenTheMonthLedger();
     void stoppedCustomersInRed();
+    void statementLayoutSavedPerKind();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -82,7 +85,8 @@ void TestFundsWindows::initTestCase()
 
 void TestFundsWindows::cleanup()
 {
-    for (const char* key : {"zj_yskmx", "zj_yfkmx", "zj_bankmx", "zj_yskhz", "zj_bankhz"})
+    for (const char* key :
+         {"zj_yskmx", "zj_yfkmx", "zj_bankmx", "zj_yskhz", "zj_bankhz", "zj_wldz"})
         delete ReportWindow(QLatin1String(key));
     Clerk::ResetDialogs();
 }
@@ -220,6 +224,36 @@ void TestFundsWindows::stoppedCustomersInRed()
     };
     QCOMPARE(text(1), QColor(Qt::red));
     QVERIFY(text(0) != QColor(Qt::red));
+}
+
+void TestFundsWindows::statementLayoutSavedPerKind()
+{
+    auto width = [](int layout) {
+        return ScalarOn(DmFrm->ADOConnConfig,
+                        QStringLiteral("SELECT Colwidth FROM Sys_DevpTabCol WHERE Modtype = "
+                                       "'reportfind' AND Billtype = 'zj_wldz' AND Tabtype = ? "
+                                       "AND Colkey = 'Billtype'"),
+                        {layout})
+            .toInt();
+    };
+    // The supplier's plain statement is layout 3.
+    Reports::ConditionSet c = january();
+    c.SetList(0, 1, QStringLiteral("供应商"));
+    c.gys.code = QStringLiteral("SP00001");
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("zj_wldz"), c);
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->GroupingShown(), 3);
+    QCOMPARE(w->Adofind->RecordCount(), 4);
+    // Its opening and closing rows are grey.
+    QCOMPARE(background(w->DBGridEh1, 0), QColor(0xEE, 0xEE, 0xEE));
+    QCOMPARE(background(w->DBGridEh1, 3), QColor(0xEE, 0xEE, 0xEE));
+    const int before0 = width(0), before3 = width(3);
+    QVERIFY(before3 > 0);
+    const int col = w->DBGridEh1->ColumnByField(QStringLiteral("Billtype"));
+    w->DBGridEh1->horizontalHeader()->resizeSection(col, before3 + 30); // the operator's drag
+    w->close();
+    QCOMPARE(width(3), before3 + 30);
+    QCOMPARE(width(0), before0);
 }
 
 QTEST_MAIN(TestFundsWindows)
