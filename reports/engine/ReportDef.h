@@ -52,6 +52,10 @@ class QSqlDatabase;
 
 namespace Reports {
 
+// The column "basUnitquan" of a line list: the basic quantity as a whole
+// number followed by the basic unit's name.
+QString BasUnitquanExpr();
+
 // The condition boxes of the dialog base.
 enum class Box {
     Billnum, // bill or ticket number
