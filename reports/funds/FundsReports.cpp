@@ -581,6 +581,286 @@ void addMoneyRows()
     RegisterReport(d);
 }
 
+// ---- Funds bill queries ----
+
+ListDef listOf(const char* obj, const char* caption, std::vector<ListItem> items, bool grouping)
+{
+    ListDef l;
+    l.objectName = QLatin1String(obj);
+    l.caption = S(caption);
+    l.items = std::move(items);
+    l.grouping = grouping;
+    return l;
+}
+
+Filter listBox(int i)
+{
+    Filter f = Filter::Std(Box::List);
+    f.list = i;
+    return f;
+}
+
+// A partner or account box that applies only to the kinds whose source has
+// its columns: the definition's hook binds it.
+Filter hookBox(Box b)
+{
+    Filter f = Filter::Std(b);
+    f.inQuery = false;
+    return f;
+}
+
+void kindBox(const ConditionSet& c, const Filter& f, const DualBox& b, QueryParts& p)
+{
+    if (b.sortMode) {
+        if (!b.code.trimmed().isEmpty())
+            p.And(f.sortCol + QStringLiteral(" LIKE ? ESCAPE '\\'"),
+                  {LikeLiteral(b.code.trimmed(), QString(), QStringLiteral("%"))});
+    } else if (!b.code.trimmed().isEmpty()) {
+        p.And(f.codeCol + QStringLiteral(" = ?"), {b.code.trimmed()});
+    } else if (!b.text.trimmed().isEmpty()) {
+        p.And(f.nameCol + QStringLiteral(" = ?"), {b.text.trimmed()});
+    }
+    Q_UNUSED(c);
+}
+
+void kindBank(const PickBox& b, QueryParts& p)
+{
+    if (!b.code.trimmed().isEmpty())
+        p.And(QStringLiteral("banknum = ?"), {b.code.trimmed()});
+    else if (!b.text.trimmed().isEmpty())
+        p.And(QStringLiteral("bankname = ?"), {b.text.trimmed()});
+}
+
+std::vector<LayoutCol> billCols(std::vector<LayoutCol> mid)
+{
+    std::vector<LayoutCol> c = {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                                {QStringLiteral("Billnum"), S("单据编号"), 130}};
+    c.insert(c.end(), mid.begin(), mid.end());
+    for (const LayoutCol& t : std::vector<LayoutCol>{{QStringLiteral("Ygname"), S("业务员"), 60},
+                                                     {QStringLiteral("Bmname"), S("部门"), 60},
+                                                     {QStringLiteral("Zy"), S("摘要"), 120},
+                                                     {QStringLiteral("Czy"), S("操作员"), 60},
+                                                     {QStringLiteral("Entmen"), S("审核人"), 60}})
+        c.push_back(t);
+    return c;
+}
+
+ReportDef fundsQuery(const char* key, const char* title, const char* object,
+                     const char* dialogCaption, const char* dialogObject)
+{
+    ReportDef d;
+    d.key = QLatin1String(key);
+    d.title = S(title);
+    d.caption = S(title);
+    d.objectName = QLatin1String(object);
+    d.dialogCaption = S(dialogCaption);
+    d.dialogObjectName = QLatin1String(dialogObject);
+    d.defaultSh = 1;
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), S("查看单据")}};
+    return d;
+}
+
+Grouping billGrouping(const char* code, const char* text = "", int layout = 0)
+{
+    Grouping g;
+    g.text = S(text);
+    g.layout = layout;
+    g.orderBy = QStringLiteral("Billdate, Indate");
+    g.tieBreak = QStringLiteral("Billnum");
+    g.drill.kind = Drill::Bill;
+    g.drill.billType = QLatin1String(code);
+    return g;
+}
+
+void addOtherIo()
+{
+    ReportDef d = fundsQuery("zj_othio", "其他收支查询表", "TFindZJ_OthIOListfrm",
+                             "其他收支查询条件选择", "TFindZJ_OthIOCondfrm");
+    d.sourceFn = [](const ConditionSet& c, int, Backend) {
+        return SourceSql{c.List(0) == 0 ? QStringLiteral("SELECT * FROM Q_ZjOthGetList")
+                                        : QStringLiteral("SELECT * FROM Q_ZjOthPayList"),
+                         {}};
+    };
+    d.alias = QStringLiteral("Q");
+    d.lists = {
+        listOf("Gtype", "单据类型：", {{S("其他收款单"), {}, {}}, {S("其他付款单"), {}, {}}}, true),
+        listOf("gmxtype", "收付类型：",
+               {{S("全部"), {}, {}},
+                {S("结算"), QStringLiteral("Othbilltypenum = 0"), {}},
+                {S("其他应收应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
+               false)};
+    d.filters = {Filter::Std(Box::Dates),
+                 listBox(0),
+                 listBox(1),
+                 Filter::Std(Box::Billnum),
+                 hookBox(Box::Kh),
+                 hookBox(Box::Gys),
+                 Filter::Std(Box::Sh),
+                 Filter::Std(Box::Bank),
+                 Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
+    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
+        if (c.List(0) == 0)
+            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
+        else
+            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
+    };
+    d.listChange = [](const ConditionSet& c) {
+        const bool get = c.List(0) == 0;
+        return std::vector<PanelState>{{Box::Kh, {}, true, get, !get, {}},
+                                       {Box::Gys, {}, true, !get, get, {}}};
+    };
+    d.groupings = {billGrouping("QTSK", "其他收款单", 0), billGrouping("QTFK", "其他付款单", 1)};
+    d.multiLayout = true;
+    d.typeLabel = S("单据类型：");
+    d.othTypeLabel = S("收付类型：");
+    d.titleWithGrouping = true;
+    d.printLogs = false;
+    d.layouts = {{0, S("其他收款单"),
+                  billCols({{QStringLiteral("Othbilltype"), S("收款类型"), 80},
+                            {QStringLiteral("Khname"), S("客户"), 120},
+                            {QStringLiteral("Getitems"), S("收入项目"), 100},
+                            {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                            {QStringLiteral("Bankname"), S("结算账户"), 90},
+                            {QStringLiteral("Rem"), S("备注"), 100}})},
+                 {1, S("其他付款单"),
+                  billCols({{QStringLiteral("Othbilltype"), S("付款类型"), 80},
+                            {QStringLiteral("Gysname"), S("供应商"), 120},
+                            {QStringLiteral("Payitems"), S("支出项目"), 100},
+                            {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                            {QStringLiteral("Bankname"), S("结算账户"), 90},
+                            {QStringLiteral("Rem"), S("备注"), 100}})}};
+    RegisterReport(d);
+}
+
+void addTransfers()
+{
+    ReportDef d = fundsQuery("zj_zjdb", "资金调拨查询表", "TFindZJ_ZJDBListfrm",
+                             "资金调拨查询条件选择", "TFindZJ_ZJDBCondfrm");
+    d.source = QStringLiteral("Q_Zjdb");
+    d.alias = QStringLiteral("Q_Zjdb");
+    Filter out = Filter::Std(Box::Bank);
+    out.caption = S("调出账户：");
+    Filter in = Filter::Std(Box::Pick);
+    in.name = QStringLiteral("inbank");
+    in.caption = S("调入账户：");
+    in.picker = QStringLiteral("bank");
+    in.Cols(QStringLiteral("inBanknum"), QStringLiteral("inBankname"));
+    d.filters = {Filter::Std(Box::Dates),
+                 Filter::Std(Box::Billnum),
+                 Filter::Std(Box::Sh),
+                 out,
+                 in,
+                 Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
+    d.groupings = {billGrouping("ZJDB")};
+    d.layouts = {
+        {0, d.title,
+         billCols({{QStringLiteral("Bankname"), S("调出账户"), 100},
+                   {QStringLiteral("inBankname"), S("调入账户"), 100},
+                   {QStringLiteral("DBSum"), S("调拨金额"), 90, true, QStringLiteral("s")}})}};
+    RegisterReport(d);
+}
+
+void addWriteOffs()
+{
+    // The window's key "zj_Hx" and the menu's "zj_hx" are one key: keys
+    // compare without regard to case.
+    ReportDef d = fundsQuery("zj_hx", "往来核销查询表", "TFindZJ_HxListfrm", "往来核销查询条件选择",
+                             "TFindZJ_HxCondfrm");
+    d.source = QStringLiteral("Q_ZJHx");
+    d.alias = QStringLiteral("Q_ZJHx");
+    d.lists = {listOf("Gtype", "核销类型：",
+                      {{S("全部"), {}, {}},
+                       {S("预收冲应收"), QStringLiteral("Othbilltypenum = 0"), {}},
+                       {S("预付冲应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
+                      false)};
+    d.filters = {Filter::Std(Box::Dates),   listBox(0),
+                 Filter::Std(Box::Billnum), Filter::Std(Box::Kh),
+                 Filter::Std(Box::Gys),     Filter::Std(Box::Sh),
+                 Filter::Std(Box::Yg),      Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),     Filter::Std(Box::Entmen)};
+    d.typeLabel = S("核销类型：");
+    d.groupings = {billGrouping("ZJHX")};
+    d.layouts = {
+        {0, d.title,
+         billCols({{QStringLiteral("Othbilltype"), S("核销类型"), 90},
+                   {QStringLiteral("Khname"), S("客户"), 120},
+                   {QStringLiteral("Gysname"), S("供应商"), 120},
+                   {QStringLiteral("HxSum"), S("核销金额"), 90, true, QStringLiteral("s")}})}};
+    RegisterReport(d);
+}
+
+void addAdjustments()
+{
+    ReportDef d = fundsQuery("zj_cwtz", "财务调帐查询表", "TFindZJ_CWTZListfrm",
+                             "财务调账查询条件选择", "TFindZJ_CWTZCondfrm");
+    d.sourceFn = [](const ConditionSet& c, int, Backend) {
+        static const char* const views[] = {"Q_ZjYSKEdit", "Q_ZjYFKEdit", "Q_ZjBankEdit"};
+        return SourceSql{QStringLiteral("SELECT *, CASE WHEN Othbilltypenum = 0 THEN TzSum"
+                                        " ELSE 0 - TzSum END AS newUnitsum, Zy AS rem FROM %1")
+                             .arg(QLatin1String(views[qBound(0, c.List(0), 2)])),
+                         {}};
+    };
+    d.alias = QStringLiteral("Q");
+    d.lists = {
+        listOf("Gtype", "单据类型：",
+               {{S("应收款调整"), {}, {}}, {S("应付款调整"), {}, {}}, {S("账户余额调整"), {}, {}}},
+               true),
+        listOf("gmxtype", "调帐类型：",
+               {{S("全部"), {}, {}},
+                {S("增加"), QStringLiteral("Othbilltypenum = 0"), {}},
+                {S("减少"), QStringLiteral("Othbilltypenum = 1"), {}}},
+               false)};
+    d.filters = {Filter::Std(Box::Dates),
+                 listBox(0),
+                 listBox(1),
+                 Filter::Std(Box::Billnum),
+                 hookBox(Box::Kh),
+                 hookBox(Box::Gys),
+                 hookBox(Box::Bank),
+                 Filter::Std(Box::Sh),
+                 Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
+    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
+        if (c.List(0) == 0)
+            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
+        else if (c.List(0) == 1)
+            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
+        else
+            kindBank(c.bank, p);
+    };
+    d.listChange = [](const ConditionSet& c) {
+        const int k = c.List(0);
+        return std::vector<PanelState>{{Box::Kh, {}, k == 0, k == 0, k != 0, {}},
+                                       {Box::Gys, {}, k == 1, k == 1, k != 1, {}},
+                                       {Box::Bank, {}, k == 2, k == 2, k != 2, {}}};
+    };
+    d.groupings = {billGrouping("YSTZ", "应收款调整", 0), billGrouping("YFTZ", "应付款调整", 1),
+                   billGrouping("ZJTZ", "账户余额调整", 2)};
+    d.multiLayout = true;
+    d.typeLabel = S("单据类型：");
+    d.othTypeLabel = S("调帐类型：");
+    d.titleWithGrouping = true;
+    d.printLogs = false;
+    const char* who[] = {"客户", "供应商", "结算账户"};
+    const char* whoCol[] = {"Khname", "Gysname", "Bankname"};
+    for (int i = 0; i < 3; ++i)
+        d.layouts.push_back({i, d.groupings[size_t(i)].text,
+                             billCols({{QStringLiteral("Othbilltype"), S("调帐类型"), 90},
+                                       {QLatin1String(whoCol[i]), S(who[i]), 120},
+                                       {QStringLiteral("newUnitsum"), S("调整金额"), 90, true,
+                                        QStringLiteral("s")}})});
+    RegisterReport(d);
+}
+
 } // namespace
 
 void RegisterFundsReports()
@@ -592,4 +872,8 @@ void RegisterFundsReports()
     addReconciliation();
     addMoneyOverviews();
     addMoneyRows();
+    addOtherIo();
+    addTransfers();
+    addWriteOffs();
+    addAdjustments();
 }
