@@ -319,7 +319,8 @@ QHash<QString, MenuTarget>& targets()
                  [] { OpenReportList(QStringLiteral("ck_goodsiomx"), Reports::ConditionSet()); });
         // Funds reports: the summaries ask their conditions; the ledgers have
         // filter bars of their own and the account balances none.
-        for (const char* item : {"z1", "z3", "z7", "z8", "z9", "z10", "z11", "z12", "z13", "z16"}) {
+        for (const char* item :
+             {"z1", "z3", "z7", "z8", "z9", "z10", "z11", "z12", "z13", "z14", "z15", "z16"}) {
             const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
             h.insert(QLatin1String(item),
                      [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });

@@ -861,6 +861,113 @@ void addAdjustments()
     RegisterReport(d);
 }
 
+// ---- Expense detail and summary ----
+
+// The expense-item box: filled by its picker only (the item's Autoid, which
+// the lines keep as text).
+Filter fareItemBox()
+{
+    Filter f = Filter::Std(Box::Pick);
+    f.name = QStringLiteral("fareitems");
+    f.caption = S("费用项目：");
+    f.picker = QStringLiteral("fare");
+    f.Cols(QStringLiteral("Fareitemsnum"));
+    return f;
+}
+
+void addExpenses()
+{
+    ReportDef mx = fundsQuery("zj_faremx", "费用支出明细表", "TFindZj_FareMxListfrm",
+                              "费用支出明细查询条件", "TFindZj_FareMxcondfrm");
+    mx.defaultSh = 0;
+    mx.source = QStringLiteral("Q_ZjFareList");
+    mx.alias = QStringLiteral("Q_ZjFareList");
+    mx.keyColumns = {QStringLiteral("Sortnum"), QStringLiteral("Fareitemsnum")};
+    mx.filters = {Filter::Std(Box::Dates), Filter::Std(Box::Billnum), fareItemBox(),
+                  Filter::Std(Box::Bank),  Filter::Std(Box::Yg),      Filter::Std(Box::Bm),
+                  Filter::Std(Box::Czy),   Filter::Std(Box::Entmen)};
+    Grouping g = billGrouping("FARE");
+    g.tieBreak = QStringLiteral("Billnum, Rownum");
+    mx.groupings = {g};
+    mx.layouts = {{0, mx.title,
+                   billCols({{QStringLiteral("Sortname"), S("费用类别"), 90},
+                             {QStringLiteral("Fareitems"), S("费用项目"), 100},
+                             {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                             {QStringLiteral("Bankname"), S("结算账户"), 90},
+                             {QStringLiteral("Rem"), S("备注"), 100}})}};
+    RegisterReport(mx);
+
+    ReportDef hz;
+    hz.key = QStringLiteral("zj_farehz");
+    hz.title = S("费用支出汇总表");
+    hz.caption = hz.title;
+    hz.objectName = QStringLiteral("TFindZJ_FareHzListfrm");
+    hz.dialogCaption = S("费用支出汇总条件选择");
+    hz.dialogObjectName = QStringLiteral("TFindZJ_FareHzCondfrm");
+    hz.source = QStringLiteral("Q_ZjFareList");
+    hz.alias = QStringLiteral("Q_ZjFareList");
+    hz.keyColumns = {QStringLiteral("Sortnum")};
+    hz.lists = {listOf("Gtype", "汇总类型：",
+                       {{S("费用支出类别"), {}, {}}, {S("费用支出项目"), {}, {}}}, true)};
+    // By category no item applies: the box is emptied and disabled.
+    Filter item = fareItemBox();
+    item.inQuery = false;
+    hz.filters = {Filter::Std(Box::Dates),
+                  listBox(0),
+                  item,
+                  Filter::Std(Box::Bank),
+                  Filter::Std(Box::Yg),
+                  Filter::Std(Box::Bm),
+                  Filter::Std(Box::Czy),
+                  Filter::Std(Box::Entmen)};
+    hz.whereHook = [](const ConditionSet& c, int grouping, QueryParts& p) {
+        const PickBox b = c.Pick(QStringLiteral("fareitems"));
+        if (grouping == 1 && !b.code.trimmed().isEmpty())
+            p.And(QStringLiteral("Fareitemsnum = ?"), {b.code.trimmed()});
+    };
+    hz.listChange = [](const ConditionSet& c) {
+        const bool items = c.List(0) == 1;
+        PanelState s{Box::Pick, QStringLiteral("fareitems"), true, items, !items, {}};
+        return std::vector<PanelState>{s};
+    };
+    Grouping byCategory;
+    byCategory.text = S("费用支出类别");
+    byCategory.select = QStringLiteral("Sortnum, Sortname, SUM(Unitsum) AS Allsum");
+    byCategory.groupBy = QStringLiteral("Sortnum, Sortname");
+    byCategory.orderBy = QStringLiteral("Sortnum");
+    byCategory.drill.kind = Drill::Report;
+    byCategory.drill.report = QStringLiteral("zj_faremx");
+    byCategory.drill.keys = {{QStringLiteral("Sortnum"), QStringLiteral("Sortnum")}};
+    Grouping byItem = byCategory;
+    byItem.text = S("费用支出项目");
+    byItem.select =
+        QStringLiteral("Fareitemsnum, Fareitems, Sortnum, Sortname, SUM(Unitsum) AS Allsum");
+    byItem.groupBy = QStringLiteral("Fareitemsnum, Fareitems, Sortnum, Sortname");
+    byItem.orderBy = QStringLiteral("Sortnum, Fareitemsnum");
+    byItem.layout = 1;
+    byItem.drill.keys.push_back({QStringLiteral("Fareitemsnum"), QStringLiteral("Fareitemsnum")});
+    hz.groupings = {byCategory, byItem};
+    hz.wholeRead = true;
+    hz.fixedSize = true;
+    hz.multiLayout = true;
+    hz.detail = false;
+    hz.typeLabel = S("汇总类型：");
+    hz.extraButtons = {{QStringLiteral("xmhz"), S("项目汇总")}};
+    hz.buttonCaptions = {{QStringLiteral("Btal"), QString()}};
+    hz.layouts = {{0,
+                   byCategory.text,
+                   {{QStringLiteral("Sortnum"), S("类别编码"), 80},
+                    {QStringLiteral("Sortname"), S("费用类别"), 120},
+                    {QStringLiteral("Allsum"), S("金额"), 100, true, QStringLiteral("s")}}},
+                  {1,
+                   byItem.text,
+                   {{QStringLiteral("Sortnum"), S("类别编码"), 80},
+                    {QStringLiteral("Sortname"), S("费用类别"), 120},
+                    {QStringLiteral("Fareitems"), S("费用项目"), 120},
+                    {QStringLiteral("Allsum"), S("金额"), 100, true, QStringLiteral("s")}}}};
+    RegisterReport(hz);
+}
+
 } // namespace
 
 void RegisterFundsReports()
@@ -876,4 +983,5 @@ void RegisterFundsReports()
     addTransfers();
     addWriteOffs();
     addAdjustments();
+    addExpenses();
 }

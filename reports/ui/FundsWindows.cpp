@@ -197,6 +197,26 @@ private:
 
 void RegisterFundsReportWindows()
 {
+    // 项目汇总 of the expense summary by category: the items of the current
+    // row's category, in the same window.
+    RegisterReportButton(
+        QStringLiteral("zj_farehz"), QStringLiteral("xmhz"), [](TBaseMdifindGofrm* w) {
+            if (w->GroupingShown() != 0)
+                return;
+            if (!w->Adofind->IsOpen() || w->Adofind->IsEmpty()) {
+                ShowInfo(QStringLiteral("无费用项目类别"));
+                return;
+            }
+            ConditionSet c = w->Conditions();
+            const QString sort =
+                w->Adofind->Value(w->DBGridEh1->CurrentRecord(), QStringLiteral("Sortnum"))
+                    .toString()
+                    .trimmed();
+            c.keys = {{QStringLiteral("Sortnum"), sort}};
+            c.SetList(0, 1, QStringLiteral("费用支出项目"));
+            w->SetConditions(c, 1);
+            w->FormShow();
+        });
     RegisterReportWindow(QStringLiteral("zj_yskmx"), [](const ReportDef* d) {
         return new TFindZjLedgerfrm(d, LedgerKind::Customer);
     });

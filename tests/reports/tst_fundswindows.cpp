@@ -38,6 +38,7 @@ private slots:
     void balancesOpenTheMonthLedger();
     void stoppedCustomersInRed();
     void statementLayoutSavedPerKind();
+    void expenseItemsOfACategory();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -85,8 +86,8 @@ void TestFundsWindows::initTestCase()
 
 void TestFundsWindows::cleanup()
 {
-    for (const char* key :
-         {"zj_yskmx", "zj_yfkmx", "zj_bankmx", "zj_yskhz", "zj_bankhz", "zj_wldz"})
+    for (const char* key : {"zj_yskmx", "zj_yfkmx", "zj_bankmx", "zj_yskhz", "zj_bankhz", "zj_wldz",
+                            "zj_farehz", "zj_faremx"})
         delete ReportWindow(QLatin1String(key));
     Clerk::ResetDialogs();
 }
@@ -254,6 +255,38 @@ void TestFundsWindows::statementLayoutSavedPerKind()
     w->close();
     QCOMPARE(width(3), before3 + 30);
     QCOMPARE(width(0), before0);
+}
+
+void TestFundsWindows::expenseItemsOfACategory()
+{
+    Reports::ConditionSet c;
+    c.sdate = QDate(2024, 2, 1);
+    c.edate = QDate(2024, 2, 29);
+    c.SetList(0, 0, QStringLiteral("费用支出类别"));
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("zj_farehz"), c);
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->Adofind->RecordCount(), 2);
+    // 项目汇总 on the second category: its items, in the same window.
+    QVERIFY(Clerk::ClickCell(w->DBGridEh1, 1, QStringLiteral("Sortname")));
+    QToolButton* xmhz = w->findChild<QToolButton*>(QStringLiteral("xmhz"));
+    QVERIFY(xmhz);
+    Clerk::Click(xmhz);
+    QCOMPARE(w->GroupingShown(), 1);
+    QCOMPARE(w->Adofind->RecordCount(), 1);
+    QCOMPARE(w->Adofind->Value(0, QStringLiteral("Fareitems")).toString(),
+             QStringLiteral("差旅费"));
+    QVERIFY(w->DBGridEh1->ColumnByField(QStringLiteral("Fareitems")) >= 0);
+    // 刷新 keeps the by-item view of that category.
+    Clerk::Click(w->Bref);
+    QCOMPARE(w->GroupingShown(), 1);
+    QCOMPARE(w->Adofind->RecordCount(), 1);
+    // Its row opens the item's lines.
+    Clerk::DoubleClickCell(w->DBGridEh1, 0, QStringLiteral("Fareitems"));
+    TBaseMdifindGofrm* mx = ReportWindow(QStringLiteral("zj_faremx"));
+    QVERIFY(mx);
+    QVERIFY(Clerk::Show(mx));
+    QCOMPARE(mx->Adofind->RecordCount(), 1);
+    QCOMPARE(mx->Adofind->Value(0, QStringLiteral("Unitsum")).toDouble(), 20.0);
 }
 
 QTEST_MAIN(TestFundsWindows)
