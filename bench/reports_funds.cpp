@@ -34,6 +34,10 @@ const ReportBenchEntry kFunds({
     {QStringLiteral("zj_bankmx"), 0,
      [](const QSqlDatabase& db, Reports::ConditionSet& c) {
          c.bank.code = busiest(db, "banknum");
+         if (c.bank.code.isEmpty()) // a set without money rows: its first account
+             c.bank.code = ScalarOn(db, QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY "
+                                                       "Banknum LIMIT 1"))
+                               .toString();
      }},
     {QStringLiteral("zj_bankhz"), 0, {}},
     {QStringLiteral("zj_get"), 0, {}},
