@@ -328,6 +328,18 @@ QHash<QString, MenuTarget>& targets()
         // The goods ledger has a filter bar of its own.
         h.insert(QStringLiteral("k4"),
                  [] { OpenReportList(QStringLiteral("ck_goodsiomx"), Reports::ConditionSet()); });
+        // Funds reports: the summaries ask their conditions; the ledgers have
+        // filter bars of their own and the account balances none.
+        for (const char* item :
+             {"z1", "z3", "z7", "z8", "z9", "z10", "z11", "z12", "z13", "z14", "z15", "z16"}) {
+            const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
+            h.insert(QLatin1String(item),
+                     [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
+        }
+        for (const char* item : {"z2", "z4", "z5", "z6"}) {
+            const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
+            h.insert(QLatin1String(item), [key] { OpenReportList(key, Reports::ConditionSet()); });
+        }
         return h;
     }();
     return t;

@@ -99,7 +99,8 @@ void AddMasterTables(std::vector<Table>& out)
            "Colum2 s, Colum3 s, ygnum c, ygname s, Linkkhnum c, Linkkhname s, Jshynum c,"
            "jshyname s, czy s, crdate t, IsYxq f, YxSdate d, YxEdate d, IsYxcs f, CsSum n,"
            "CardPsw s, IsStop f, IsSel f, Czsum n, CzAllsum n, Czusesum n, Jfsum n, JfAllsum n,"
-           "Jfusesum n, XFAllsum n, Xfcssum n, Lastxfdate t, SkAllSum n",
+           "Jfusesum n, XFAllsum n, Xfcssum n, Lastxfdate t, SkAllSum n,"
+           " QcCzsum n",
            "Cardnum");
     out.push_back(
         {QStringLiteral("Z_Membertype"),

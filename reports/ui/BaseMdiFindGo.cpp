@@ -424,6 +424,7 @@ TBaseMdifindGofrm* OpenReportList(const QString& key, const ConditionSet& conds,
     static const bool windowsRegistered = [] {
         RegisterStockReportWindows();
         RegisterTradeReportWindows();
+        RegisterFundsReportWindows();
         return true;
     }();
     Q_UNUSED(windowsRegistered);

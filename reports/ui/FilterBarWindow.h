@@ -42,3 +42,5 @@ protected:
 
 // Creates the stock family's windows of their own for OpenReportList.
 void RegisterStockReportWindows();
+// Creates the funds family's ledger windows.
+void RegisterFundsReportWindows();

@@ -52,6 +52,10 @@ void TestReportDefs::everyDefinitionRuns()
         base.sdate = QDate(2024, 1, 1);
         base.edate = QDate(2024, 12, 31);
         base.goods.code = QStringLiteral("GS00001"); // the goods ledger needs one
+        // The partner and account ledgers and statements need theirs.
+        base.kh.code = QStringLiteral("KH00001");
+        base.gys.code = QStringLiteral("SP00001");
+        base.bank.code = QStringLiteral("BK00001");
         for (size_t l = 0; l < def->lists.size(); ++l)
             base.SetList(l, def->lists[l].defaultIndex);
         variants.push_back(base);

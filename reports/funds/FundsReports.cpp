@@ -1,0 +1,987 @@
+// The funds family: the receivable, payable and account ledgers, the
+// account balance list, and the receivable and payable summaries.
+#include "BalIOMx.h"
+#include "Engine.h"
+#include "PubState.h"
+#include "Reconcile.h"
+#include "ReportEngine.h"
+
+using namespace Reports;
+
+namespace {
+
+QString S(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+std::vector<Filter> boxesOf(std::initializer_list<Box> list)
+{
+    std::vector<Filter> out;
+    for (Box b : list)
+        out.push_back(Filter::Std(b));
+    return out;
+}
+
+// ---- The three ledgers ----
+
+struct LedgerSpec
+{
+    const char* key;
+    const char* title;
+    const char* object;
+    const char* kind;       // C_BalIOMx kind
+    const char* keyColumn;  // the drill-down key naming the partner or account
+    const char* refusal;    // no partner or account
+    const char* addCaption; // captions of the three amounts
+    const char* decCaption;
+    const char* balCaption;
+};
+
+const LedgerSpec kLedgers[] = {
+    {"zj_yskmx", "应收账款明细表", "TFindZj_YSkMxListFrm", "S", "khnum", "必须选择一个客户！",
+     "增加应收款", "收回应收款", "应收款余额"},
+    {"zj_yfkmx", "应付账款明细表", "TFindZj_YfkMxListfrm", "F", "gysnum", "必须选择一个供应商！",
+     "增加应付款", "支付应付款", "应付款余额"},
+    {"zj_bankmx", "账户收支明细表", "TFindZj_BankMxfrm", "B", "banknum", "必须选择一个结算账户！",
+     "收入", "支出", "余额"},
+};
+
+// The partner or account a ledger shows: a drill-down's key, else the code
+// its picker gave. A typed name names nothing: the bar's boxes are filled
+// by their pickers only.
+QString ledgerCode(const LedgerSpec& l, const ConditionSet& c)
+{
+    for (const KeyCondition& k : c.keys)
+        if (k.column.compare(QLatin1String(l.keyColumn), Qt::CaseInsensitive) == 0)
+            return k.value.toString().trimmed();
+    const QString kind = QLatin1String(l.kind);
+    if (kind == QLatin1String("S"))
+        return c.kh.code.trimmed();
+    if (kind == QLatin1String("F"))
+        return c.gys.code.trimmed();
+    return c.bank.code.trimmed();
+}
+
+RowColours greyEnds(const DataSet& rows, int row)
+{
+    RowColours c;
+    const QString t = rows.Value(row, QStringLiteral("Billtype")).toString().trimmed();
+    if (t == S("期末余额") || t == S("期初余额"))
+        c.background = 0xEEEEEE;
+    return c;
+}
+
+void addLedgers()
+{
+    for (const LedgerSpec& l : kLedgers) {
+        ReportDef d;
+        d.key = QLatin1String(l.key);
+        d.title = S(l.title);
+        d.caption = S(l.title);
+        d.objectName = QLatin1String(l.object);
+        d.keyColumns = {QLatin1String(l.keyColumn)};
+        const QString kind = QLatin1String(l.kind);
+        d.filters = {Filter::Std(Box::Dates),
+                     Filter::Std(kind == QLatin1String("S")   ? Box::Kh
+                                 : kind == QLatin1String("F") ? Box::Gys
+                                                              : Box::Bank)};
+        d.dateCheckText = S("查询起始日期不能大于结束日期！");
+        const LedgerSpec* spec = &l;
+        d.check = [spec](const QSqlDatabase&, const ConditionSet& c) {
+            return ledgerCode(*spec, c).isEmpty() ? S(spec->refusal) : QString();
+        };
+        d.compute = [spec](const ComputedRun& r, DataSet& out) {
+            C_BalIOMx(r.db, r.conds.sdate, r.conds.edate, ledgerCode(*spec, r.conds),
+                      QLatin1String(spec->kind), out);
+        };
+        Grouping g;
+        g.drill.kind = Drill::Bill;
+        g.drill.billTypeColumn = QStringLiteral("billtypenum");
+        g.drill.billnumColumn = QStringLiteral("billnum");
+        d.groupings = {g};
+        d.unsorted = true;
+        d.rowNumbers = false;
+        d.runAtOnce = true;
+        d.countText.clear();
+        d.printLogs = false;
+        d.footer = false;
+        // The partner ledgers open a row's bill with 查看单据, the account
+        // ledger with 查看.
+        d.buttonCaptions = {{QStringLiteral("Bfind"), QString()}};
+        if (kind == QLatin1String("B"))
+            d.buttonCaptions.push_back({QStringLiteral("BMxSee"), QString()});
+        else
+            d.buttonCaptions.insert(
+                d.buttonCaptions.end(),
+                {{QStringLiteral("BMxSee"), S("查看单据")}, {QStringLiteral("Bsee"), QString()}});
+        d.rowColours = greyEnds;
+        d.layouts = {
+            {0,
+             d.title,
+             {{QStringLiteral("Billdate"), S("单据日期"), 80},
+              {QStringLiteral("Billtype"), S("单据类型"), 90},
+              {QStringLiteral("billnum"), S("单据编号"), 130},
+              {QStringLiteral("Othbilltype"), S("业务类型"), 80},
+              {QStringLiteral("zy"), S("摘要"), 140},
+              {QStringLiteral("pjnum"), S("票据号"), 80},
+              {QStringLiteral("ygname"), S("业务员"), 60},
+              {QStringLiteral("bmname"), S("部门"), 60},
+              {QStringLiteral("AddSum"), S(l.addCaption), 90, false, QStringLiteral("s")},
+              {QStringLiteral("DecSum"), S(l.decCaption), 90, false, QStringLiteral("s")},
+              {QStringLiteral("BalSum"), S(l.balCaption), 90, false, QStringLiteral("s")}}}};
+        RegisterReport(d);
+    }
+}
+
+// ---- Account balances ----
+
+void addBankBalances()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_bankhz");
+    d.title = S("结算账户余额表");
+    d.caption = S("结算账户余额表");
+    d.objectName = QStringLiteral("TFindZj_BankHzfrm");
+    d.source = QStringLiteral("Z_Bank");
+    d.alias = QStringLiteral("Z_Bank");
+    d.dateBar = DateBar::Hidden;
+    d.wholeRead = true;
+    d.filters = {};
+    Grouping g;
+    g.orderBy = QStringLiteral("Banknum");
+    g.drill.kind = Drill::Report;
+    g.drill.report = QStringLiteral("zj_bankmx");
+    g.drill.keys = {{QStringLiteral("Banknum"), QStringLiteral("banknum")}};
+    g.drill.serverMonth = true;
+    d.groupings = {g};
+    d.runAtOnce = true;
+    d.detail = false;
+    d.exportToday = true;
+    d.printLogs = false;
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
+                        {QStringLiteral("BMxSee"), S("收支明细")}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Banknum"), S("账户编码"), 80},
+                   {QStringLiteral("Bankname"), S("账户名称"), 120},
+                   {QStringLiteral("Yhname"), S("开户银行"), 120},
+                   {QStringLiteral("Yhnum"), S("银行账号"), 140},
+                   {QStringLiteral("QcBankBal"), S("期初余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("BankBal"), S("当前余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("rem"), S("备注"), 120}}}};
+    RegisterReport(d);
+}
+
+// ---- Receivable and payable summaries ----
+
+// Every customer (supplier) with its opening, what was added and settled in
+// the range, and its closing, from its openings and the funds ledger rows
+// counted on account. Write-offs change no balance and are left out, except
+// where `withWriteOffs` (the balance list's 汇总数据).
+SourceSql balanceSource(const ConditionSet& c, bool customer, bool withWriteOffs)
+{
+    const int dian = PubState.SumDian;
+    auto round = [dian](const QString& e) {
+        return QStringLiteral("ROUND(%1, %2)").arg(e).arg(dian);
+    };
+    const QString rows = withWriteOffs
+                             ? QStringLiteral("IsNoAccount = 0")
+                             : QStringLiteral("IsNoAccount = 0 AND billtypenum <> 'ZJHX'");
+    QString firstTerms, addTerm, decTerm, master, sums;
+    if (customer) {
+        firstTerms = QStringLiteral("COALESCE(m.Qcys, 0) - COALESCE(m.Qcyus, 0) - "
+                                    "COALESCE(s.FirGet, 0) + COALESCE(s.FirPay, 0)");
+        addTerm = QStringLiteral("COALESCE(s.NowPay, 0)");
+        decTerm = QStringLiteral("COALESCE(s.NowGet, 0)");
+        master = QStringLiteral("SELECT m.khnum, m.khname, m.khsortnum, m.khsortname, m.lxman,"
+                                " m.tel AS Tel, m.address AS Address, m.isstop AS Isstop");
+        sums = QStringLiteral(
+            "SELECT Khnum AS code,"
+            " SUM(CASE WHEN Billdate < ? THEN COALESCE(GetSum, 0) + COALESCE(YhSum, 0) END)"
+            " AS FirGet, SUM(CASE WHEN Billdate < ? THEN PaySum END) AS FirPay,"
+            " SUM(CASE WHEN Billdate >= ? THEN COALESCE(GetSum, 0) + COALESCE(YhSum, 0) END)"
+            " AS NowGet, SUM(CASE WHEN Billdate >= ? THEN PaySum END) AS NowPay"
+            " FROM V_BankAllList WHERE %1 AND Khnum IS NOT NULL AND Billdate <= ?"
+            " GROUP BY Khnum");
+    } else {
+        firstTerms = QStringLiteral("COALESCE(m.Qcyf, 0) - COALESCE(m.Qcyuf, 0) + "
+                                    "COALESCE(s.FirGet, 0) - COALESCE(s.FirPay, 0)");
+        addTerm = QStringLiteral("COALESCE(s.NowGet, 0)");
+        decTerm = QStringLiteral("COALESCE(s.NowPay, 0)");
+        master = QStringLiteral("SELECT m.gysnum, m.gysname, m.GysSortnum AS gyssortnum,"
+                                " m.Gyssortname AS gyssortname, m.lxman, m.tel AS Tel,"
+                                " m.Address, m.isstop AS Isstop");
+        sums = QStringLiteral(
+            "SELECT Gysnum AS code,"
+            " SUM(CASE WHEN Billdate < ? THEN GetSum END) AS FirGet,"
+            " SUM(CASE WHEN Billdate < ? THEN COALESCE(PaySum, 0) + COALESCE(YhSum, 0) END)"
+            " AS FirPay, SUM(CASE WHEN Billdate >= ? THEN GetSum END) AS NowGet,"
+            " SUM(CASE WHEN Billdate >= ? THEN COALESCE(PaySum, 0) + COALESCE(YhSum, 0) END)"
+            " AS NowPay FROM V_BankAllList WHERE %1 AND Gysnum IS NOT NULL AND Billdate <= ?"
+            " GROUP BY Gysnum");
+    }
+    const QString sql =
+        master + QStringLiteral(", %1 AS FirstSum, %2 AS NowSum, %3 AS %4, %5 AS BalSum FROM %6 m"
+                                " LEFT JOIN (%7) s ON s.code = m.%8")
+                     .arg(round(firstTerms), round(addTerm), round(decTerm),
+                          customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
+                          round(firstTerms + QStringLiteral(" + ") + addTerm +
+                                QStringLiteral(" - ") + decTerm),
+                          customer ? QStringLiteral("Z_Kh") : QStringLiteral("Z_Gys"),
+                          sums.arg(rows),
+                          customer ? QStringLiteral("khnum") : QStringLiteral("gysnum"));
+    return {sql, {c.sdate, c.sdate, c.sdate, c.sdate, c.edate}};
+}
+
+void addSummaries()
+{
+    for (const bool customer : {true, false}) {
+        ReportDef d;
+        d.key = customer ? QStringLiteral("zj_yskhz") : QStringLiteral("zj_yfkhz");
+        d.title = customer ? S("应收账款汇总表") : S("应付账款汇总表");
+        d.caption = customer ? S("应收账款汇总查询") : S("应付账款汇总查询");
+        d.objectName = customer ? QStringLiteral("TFindZj_YskHzListfrm")
+                                : QStringLiteral("TFindZj_YFKhzListfrm");
+        d.dialogCaption = customer ? S("应收账款汇总查询条件选择") : S("应付账款汇总查询条件选择");
+        d.dialogObjectName = customer ? QStringLiteral("TFindZj_YSKhzCondFrm")
+                                      : QStringLiteral("TFindZj_YFKhzCondfrm");
+        d.sourceFn = [customer](const ConditionSet& c, int, Backend) {
+            return balanceSource(c, customer, c.Check(QStringLiteral("WithHx")));
+        };
+        d.alias = QStringLiteral("B");
+        d.wholeRead = true;
+        d.keyColumns = {customer ? QStringLiteral("khnum") : QStringLiteral("gysnum")};
+        Filter dates = Filter::Std(Box::Dates);
+        dates.inQuery = false;
+        Filter stop = Filter::Std(Box::Check);
+        stop.name = QStringLiteral("IsStopSee");
+        stop.caption = S("显示禁用客户");
+        stop.whenUnchecked = QStringLiteral("Isstop = 0");
+        // The balance list's 汇总数据 counts write-offs too; no box of its own.
+        Filter hx = Filter::Std(Box::Check);
+        hx.name = QStringLiteral("WithHx");
+        hx.shownInDialog = false;
+        d.filters = {dates, Filter::Std(customer ? Box::Kh : Box::Gys), stop, hx};
+        Grouping g;
+        g.orderBy = customer ? QStringLiteral("khnum") : QStringLiteral("gysnum");
+        g.drill.kind = Drill::Report;
+        g.drill.report = customer ? QStringLiteral("zj_yskmx") : QStringLiteral("zj_yfkmx");
+        g.drill.keys = {customer ? std::pair{QStringLiteral("khnum"), QStringLiteral("khnum")}
+                                 : std::pair{QStringLiteral("gysnum"), QStringLiteral("gysnum")}};
+        d.groupings = {g};
+        d.detail = false;
+        d.rowColours = [](const DataSet& rows, int row) {
+            RowColours c;
+            if (rows.Value(row, QStringLiteral("Isstop")).toInt() != 0)
+                c.text = 0xFF0000;
+            return c;
+        };
+        const QString who = customer ? S("客户") : S("供应商");
+        d.layouts = {
+            {0,
+             d.title,
+             {{customer ? QStringLiteral("khnum") : QStringLiteral("gysnum"), who + S("编码"), 80},
+              {customer ? QStringLiteral("khname") : QStringLiteral("gysname"), who + S("名称"),
+               140},
+              {customer ? QStringLiteral("khsortname") : QStringLiteral("gyssortname"),
+               who + S("类别"), 80},
+              {QStringLiteral("FirstSum"), S("期初余额"), 90, true, QStringLiteral("s")},
+              {QStringLiteral("NowSum"), customer ? S("本期应收") : S("本期应付"), 90, true,
+               QStringLiteral("s")},
+              {customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
+               customer ? S("本期收回") : S("本期支付"), 90, true, QStringLiteral("s")},
+              {QStringLiteral("BalSum"), S("期末余额"), 90, true, QStringLiteral("s")},
+              {QStringLiteral("lxman"), S("联系人"), 60},
+              {QStringLiteral("Tel"), S("电话"), 90},
+              {QStringLiteral("Address"), S("地址"), 140}}}};
+        RegisterReport(d);
+    }
+}
+
+// The receivables balance list: every customer with its kept balances.
+void addReceivableBalances()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_yskye");
+    d.title = S("应收账款余额表");
+    d.caption = S("应收账款余额表");
+    d.objectName = QStringLiteral("TFindZj_YSKYEListfrm");
+    d.source = QStringLiteral("Z_Kh");
+    d.alias = QStringLiteral("Z_Kh");
+    d.dateBar = DateBar::Hidden;
+    d.keyColumns = {QStringLiteral("khnum")};
+    Grouping g;
+    g.orderBy = QStringLiteral("khnum");
+    g.drill.kind = Drill::Report;
+    g.drill.report = QStringLiteral("zj_yskmx");
+    g.drill.keys = {{QStringLiteral("khnum"), QStringLiteral("khnum")}};
+    g.drill.serverMonth = true;
+    d.groupings = {g};
+    d.runAtOnce = true;
+    d.detail = false;
+    d.exportToday = true;
+    d.printLogs = false;
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
+                        {QStringLiteral("Bsee"), S("汇总数据")}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("khnum"), S("客户编码"), 80},
+                   {QStringLiteral("khname"), S("客户名称"), 140},
+                   {QStringLiteral("Qcys"), S("期初应收"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("Qcyus"), S("期初预收"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("YsSum"), S("应收余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("YusSum"), S("预收余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("khbal"), S("应收款余额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("lxman"), S("联系人"), 60},
+                   {QStringLiteral("tel"), S("电话"), 90}}}};
+    RegisterReport(d);
+}
+
+// ---- Reconciliation statement ----
+
+void addReconciliation()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_wldz");
+    d.title = S("往来对账单");
+    d.caption = S("往来对账单");
+    d.objectName = QStringLiteral("TFindZJ_wldzListfrm");
+    d.dialogCaption = S("往来对账单查询条件选择");
+    d.dialogObjectName = QStringLiteral("TFindZJ_wldzCondfrm");
+    ListDef kind;
+    kind.objectName = QStringLiteral("Gtype");
+    kind.caption = S("查询类型：");
+    kind.items = {{S("客户"), {}, {}}, {S("供应商"), {}, {}}};
+    d.lists = {kind};
+    Filter list = Filter::Std(Box::List);
+    list.list = 0;
+    Filter kh = Filter::Std(Box::Kh);
+    kh.inQuery = false;
+    Filter gys = Filter::Std(Box::Gys);
+    gys.inQuery = false;
+    Filter details = Filter::Std(Box::Check);
+    details.name = QStringLiteral("goodsMx");
+    details.caption = S("显示明细数据");
+    details.defaultChecked = true;
+    details.inQuery = false;
+    Filter dates = Filter::Std(Box::Dates);
+    dates.inQuery = false;
+    d.filters = {dates, list, kh, gys, details};
+    d.listChange = [](const ConditionSet& c) {
+        const bool customer = c.List(0) == 0;
+        return std::vector<PanelState>{{Box::Kh, {}, true, customer, false, {}},
+                                       {Box::Gys, {}, true, !customer, false, {}}};
+    };
+    d.check = [](const QSqlDatabase&, const ConditionSet& c) {
+        if (c.List(0) == 0)
+            return c.kh.code.trimmed().isEmpty() ? S("必须选择一个客户！") : QString();
+        return c.gys.code.trimmed().isEmpty() ? S("必须选择一个供应商！") : QString();
+    };
+    // One layout per kind and form: customer with details, customer plain,
+    // supplier with details, supplier plain.
+    d.groupingOf = [](const ConditionSet& c) {
+        return (c.List(0) == 0 ? 0 : 2) + (c.Check(QStringLiteral("goodsMx")) ? 0 : 1);
+    };
+    d.compute = [](const ComputedRun& r, DataSet& out) {
+        const bool customer = r.conds.List(0) == 0;
+        BuildReconciliation(r.db, r.conds.sdate, r.conds.edate,
+                            customer ? r.conds.kh.code.trimmed() : r.conds.gys.code.trimmed(),
+                            customer, r.conds.Check(QStringLiteral("goodsMx")), out);
+    };
+    const char* names[] = {"客户-明细", "客户", "供应商-明细", "供应商"};
+    for (int i = 0; i < 4; ++i) {
+        Grouping g;
+        g.text = S(names[i]);
+        g.layout = i;
+        g.drill.kind = Drill::Bill;
+        g.drill.billTypeColumn = QStringLiteral("billtypenum");
+        g.drill.billnumColumn = QStringLiteral("billnum");
+        d.groupings.push_back(g);
+        std::vector<LayoutCol> cols = {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                                       {QStringLiteral("Billtype"), S("单据类型"), 110},
+                                       {QStringLiteral("billnum"), S("单据编号"), 130},
+                                       {QStringLiteral("Othbilltype"), S("业务类型"), 80}};
+        if (i % 2 == 0)
+            cols.insert(cols.end(),
+                        {{QStringLiteral("goodsnum"), S("商品编码"), 80},
+                         {QStringLiteral("goodsname"), S("商品名称"), 120},
+                         {QStringLiteral("spec"), S("规格型号"), 70},
+                         {QStringLiteral("units"), S("单位"), 40},
+                         {QStringLiteral("quantity"), S("数量"), 60, false, QStringLiteral("q")},
+                         {QStringLiteral("Price"), S("单价"), 60, false, QStringLiteral("p")}});
+        cols.insert(cols.end(),
+                    {{QStringLiteral("AddSum"), i < 2 ? S("应收增加") : S("应付增加"), 90, false,
+                      QStringLiteral("s")},
+                     {QStringLiteral("DecSum"), i < 2 ? S("应收减少") : S("应付减少"), 90, false,
+                      QStringLiteral("s")},
+                     {QStringLiteral("BalSum"), S("余额"), 90, false, QStringLiteral("s")},
+                     {QStringLiteral("zy"), S("摘要"), 140},
+                     {QStringLiteral("ygname"), S("业务员"), 60},
+                     {QStringLiteral("bmname"), S("部门"), 60}});
+        d.layouts.push_back({i, g.text, cols});
+    }
+    d.multiLayout = true;
+    d.unsorted = true;
+    d.footer = false;
+    d.countText.clear();
+    d.typeLabel = S("查询类型：");
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), S("查看单据")},
+                        {QStringLiteral("Btal"), QString()}};
+    d.rowColours = greyEnds;
+    RegisterReport(d);
+}
+
+// ---- Receipts and payments overviews ----
+
+// One row per receipt (payment) bill, an advance refund counted negative,
+// and per other receipt (payment) of the settlement kind.
+QString moneyBills(bool get)
+{
+    const QString who =
+        get ? QStringLiteral("Khname AS khname, KhNum AS khnum, khsortnum,"
+                             " Khsortname AS khsortname")
+            : QStringLiteral("Gysname AS gysname, GysNum AS gysnum,"
+                             " GysSortnum AS gyssortnum, GysSortname AS gyssortname");
+    const QString common = QStringLiteral("Banknum AS banknum, Bankname AS bankname, %1, Zy AS zy,"
+                                          " Pjnum AS pjnum, Ygnum, Ygname, Bmnum, Bmname, Czy,"
+                                          " Entmen, Indate AS indate")
+                               .arg(who);
+    const QString f = get ? QStringLiteral("Get") : QStringLiteral("Pay");
+    return QStringLiteral(
+               "SELECT Billdate AS billdate, Billnum AS billnum, CAST('%1' AS TEXT) AS billtypenum,"
+               " CAST('%2' AS TEXT) AS billtype, %3Type AS %4type, %3Typenum AS %4typenum, %5,"
+               " CASE WHEN %3Typenum = 2 THEN 0 - %3Sum ELSE %3Sum END AS %4sum FROM Q_%3"
+               " UNION ALL SELECT Billdate, Billnum, CAST('%6' AS TEXT), CAST('%7' AS TEXT),"
+               " CAST('%8' AS TEXT), 0, %5, %3Sum FROM Q_ZjOth%3 WHERE Othbilltypenum = 0")
+        .arg(get ? QStringLiteral("XSSK") : QStringLiteral("CGFK"),
+             get ? QString::fromUtf8("收款单") : QString::fromUtf8("付款单"), f,
+             get ? QStringLiteral("get") : QStringLiteral("Pay"), common,
+             get ? QStringLiteral("QTSK") : QStringLiteral("QTFK"),
+             get ? QString::fromUtf8("其它收款单") : QString::fromUtf8("其它付款单"),
+             get ? QString::fromUtf8("收款结算") : QString::fromUtf8("付款结算"));
+}
+
+void addMoneyOverviews()
+{
+    for (const bool get : {true, false}) {
+        ReportDef d;
+        d.key = get ? QStringLiteral("zj_get") : QStringLiteral("zj_pay");
+        d.title = get ? S("收款一览表") : S("付款一览表");
+        d.caption = d.title;
+        d.objectName =
+            get ? QStringLiteral("TFindZJ_GetListfrm") : QStringLiteral("TFindZJ_PayListfrm");
+        d.dialogCaption = get ? S("收款一览表查询条件选择") : S("付款一览表查询条件选择");
+        d.dialogObjectName =
+            get ? QStringLiteral("TFindZJ_GetCondfrm") : QStringLiteral("TFindZJ_PayCondfrm");
+        d.source = moneyBills(get);
+        d.alias = QStringLiteral("a");
+        const QString self = get ? QStringLiteral("XSSK") : QStringLiteral("CGFK");
+        const QString oth = get ? QStringLiteral("QTSK") : QStringLiteral("QTFK");
+        const QString n = get ? QStringLiteral("gettypenum") : QStringLiteral("Paytypenum");
+        ListDef kind;
+        kind.objectName = QStringLiteral("Gtype");
+        kind.caption = get ? S("收款类型：") : S("付款类型：");
+        kind.items = {
+            {S("全部"), {}, {}},
+            {get ? S("应收款") : S("应付款"),
+             QStringLiteral("billtypenum = ? AND %1 = 0").arg(n),
+             {self}},
+            {get ? S("预收款") : S("预付款"),
+             QStringLiteral("billtypenum = ? AND %1 = 1").arg(n),
+             {self}},
+            {get ? S("预收退款") : S("预付退款"),
+             QStringLiteral("billtypenum = ? AND %1 = 2").arg(n),
+             {self}},
+            {get ? S("其他收款") : S("其他付款"), QStringLiteral("billtypenum = ?"), {oth}},
+            {get ? S("不含其他收款") : S("不含其他付款"),
+             QStringLiteral("billtypenum <> ?"),
+             {oth}}};
+        d.lists = {kind};
+        Filter list = Filter::Std(Box::List);
+        list.list = 0;
+        d.filters = {Filter::Std(Box::Dates),   list,
+                     Filter::Std(Box::Billnum), Filter::Std(get ? Box::Kh : Box::Gys),
+                     Filter::Std(Box::Bank),    Filter::Std(Box::Yg),
+                     Filter::Std(Box::Bm),      Filter::Std(Box::Czy),
+                     Filter::Std(Box::Entmen)};
+        d.typeLabel = kind.caption;
+        d.titleWithGrouping = true;
+        Grouping g;
+        g.orderBy = QStringLiteral("billdate, indate");
+        g.tieBreak = QStringLiteral("billnum");
+        g.drill.kind = Drill::Bill;
+        g.drill.billTypeColumn = QStringLiteral("billtypenum");
+        g.drill.billnumColumn = QStringLiteral("billnum");
+        d.groupings = {g};
+        d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                            {QStringLiteral("Bsee"), S("查看单据")}};
+        const QString who = get ? S("客户") : S("供应商");
+        d.layouts = {{0,
+                      d.title,
+                      {{QStringLiteral("billdate"), S("单据日期"), 80},
+                       {QStringLiteral("billnum"), S("单据编号"), 130},
+                       {QStringLiteral("billtype"), S("单据类型"), 80},
+                       {get ? QStringLiteral("gettype") : QStringLiteral("Paytype"),
+                        get ? S("收款类型") : S("付款类型"), 80},
+                       {get ? QStringLiteral("khname") : QStringLiteral("gysname"), who, 120},
+                       {QStringLiteral("bankname"), S("结算账户"), 90},
+                       {get ? QStringLiteral("getsum") : QStringLiteral("Paysum"),
+                        get ? S("收款金额") : S("付款金额"), 90, true, QStringLiteral("s")},
+                       {QStringLiteral("pjnum"), S("票据号"), 80},
+                       {QStringLiteral("Ygname"), S("业务员"), 60},
+                       {QStringLiteral("Bmname"), S("部门"), 60},
+                       {QStringLiteral("zy"), S("摘要"), 140},
+                       {QStringLiteral("Czy"), S("操作员"), 60},
+                       {QStringLiteral("Entmen"), S("审核人"), 60}}}};
+        RegisterReport(d);
+    }
+}
+
+// ---- Funds in/out detail ----
+
+void addMoneyRows()
+{
+    ReportDef d;
+    d.key = QStringLiteral("zj_iomx");
+    d.title = S("收支明细表");
+    d.caption = S("收支明细表");
+    d.objectName = QStringLiteral("TFindZJ_IOmxListfrm");
+    d.dialogCaption = S("收支明细查询条件选择");
+    d.dialogObjectName = QStringLiteral("TFindZJ_IOmxCondfrm");
+    d.source = QStringLiteral("Q_BankAllList");
+    d.alias = QStringLiteral("Q_BankAllList");
+    // The money rows of the accounts, by the rule their kept balances sum.
+    d.where = Engine::BankMoneyRows();
+    d.filters = boxesOf(
+        {Box::Dates, Box::Kh, Box::Gys, Box::Bank, Box::Yg, Box::Bm, Box::Czy, Box::Entmen});
+    Grouping g;
+    g.orderBy = QStringLiteral("Billdate, indate, billtypenum");
+    g.tieBreak = QStringLiteral("Billnum, Autoid");
+    g.drill.kind = Drill::Bill;
+    g.drill.billTypeColumn = QStringLiteral("billtypenum");
+    d.groupings = {g};
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), S("查看单据")}};
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                   {QStringLiteral("Billnum"), S("单据编号"), 130},
+                   {QStringLiteral("Billtype"), S("单据类型"), 90},
+                   {QStringLiteral("Othbilltype"), S("业务类型"), 90},
+                   {QStringLiteral("Khname"), S("客户"), 100},
+                   {QStringLiteral("Gysname"), S("供应商"), 100},
+                   {QStringLiteral("Bankname"), S("结算账户"), 90},
+                   {QStringLiteral("GetSum"), S("收入金额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("PaySum"), S("支出金额"), 90, true, QStringLiteral("s")},
+                   {QStringLiteral("Ygname"), S("业务员"), 60},
+                   {QStringLiteral("Bmname"), S("部门"), 60},
+                   {QStringLiteral("zy"), S("摘要"), 140}}}};
+    RegisterReport(d);
+}
+
+// ---- Funds bill queries ----
+
+ListDef listOf(const char* obj, const char* caption, std::vector<ListItem> items, bool grouping)
+{
+    ListDef l;
+    l.objectName = QLatin1String(obj);
+    l.caption = S(caption);
+    l.items = std::move(items);
+    l.grouping = grouping;
+    return l;
+}
+
+Filter listBox(int i)
+{
+    Filter f = Filter::Std(Box::List);
+    f.list = i;
+    return f;
+}
+
+// A partner or account box that applies only to the kinds whose source has
+// its columns: the definition's hook binds it.
+Filter hookBox(Box b)
+{
+    Filter f = Filter::Std(b);
+    f.inQuery = false;
+    return f;
+}
+
+void kindBox(const ConditionSet& c, const Filter& f, const DualBox& b, QueryParts& p)
+{
+    if (b.sortMode) {
+        if (!b.code.trimmed().isEmpty())
+            p.And(f.sortCol + QStringLiteral(" LIKE ? ESCAPE '\\'"),
+                  {LikeLiteral(b.code.trimmed(), QString(), QStringLiteral("%"))});
+    } else if (!b.code.trimmed().isEmpty()) {
+        p.And(f.codeCol + QStringLiteral(" = ?"), {b.code.trimmed()});
+    } else if (!b.text.trimmed().isEmpty()) {
+        p.And(f.nameCol + QStringLiteral(" = ?"), {b.text.trimmed()});
+    }
+    Q_UNUSED(c);
+}
+
+void kindBank(const PickBox& b, QueryParts& p)
+{
+    if (!b.code.trimmed().isEmpty())
+        p.And(QStringLiteral("banknum = ?"), {b.code.trimmed()});
+    else if (!b.text.trimmed().isEmpty())
+        p.And(QStringLiteral("bankname = ?"), {b.text.trimmed()});
+}
+
+std::vector<LayoutCol> billCols(std::vector<LayoutCol> mid)
+{
+    std::vector<LayoutCol> c = {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                                {QStringLiteral("Billnum"), S("单据编号"), 130}};
+    c.insert(c.end(), mid.begin(), mid.end());
+    for (const LayoutCol& t : std::vector<LayoutCol>{{QStringLiteral("Ygname"), S("业务员"), 60},
+                                                     {QStringLiteral("Bmname"), S("部门"), 60},
+                                                     {QStringLiteral("Zy"), S("摘要"), 120},
+                                                     {QStringLiteral("Czy"), S("操作员"), 60},
+                                                     {QStringLiteral("Entmen"), S("审核人"), 60}})
+        c.push_back(t);
+    return c;
+}
+
+ReportDef fundsQuery(const char* key, const char* title, const char* object,
+                     const char* dialogCaption, const char* dialogObject)
+{
+    ReportDef d;
+    d.key = QLatin1String(key);
+    d.title = S(title);
+    d.caption = S(title);
+    d.objectName = QLatin1String(object);
+    d.dialogCaption = S(dialogCaption);
+    d.dialogObjectName = QLatin1String(dialogObject);
+    d.defaultSh = 1;
+    d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), S("查看单据")}};
+    return d;
+}
+
+Grouping billGrouping(const char* code, const char* text = "", int layout = 0)
+{
+    Grouping g;
+    g.text = S(text);
+    g.layout = layout;
+    g.orderBy = QStringLiteral("Billdate, Indate");
+    g.tieBreak = QStringLiteral("Billnum");
+    g.drill.kind = Drill::Bill;
+    g.drill.billType = QLatin1String(code);
+    return g;
+}
+
+void addOtherIo()
+{
+    ReportDef d = fundsQuery("zj_othio", "其他收支查询表", "TFindZJ_OthIOListfrm",
+                             "其他收支查询条件选择", "TFindZJ_OthIOCondfrm");
+    d.sourceFn = [](const ConditionSet& c, int, Backend) {
+        return SourceSql{c.List(0) == 0 ? QStringLiteral("SELECT * FROM Q_ZjOthGetList")
+                                        : QStringLiteral("SELECT * FROM Q_ZjOthPayList"),
+                         {}};
+    };
+    d.alias = QStringLiteral("Q");
+    d.lists = {
+        listOf("Gtype", "单据类型：", {{S("其他收款单"), {}, {}}, {S("其他付款单"), {}, {}}}, true),
+        listOf("gmxtype", "收付类型：",
+               {{S("全部"), {}, {}},
+                {S("结算"), QStringLiteral("Othbilltypenum = 0"), {}},
+                {S("其他应收应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
+               false)};
+    d.filters = {Filter::Std(Box::Dates),
+                 listBox(0),
+                 listBox(1),
+                 Filter::Std(Box::Billnum),
+                 hookBox(Box::Kh),
+                 hookBox(Box::Gys),
+                 Filter::Std(Box::Sh),
+                 Filter::Std(Box::Bank),
+                 Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
+    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
+        if (c.List(0) == 0)
+            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
+        else
+            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
+    };
+    d.listChange = [](const ConditionSet& c) {
+        const bool get = c.List(0) == 0;
+        return std::vector<PanelState>{{Box::Kh, {}, true, get, !get, {}},
+                                       {Box::Gys, {}, true, !get, get, {}}};
+    };
+    d.groupings = {billGrouping("QTSK", "其他收款单", 0), billGrouping("QTFK", "其他付款单", 1)};
+    d.multiLayout = true;
+    d.typeLabel = S("单据类型：");
+    d.othTypeLabel = S("收付类型：");
+    d.titleWithGrouping = true;
+    d.printLogs = false;
+    d.layouts = {{0, S("其他收款单"),
+                  billCols({{QStringLiteral("Othbilltype"), S("收款类型"), 80},
+                            {QStringLiteral("Khname"), S("客户"), 120},
+                            {QStringLiteral("Getitems"), S("收入项目"), 100},
+                            {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                            {QStringLiteral("Bankname"), S("结算账户"), 90},
+                            {QStringLiteral("Rem"), S("备注"), 100}})},
+                 {1, S("其他付款单"),
+                  billCols({{QStringLiteral("Othbilltype"), S("付款类型"), 80},
+                            {QStringLiteral("Gysname"), S("供应商"), 120},
+                            {QStringLiteral("Payitems"), S("支出项目"), 100},
+                            {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                            {QStringLiteral("Bankname"), S("结算账户"), 90},
+                            {QStringLiteral("Rem"), S("备注"), 100}})}};
+    RegisterReport(d);
+}
+
+void addTransfers()
+{
+    ReportDef d = fundsQuery("zj_zjdb", "资金调拨查询表", "TFindZJ_ZJDBListfrm",
+                             "资金调拨查询条件选择", "TFindZJ_ZJDBCondfrm");
+    d.source = QStringLiteral("Q_Zjdb");
+    d.alias = QStringLiteral("Q_Zjdb");
+    Filter out = Filter::Std(Box::Bank);
+    out.caption = S("调出账户：");
+    Filter in = Filter::Std(Box::Pick);
+    in.name = QStringLiteral("inbank");
+    in.caption = S("调入账户：");
+    in.picker = QStringLiteral("bank");
+    in.Cols(QStringLiteral("inBanknum"), QStringLiteral("inBankname"));
+    d.filters = {Filter::Std(Box::Dates),
+                 Filter::Std(Box::Billnum),
+                 Filter::Std(Box::Sh),
+                 out,
+                 in,
+                 Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
+    d.groupings = {billGrouping("ZJDB")};
+    d.layouts = {
+        {0, d.title,
+         billCols({{QStringLiteral("Bankname"), S("调出账户"), 100},
+                   {QStringLiteral("inBankname"), S("调入账户"), 100},
+                   {QStringLiteral("DBSum"), S("调拨金额"), 90, true, QStringLiteral("s")}})}};
+    RegisterReport(d);
+}
+
+void addWriteOffs()
+{
+    // The window's key "zj_Hx" and the menu's "zj_hx" are one key: keys
+    // compare without regard to case.
+    ReportDef d = fundsQuery("zj_hx", "往来核销查询表", "TFindZJ_HxListfrm", "往来核销查询条件选择",
+                             "TFindZJ_HxCondfrm");
+    d.source = QStringLiteral("Q_ZJHx");
+    d.alias = QStringLiteral("Q_ZJHx");
+    d.lists = {listOf("Gtype", "核销类型：",
+                      {{S("全部"), {}, {}},
+                       {S("预收冲应收"), QStringLiteral("Othbilltypenum = 0"), {}},
+                       {S("预付冲应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
+                      false)};
+    d.filters = {Filter::Std(Box::Dates),   listBox(0),
+                 Filter::Std(Box::Billnum), Filter::Std(Box::Kh),
+                 Filter::Std(Box::Gys),     Filter::Std(Box::Sh),
+                 Filter::Std(Box::Yg),      Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),     Filter::Std(Box::Entmen)};
+    d.typeLabel = S("核销类型：");
+    d.groupings = {billGrouping("ZJHX")};
+    d.layouts = {
+        {0, d.title,
+         billCols({{QStringLiteral("Othbilltype"), S("核销类型"), 90},
+                   {QStringLiteral("Khname"), S("客户"), 120},
+                   {QStringLiteral("Gysname"), S("供应商"), 120},
+                   {QStringLiteral("HxSum"), S("核销金额"), 90, true, QStringLiteral("s")}})}};
+    RegisterReport(d);
+}
+
+void addAdjustments()
+{
+    ReportDef d = fundsQuery("zj_cwtz", "财务调帐查询表", "TFindZJ_CWTZListfrm",
+                             "财务调账查询条件选择", "TFindZJ_CWTZCondfrm");
+    d.sourceFn = [](const ConditionSet& c, int, Backend) {
+        static const char* const views[] = {"Q_ZjYSKEdit", "Q_ZjYFKEdit", "Q_ZjBankEdit"};
+        return SourceSql{QStringLiteral("SELECT *, CASE WHEN Othbilltypenum = 0 THEN TzSum"
+                                        " ELSE 0 - TzSum END AS newUnitsum, Zy AS rem FROM %1")
+                             .arg(QLatin1String(views[qBound(0, c.List(0), 2)])),
+                         {}};
+    };
+    d.alias = QStringLiteral("Q");
+    d.lists = {
+        listOf("Gtype", "单据类型：",
+               {{S("应收款调整"), {}, {}}, {S("应付款调整"), {}, {}}, {S("账户余额调整"), {}, {}}},
+               true),
+        listOf("gmxtype", "调帐类型：",
+               {{S("全部"), {}, {}},
+                {S("增加"), QStringLiteral("Othbilltypenum = 0"), {}},
+                {S("减少"), QStringLiteral("Othbilltypenum = 1"), {}}},
+               false)};
+    d.filters = {Filter::Std(Box::Dates),
+                 listBox(0),
+                 listBox(1),
+                 Filter::Std(Box::Billnum),
+                 hookBox(Box::Kh),
+                 hookBox(Box::Gys),
+                 hookBox(Box::Bank),
+                 Filter::Std(Box::Sh),
+                 Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),
+                 Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
+    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
+        if (c.List(0) == 0)
+            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
+        else if (c.List(0) == 1)
+            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
+        else
+            kindBank(c.bank, p);
+    };
+    d.listChange = [](const ConditionSet& c) {
+        const int k = c.List(0);
+        return std::vector<PanelState>{{Box::Kh, {}, k == 0, k == 0, k != 0, {}},
+                                       {Box::Gys, {}, k == 1, k == 1, k != 1, {}},
+                                       {Box::Bank, {}, k == 2, k == 2, k != 2, {}}};
+    };
+    d.groupings = {billGrouping("YSTZ", "应收款调整", 0), billGrouping("YFTZ", "应付款调整", 1),
+                   billGrouping("ZJTZ", "账户余额调整", 2)};
+    d.multiLayout = true;
+    d.typeLabel = S("单据类型：");
+    d.othTypeLabel = S("调帐类型：");
+    d.titleWithGrouping = true;
+    d.printLogs = false;
+    const char* who[] = {"客户", "供应商", "结算账户"};
+    const char* whoCol[] = {"Khname", "Gysname", "Bankname"};
+    for (int i = 0; i < 3; ++i)
+        d.layouts.push_back({i, d.groupings[size_t(i)].text,
+                             billCols({{QStringLiteral("Othbilltype"), S("调帐类型"), 90},
+                                       {QLatin1String(whoCol[i]), S(who[i]), 120},
+                                       {QStringLiteral("newUnitsum"), S("调整金额"), 90, true,
+                                        QStringLiteral("s")}})});
+    RegisterReport(d);
+}
+
+// ---- Expense detail and summary ----
+
+// The expense-item box: filled by its picker only (the item's Autoid, which
+// the lines keep as text).
+Filter fareItemBox()
+{
+    Filter f = Filter::Std(Box::Pick);
+    f.name = QStringLiteral("fareitems");
+    f.caption = S("费用项目：");
+    f.picker = QStringLiteral("fare");
+    f.Cols(QStringLiteral("Fareitemsnum"));
+    return f;
+}
+
+void addExpenses()
+{
+    ReportDef mx = fundsQuery("zj_faremx", "费用支出明细表", "TFindZj_FareMxListfrm",
+                              "费用支出明细查询条件", "TFindZj_FareMxcondfrm");
+    mx.defaultSh = 0;
+    mx.source = QStringLiteral("Q_ZjFareList");
+    mx.alias = QStringLiteral("Q_ZjFareList");
+    mx.keyColumns = {QStringLiteral("Sortnum"), QStringLiteral("Fareitemsnum")};
+    mx.filters = {Filter::Std(Box::Dates), Filter::Std(Box::Billnum), fareItemBox(),
+                  Filter::Std(Box::Bank),  Filter::Std(Box::Yg),      Filter::Std(Box::Bm),
+                  Filter::Std(Box::Czy),   Filter::Std(Box::Entmen)};
+    Grouping g = billGrouping("FARE");
+    g.tieBreak = QStringLiteral("Billnum, Rownum");
+    mx.groupings = {g};
+    mx.layouts = {{0, mx.title,
+                   billCols({{QStringLiteral("Sortname"), S("费用类别"), 90},
+                             {QStringLiteral("Fareitems"), S("费用项目"), 100},
+                             {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                             {QStringLiteral("Bankname"), S("结算账户"), 90},
+                             {QStringLiteral("Rem"), S("备注"), 100}})}};
+    RegisterReport(mx);
+
+    ReportDef hz;
+    hz.key = QStringLiteral("zj_farehz");
+    hz.title = S("费用支出汇总表");
+    hz.caption = hz.title;
+    hz.objectName = QStringLiteral("TFindZJ_FareHzListfrm");
+    hz.dialogCaption = S("费用支出汇总条件选择");
+    hz.dialogObjectName = QStringLiteral("TFindZJ_FareHzCondfrm");
+    hz.source = QStringLiteral("Q_ZjFareList");
+    hz.alias = QStringLiteral("Q_ZjFareList");
+    hz.keyColumns = {QStringLiteral("Sortnum")};
+    hz.lists = {listOf("Gtype", "汇总类型：",
+                       {{S("费用支出类别"), {}, {}}, {S("费用支出项目"), {}, {}}}, true)};
+    // By category no item applies: the box is emptied and disabled.
+    Filter item = fareItemBox();
+    item.inQuery = false;
+    hz.filters = {Filter::Std(Box::Dates),
+                  listBox(0),
+                  item,
+                  Filter::Std(Box::Bank),
+                  Filter::Std(Box::Yg),
+                  Filter::Std(Box::Bm),
+                  Filter::Std(Box::Czy),
+                  Filter::Std(Box::Entmen)};
+    hz.whereHook = [](const ConditionSet& c, int grouping, QueryParts& p) {
+        const PickBox b = c.Pick(QStringLiteral("fareitems"));
+        if (grouping == 1 && !b.code.trimmed().isEmpty())
+            p.And(QStringLiteral("Fareitemsnum = ?"), {b.code.trimmed()});
+    };
+    hz.listChange = [](const ConditionSet& c) {
+        const bool items = c.List(0) == 1;
+        PanelState s{Box::Pick, QStringLiteral("fareitems"), true, items, !items, {}};
+        return std::vector<PanelState>{s};
+    };
+    Grouping byCategory;
+    byCategory.text = S("费用支出类别");
+    byCategory.select = QStringLiteral("Sortnum, Sortname, SUM(Unitsum) AS Allsum");
+    byCategory.groupBy = QStringLiteral("Sortnum, Sortname");
+    byCategory.orderBy = QStringLiteral("Sortnum");
+    byCategory.drill.kind = Drill::Report;
+    byCategory.drill.report = QStringLiteral("zj_faremx");
+    byCategory.drill.keys = {{QStringLiteral("Sortnum"), QStringLiteral("Sortnum")}};
+    Grouping byItem = byCategory;
+    byItem.text = S("费用支出项目");
+    byItem.select =
+        QStringLiteral("Fareitemsnum, Fareitems, Sortnum, Sortname, SUM(Unitsum) AS Allsum");
+    byItem.groupBy = QStringLiteral("Fareitemsnum, Fareitems, Sortnum, Sortname");
+    byItem.orderBy = QStringLiteral("Sortnum, Fareitemsnum");
+    byItem.layout = 1;
+    byItem.drill.keys.push_back({QStringLiteral("Fareitemsnum"), QStringLiteral("Fareitemsnum")});
+    hz.groupings = {byCategory, byItem};
+    hz.wholeRead = true;
+    hz.fixedSize = true;
+    hz.multiLayout = true;
+    hz.detail = false;
+    hz.typeLabel = S("汇总类型：");
+    hz.extraButtons = {{QStringLiteral("xmhz"), S("项目汇总")}};
+    hz.buttonCaptions = {{QStringLiteral("Btal"), QString()}};
+    hz.layouts = {{0,
+                   byCategory.text,
+                   {{QStringLiteral("Sortnum"), S("类别编码"), 80},
+                    {QStringLiteral("Sortname"), S("费用类别"), 120},
+                    {QStringLiteral("Allsum"), S("金额"), 100, true, QStringLiteral("s")}}},
+                  {1,
+                   byItem.text,
+                   {{QStringLiteral("Sortnum"), S("类别编码"), 80},
+                    {QStringLiteral("Sortname"), S("费用类别"), 120},
+                    {QStringLiteral("Fareitems"), S("费用项目"), 120},
+                    {QStringLiteral("Allsum"), S("金额"), 100, true, QStringLiteral("s")}}}};
+    RegisterReport(hz);
+}
+
+} // namespace
+
+void RegisterFundsReports()
+{
+    addLedgers();
+    addBankBalances();
+    addSummaries();
+    addReceivableBalances();
+    addReconciliation();
+    addMoneyOverviews();
+    addMoneyRows();
+    addOtherIo();
+    addTransfers();
+    addWriteOffs();
+    addAdjustments();
+    addExpenses();
+}
