@@ -169,6 +169,13 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
 // for the callers' sake; every balance column of a named row is recomputed.
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int side);
+// The accounts-ledger rows that move an account's money: rows naming an
+// account with Isgoods 0. A goods bill paid at once names the account too but
+// carries the whole bill total, a debt and not money; its payment or receipt
+// (a row of its own) is the money. An SQL condition over V_BankAllList's
+// columns, prefixed with `alias` and a dot when one is given; the kept
+// balance BankBal, the reports and the month summaries all sum these rows.
+QString AccountMoneyRows(const QString& alias = {});
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate);
 

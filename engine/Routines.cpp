@@ -388,15 +388,21 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
     if (!bank.isEmpty()) {
         const std::vector<double> r =
             Nums(db,
-                 QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(GetSum - PaySum) FROM "
-                                "V_BankAllList WHERE banknum = ? AND Isgoods = 0) FROM Z_Bank b "
-                                "WHERE b.Banknum = ?") +
-                     ForUpdate(db),
+                 QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(m.GetSum - m.PaySum) FROM "
+                                "V_BankAllList m WHERE m.banknum = ? AND ") +
+                     AccountMoneyRows(QStringLiteral("m")) +
+                     QStringLiteral(") FROM Z_Bank b WHERE b.Banknum = ?") + ForUpdate(db),
                  {bank, bank});
         if (!r.empty())
             MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal = ? WHERE Banknum = ?"),
                      {R(r[0] + r[1], 6), bank});
     }
+}
+
+QString AccountMoneyRows(const QString& alias)
+{
+    const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(COALESCE(%1banknum, '') <> '' AND %1Isgoods = 0)").arg(p);
 }
 
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
