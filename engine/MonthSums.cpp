@@ -1,0 +1,482 @@
+// The month's business amounts by kind of bill.
+#include "MonthSums.h"
+
+#include "Dm.h"
+#include "Engine.h"
+#include "SqlDialect.h"
+#include "SysPub.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace Engine {
+
+namespace {
+
+// One kind of business: where its amount comes from. `from` joins what the
+// sum reads; `date` is the bill date column of it; `where` the kind's own
+// condition. The sum lands in column `col` of the 26.
+struct Part
+{
+    int col;
+    const char* sum;
+    const char* from;
+    const char* date;
+    const char* where;
+};
+
+#define LINES(list, head) list " l JOIN " head " h ON h.Billnum = l.Billnum"
+
+// Columns: 0 Insum, 1 Instsum, 2 Inbacksum, 3 Outsum, 4 Outwtsum,
+// 5 Outbacksum, 6 Othinsum, 7 Othoutsum, 8 pysum, 9 pksum, 10 dbsum,
+// 11 tjsum, 12 scllsum, 13 cprksum, 14 getsum, 15 paysum, 16 Othgetsum,
+// 17 Othpaysum, 18 faresum, 19 hxsum, 20 yftzadd, 21 yftzdel, 22 ystzadd,
+// 23 ystzdel, 24 banktzadd, 25 banktzdel.
+const Part kParts[] = {
+    {0, "l.Unitsum", LINES("B_GoodsInList", "B_GoodsIn"), "h.Billdate", "h.IsSh = 1"},
+    {1, "l.Unitsum", LINES("B_GoodsInSTList", "B_GoodsInST"), "h.Billdate",
+     "h.IsSh = 1 AND h.STBilltypenum = 0"},
+    {2, "l.Unitsum", LINES("B_GoodsInBackList", "B_GoodsInBack"), "h.Billdate", "h.IsSh = 1"},
+    {3, "l.Unitsum", LINES("B_GoodsOutList", "B_GoodsOut"), "h.Billdate", "h.IsSh = 1"},
+    {4, "l.Unitsum", LINES("B_GoodsOutWTList", "B_GoodsOutWT"), "h.Billdate",
+     "h.IsSh = 1 AND h.WTBilltypenum = 0"},
+    {5, "l.Unitsum", LINES("B_GoodsOutBackList", "B_GoodsOutBack"), "h.Billdate", "h.IsSh = 1"},
+    {6, "l.Unitsum", LINES("B_CkOthInList", "B_CkOthIn"), "h.Billdate", "h.IsSh = 1"},
+    {7, "l.Unitsum", LINES("B_CkOthOutList", "B_CkOthOut"), "h.Billdate", "h.IsSh = 1"},
+    {8, "g.incbsum", "V_GoodsAllList g", "g.Billdate", "g.billtypenum = 'CKPD'"},
+    {9, "g.Outcbsum", "V_GoodsAllList g", "g.Billdate", "g.billtypenum = 'CKPD'"},
+    {10, "g.incbsum - g.Outcbsum", "V_GoodsAllList g", "g.Billdate",
+     "g.billtypenum = 'CKDB' AND g.Othbilltypenum = 1"},
+    {11, "g.incbsum", "V_GoodsAllList g", "g.Billdate", "g.billtypenum = 'SPTJ'"},
+    {12, "l.Unitsum", LINES("B_CkMakeIOList", "B_CkMakeIO"), "h.Billdate",
+     "h.IsSh = 1 AND h.Billtype = 'OUT' AND h.Othbilltypenum = 0"},
+    {13, "l.Unitsum", LINES("B_CkMakeIOList", "B_CkMakeIO"), "h.Billdate",
+     "h.IsSh = 1 AND h.Billtype = 'IN'"},
+    {14, "b.GetSum - b.PaySum", "V_BankAllList b", "b.Billdate", "b.billtypenum = 'XSSK'"},
+    {15, "b.PaySum - b.GetSum", "V_BankAllList b", "b.Billdate", "b.billtypenum = 'CGFK'"},
+    // Other receipts and payments by their lines: a bill of three lines
+    // counts its amount once.
+    {16, "l.Unitsum", LINES("B_ZjOthGetList", "B_ZjOthGet"), "h.Billdate", "h.IsSh = 1"},
+    {17, "l.Unitsum", LINES("B_ZjOthPayList", "B_ZjOthPay"), "h.Billdate", "h.IsSh = 1"},
+    {18, "l.Unitsum", LINES("B_ZjFareList", "B_ZjFare"), "h.Billdate", "h.IsSh = 1"},
+    {19, "h.HxSum", "B_ZjHx h", "h.Billdate", "h.IsSh = 1"},
+    {20, "h.TzSum", "B_ZjYFKEdit h", "h.Billdate", "h.IsSh = 1 AND h.Othbilltypenum = 0"},
+    {21, "h.TzSum", "B_ZjYFKEdit h", "h.Billdate", "h.IsSh = 1 AND h.Othbilltypenum = 1"},
+    {22, "h.TzSum", "B_ZjYSKEdit h", "h.Billdate", "h.IsSh = 1 AND h.Othbilltypenum = 0"},
+    {23, "h.TzSum", "B_ZjYSKEdit h", "h.Billdate", "h.IsSh = 1 AND h.Othbilltypenum = 1"},
+    {24, "h.TzSum", "B_ZjBankEdit h", "h.Billdate", "h.IsSh = 1 AND h.Othbilltypenum = 0"},
+    {25, "h.TzSum", "B_ZjBankEdit h", "h.Billdate", "h.IsSh = 1 AND h.Othbilltypenum = 1"},
+};
+
+#undef LINES
+
+} // namespace
+
+const QStringList& MonthBusinessColumnNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Insum"),     QStringLiteral("Instsum"),   QStringLiteral("Inbacksum"),
+        QStringLiteral("Outsum"),    QStringLiteral("Outwtsum"),  QStringLiteral("Outbacksum"),
+        QStringLiteral("Othinsum"),  QStringLiteral("Othoutsum"), QStringLiteral("pysum"),
+        QStringLiteral("pksum"),     QStringLiteral("dbsum"),     QStringLiteral("tjsum"),
+        QStringLiteral("scllsum"),   QStringLiteral("cprksum"),   QStringLiteral("getsum"),
+        QStringLiteral("paysum"),    QStringLiteral("Othgetsum"), QStringLiteral("Othpaysum"),
+        QStringLiteral("faresum"),   QStringLiteral("hxsum"),     QStringLiteral("yftzadd"),
+        QStringLiteral("yftzdel"),   QStringLiteral("ystzadd"),   QStringLiteral("ystzdel"),
+        QStringLiteral("banktzadd"), QStringLiteral("banktzdel")};
+    return names;
+}
+
+double MonthBusiness::amount(const QString& column) const
+{
+    const QStringList& names = MonthBusinessColumnNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(column, Qt::CaseInsensitive) == 0)
+            return amounts[size_t(i)];
+    return 0.0;
+}
+
+std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QDate& from,
+                                                const QDate& to)
+{
+    if (!from.isValid() || !to.isValid() || from > to)
+        return {};
+    const Backend be = Dialect::Of(db);
+    // One statement: each kind grouped by month, its column number beside
+    // its sum; the months are put together here.
+    QStringList parts;
+    Binds binds;
+    for (const Part& p : kParts) {
+        const QString date = QString::fromLatin1(p.date);
+        const QString ym = Dialect::YearMonth(be, date);
+        parts << QStringLiteral("SELECT %1 AS ym, %2 AS k, SUM(%3) AS v FROM %4 WHERE %5 AND "
+                                "%6 >= ? AND %6 <= ? GROUP BY %1")
+                     .arg(ym)
+                     .arg(p.col)
+                     .arg(QString::fromLatin1(p.sum), QString::fromLatin1(p.from),
+                          QString::fromLatin1(p.where), date);
+        binds.push_back(from);
+        binds.push_back(to);
+    }
+    QMap<QString, MonthBusiness> months;
+    QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")), binds);
+    while (q.next()) {
+        const QString ym = q.value(0).toString();
+        MonthBusiness& m = months[ym];
+        m.year = ym.left(4).toInt();
+        m.month = ym.mid(5, 2).toInt();
+        m.amounts[size_t(q.value(1).toInt())] += q.value(2).toDouble();
+    }
+    q.finish();
+    return {months.begin(), months.end()};
+}
+
+} // namespace Engine
+
+// ---------------------------------------------------------------- month summaries
+
+namespace Engine {
+
+namespace {
+
+// Half away from zero, as the database rounds.
+double roundAway(double v, int n)
+{
+    const double p = std::pow(10.0, n);
+    return std::round(v * p) / p;
+}
+
+std::vector<double> sums(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    std::vector<double> out;
+    QSqlQuery q = RunQuery(db, sql, binds);
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            out.push_back(q.value(i).toDouble());
+    q.finish();
+    return out;
+}
+
+// The partner statements: per partner its opening, the month's increase
+// and settlement, and its closing. Customers: increase PaySum, settled
+// GetSum + YhSum; suppliers: increase GetSum, settled PaySum + YhSum.
+void partners(const QSqlDatabase& db, bool customers, const QDate& first, const QDate& last, int d,
+              MonthSummaries& s, double& qc, double& qm)
+{
+    const QString code = customers ? QStringLiteral("Khnum") : QStringLiteral("Gysnum");
+    const QString inc =
+        customers ? QStringLiteral("COALESCE(PaySum, 0)") : QStringLiteral("COALESCE(GetSum, 0)");
+    const QString dec = customers ? QStringLiteral("COALESCE(GetSum, 0) + COALESCE(YhSum, 0)")
+                                  : QStringLiteral("COALESCE(PaySum, 0) + COALESCE(YhSum, 0)");
+    struct M
+    {
+        double fi = 0, fd = 0, ni = 0, nd = 0;
+    };
+    QHash<QString, M> moves;
+    {
+        QSqlQuery q = RunQuery(
+            db,
+            QStringLiteral("SELECT %1, SUM(CASE WHEN Billdate < ? THEN %2 ELSE 0 END), SUM(CASE "
+                           "WHEN Billdate < ? THEN %3 ELSE 0 END), SUM(CASE WHEN Billdate >= ? "
+                           "THEN %2 ELSE 0 END), SUM(CASE WHEN Billdate >= ? THEN %3 ELSE 0 END) "
+                           "FROM V_BankAllList WHERE IsNoAccount = 0 AND Billdate <= ? AND %1 IS "
+                           "NOT NULL GROUP BY %1")
+                .arg(code, inc, dec),
+            {first, first, first, first, last});
+        while (q.next())
+            moves.insert(q.value(0).toString().trimmed().toLower(),
+                         {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                          q.value(4).toDouble()});
+        q.finish();
+    }
+    QSqlQuery q = RunQuery(
+        db, customers ? QStringLiteral("SELECT Khnum, Qcys, Qcyus FROM Z_Kh ORDER BY Khnum")
+                      : QStringLiteral("SELECT Gysnum, Qcyf, Qcyuf FROM Z_Gys ORDER BY Gysnum"));
+    while (q.next()) {
+        const QString c = q.value(0).toString().trimmed();
+        const M m = moves.value(c.toLower());
+        const double open = q.value(1).toDouble() - q.value(2).toDouble();
+        MonthSummaries::Partner p;
+        (customers ? p.khnum : p.gysnum) = c;
+        (customers ? p.gysnum : p.khnum) = QStringLiteral("");
+        p.first = roundAway(open + m.fi - m.fd, d);
+        p.now = roundAway(m.ni, d);
+        p.settled = roundAway(m.nd, d);
+        p.last = roundAway(open + m.fi - m.fd + m.ni - m.nd, d);
+        qc += p.first;
+        qm += p.last;
+        s.wl.push_back(p);
+    }
+    q.finish();
+}
+
+} // namespace
+
+MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month, int sumDian)
+{
+    MonthSummaries s;
+    const QDate first(month.year(), month.month(), 1);
+    const QDate last = first.addMonths(1).addDays(-1);
+    const int d = sumDian;
+    s.monsQJ = first.toString(QStringLiteral("yyyy-MM"));
+    s.overTime = GetServerTimeOn(db);
+    s.overDate = s.overTime.left(10);
+
+    // Stock value and money.
+    const double firStock =
+        ScalarOn(db, QStringLiteral("SELECT SUM(FirSum) FROM Oth_FirStock")).toDouble();
+    const std::vector<double> g = sums(
+        db,
+        QStringLiteral("SELECT SUM(CASE WHEN Billdate < ? THEN COALESCE(incbsum, 0) - "
+                       "COALESCE(Outcbsum, 0) ELSE 0 END), SUM(CASE WHEN Billdate >= ? THEN "
+                       "COALESCE(incbsum, 0) ELSE 0 END), SUM(CASE WHEN Billdate >= ? THEN "
+                       "COALESCE(Outcbsum, 0) ELSE 0 END) FROM V_GoodsAllList WHERE Billdate <= ?"),
+        {first, first, first, last});
+    const double firBank =
+        ScalarOn(db, QStringLiteral("SELECT SUM(QcBankBal) FROM Z_Bank")).toDouble();
+    const std::vector<double> b = sums(
+        db,
+        QStringLiteral("SELECT SUM(CASE WHEN Billdate < ? THEN COALESCE(GetSum, 0) - "
+                       "COALESCE(PaySum, 0) ELSE 0 END), SUM(CASE WHEN Billdate >= ? THEN "
+                       "COALESCE(GetSum, 0) ELSE 0 END), SUM(CASE WHEN Billdate >= ? THEN "
+                       "COALESCE(PaySum, 0) ELSE 0 END) FROM V_BankAllList WHERE Billdate <= ? "
+                       "AND ") +
+            AccountMoneyRows(),
+        {first, first, first, last});
+    s.allSum[0] = firStock + g[0];
+    s.allSum[1] = g[1];
+    s.allSum[2] = g[2];
+    s.allSum[3] = firStock + g[0] + g[1] - g[2];
+    s.allSum[4] = firBank + b[0];
+    s.allSum[5] = firBank + b[0] + b[1] - b[2];
+    s.allSum[6] = b[1];
+    s.allSum[7] = b[2];
+
+    // Partners: customers first, then suppliers.
+    partners(db, true, first, last, d, s, s.allSum[8], s.allSum[9]);
+    partners(db, false, first, last, d, s, s.allSum[10], s.allSum[11]);
+
+    // Goods.
+    {
+        QHash<QString, std::array<double, 2>> fir;
+        QSqlQuery q = RunQuery(db, QStringLiteral("SELECT Goodsnum, SUM(FirQuantity), SUM(FirSum) "
+                                                  "FROM Oth_FirStock GROUP BY Goodsnum"));
+        while (q.next())
+            fir.insert(q.value(0).toString().trimmed().toLower(),
+                       {q.value(1).toDouble(), q.value(2).toDouble()});
+        q.finish();
+        QHash<QString, std::array<double, 8>> mv;
+        QSqlQuery q2 =
+            RunQuery(db,
+                     QStringLiteral(
+                         "SELECT goodsnum, SUM(CASE WHEN Billdate < ? THEN COALESCE(inquan, 0) - "
+                         "COALESCE(Outquan, 0) ELSE 0 END), SUM(CASE WHEN Billdate < ? THEN "
+                         "COALESCE(incbsum, 0) - COALESCE(Outcbsum, 0) ELSE 0 END), SUM(CASE WHEN "
+                         "Billdate >= ? THEN COALESCE(inquan, 0) ELSE 0 END), SUM(CASE WHEN "
+                         "Billdate >= ? THEN COALESCE(incbsum, 0) ELSE 0 END), SUM(CASE WHEN "
+                         "Billdate >= ? THEN COALESCE(Outquan, 0) ELSE 0 END), SUM(CASE WHEN "
+                         "Billdate >= ? THEN COALESCE(Outcbsum, 0) ELSE 0 END) FROM V_GoodsAllList "
+                         "WHERE Billdate <= ? GROUP BY goodsnum"),
+                     {first, first, first, first, first, first, last});
+        while (q2.next()) {
+            std::array<double, 8> v{};
+            for (int i = 0; i < 6; ++i)
+                v[size_t(i)] = q2.value(i + 1).toDouble();
+            mv.insert(q2.value(0).toString().trimmed().toLower(), v);
+        }
+        q2.finish();
+        QSqlQuery q3 =
+            RunQuery(db, QStringLiteral("SELECT Goodsnum FROM Z_Goods ORDER BY Goodsnum"));
+        while (q3.next()) {
+            const QString code = q3.value(0).toString().trimmed();
+            const auto f = fir.value(code.toLower(), {0, 0});
+            const auto m = mv.value(code.toLower());
+            MonthSummaries::Goods row;
+            row.goodsnum = code;
+            row.v = {f[0] + m[0],
+                     f[1] + m[1],
+                     m[2],
+                     m[3],
+                     m[4],
+                     m[5],
+                     f[0] + m[0] + m[2] - m[4],
+                     f[1] + m[1] + m[3] - m[5]};
+            s.goods.push_back(row);
+        }
+        q3.finish();
+    }
+
+    // Business amounts and the operating result.
+    const std::vector<MonthBusiness> yw = MonthBusinessAmounts(db, first, last);
+    s.hasBusiness = !yw.empty();
+    if (s.hasBusiness)
+        s.business = yw.front();
+    const MonthBusiness& m = s.business;
+    const std::vector<double> cost = sums(
+        db,
+        QStringLiteral(
+            "SELECT (SELECT SUM(l.CbSum) FROM B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = "
+            "l.Billnum WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT "
+            "SUM(l.CbSum) FROM B_GoodsOutBackList l JOIN B_GoodsOutBack h ON h.Billnum = l.Billnum "
+            "WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM "
+            "B_CkOthOutList l JOIN B_CkOthOut h ON h.Billnum = l.Billnum WHERE h.IsSh = 1 AND "
+            "h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(PaySum) FROM V_BankAllList WHERE "
+            "billtypenum IN ('YFTZ', 'YSTZ') AND Billdate >= ? AND Billdate <= ?), (SELECT "
+            "SUM(GetSum) FROM V_BankAllList WHERE billtypenum IN ('YFTZ', 'YSTZ') AND Billdate >= "
+            "? AND Billdate <= ?), (SELECT SUM(PaySum) FROM V_BankAllList WHERE billtypenum = "
+            "'ZJTZ' AND Billdate >= ? AND Billdate <= ?), (SELECT SUM(GetSum) FROM V_BankAllList "
+            "WHERE billtypenum = 'ZJTZ' AND Billdate >= ? AND Billdate <= ?)"),
+        {first, last, first, last, first, last, first, last, first, last, first, last, first,
+         last});
+    auto rd = [&](double v) { return RoundDian(v, d); };
+    const double xssr =
+        rd(m.amount(QStringLiteral("Outsum")) - m.amount(QStringLiteral("Outbacksum")));
+    const double xscb = rd(cost[0] - cost[1]);
+    // No negative profit: a net cost below 0 gives 0.
+    const double xslr = xscb < 0 ? 0.0 : rd(xssr - xscb);
+    const double qtrk = rd(m.amount(QStringLiteral("Othinsum"))), qtck = rd(cost[2]);
+    const double ckpy = rd(m.amount(QStringLiteral("pysum"))),
+                 ckpk = rd(m.amount(QStringLiteral("pksum")));
+    const double dbcj = rd(m.amount(QStringLiteral("dbsum"))),
+                 sptj = rd(m.amount(QStringLiteral("tjsum")));
+    const double cprk = rd(m.amount(QStringLiteral("cprksum"))),
+                 scll = rd(m.amount(QStringLiteral("scllsum")));
+    const double qtsk = rd(m.amount(QStringLiteral("Othgetsum"))),
+                 qtfk = rd(m.amount(QStringLiteral("Othpaysum")));
+    const double fare = rd(m.amount(QStringLiteral("faresum")));
+    const double cwzj = rd(cost[3]), cwjs = rd(cost[4]), zhjs = rd(cost[5]), zhzj = rd(cost[6]);
+    const double allsr = rd(xssr + qtrk + ckpy + dbcj + sptj + cprk + qtsk + cwzj + zhzj);
+    const double allzc = rd(xscb + qtck + ckpk + scll + qtfk + fare + cwjs + zhjs);
+    s.jyzk = {xssr, xscb, xslr, qtrk, qtck, ckpy, ckpk, dbcj, sptj,  cprk,
+              scll, qtsk, qtfk, fare, cwzj, cwjs, zhzj, zhjs, allzc, allsr};
+
+    // Sales: deliveries and returns of the month (all approved by now).
+    const std::vector<double> xs = sums(
+        db,
+        QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = "
+            "l.Billnum WHERE h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.BasicQuan) FROM "
+            "B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = l.Billnum WHERE h.Billdate >= ? AND "
+            "h.Billdate <= ?), (SELECT SUM(l.Unitsum) FROM B_GoodsOutList l JOIN B_GoodsOut h ON "
+            "h.Billnum = l.Billnum WHERE h.Billdate >= ? AND h.Billdate <= ?), (SELECT "
+            "SUM(l.CbSum) FROM B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = l.Billnum WHERE "
+            "h.Billdate >= ? AND h.Billdate <= ?), (SELECT COUNT(*) FROM B_GoodsOutBackList l JOIN "
+            "B_GoodsOutBack h ON h.Billnum = l.Billnum WHERE h.Billdate >= ? AND h.Billdate <= ?), "
+            "(SELECT SUM(l.BasicQuan) FROM B_GoodsOutBackList l JOIN B_GoodsOutBack h ON h.Billnum "
+            "= l.Billnum WHERE h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.Unitsum) FROM "
+            "B_GoodsOutBackList l JOIN B_GoodsOutBack h ON h.Billnum = l.Billnum WHERE h.Billdate "
+            ">= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM B_GoodsOutBackList l JOIN "
+            "B_GoodsOutBack h ON h.Billnum = l.Billnum WHERE h.Billdate >= ? AND h.Billdate <= "
+            "?)"),
+        {first, last, first, last, first, last, first, last, first, last, first, last, first, last,
+         first, last});
+    s.hasSales = xs[0] > 0 || xs[4] > 0;
+    const double sj = xs[2] - xs[6], sjcb = xs[3] - xs[7];
+    s.sales = {xs[1], xs[2], xs[3], xs[5], xs[6], xs[7], sj, sjcb, sjcb < 0 ? 0.0 : sj - sjcb};
+    return s;
+}
+
+void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
+{
+    for (const char* t :
+         {"V_MonAllSum", "V_MonWl", "V_MonGoods", "V_MonJyzk", "V_MonYwSum", "V_MonXsSum"})
+        MustExec(db, QStringLiteral("DELETE FROM %1 WHERE MonsQJ = ?").arg(QLatin1String(t)),
+                 {s.monsQJ});
+    auto insert = [&](const QString& table, const QStringList& cols, const Binds& vals) {
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i)
+            marks << QStringLiteral("?");
+        MustExec(db,
+                 QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 vals);
+    };
+    {
+        Binds v{s.monsQJ};
+        for (double x : s.allSum)
+            v << x;
+        v << s.overTime;
+        insert(QStringLiteral("V_MonAllSum"),
+               {QStringLiteral("MonsQJ"), QStringLiteral("QcStocksum"),
+                QStringLiteral("NowStockInsum"), QStringLiteral("NowStockOutsum"),
+                QStringLiteral("QmStocksum"), QStringLiteral("QcBanksum"),
+                QStringLiteral("QmBanksum"), QStringLiteral("bankNowin"),
+                QStringLiteral("bankNowout"), QStringLiteral("QcNoGetsum"),
+                QStringLiteral("QmNoGetsum"), QStringLiteral("QcNoPaysum"),
+                QStringLiteral("QmNoPaysum"), QStringLiteral("OverDate")},
+               v);
+    }
+    for (const MonthSummaries::Partner& p : s.wl) {
+        const bool kh = !p.khnum.isEmpty();
+        insert(QStringLiteral("V_MonWl"),
+               kh ? QStringList{QStringLiteral("MonsQJ"), QStringLiteral("khnum"),
+                                QStringLiteral("gysnum"), QStringLiteral("FirGet"),
+                                QStringLiteral("NowGet"), QStringLiteral("YesGet"),
+                                QStringLiteral("LastGet"), QStringLiteral("OverDate")}
+                  : QStringList{QStringLiteral("MonsQJ"), QStringLiteral("khnum"),
+                                QStringLiteral("gysnum"), QStringLiteral("FirPay"),
+                                QStringLiteral("NowPay"), QStringLiteral("YesPay"),
+                                QStringLiteral("LastPay"), QStringLiteral("OverDate")},
+               {s.monsQJ, p.khnum, p.gysnum, p.first, p.now, p.settled, p.last, s.overDate});
+    }
+    for (const MonthSummaries::Goods& g : s.goods) {
+        Binds v{s.monsQJ, g.goodsnum};
+        for (double x : g.v)
+            v << x;
+        v << s.overDate;
+        insert(QStringLiteral("V_MonGoods"),
+               {QStringLiteral("MonsQJ"), QStringLiteral("Goodsnum"), QStringLiteral("FirQuan"),
+                QStringLiteral("Firsum"), QStringLiteral("InQuan"), QStringLiteral("InSum"),
+                QStringLiteral("OutQuan"), QStringLiteral("OutSum"), QStringLiteral("LastQuan"),
+                QStringLiteral("LastSum"), QStringLiteral("OverDate")},
+               v);
+    }
+    {
+        Binds v{s.monsQJ};
+        for (double x : s.jyzk)
+            v << x;
+        v << s.overDate;
+        insert(QStringLiteral("V_MonJyzk"),
+               {QStringLiteral("MonsQJ"),  QStringLiteral("Xssr"),  QStringLiteral("Xscb"),
+                QStringLiteral("XSLr"),    QStringLiteral("Qtrk"),  QStringLiteral("QTck"),
+                QStringLiteral("ckpy"),    QStringLiteral("ckpk"),  QStringLiteral("dbcj"),
+                QStringLiteral("sptj"),    QStringLiteral("cprk"),  QStringLiteral("scll"),
+                QStringLiteral("qtsk"),    QStringLiteral("qtfk"),  QStringLiteral("fare"),
+                QStringLiteral("cwzj"),    QStringLiteral("cwjs"),  QStringLiteral("zhzj"),
+                QStringLiteral("zhjs"),    QStringLiteral("Allzc"), QStringLiteral("Allsr"),
+                QStringLiteral("OverDate")},
+               v);
+    }
+    if (s.hasBusiness) {
+        QStringList cols{QStringLiteral("MonsQJ")};
+        cols << MonthBusinessColumnNames() << QStringLiteral("OverDate");
+        Binds v{s.monsQJ};
+        for (double x : s.business.amounts)
+            v << x;
+        v << s.overDate;
+        insert(QStringLiteral("V_MonYwSum"), cols, v);
+    } else {
+        insert(QStringLiteral("V_MonYwSum"), {QStringLiteral("MonsQJ"), QStringLiteral("OverDate")},
+               {s.monsQJ, s.overDate});
+    }
+    if (s.hasSales) {
+        Binds v{s.monsQJ};
+        for (double x : s.sales)
+            v << x;
+        v << s.overDate;
+        insert(QStringLiteral("V_MonXsSum"),
+               {QStringLiteral("MonsQJ"), QStringLiteral("Xsquan"), QStringLiteral("Xssum"),
+                QStringLiteral("Xscbsum"), QStringLiteral("backQuan"), QStringLiteral("backsum"),
+                QStringLiteral("backCbsum"), QStringLiteral("sjsum"), QStringLiteral("sjcbsum"),
+                QStringLiteral("lrsum"), QStringLiteral("OverDate")},
+               v);
+    } else {
+        insert(QStringLiteral("V_MonXsSum"), {QStringLiteral("MonsQJ"), QStringLiteral("OverDate")},
+               {s.monsQJ, s.overDate});
+    }
+}
+
+} // namespace Engine
