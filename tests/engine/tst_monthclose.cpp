@@ -36,6 +36,7 @@ private slots:
     void negativeOpeningAdjusted();
     void postingsRefusedWhileClosing();
     void staleMarkCleared();
+    void fixtureSteps();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -583,6 +584,44 @@ void TestMonthClose::staleMarkCleared()
     QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
     QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
     QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 1.0);
+}
+
+void TestMonthClose::fixtureSteps()
+{
+    const std::vector<QJsonObject> out =
+        load(QStringLiteral(R"([
+      {"do": "save", "name": "o1", "code": "XSCK",
+       "header": {"Billdate": "2024-01-09", "OutBilltype": "销售出库", "OutBilltypenum": 0, "KhNum": "K1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C2", "Quantity": 3, "Price": 9}]},
+      {"do": "close month"},
+      {"do": "approve", "bill": "o1", "answers": [true]},
+      {"do": "close month", "prices": "cancel"},
+      {"do": "close month", "prices": {"G2": 0}},
+      {"do": "close month", "confirm": false},
+      {"do": "close month", "prices": {"G2": 2.5}},
+      {"do": "reverse month", "confirm": false},
+      {"do": "reverse month"},
+      {"do": "reverse month"}])"),
+             QStringLiteral(R"(, "IsFStock": 1, "IsFStockOver": 1)"));
+    QCOMPARE(int(out.size()), 10);
+    auto result = [&](int i) { return out[size_t(i)].value(QStringLiteral("result")).toString(); };
+    QCOMPARE(result(1), QStringLiteral("unapproved"));
+    QCOMPARE(out[1].value(QStringLiteral("unapproved")).toArray().size(), 1);
+    QCOMPARE(result(3), QStringLiteral("cancelled"));
+    QCOMPARE(result(4), QStringLiteral("cancelled"));
+    QVERIFY(out[4]
+                .value(QStringLiteral("asked"))
+                .toArray()
+                .contains(QStringLiteral("第1行商品成本价格不能小于等于0！")));
+    QCOMPARE(result(5), QStringLiteral("cancelled"));
+    QCOMPARE(result(6), QStringLiteral("done"));
+    QCOMPARE(out[6].value(QStringLiteral("nowDate")).toString(), QStringLiteral("2024-02-01"));
+    QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 7.5);
+    QCOMPARE(result(7), QStringLiteral("cancelled"));
+    QCOMPARE(result(8), QStringLiteral("done"));
+    QCOMPARE(result(9), QStringLiteral("refused"));
+    QCOMPARE(out[9].value(QStringLiteral("message")).toString(),
+             QStringLiteral("当前月度期间已是启用月度，无法反结账！"));
 }
 
 QTEST_GUILESS_MAIN(TestMonthClose)
