@@ -169,13 +169,14 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
 // for the callers' sake; every balance column of a named row is recomputed.
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int side);
-// The accounts-ledger rows that move an account's money: rows naming an
-// account with Isgoods 0. A goods bill paid at once names the account too but
-// carries the whole bill total, a debt and not money; its payment or receipt
-// (a row of its own) is the money. An SQL condition over V_BankAllList's
-// columns, prefixed with `alias` and a dot when one is given; the kept
-// balance BankBal, the reports and the month summaries all sum these rows.
-QString AccountMoneyRows(const QString& alias = {});
+// The money rows of a settlement account: the rows of V_BankAllList that
+// name an account and move its money (Isgoods 0). A goods bill paid at once
+// names the account too but records a debt, and a partner adjustment names
+// none. An account's kept balance is its opening plus GetSum - PaySum over
+// these rows; every figure of an account's money selects its rows through
+// this one condition. `alias` qualifies the columns ("v" gives "v.Isgoods");
+// add "AND banknum = ?" for one account, or group by banknum for all.
+QString BankMoneyRows(const QString& alias = QString());
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate);
 

@@ -244,7 +244,7 @@ MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month,
                        "COALESCE(GetSum, 0) ELSE 0 END), SUM(CASE WHEN Billdate >= ? THEN "
                        "COALESCE(PaySum, 0) ELSE 0 END) FROM V_BankAllList WHERE Billdate <= ? "
                        "AND ") +
-            AccountMoneyRows(),
+            BankMoneyRows(),
         {first, first, first, last});
     s.allSum[0] = firStock + g[0];
     s.allSum[1] = g[1];

@@ -378,6 +378,12 @@ void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString
 }
 } // namespace
 
+QString BankMoneyRows(const QString& alias)
+{
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("%1Isgoods = 0 AND COALESCE(%1banknum, '') <> ''").arg(a);
+}
+
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int)
 {
@@ -388,21 +394,16 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
     if (!bank.isEmpty()) {
         const std::vector<double> r =
             Nums(db,
-                 QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(m.GetSum - m.PaySum) FROM "
-                                "V_BankAllList m WHERE m.banknum = ? AND ") +
-                     AccountMoneyRows(QStringLiteral("m")) +
-                     QStringLiteral(") FROM Z_Bank b WHERE b.Banknum = ?") + ForUpdate(db),
+                 QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(GetSum - PaySum) FROM "
+                                "V_BankAllList WHERE banknum = ? AND %1) FROM Z_Bank b "
+                                "WHERE b.Banknum = ?")
+                         .arg(BankMoneyRows()) +
+                     ForUpdate(db),
                  {bank, bank});
         if (!r.empty())
             MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal = ? WHERE Banknum = ?"),
                      {R(r[0] + r[1], 6), bank});
     }
-}
-
-QString AccountMoneyRows(const QString& alias)
-{
-    const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return QStringLiteral("(COALESCE(%1banknum, '') <> '' AND %1Isgoods = 0)").arg(p);
 }
 
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,

@@ -76,6 +76,10 @@ struct ConditionSet
     // A literal text matched in goods code, name or pinyin code (quick find).
     QString quickFind;
     std::vector<KeyCondition> keys;
+    // The server's date the report runs on (states that compare with
+    // today, such as an overdue order); OpenReport fills it from the
+    // request when left empty.
+    QDate serverDate;
 
     int List(size_t i) const { return i < lists.size() ? lists[i] : 0; }
     QString ListText(size_t i) const { return i < listTexts.size() ? listTexts[i] : QString(); }

@@ -52,6 +52,10 @@ class QSqlDatabase;
 
 namespace Reports {
 
+// The column "basUnitquan" of a line list: the basic quantity as a whole
+// number followed by the basic unit's name.
+QString BasUnitquanExpr();
+
 // The condition boxes of the dialog base.
 enum class Box {
     Billnum, // bill or ticket number
@@ -331,6 +335,9 @@ struct ReportDef
     bool onePartner = false;
 
     CheckFn check;
+    // The grouping (and so the layout) chosen from several boxes at once (a
+    // kind list and a check box); set, it replaces the grouping list.
+    std::function<int(const ConditionSet&)> groupingOf;
     WhereHookFn whereHook;
     ListChangeFn listChange;
     ComputeFn compute; // set: the rows are computed, not listed

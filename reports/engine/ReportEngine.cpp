@@ -51,6 +51,12 @@ void QueryParts::AndHaving(const QString& cond, const QVariantList& b)
 
 // ---- Definitions ----
 
+QString BasUnitquanExpr()
+{
+    return QStringLiteral(
+        "CAST(CAST(ROUND(basicquan, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
+}
+
 Filter Filter::Std(Box b)
 {
     Filter f;
@@ -365,6 +371,8 @@ int GroupingOf(const ReportDef& def, const ReportRequest& req)
 {
     if (req.grouping >= 0)
         return req.grouping;
+    if (def.groupingOf)
+        return def.groupingOf(req.conds);
     for (size_t i = 0; i < def.lists.size(); ++i)
         if (def.lists[i].grouping)
             return req.conds.List(i);
@@ -470,6 +478,9 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
         throw std::invalid_argument("no report " + req.key.toStdString());
     CheckConditions(db, *def, req.conds);
     const int grouping = GroupingOf(*def, req);
+    ConditionSet conds = req.conds;
+    if (!conds.serverDate.isValid())
+        conds.serverDate = req.serverDate;
     if (out.TotalFields().isEmpty())
         if (const Layout* l = def->FindLayout(def->LayoutOf(grouping))) {
             QStringList sums;
@@ -479,10 +490,10 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
             out.SetTotalFields(sums);
         }
     if (def->compute) {
-        def->compute(ComputedRun{db, req.conds, req.serverDate, grouping}, out);
+        def->compute(ComputedRun{db, conds, req.serverDate, grouping}, out);
         return;
     }
-    const ReportQuery q = BuildReportQuery(*def, grouping, req.conds, Dialect::Of(db));
+    const ReportQuery q = BuildReportQuery(*def, grouping, conds, Dialect::Of(db));
     OpenQuery(out, db, q, def->wholeRead);
 }
 

@@ -9,8 +9,7 @@ using namespace Reports;
 
 namespace {
 
-const QString kBasUnitquan = QStringLiteral(
-    "CAST(CAST(ROUND(basicquan, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
+const QString kBasUnitquan = BasUnitquanExpr();
 
 QString S(const char* s)
 {
