@@ -18,6 +18,7 @@
 #include "YgForms.h"
 
 #include "MainFrm.h"
+#include "MonthCloseDlg.h"
 
 #include <QHash>
 
@@ -306,6 +307,7 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item), [c] { ShowFundsBill(c, QStringLiteral("MainFrm")); });
         }
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
+        h.insert(QStringLiteral("N12"), [] { ShowMonthClose(QStringLiteral("MainFrm")); });
         // Reports: the bill query centre, stock on hand and the stock reports.
         h.insert(QStringLiteral("a1"), [] { ShowBillCenterCond(QStringLiteral("MainFrm")); });
         for (const char* item :

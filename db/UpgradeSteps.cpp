@@ -25,6 +25,15 @@ const std::vector<UpgradeStep>& UpgradeSteps()
          [](const QSqlDatabase& db) {
              MustExec(db, QStringLiteral("DROP INDEX IF EXISTS IX_Oth_FirStock_Goodsnum_Cknum"));
          }},
+        // The month summaries keep one row per month and key: unique indexes
+        // replace the plain ones on the month.
+        {4, false, "Month summaries: unique per month and key replace the plain month indexes",
+         [](const QSqlDatabase& db) {
+             for (const char* t :
+                  {"V_MonAllSum", "V_MonWl", "V_MonGoods", "V_MonJyzk", "V_MonYwSum", "V_MonXsSum"})
+                 MustExec(
+                     db, QStringLiteral("DROP INDEX IF EXISTS IX_%1_MonsQJ").arg(QLatin1String(t)));
+         }},
     };
     return steps;
 }
