@@ -25,6 +25,15 @@ const std::vector<UpgradeStep>& UpgradeSteps()
          [](const QSqlDatabase& db) {
              MustExec(db, QStringLiteral("DROP INDEX IF EXISTS IX_Oth_FirStock_Goodsnum_Cknum"));
          }},
+        // Points per goods category name the category and its parent as the
+        // card-type editor writes them; rows already there keep their values.
+        {4, true, "Z_MemberGSFA: Sortnum, Sortname renamed to GoodsSortnum, GoodsSort",
+         [](const QSqlDatabase& db) {
+             MustExec(db, QStringLiteral(
+                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortnum TO GoodsSortnum"));
+             MustExec(db, QStringLiteral(
+                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortname TO GoodsSort"));
+         }},
     };
     return steps;
 }
