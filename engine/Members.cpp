@@ -19,6 +19,12 @@ bool isCode(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
+// Text columns are written empty, never NULL.
+QString nn(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 QString today(const QSqlDatabase& db)
 {
     return ServerTime(db).left(10);
@@ -40,8 +46,8 @@ void insertLedgerRow(const QSqlDatabase& db, const LedgerRow& r)
                             "XFsum, CzYesum, JfSum, JfYeSum, banknum, bankname, Billnum, Rem, "
                             "Czy, Indate, Isxsth) VALUES (?, ?, ?, ?, ?, 0, 0, ?, 0, ?, ?, ?, ?, "
                             "?, ?, ?)"),
-             {r.cardnum, r.code, r.name, r.getSum, r.czSum, r.jfSum, r.banknum, r.bankname,
-              r.billnum, r.rem, r.czy, ServerTime(db), r.isxsth});
+             {r.cardnum, r.code, r.name, r.getSum, r.czSum, r.jfSum, nn(r.banknum), nn(r.bankname),
+              nn(r.billnum), nn(r.rem), nn(r.czy), ServerTime(db), r.isxsth});
 }
 
 // The statements of C_UpdateaMember, one per part. `%1` is the condition
@@ -68,13 +74,11 @@ struct Part
     const char* sums;   // SELECT of the grouped sums by Cardnum
 };
 const Part kParts[] = {
-    {"cz", "Czsum = 0, CzAllsum = 0, Czusesum = 0",
-     "Czsum = a.s, CzAllsum = a.p, Czusesum = a.u",
+    {"cz", "Czsum = 0, CzAllsum = 0, Czusesum = 0", "Czsum = a.s, CzAllsum = a.p, Czusesum = a.u",
      "SELECT Cardnum, SUM(CzSum) AS s, SUM(CASE WHEN CzSum > 0 THEN CzSum ELSE 0 END) AS p, "
      "-SUM(CASE WHEN CzSum < 0 THEN CzSum ELSE 0 END) AS u FROM B_Member WHERE 1 = 1%1 "
      "GROUP BY Cardnum"},
-    {"jf", "Jfsum = 0, JfAllsum = 0, Jfusesum = 0",
-     "Jfsum = a.s, JfAllsum = a.p, Jfusesum = a.u",
+    {"jf", "Jfsum = 0, JfAllsum = 0, Jfusesum = 0", "Jfsum = a.s, JfAllsum = a.p, Jfusesum = a.u",
      "SELECT Cardnum, SUM(JfSum) AS s, SUM(CASE WHEN JfSum > 0 THEN JfSum ELSE 0 END) AS p, "
      "-SUM(CASE WHEN JfSum < 0 THEN JfSum ELSE 0 END) AS u FROM B_Member WHERE 1 = 1%1 "
      "GROUP BY Cardnum"},
@@ -205,9 +209,8 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
         const QString hdr = ret ? QStringLiteral("B_GoodsOutBack") : QStringLiteral("B_GoodsOut");
         const QString lines = hdr + QStringLiteral("List");
         if (I(type, "IsJfje") != 0) {
-            const std::vector<double> tot =
-                Nums(db, QStringLiteral("SELECT TotSum FROM %1 WHERE Billnum = ?").arg(hdr),
-                     {billnum});
+            const std::vector<double> tot = Nums(
+                db, QStringLiteral("SELECT TotSum FROM %1 WHERE Billnum = ?").arg(hdr), {billnum});
             const double t = tot.empty() ? 0 : tot[0];
             points = t != 0 && D(type, "Jfjesum") != 0
                          ? R(whole(type, "JfjeFen") * (t / D(type, "Jfjesum")), 0)
@@ -236,8 +239,8 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
             // A line earns the rate set for the parent category of its
             // goods' category.
             points = 0;
-            for (const QSqlRecord& l : All(
-                     db,
+            for (const QSqlRecord& l :
+                 All(db,
                      QStringLiteral(
                          "SELECT l.Quantity, (SELECT f.jfsum FROM Z_MemberGSFA f WHERE "
                          "f.Membertypenum = ? AND f.GoodsSortnum = (SELECT s.Fnum FROM Z_Sort s "
@@ -286,10 +289,10 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
              Num(threshold) + QStringLiteral("自动升级为:") + S(type, "JfUpMembertype");
     up.isxsth = row.isxsth;
     insertLedgerRow(db, up);
-    MustExec(db,
-             QStringLiteral(
-                 "UPDATE Z_Member SET Membertypenum = ?, Membertype = ? WHERE Cardnum = ?"),
-             {I(type, "JfUpMembertypeId"), S(type, "JfUpMembertype"), row.cardnum});
+    MustExec(
+        db,
+        QStringLiteral("UPDATE Z_Member SET Membertypenum = ?, Membertype = ? WHERE Cardnum = ?"),
+        {I(type, "JfUpMembertypeId"), S(type, "JfUpMembertype"), row.cardnum});
 }
 
 void PostMemberReceipt(const QSqlDatabase& db, const QString& kind, const QString& cardnum,
@@ -329,8 +332,8 @@ void PostMemberReceipt(const QSqlDatabase& db, const QString& kind, const QStrin
               isCode(kind, "sk")   ? QStringLiteral("HYSK")
               : isCode(kind, "tk") ? QStringLiteral("HYTK")
                                    : QStringLiteral("HYJS"),
-              QStringLiteral("会员卡号：") + cardnum, khnum, cardnum, banknum, oldbill, zy, now, now,
-              pay, get});
+              QStringLiteral("会员卡号：") + cardnum, nn(khnum), cardnum, nn(banknum), nn(oldbill),
+              nn(zy), now, now, pay, get});
 }
 
 bool CheckCardExpiry(const QSqlDatabase& db, const QString& cardnum)
@@ -374,9 +377,8 @@ bool salesBill(const BillType& t, bool* delivery)
 
 QString refuseAtApproval(bool delivery)
 {
-    return delivery
-               ? QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！请重新修改单据！")
-               : QStringLiteral("该客户会员卡状态非正常，无法退回储值余额！请重新修改单据！");
+    return delivery ? QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！请重新修改单据！")
+                    : QStringLiteral("该客户会员卡状态非正常，无法退回储值余额！请重新修改单据！");
 }
 } // namespace
 
@@ -405,7 +407,8 @@ void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& bill
     const double amount = D(h, "GetSum");
     const QString kh = S(h, "KhNum");
     auto dropCard = [&] {
-        MustExec(db, QStringLiteral("UPDATE %1 SET IsHy = 0, Cardnum = '' WHERE Billnum = ?").arg(hdr),
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET IsHy = 0, Cardnum = '' WHERE Billnum = ?").arg(hdr),
                  {billnum});
     };
     // Step A: the customer's card as it is now, its row locked.
@@ -502,10 +505,10 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const QSqlRecord&
         One(db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {c});
     MustExec(db, QStringLiteral("DELETE FROM B_Member WHERE Billnum = ?"), {billnum});
-    MustExec(db,
-             QStringLiteral(
-                 "DELETE FROM V_BankAllList WHERE billtypenum = 'HYJS' AND oldbillnum = ?"),
-             {billnum});
+    MustExec(
+        db,
+        QStringLiteral("DELETE FROM V_BankAllList WHERE billtypenum = 'HYJS' AND oldbillnum = ?"),
+        {billnum});
     for (const QString& c : cards) {
         C_UpdateaMember(db, c, QStringLiteral("cz"));
         C_UpdateaMember(db, c, QStringLiteral("jf"));

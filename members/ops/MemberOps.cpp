@@ -34,16 +34,23 @@ Outcome run(const QSqlDatabase& db, const std::function<QString()>& body)
     } catch (const Refused& r) {
         return {false, {}, r.text, false};
     } catch (const DbError& e) {
-        return {false, {}, e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()), false};
+        return {
+            false, {}, e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()), false};
     }
+}
+
+// Text columns are written empty, never NULL.
+QString nn(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
 }
 
 QString text(const QVariantMap& m, const char* key)
 {
     for (auto it = m.begin(); it != m.end(); ++it)
         if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
-            return it.value().toString().trimmed();
-    return {};
+            return nn(it.value().toString().trimmed());
+    return QStringLiteral("");
 }
 double num(const QVariantMap& m, const char* key)
 {
@@ -98,8 +105,9 @@ bool passwordOpens(const QSqlDatabase& db, const QSqlRecord& card, const QString
 void needPassword(const QSqlDatabase& db, const QSqlRecord& card, const QString& typed)
 {
     if (!passwordOpens(db, card, typed))
-        throw Refused(QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后"
-                                     "再试！"));
+        throw Refused(
+            QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后"
+                           "再试！"));
 }
 
 void ledger(const QSqlDatabase& db, const QString& cardnum, const char* code, const char* name,
@@ -110,8 +118,8 @@ void ledger(const QSqlDatabase& db, const QString& cardnum, const char* code, co
              QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, "
                             "XFsum, CzYesum, JfSum, JfYeSum, banknum, bankname, Billnum, Rem, "
                             "Czy, Indate) VALUES (?, ?, ?, ?, ?, 0, 0, ?, 0, ?, ?, '', ?, ?, ?)"),
-             {cardnum, QLatin1String(code), QString::fromUtf8(name), getSum, czSum, jfSum, banknum,
-              bankname, rem, user, ServerTime(db)});
+             {cardnum, QLatin1String(code), QString::fromUtf8(name), getSum, czSum, jfSum,
+              nn(banknum), nn(bankname), nn(rem), nn(user), ServerTime(db)});
 }
 
 // Money received for a card: the "sk" row, its receipt in the accounts
@@ -136,11 +144,10 @@ void log(const QSqlDatabase& db, const QString& user, const char* module, const 
 }
 
 // The person's data that issue and edit write.
-const char* const kPerson[] = {"Hyname", "sex",    "zjnum",  "Phone",    "tel",    "email",
-                               "qq",     "Hyadd",  "Likes",  "Minzu",    "jiguan", "whcd",
-                               "gzdw",   "srfw",   "ygnum",  "ygname",   "Linkkhnum",
-                               "Linkkhname",       "Jshynum", "jshyname", "Colum1", "Colum2",
-                               "Colum3", "rem"};
+const char* const kPerson[] = {"Hyname",  "sex",      "zjnum",  "Phone",  "tel",       "email",
+                               "qq",      "Hyadd",    "Likes",  "Minzu",  "jiguan",    "whcd",
+                               "gzdw",    "srfw",     "ygnum",  "ygname", "Linkkhnum", "Linkkhname",
+                               "Jshynum", "jshyname", "Colum1", "Colum2", "Colum3",    "rem"};
 
 void checkLinkedCustomer(const QSqlDatabase& db, const QString& kh, const QString& cardnum)
 {
@@ -174,7 +181,8 @@ void writePerson(const QSqlDatabase& db, const QString& cardnum, const QVariantM
     }
     binds << cardnum;
     MustExec(db,
-             QStringLiteral("UPDATE Z_Member SET %1 WHERE Cardnum = ?").arg(sets.join(QStringLiteral(", "))),
+             QStringLiteral("UPDATE Z_Member SET %1 WHERE Cardnum = ?")
+                 .arg(sets.join(QStringLiteral(", "))),
              binds);
 }
 
@@ -212,7 +220,7 @@ QVariantMap typeColumns(const QVariantMap& in)
         {"IsJFAutoup", up ? 1 : 0},
         {"JfUptype", up ? qBound(0, int(num(in, "JfUptype")), 1) : 0},
         {"JfupFen", up ? R(num(in, "JfupFen"), 0) : 0},
-        {"JfUpMembertype", up ? text(in, "JfUpMembertype") : QString()},
+        {"JfUpMembertype", up ? text(in, "JfUpMembertype") : QStringLiteral("")},
         {"JfUpMembertypeId", up ? QVariant(int(num(in, "JfUpMembertypeId"))) : QVariant()},
         {"IsCZ", cz ? 1 : 0},
         {"MrCzSum", cz ? R(num(in, "MrCzSum"), 2) : 0},
@@ -224,7 +232,7 @@ QVariantMap typeColumns(const QVariantMap& in)
         {"IsZKlu", lu ? 1 : 0},
         {"ZKluSum", lu ? R(num(in, "ZKluSum"), 2) : 0},
         {"IsZkGoodsPrice", price ? 1 : 0},
-        {"ZKGoodsPrice", price ? QString::fromUtf8(kPriceNames[pn]) : QString()},
+        {"ZKGoodsPrice", price ? QString::fromUtf8(kPriceNames[pn]) : QStringLiteral("")},
         {"ZKGoodsPricenum", price ? QVariant(pn) : QVariant()},
         {"IsYxq", yxq ? 1 : 0},
         {"CardYxq", yxq ? int(R(num(in, "CardYxq"), 0)) : 0},
@@ -312,8 +320,8 @@ Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
         QVariantMap cols = typeColumns(type);
         QSqlRecord old;
         if (id != 0) {
-            old = One(db, QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?") +
-                              ForUpdate(db),
+            old = One(db,
+                      QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?") + ForUpdate(db),
                       {id});
             if (old.isEmpty())
                 throw Refused(QStringLiteral("保存失败，请重新登录软件后再试！"));
@@ -341,8 +349,9 @@ Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
                      QStringLiteral("INSERT INTO Z_Membertype (%1) VALUES (%2)")
                          .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                      binds);
-            saved = int(Nums(db, QStringLiteral("SELECT Autoid FROM Z_Membertype WHERE "
-                                                "Membertype = ?"),
+            saved = int(Nums(db,
+                             QStringLiteral("SELECT Autoid FROM Z_Membertype WHERE "
+                                            "Membertype = ?"),
                              {name})
                             .at(0));
             if (cols.value(QStringLiteral("IsCZZS")).toInt() != 0)
@@ -359,9 +368,10 @@ Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
                          .arg(sets.join(QStringLiteral(", "))),
                      binds);
             if (name != S(old, "Membertype"))
-                MustExec(db,
-                         QStringLiteral("UPDATE Z_Member SET Membertype = ? WHERE Membertypenum = ?"),
-                         {name, id});
+                MustExec(
+                    db,
+                    QStringLiteral("UPDATE Z_Member SET Membertype = ? WHERE Membertypenum = ?"),
+                    {name, id});
         }
         return QString::number(saved);
     });
@@ -386,18 +396,19 @@ Outcome SaveSortRates(const QSqlDatabase& db, int typeId, const std::vector<Sort
 Outcome DeleteCardType(const QSqlDatabase& db, int typeId, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord t =
-            One(db, QStringLiteral("SELECT Membertype FROM Z_Membertype WHERE Autoid = ?") +
-                        ForUpdate(db),
-                {typeId});
+        const QSqlRecord t = One(
+            db,
+            QStringLiteral("SELECT Membertype FROM Z_Membertype WHERE Autoid = ?") + ForUpdate(db),
+            {typeId});
         if (t.isEmpty())
             return QString();
         if (Exists(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Membertypenum = ?"), {typeId}))
             throw Refused(QStringLiteral("该会员卡类别包含会员信息，不能删除！"));
         for (const char* table : {"Z_MemberCZFA", "Z_MemberGSFA", "Z_MemberGoodsFA"})
-            MustExec(db,
-                     QStringLiteral("DELETE FROM %1 WHERE Membertypenum = ?").arg(QLatin1String(table)),
-                     {typeId});
+            MustExec(
+                db,
+                QStringLiteral("DELETE FROM %1 WHERE Membertypenum = ?").arg(QLatin1String(table)),
+                {typeId});
         MustExec(db, QStringLiteral("DELETE FROM Z_Membertype WHERE Autoid = ?"), {typeId});
         log(db, user, "会员资料", QStringLiteral("删除会员卡类别"),
             QStringLiteral("类别：") + S(t, "Membertype"));
@@ -454,11 +465,10 @@ Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& 
                                 "CardPsw, IsStop) VALUES (?, ?, ?, 1, '正常', ?, ?, ?, ?, ?, ?, ?, "
                                 "?, 0)"),
                  {cardnum, typeId, S(type, "Membertype"), user, today, yxq ? 1 : 0,
-                  yxq ? QVariant(from) : QVariant(), yxq ? QVariant(to) : QVariant(),
-                  yxcs ? 1 : 0,
+                  yxq ? QVariant(from) : QVariant(), yxq ? QVariant(to) : QVariant(), yxcs ? 1 : 0,
                   yxcs ? (text(card, "CsSum").isEmpty() ? D(type, "CardYxcs") : num(card, "CsSum"))
                        : 0.0,
-                  password.isEmpty() ? QString() : HashPassword(password)});
+                  password.isEmpty() ? QStringLiteral("") : HashPassword(password)});
         writePerson(db, cardnum, card);
         ledger(db, cardnum, "kk", "会员开卡", QStringLiteral("新增会员开卡"), user);
         if (I(type, "IsCZ") != 0 && money.credited != 0) {
@@ -480,12 +490,13 @@ Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantM
                  const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c =
-            One(db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
-                {cardnum});
+        const QSqlRecord c = One(
+            db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
+            {cardnum});
         if (c.isEmpty())
-            throw Refused(QStringLiteral("该会员数据之前已被其他用户修改或删除，无法修改保存！\r\r请退"
-                                         "出编辑窗体,并“刷新”数据后重新选择！"));
+            throw Refused(
+                QStringLiteral("该会员数据之前已被其他用户修改或删除，无法修改保存！\r\r请退"
+                               "出编辑窗体,并“刷新”数据后重新选择！"));
         checkLinkedCustomer(db, text(person, "Linkkhnum"), S(c, "Cardnum"));
         writePerson(db, S(c, "Cardnum"), person);
         log(db, user, "会员资料", QStringLiteral("编辑"),
@@ -671,8 +682,8 @@ Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, const Mo
         if (!end.isValid())
             end = QDate::fromString(ServerTime(db).left(10), Qt::ISODate);
         const QString to = end.addDays(days).toString(Qt::ISODate);
-        ledger(db, card, "xk", "续卡",
-               QStringLiteral("续卡天数：%1,有效期至：").arg(days) + to, user);
+        ledger(db, card, "xk", "续卡", QStringLiteral("续卡天数：%1,有效期至：").arg(days) + to,
+               user);
         // The card is normal again before money received earns points.
         MustExec(db,
                  QStringLiteral("UPDATE Z_Member SET Ztnum = 1, ztname = '正常', YxEdate = ? "
@@ -700,7 +711,8 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
                      QStringLiteral("UPDATE %1 SET Cardnum = ?, Istk = 1 WHERE Cardnum = ?")
                          .arg(QLatin1String(table)),
                      {gone, card});
-        for (const char* table : {"B_GoodsOut", "B_GoodsOutBack", "V_GoodsAllList", "V_BankAllList"})
+        for (const char* table :
+             {"B_GoodsOut", "B_GoodsOutBack", "V_GoodsAllList", "V_BankAllList"})
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?")
                          .arg(QLatin1String(table)),
@@ -712,7 +724,8 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
         }
         MustExec(db, QStringLiteral("DELETE FROM Z_Member WHERE Cardnum = ?"), {card});
         ledger(db, gone, "tk", "退卡",
-               QStringLiteral("会员卡号：") + card + QStringLiteral("，会员姓名：") + S(c, "Hyname"),
+               QStringLiteral("会员卡号：") + card + QStringLiteral("，会员姓名：") +
+                   S(c, "Hyname"),
                user);
         log(db, user, "会员操作", QStringLiteral(" 退卡"), memberRem(c));
         return gone;
@@ -729,7 +742,7 @@ Outcome ChangePassword(const QSqlDatabase& db, const QString& cardnum, const QSt
         const QString card = S(c, "Cardnum");
         ledger(db, card, "psdedit", "密码修改", {}, user);
         MustExec(db, QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = ?"),
-                 {newPassword.isEmpty() ? QString() : HashPassword(newPassword), card});
+                 {newPassword.isEmpty() ? QStringLiteral("") : HashPassword(newPassword), card});
         log(db, user, "会员操作", QStringLiteral("密码修改"), memberRem(c));
         return card;
     });
@@ -743,7 +756,7 @@ Outcome ResetPassword(const QSqlDatabase& db, const QString& cardnum, const QStr
         const QString card = S(c, "Cardnum");
         ledger(db, card, "psdcz", "密码重置", {}, user);
         MustExec(db, QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = ?"),
-                 {newPassword.isEmpty() ? QString() : HashPassword(newPassword), card});
+                 {newPassword.isEmpty() ? QStringLiteral("") : HashPassword(newPassword), card});
         log(db, user, "会员操作", QStringLiteral("密码重置"), memberRem(c));
         return card;
     });
