@@ -149,6 +149,12 @@ void AddMasterTables(std::vector<Table>& out)
                    {Plain(QStringLiteral("B_Member"), "Cardnum"),
                     Plain(QStringLiteral("B_Member"), "Billnum")},
                    Clear::Business});
+    // The log of text messages sent, one row per message that left.
+    out.push_back({QStringLiteral("B_SMs"),
+                   Cols("Autoid id, stype s, stypenum i, xm s, Phone s, sms s, Indate t, czy s,"
+                        "xmnum c"),
+                   {},
+                   Clear::Business});
     // The lines of a points redemption, numbered as one redemption.
     out.push_back({QStringLiteral("B_MemberJFDH"),
                    Cols("Autoid id, Billnum c, Rownum i, Cardnum c!, goodsnum c, Unitstypenum i,"

@@ -12,6 +12,7 @@
 //    }},
 #include "Dm.h"
 #include "Schema.h"
+#include "SchemaParts.h"
 
 namespace Schema {
 

@@ -210,8 +210,8 @@ void TestMemberEngine::pointsRules_data()
         << QVariantMap{{"IsJfje", 1}, {"Jfjesum", 10}, {"JfjeFen", 1}} << QVariantList{2.5} << 2.0;
     QTest::newRow("by amount, 35 rounds to 4")
         << QVariantMap{{"IsJfje", 1}, {"Jfjesum", 10}, {"JfjeFen", 1}} << QVariantList{3.5} << 4.0;
-    QTest::newRow("per purchase") << QVariantMap{{"IsJfcs", 1}, {"JFCSFen", 7}}
-                                  << QVariantList{0.1} << 7.0;
+    QTest::newRow("per purchase") << QVariantMap{{"IsJfcs", 1}, {"JFCSFen", 7}} << QVariantList{0.1}
+                                  << 7.0;
     QTest::newRow("per goods unit, lines rounded one by one")
         << QVariantMap{{"IsJfGoods", 1}} << QVariantList{2.5, 2.5, 3} << 7.0;
     // Only GS00002's category "01" is the parent of a category ("0101" of
@@ -227,8 +227,8 @@ void TestMemberEngine::pointsRules()
     QFETCH(double, points);
     const int id = type(pointsType("积分卡", rule));
     QVERIFY(id);
-    QVERIFY(::Members::SaveSortRates(db(), id, {{QStringLiteral("01"), 2, {}},
-                                                 {QStringLiteral("0101"), 100, {}}})
+    QVERIFY(::Members::SaveSortRates(
+                db(), id, {{QStringLiteral("01"), 2, {}}, {QStringLiteral("0101"), 100, {}}})
                 .ok);
     issue(QStringLiteral("M1"), id);
     Lines lines;
@@ -250,7 +250,7 @@ void TestMemberEngine::pointsRules()
 
 void TestMemberEngine::upgradeAtThreshold_data()
 {
-    QTest::addColumn<int>("uptype");   // 0 accumulated, 1 current
+    QTest::addColumn<int>("uptype");    // 0 accumulated, 1 current
     QTest::addColumn<double>("adjust"); // points adjusted by hand first
     QTest::addColumn<bool>("upgraded");
     QTest::newRow("accumulated reaches the threshold") << 0 << 99.0 << true;
@@ -288,7 +288,8 @@ void TestMemberEngine::upgradeAtThreshold()
     QCOMPARE(num("SELECT COUNT(*) FROM B_Member WHERE Cztypenum = 'cardjfup' AND Czy = ''"),
              upgraded ? 1.0 : 0.0);
     if (upgraded)
-        QCOMPARE(str("SELECT Membertype FROM Z_Member WHERE Cardnum = 'M1'"), QStringLiteral("金卡"));
+        QCOMPARE(str("SELECT Membertype FROM Z_Member WHERE Cardnum = 'M1'"),
+                 QStringLiteral("金卡"));
 }
 
 // ---------------------------------------------------------------- prices
@@ -320,8 +321,8 @@ void TestMemberEngine::memberPrice()
     QVERIFY(id);
     issue(QStringLiteral("M1"), id);
     MustExec(db(), QStringLiteral("UPDATE Z_Member SET Ztnum = ?"), {state});
-    const EM::MemberPrice p = EM::GetMemberPrice(db(), QStringLiteral("KH00001"),
-                                                 QStringLiteral("GS00001"), units);
+    const EM::MemberPrice p =
+        EM::GetMemberPrice(db(), QStringLiteral("KH00001"), QStringLiteral("GS00001"), units);
     QCOMPARE(p.kind, kind);
     QCOMPARE(p.value, value);
 }
@@ -329,9 +330,10 @@ void TestMemberEngine::memberPrice()
 void TestMemberEngine::expiry()
 {
     const QDate today = QDate::fromString(GetServerTimeOn(db()).left(10), Qt::ISODate);
-    MustExec(db(), QStringLiteral("INSERT INTO Z_Member (Cardnum, Ztnum, ztname, IsYxq, YxEdate) "
-                                  "VALUES ('A', 1, '正常', 1, ?), ('B', 1, '正常', 1, ?), ('C', 1, "
-                                  "'正常', 0, ?), ('D', 2, '挂失', 1, ?)"),
+    MustExec(db(),
+             QStringLiteral("INSERT INTO Z_Member (Cardnum, Ztnum, ztname, IsYxq, YxEdate) "
+                            "VALUES ('A', 1, '正常', 1, ?), ('B', 1, '正常', 1, ?), ('C', 1, "
+                            "'正常', 0, ?), ('D', 2, '挂失', 1, ?)"),
              {today, today.addDays(-1), today.addDays(-9), today.addDays(-9)});
     QVERIFY(!EM::CheckCardExpiry(db(), QStringLiteral("A"))); // valid through its end date
     QVERIFY(EM::CheckCardExpiry(db(), QStringLiteral("B")));
@@ -390,11 +392,13 @@ void TestMemberEngine::cardChangedBeforeApproval_data()
     QTest::addColumn<QString>("cardAfter"); // the approved bill's Cardnum
     const QString changed = QStringLiteral("该客户会员卡信息已变更，无法审核，请修改结算方式！");
     QTest::newRow("replaced, stored value") << "replace" << true << changed << "";
-    QTest::newRow("replaced, cash") << "replace" << false << "" << "M2";
+    QTest::newRow("replaced, cash") << "replace" << false << ""
+                                    << "M2";
     QTest::newRow("lost, stored value")
-        << "lost" << true << QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！请重新修改单据！")
-        << "";
-    QTest::newRow("lost, cash") << "lost" << false << "" << "";
+        << "lost" << true
+        << QStringLiteral("该客户会员卡状态非正常，无法使用储值结算！请重新修改单据！") << "";
+    QTest::newRow("lost, cash") << "lost" << false << ""
+                                << "";
     QTest::newRow("returned, stored value") << "return" << true << changed << "";
     QTest::newRow("short of stored value")
         << "drain" << true << QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！") << "";
@@ -408,8 +412,8 @@ void TestMemberEngine::cardChangedBeforeApproval()
     QFETCH(QString, cardAfter);
     const int id = type(with(kStoredType, {{"IsJf", 1}, {"IsJfcs", 1}, {"JFCSFen", 3}}));
     issue(QStringLiteral("M1"), id, 100, 100);
-    const QVariantMap money = stored ? QVariantMap{{"GetSum", 50}, {"IsCzGet", 1}}
-                                     : QVariantMap{{"GetSum", 0}};
+    const QVariantMap money =
+        stored ? QVariantMap{{"GetSum", 50}, {"IsCzGet", 1}} : QVariantMap{{"GetSum", 0}};
     const QString out = sale(QStringLiteral("XSCK"), money, {line("GS00001", 8, 10)}, false);
     QVERIFY2(!out.isEmpty(), qPrintable(m_error));
     const QString user = QStringLiteral("Admin");
@@ -442,9 +446,11 @@ void TestMemberEngine::unapprovalNeedsTheCard_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("refusal");
     QTest::newRow("lost") << "lost"
-                          << QStringLiteral("该单据收款结算的会员卡状态为：“挂失” 不能执行反审核操作！");
+                          << QStringLiteral(
+                                 "该单据收款结算的会员卡状态为：“挂失” 不能执行反审核操作！");
     QTest::newRow("returned")
-        << "return" << QStringLiteral("该单据收款结算的会员卡不存在，可能退卡，不能执行反审核操作！");
+        << "return"
+        << QStringLiteral("该单据收款结算的会员卡不存在，可能退卡，不能执行反审核操作！");
 }
 
 void TestMemberEngine::unapprovalNeedsTheCard()
@@ -453,8 +459,8 @@ void TestMemberEngine::unapprovalNeedsTheCard()
     QFETCH(QString, refusal);
     const int id = type(kStoredType);
     issue(QStringLiteral("M1"), id, 100, 100);
-    const QString out = sale(QStringLiteral("XSCK"), {{"GetSum", 50}, {"IsCzGet", 1}},
-                             {line("GS00001", 8, 10)});
+    const QString out =
+        sale(QStringLiteral("XSCK"), {{"GetSum", 50}, {"IsCzGet", 1}}, {line("GS00001", 8, 10)});
     QVERIFY2(!out.isEmpty(), qPrintable(m_error));
     if (change == QLatin1String("lost"))
         QVERIFY(::Members::ReportLost(db(), QStringLiteral("M1"), {}, {}, QStringLiteral("A")).ok);
@@ -481,7 +487,8 @@ void TestMemberEngine::returnRefundedToCard()
              -30.0);
     QCOMPARE(num("SELECT COUNT(*) FROM B_Get"), 0.0);
     // Taking the refund back tests no balance, and consumption counts again.
-    QVERIFY(::Members::AdjustStoredValue(db(), QStringLiteral("M1"), -40, {}, QStringLiteral("A")).ok);
+    QVERIFY(
+        ::Members::AdjustStoredValue(db(), QStringLiteral("M1"), -40, {}, QStringLiteral("A")).ok);
     const Outcome o = UnapproveBill(db(), QStringLiteral("XSTH"), back, who);
     QVERIFY2(o.ok, qPrintable(o.message));
     QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'M1'"), -30.0);
@@ -518,9 +525,9 @@ void TestMemberEngine::issueCard_data()
 {
     QTest::addColumn<QVariantMap>("cols");
     QTest::addColumn<double>("received");
-    QTest::addColumn<double>("stored");    // as the dialog proposes it
-    QTest::addColumn<double>("czsum");     // the card's stored value
-    QTest::addColumn<double>("jfsum");     // points of the receipt
+    QTest::addColumn<double>("stored");     // as the dialog proposes it
+    QTest::addColumn<double>("czsum");      // the card's stored value
+    QTest::addColumn<double>("jfsum");      // points of the receipt
     QTest::addColumn<QStringList>("codes"); // ledger rows, in order
     const QVariantMap cz = with(kStoredType, {{"IsJf", 1},
                                               {"IsJfcs", 1},
@@ -532,12 +539,14 @@ void TestMemberEngine::issueCard_data()
                               << QStringList{"kk", "czadd", "sk", "jfadd"};
     QTest::newRow("tier 500") << cz << 500.0 << 580.0 << 580.0 << 25.0
                               << QStringList{"kk", "czadd", "sk", "jfadd"};
-    QTest::newRow("below every tier") << cz << 99.0 << 99.0 << 99.0 << 5.0
-                                      << QStringList{"kk", "czadd", "sk", "jfadd"};
-    QTest::newRow("sold, no stored value")
-        << QVariantMap{{"Membertype", "售卡"}, {"XSsum", 20}, {"IsZK", 1}, {"IsZKlu", 1},
-                       {"ZKluSum", 95}}
-        << 20.0 << 20.0 << 0.0 << 0.0 << QStringList{"kk", "sk"};
+    QTest::newRow("below every tier")
+        << cz << 99.0 << 99.0 << 99.0 << 5.0 << QStringList{"kk", "czadd", "sk", "jfadd"};
+    QTest::newRow("sold, no stored value") << QVariantMap{{"Membertype", "售卡"},
+                                                          {"XSsum", 20},
+                                                          {"IsZK", 1},
+                                                          {"IsZKlu", 1},
+                                                          {"ZKluSum", 95}}
+                                           << 20.0 << 20.0 << 0.0 << 0.0 << QStringList{"kk", "sk"};
 }
 
 void TestMemberEngine::issueCard()
@@ -569,9 +578,9 @@ void TestMemberEngine::issueCard()
     QCOMPARE(::Members::IssueCard(db(), {{"Cardnum", "M1"}, {"Membertypenum", id}}, none, {}, "A")
                  .message,
              QStringLiteral("会员卡号已存在，请重新录入！"));
-    QCOMPARE(::Members::IssueCard(db(),
-                                  {{"Cardnum", "M2"}, {"Membertypenum", id}, {"Linkkhnum", "KH00001"}},
-                                  none, {}, "A")
+    QCOMPARE(::Members::IssueCard(
+                 db(), {{"Cardnum", "M2"}, {"Membertypenum", id}, {"Linkkhnum", "KH00001"}}, none,
+                 {}, "A")
                  .message,
              QStringLiteral("所选客户已关联其他会员卡,请选择其他客户！！\r\r关联卡号：M1"));
 }
@@ -610,8 +619,9 @@ void TestMemberEngine::cardOperations()
     issue(QStringLiteral("M1"), id, 0, 0, QStringLiteral("9"));
     const QString u = QStringLiteral("A");
     const QString m1 = QStringLiteral("M1");
-    QCOMPARE(::Members::ReportLost(db(), m1, {}, QStringLiteral("8"), u).message,
-             QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后再试！"));
+    QCOMPARE(
+        ::Members::ReportLost(db(), m1, {}, QStringLiteral("8"), u).message,
+        QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后再试！"));
     QVERIFY(::Members::ReportLost(db(), m1, QStringLiteral("丢了"), QStringLiteral("9"), u).ok);
     // A lost card can only be recovered.
     const QString lost = QStringLiteral("当前卡状态为：\" 挂失 \"无法执行");
@@ -634,8 +644,9 @@ void TestMemberEngine::cardOperations()
     QCOMPARE(num("SELECT Ztnum FROM Z_Member"), 1.0);
     QCOMPARE(num("SELECT SkAllSum FROM Z_Member"), 30.0);
     // Passwords: the old one is verified, a reset needs none.
-    QCOMPARE(::Members::ChangePassword(db(), m1, QStringLiteral("x"), QStringLiteral("y"), u).message,
-             QStringLiteral("原密码错误！请重新录入！"));
+    QCOMPARE(
+        ::Members::ChangePassword(db(), m1, QStringLiteral("x"), QStringLiteral("y"), u).message,
+        QStringLiteral("原密码错误！请重新录入！"));
     QVERIFY(::Members::ChangePassword(db(), m1, QStringLiteral("9"), QStringLiteral("7"), u).ok);
     QVERIFY(::Members::CheckCardPassword(db(), m1, QStringLiteral("7")));
     QVERIFY(::Members::ResetPassword(db(), m1, {}, u).ok);
@@ -648,8 +659,8 @@ void TestMemberEngine::changeCardRenamesEverything()
     const int id = type(kStoredType);
     issue(QStringLiteral("A"), id, 100, 100);
     issue(QStringLiteral("B"), id, 0, 0, {}, "KH00002");
-    const QString out = sale(QStringLiteral("XSCK"), {{"GetSum", 10}, {"IsCzGet", 1}},
-                             {line("GS00001", 1, 10)});
+    const QString out =
+        sale(QStringLiteral("XSCK"), {{"GetSum", 10}, {"IsCzGet", 1}}, {line("GS00001", 1, 10)});
     QVERIFY2(!out.isEmpty(), qPrintable(m_error));
     const QString u = QStringLiteral("U");
     QCOMPARE(::Members::ChangeCard(db(), QStringLiteral("A"), QStringLiteral("B"), {}, u).message,
@@ -702,12 +713,14 @@ void TestMemberEngine::cardTypeRefusals_data()
     QTest::newRow("rate above 100")
         << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 100.01}}
         << QStringLiteral("折扣率不能大于100,不能等于0");
-    QTest::newRow("rate of 100")
-        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 100}}
-        << QString();
+    QTest::newRow("rate of 100") << QVariantMap{{"Membertype", "x"},
+                                                {"IsZK", 1},
+                                                {"IsZKlu", 1},
+                                                {"ZKluSum", 100}}
+                                 << QString();
     QTest::newRow("upgrade without threshold")
-        << QVariantMap{{"Membertype", "x"}, {"IsJf", 1}, {"IsJfcs", 1}, {"JFCSFen", 1},
-                       {"IsJFAutoup", 1}, {"JfUpMembertypeId", 1}}
+        << QVariantMap{{"Membertype", "x"}, {"IsJf", 1},       {"IsJfcs", 1},
+                       {"JFCSFen", 1},      {"IsJFAutoup", 1}, {"JfUpMembertypeId", 1}}
         << QStringLiteral("按积分自动升级卡时必须录入升级分值");
     QTest::newRow("validity without days")
         << QVariantMap{{"Membertype", "x"}, {"IsCZ", 1}, {"IsYxq", 1}}
