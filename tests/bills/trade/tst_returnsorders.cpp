@@ -4,6 +4,7 @@
 // unapprove and the refusals of the engine as the windows show them.
 #include "BillDispatch.h"
 #include "BillLines.h"
+#include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
@@ -87,6 +88,8 @@ private slots:
     void dispatcherOpensEveryNewType();
     void remindersOpenOrders_data();
     void remindersOpenOrders();
+    void roadByKeyboard_data();
+    void roadByKeyboard();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -962,6 +965,82 @@ void TestReturnsOrders::remindersOpenOrders()
     QCOMPARE(f->BillIsSh, 1);
     TOth_Remindfrm::BillOpener() = {};
     w->close();
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void TestReturnsOrders::roadByKeyboard_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("stockChange"); // of A2 in CK1 after approval
+    QTest::newRow("purchase return") << "CGTH" << -2.0;
+    QTest::newRow("purchase order") << "CGDD" << 0.0;
+    QTest::newRow("consignment-in") << "STRK" << 2.0;
+    QTest::newRow("sales return") << "XSTH" << 2.0;
+    QTest::newRow("sales order") << "XSDD" << 0.0;
+    QTest::newRow("consignment-out") << "WTDX" << -2.0;
+}
+
+// Each window's whole road by keyboard alone: the partner and the warehouse
+// typed, a line by Enter in the empty goods cell and the picker, a wrong
+// second line removed, save (Ctrl+S) and approval (F9) by their keys.
+void TestReturnsOrders::roadByKeyboard()
+{
+    QFETCH(QString, code);
+    QFETCH(double, stockChange);
+    QVERIFY(
+        !post("CGRK", {{"GysNum", "SP1"}, {"InBilltypenum", 0}}, {line("A2", 20, 10)}).isEmpty());
+    const double before =
+        num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'");
+    TBasemdibillywfrm* f = nullptr;
+    if (code == QLatin1String("CGTH"))
+        f = ShowBillGoodsInBack(QStringLiteral("t"));
+    else if (code == QLatin1String("CGDD"))
+        f = ShowBillGoodsInDD(QStringLiteral("t"));
+    else if (code == QLatin1String("STRK"))
+        f = ShowBillGoodsInST(QStringLiteral("t"));
+    else if (code == QLatin1String("XSTH"))
+        f = ShowBillGoodsOutBack(QStringLiteral("t"));
+    else if (code == QLatin1String("XSDD"))
+        f = ShowBillGoodsOutDD(QStringLiteral("t"));
+    else
+        f = ShowBillGoodsOutWT(QStringLiteral("t"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    const bool purchase = code.startsWith(QLatin1String("CG")) || code == QLatin1String("STRK");
+    QLineEdit* partner = purchase ? f->Gysname : f->khname;
+    QVERIFY(Clerk::TabTo(partner));
+    Clerk::Type(purchase ? QStringLiteral("SP1") : QStringLiteral("KH1"));
+    Clerk::Enter();
+    QCOMPARE(purchase ? f->CurGysnum : f->CurKhnum, QString(purchase ? "SP1" : "KH1"));
+    if (f->ckname->isVisible()) {
+        QVERIFY(Clerk::TabTo(f->ckname));
+        Clerk::Type(QStringLiteral("CK1"));
+        Clerk::Enter();
+        QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    }
+    DbGrid* g = f->DBGridEh1;
+    QVERIFY(Clerk::TabTo(g));
+    QCOMPARE(Clerk::CurrentField(g).toLower(), QStringLiteral("goodsnum"));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("2")},
+                               {QStringLiteral("Price"), QStringLiteral("12")}}));
+    Clerk::Key(Qt::Key_Down);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("5")}}));
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    Clerk::Answer(*ui, 1);
+    Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, 3);
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(code), qPrintable(ui->lastInfo()));
+    Clerk::Key(Qt::Key_F9);
+    QTRY_COMPARE(f->BillIsSh, 1);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"),
+             before + stockChange);
+    QCOMPARE(num("SELECT COUNT(*) FROM Q_BillAllList WHERE Billnum = ? AND IsSh = 1", {n}), 1.0);
 }
 
 QTEST_MAIN(TestReturnsOrders)
