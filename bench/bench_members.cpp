@@ -34,23 +34,26 @@ TestDb& world()
     TxGuard tx(db);
     for (int i = 1; i <= rows; ++i)
         MustExec(db, QStringLiteral("INSERT INTO T_BenchN (i) VALUES (?)"), {i});
-    MustExec(db, QStringLiteral("INSERT INTO Z_Member (Cardnum, Ztnum, ztname) SELECT 'HY' || "
-                                "CAST(i AS TEXT), 1, '正常' FROM T_BenchN WHERE i <= ?"),
+    MustExec(db,
+             QStringLiteral("INSERT INTO Z_Member (Cardnum, Ztnum, ztname) SELECT 'HY' || "
+                            "CAST(i AS TEXT), 1, '正常' FROM T_BenchN WHERE i <= ?"),
              {cards});
-    MustExec(db,
-             QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, "
-                            "Indate) SELECT 'HY' || CAST(i % ? + 1 AS TEXT), CASE i % 4 WHEN 0 THEN "
-                            "'czadd' WHEN 1 THEN 'czdel' WHEN 2 THEN 'jfadd' ELSE 'sk' END, '', "
-                            "CASE WHEN i % 4 = 3 THEN 100 ELSE 0 END, CASE i % 4 WHEN 0 THEN 100 "
-                            "WHEN 1 THEN -30 ELSE 0 END, CASE WHEN i % 4 = 2 THEN 5 ELSE 0 END, "
-                            "'2024-01-05 10:00:00' FROM T_BenchN WHERE i <= ?"),
-             {cards, rows});
-    MustExec(db,
-             QStringLiteral("INSERT INTO B_GoodsOut (Billnum, Billdate, KhNum, TotSum, IsSh, ShDate, "
-                            "IsHy, Cardnum) SELECT 'XSCK' || CAST(10000000 + i AS TEXT), "
-                            "'2024-01-05', 'KH1', 80, 1, '2024-01-05 11:00:00', 1, 'HY' || CAST(i "
-                            "% ? + 1 AS TEXT) FROM T_BenchN WHERE i <= ?"),
-             {cards, bills});
+    MustExec(
+        db,
+        QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, "
+                       "Indate) SELECT 'HY' || CAST(i % ? + 1 AS TEXT), CASE i % 4 WHEN 0 THEN "
+                       "'czadd' WHEN 1 THEN 'czdel' WHEN 2 THEN 'jfadd' ELSE 'sk' END, '', "
+                       "CASE WHEN i % 4 = 3 THEN 100 ELSE 0 END, CASE i % 4 WHEN 0 THEN 100 "
+                       "WHEN 1 THEN -30 ELSE 0 END, CASE WHEN i % 4 = 2 THEN 5 ELSE 0 END, "
+                       "'2024-01-05 10:00:00' FROM T_BenchN WHERE i <= ?"),
+        {cards, rows});
+    MustExec(
+        db,
+        QStringLiteral("INSERT INTO B_GoodsOut (Billnum, Billdate, KhNum, TotSum, IsSh, ShDate, "
+                       "IsHy, Cardnum) SELECT 'XSCK' || CAST(10000000 + i AS TEXT), "
+                       "'2024-01-05', 'KH1', 80, 1, '2024-01-05 11:00:00', 1, 'HY' || CAST(i "
+                       "% ? + 1 AS TEXT) FROM T_BenchN WHERE i <= ?"),
+        {cards, bills});
     MustExec(db,
              QStringLiteral("INSERT INTO B_GoodsOutBack (Billnum, Billdate, KhNum, TotSum, IsSh, "
                             "IsHy, Cardnum) SELECT 'XSTH' || CAST(10000000 + i AS TEXT), "

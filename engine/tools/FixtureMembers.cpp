@@ -87,9 +87,9 @@ void loadCardType(const QSqlDatabase& db, const QJsonObject& o, const QString& u
 Engine::Outcome issueCard(const QSqlDatabase& db, const QJsonObject& o, const QString& user)
 {
     QVariantMap card;
-    static const QStringList own = {QStringLiteral("received"), QStringLiteral("credited"),
-                                    QStringLiteral("Banknum"),  QStringLiteral("Bankname"),
-                                    QStringLiteral("password"), QStringLiteral("do"),
+    static const QStringList own = {QStringLiteral("received"),  QStringLiteral("credited"),
+                                    QStringLiteral("Banknum"),   QStringLiteral("Bankname"),
+                                    QStringLiteral("password"),  QStringLiteral("do"),
                                     QStringLiteral("Membertype")};
     for (auto it = o.begin(); it != o.end(); ++it) {
         if (own.contains(it.key()))
@@ -112,7 +112,8 @@ QJsonObject onCard(Context& ctx, const QJsonObject& s, const QString& what)
     if (what == QLatin1String("top up"))
         return result(::Members::TopUp(db, card, moneyOf(s, "received"), str(s, "remark"), u));
     if (what == QLatin1String("adjust stored value"))
-        return result(::Members::AdjustStoredValue(db, card, dbl(s, "amount"), str(s, "remark"), u));
+        return result(
+            ::Members::AdjustStoredValue(db, card, dbl(s, "amount"), str(s, "remark"), u));
     if (what == QLatin1String("adjust points"))
         return result(::Members::AdjustPoints(db, card, dbl(s, "amount"), str(s, "remark"), u));
     if (what == QLatin1String("report lost"))
@@ -124,8 +125,7 @@ QJsonObject onCard(Context& ctx, const QJsonObject& s, const QString& what)
     if (what == QLatin1String("renew"))
         return result(::Members::Renew(db, card, int(dbl(s, "days")), moneyOf(s, "received"), u));
     if (what == QLatin1String("take back"))
-        return result(
-            ::Members::TakeBack(db, card, moneyOf(s, "refund"), str(s, "password"), u));
+        return result(::Members::TakeBack(db, card, moneyOf(s, "refund"), str(s, "password"), u));
     if (what == QLatin1String("change password"))
         return result(::Members::ChangePassword(db, card, str(s, "old"), str(s, "new"), u));
     if (what == QLatin1String("reset password"))
@@ -135,9 +135,8 @@ QJsonObject onCard(Context& ctx, const QJsonObject& s, const QString& what)
         Engine::Members::RecomputeAllCards(db);
     } else {
         RunInTransaction(db, [&] {
-            Engine::Members::C_UpdateaMember(db, card, str(s, "kind").isEmpty()
-                                                           ? QStringLiteral("all")
-                                                           : str(s, "kind"));
+            Engine::Members::C_UpdateaMember(
+                db, card, str(s, "kind").isEmpty() ? QStringLiteral("all") : str(s, "kind"));
         });
     }
     return {{QStringLiteral("ok"), true}};
@@ -152,7 +151,8 @@ void LoadMemberSections(const QSqlDatabase& db, const QJsonObject& doc, const QS
     for (const QJsonValue& v : doc.value(QStringLiteral("members")).toArray()) {
         const Engine::Outcome r = issueCard(db, v.toObject(), user);
         if (!r.ok)
-            throw Error(QStringLiteral("member \"%1\": %2").arg(str(v.toObject(), "Cardnum"), r.message));
+            throw Error(
+                QStringLiteral("member \"%1\": %2").arg(str(v.toObject(), "Cardnum"), r.message));
     }
 }
 

@@ -62,10 +62,10 @@ int OutboxSmsDriver::SkMultiSend(const QString& phone, const QString& text)
     // One line per message: a line break inside the text would split it.
     QString flat = text;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                             QLatin1Char('\t') + phone.trimmed() + QLatin1Char('\t') + flat +
-                             QLatin1Char('\n'))
-                                .toUtf8();
+    const QByteArray line =
+        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+         QLatin1Char('\t') + phone.trimmed() + QLatin1Char('\t') + flat + QLatin1Char('\n'))
+            .toUtf8();
     return f.write(line) == line.size() ? 0 : 7777;
 }
 
@@ -77,7 +77,8 @@ QString OutboxSmsDriver::SkSwapUserInfo()
         while (!f.atEnd())
             if (!f.readLine().trimmed().isEmpty())
                 ++count;
-    return QStringLiteral("短信发件箱：%1\r\n已写入短信：%2 条\r\n(未连接短信网关，短信写入发件箱文件)")
+    return QStringLiteral(
+               "短信发件箱：%1\r\n已写入短信：%2 条\r\n(未连接短信网关，短信写入发件箱文件)")
         .arg(QDir::toNativeSeparators(OutboxPath()))
         .arg(count);
 }
@@ -90,18 +91,30 @@ void OutboxSmsDriver::SkLogout()
 QString SmsStatusText(int code)
 {
     switch (code) {
-    case 0: return QStringLiteral("成功");
-    case 7001: return QStringLiteral("失败(数据校验错误)");
-    case 7013: return QStringLiteral("失败(同ip连接数量过多)");
-    case 7020: return QStringLiteral("失败(费用不足)");
-    case 7031: return QStringLiteral("失败(接收号码无效)");
-    case 7032: return QStringLiteral("失败(账户已被停)");
-    case 7035: return QStringLiteral("失败(短信内容有非法数据)");
-    case 7036: return QStringLiteral("失败(接收号码为黑名单)");
-    case 7060: return QStringLiteral("失败(群发短信被拒绝)");
-    case 7777: return QStringLiteral("失败(未指明的错误)");
-    case -2: return QStringLiteral("失败(号码为空 或 发送内容为空)");
-    default: return QStringLiteral("失败(未知原因)");
+    case 0:
+        return QStringLiteral("成功");
+    case 7001:
+        return QStringLiteral("失败(数据校验错误)");
+    case 7013:
+        return QStringLiteral("失败(同ip连接数量过多)");
+    case 7020:
+        return QStringLiteral("失败(费用不足)");
+    case 7031:
+        return QStringLiteral("失败(接收号码无效)");
+    case 7032:
+        return QStringLiteral("失败(账户已被停)");
+    case 7035:
+        return QStringLiteral("失败(短信内容有非法数据)");
+    case 7036:
+        return QStringLiteral("失败(接收号码为黑名单)");
+    case 7060:
+        return QStringLiteral("失败(群发短信被拒绝)");
+    case 7777:
+        return QStringLiteral("失败(未指明的错误)");
+    case -2:
+        return QStringLiteral("失败(号码为空 或 发送内容为空)");
+    default:
+        return QStringLiteral("失败(未知原因)");
     }
 }
 
@@ -137,10 +150,11 @@ int SendSms(const QSqlDatabase& db, SmsDriver& driver, std::vector<SmsRecipient>
     RunInTransaction(db, [&] {
         for (const SmsRecipient& r : recipients)
             if (r.result == 0)
-                MustExec(db,
-                         QStringLiteral("INSERT INTO B_SMs (stype, stypenum, xm, Phone, sms, Indate, "
-                                        "czy, xmnum) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {SmsKindName(r.kind), r.kind, r.name, r.phone, text, at, user, r.code});
+                MustExec(
+                    db,
+                    QStringLiteral("INSERT INTO B_SMs (stype, stypenum, xm, Phone, sms, Indate, "
+                                   "czy, xmnum) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {SmsKindName(r.kind), r.kind, r.name, r.phone, text, at, user, r.code});
     });
     return failed;
 }

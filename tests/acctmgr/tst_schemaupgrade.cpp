@@ -172,7 +172,8 @@ class TstSchemaUpgrade : public QObject
         // named the category as the card-type editor writes it.
         MustExec(db, QStringLiteral("ALTER TABLE Z_MemberGSFA RENAME COLUMN GoodsSortnum TO "
                                     "Sortnum"));
-        MustExec(db, QStringLiteral("ALTER TABLE Z_MemberGSFA RENAME COLUMN GoodsSort TO Sortname"));
+        MustExec(db,
+                 QStringLiteral("ALTER TABLE Z_MemberGSFA RENAME COLUMN GoodsSort TO Sortname"));
         if (isPg(db))
             MustExec(db, QStringLiteral("DROP FUNCTION Fn_GetFzUnits(CITEXT)"));
         // Factory rows of later revisions: a window's rights row, a

@@ -37,6 +37,7 @@ private slots:
     void unapprovalNeedsTheCard();
     void returnRefundedToCard();
     void twoBillsOnOneCard();
+    void failedMemberStepLeavesNothing();
     void issueCard_data();
     void issueCard();
     void storedValueAndPoints();
@@ -517,6 +518,26 @@ void TestMemberEngine::twoBillsOnOneCard()
              QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！"));
     QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'M1'"), 40.0);
     QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList WHERE billtypenum = 'HYJS'"), 1.0);
+}
+
+// A member step that fails (here the accounts ledger refuses the
+// stored-value row) rolls the whole approval back.
+void TestMemberEngine::failedMemberStepLeavesNothing()
+{
+    const int id = type(with(kStoredType, {{"IsJf", 1}, {"IsJfcs", 1}, {"JFCSFen", 3}}));
+    issue(QStringLiteral("M1"), id, 100, 100);
+    const QString out = sale(QStringLiteral("XSCK"), {{"GetSum", 60}, {"IsCzGet", 1}},
+                             {line("GS00001", 8, 10)}, false);
+    QVERIFY2(!out.isEmpty(), qPrintable(m_error));
+    const double ledgerRows = num("SELECT COUNT(*) FROM V_GoodsAllList");
+    MustExec(db(), QStringLiteral("ALTER TABLE V_BankAllList RENAME COLUMN Cardnum TO Card2"));
+    const Outcome o = ApproveBill(db(), QStringLiteral("XSCK"), out, who);
+    QVERIFY(!o.ok);
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsOut WHERE Billnum = ?", {out}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), ledgerRows);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_Member WHERE Billnum = ?", {out}), 0.0);
+    QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'M1'"), 100.0);
+    QCOMPARE(num("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'M1'"), 0.0);
 }
 
 // ---------------------------------------------------------------- operations

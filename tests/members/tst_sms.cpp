@@ -44,9 +44,15 @@ void TestSms::composedText_data()
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("text");
-    QTest::newRow("all three") << " P " << " S " << "P,C,S";
-    QTest::newRow("no prefix") << "  " << "S" << "C,S";
-    QTest::newRow("no suffix") << "P" << "" << "P,C";
+    QTest::newRow("all three") << " P "
+                               << " S "
+                               << "P,C,S";
+    QTest::newRow("no prefix") << "  "
+                               << "S"
+                               << "C,S";
+    QTest::newRow("no suffix") << "P"
+                               << ""
+                               << "P,C";
 }
 
 void TestSms::composedText()
@@ -71,7 +77,8 @@ void TestSms::outboxDriver()
     QCOMPARE(d.SkMultiSend(QStringLiteral("13900000000"), QStringLiteral("二")), 0);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].endsWith(QStringLiteral("\t13800000000\t您好 再见")));
     QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
@@ -98,7 +105,8 @@ void TestSms::partialFailureLogsTheSuccesses()
     QCOMPARE(list[3].status, QStringLiteral("失败(号码为空 或 发送内容为空)"));
     QCOMPARE(list[2].status, QStringLiteral("成功"));
     QCOMPARE(d.sent[2], QStringLiteral("3|T"));
-    QSqlQuery q = RunQuery(db, QStringLiteral("SELECT stype, stypenum, xmnum FROM B_SMs ORDER BY Autoid"));
+    QSqlQuery q =
+        RunQuery(db, QStringLiteral("SELECT stype, stypenum, xmnum FROM B_SMs ORDER BY Autoid"));
     QStringList rows;
     while (q.next())
         rows << q.value(0).toString() + q.value(1).toString() + q.value(2).toString();
