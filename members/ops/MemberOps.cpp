@@ -532,61 +532,94 @@ Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money
     });
 }
 
-Outcome AdjustStoredValue(const QSqlDatabase& db, const QString& cardnum, double amount,
-                          const QString& remark, const QString& user)
+namespace {
+// A correction of stored value or of points by hand: what differs between
+// the two.
+struct Adjustment
+{
+    const char* operation; // in the state message
+    const char* feature;   // the type's flag
+    const char* lacking;   // the type's missing feature
+    const char* zero;      // refusal of a zero amount
+    const char* negative;  // refusal of a negative result
+    const char* total;     // the card's balance
+    const char* addCode;
+    const char* addName;
+    const char* delCode;
+    const char* delName;
+    const char* rem;
+    const char* part; // of C_UpdateaMember
+    const char* logKind;
+    const char* logAmount;
+};
+const Adjustment kStoredAdjustment{"储值金额调整",
+                                   "IsCZ",
+                                   " \" 无储值功能！ 无法完成操作！",
+                                   "调整金额不能为0！",
+                                   "调整后金额不能小于0！",
+                                   "Czsum",
+                                   "czadd",
+                                   "储值增加",
+                                   "czdel",
+                                   "储值减少",
+                                   "储值调整。",
+                                   "cz",
+                                   "储值金额调整",
+                                   ",调整储值金额："};
+const Adjustment kPointsAdjustment{"积分调整",
+                                   "IsJf",
+                                   " \" 无积分功能！ 无法完成操作！",
+                                   "调整积分不能为0！",
+                                   "调整后积分不能小于0！",
+                                   "Jfsum",
+                                   "jfadd",
+                                   "积分增加",
+                                   "jfdel",
+                                   "积分减少",
+                                   "积分调整。",
+                                   "jf",
+                                   "积分金额调整",
+                                   ",调整积分金额："};
+
+Outcome adjust(const QSqlDatabase& db, const Adjustment& a, const QString& cardnum, double amount,
+               const QString& remark, const QString& user)
 {
     return run(db, [&] {
         const QSqlRecord c = lockCard(db, cardnum);
-        needState(c, QStringLiteral("储值金额调整"), {EM::Normal});
-        if (I(typeOf(db, c), "IsCZ") == 0)
+        needState(c, QString::fromUtf8(a.operation), {EM::Normal});
+        if (I(typeOf(db, c), a.feature) == 0)
             throw Refused(QStringLiteral("当前会员卡类型为：\" ") + S(c, "Membertype") +
-                          QStringLiteral(" \" 无储值功能！ 无法完成操作！"));
+                          QString::fromUtf8(a.lacking));
         if (amount == 0)
-            throw Refused(QStringLiteral("调整金额不能为0！"));
-        if (R(D(c, "Czsum") + amount, 4) < 0)
-            throw Refused(QStringLiteral("调整后金额不能小于0！"));
+            throw Refused(QString::fromUtf8(a.zero));
+        if (R(D(c, a.total) + amount, 4) < 0)
+            throw Refused(QString::fromUtf8(a.negative));
         const QString card = S(c, "Cardnum");
-        if (amount > 0)
-            ledger(db, card, "czadd", "储值增加", QStringLiteral("储值调整。") + remark, user, 0,
-                   amount);
-        else
-            ledger(db, card, "czdel", "储值减少", QStringLiteral("储值调整。") + remark, user, 0,
-                   amount);
-        EM::C_UpdateaMember(db, card, QStringLiteral("cz"));
-        log(db, user, "会员资料", QStringLiteral("储值金额调整"),
+        const bool up = amount > 0;
+        const bool points = qstrcmp(a.part, "jf") == 0;
+        ledger(db, card, up ? a.addCode : a.delCode, up ? a.addName : a.delName,
+               QString::fromUtf8(a.rem) + remark, user, 0, points ? 0 : amount,
+               points ? amount : 0);
+        // A manual adjustment of points never upgrades the card.
+        EM::C_UpdateaMember(db, card, QLatin1String(a.part));
+        log(db, user, "会员资料", QString::fromUtf8(a.logKind),
             QStringLiteral("会员：") + S(c, "Hyname") + QStringLiteral("，卡号：") + card +
-                QStringLiteral(",调整储值金额：") + Num(amount));
+                QString::fromUtf8(a.logAmount) + Num(amount));
         return card;
     });
+}
+} // namespace
+
+Outcome AdjustStoredValue(const QSqlDatabase& db, const QString& cardnum, double amount,
+                          const QString& remark, const QString& user)
+{
+    return adjust(db, kStoredAdjustment, cardnum, amount, remark, user);
 }
 
 Outcome AdjustPoints(const QSqlDatabase& db, const QString& cardnum, double amount,
                      const QString& remark, const QString& user)
 {
-    return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
-        needState(c, QStringLiteral("积分调整"), {EM::Normal});
-        if (I(typeOf(db, c), "IsJf") == 0)
-            throw Refused(QStringLiteral("当前会员卡类型为：\" ") + S(c, "Membertype") +
-                          QStringLiteral(" \" 无积分功能！ 无法完成操作！"));
-        if (amount == 0)
-            throw Refused(QStringLiteral("调整积分不能为0！"));
-        if (R(D(c, "Jfsum") + amount, 4) < 0)
-            throw Refused(QStringLiteral("调整后积分不能小于0！"));
-        const QString card = S(c, "Cardnum");
-        if (amount > 0)
-            ledger(db, card, "jfadd", "积分增加", QStringLiteral("积分调整。") + remark, user, 0, 0,
-                   amount);
-        else
-            ledger(db, card, "jfdel", "积分减少", QStringLiteral("积分调整。") + remark, user, 0, 0,
-                   amount);
-        // A manual adjustment never upgrades the card.
-        EM::C_UpdateaMember(db, card, QStringLiteral("jf"));
-        log(db, user, "会员资料", QStringLiteral("积分金额调整"),
-            QStringLiteral("会员：") + S(c, "Hyname") + QStringLiteral("，卡号：") + card +
-                QStringLiteral(",调整积分金额：") + Num(amount));
-        return card;
-    });
+    return adjust(db, kPointsAdjustment, cardnum, amount, remark, user);
 }
 
 // ---------------------------------------------------------------- card operations
