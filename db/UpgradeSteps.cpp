@@ -12,6 +12,7 @@
 //    }},
 #include "Dm.h"
 #include "Schema.h"
+#include "SchemaParts.h"
 
 namespace Schema {
 
@@ -33,6 +34,15 @@ const std::vector<UpgradeStep>& UpgradeSteps()
                   {"V_MonAllSum", "V_MonWl", "V_MonGoods", "V_MonJyzk", "V_MonYwSum", "V_MonXsSum"})
                  MustExec(
                      db, QStringLiteral("DROP INDEX IF EXISTS IX_%1_MonsQJ").arg(QLatin1String(t)));
+         }},
+        // Points per goods category name the category and its parent as the
+        // card-type editor writes them; rows already there keep their values.
+        {5, true, "Z_MemberGSFA: Sortnum, Sortname renamed to GoodsSortnum, GoodsSort",
+         [](const QSqlDatabase& db) {
+             MustExec(db, QStringLiteral(
+                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortnum TO GoodsSortnum"));
+             MustExec(db, QStringLiteral(
+                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortname TO GoodsSort"));
          }},
     };
     return steps;

@@ -5,6 +5,7 @@
 #include "Checks.h"
 #include "Dialogs.h"
 #include "EngineSql.h"
+#include "Members.h"
 #include "MonthClose.h"
 #include "OpenItems.h"
 #include "Posting.h"
@@ -774,7 +775,9 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
-        if (const char* m = moneyColumn(*t); m && D(h, m) != 0) {
+        // Money paid from (or refunded to) a member card's stored value makes
+        // no receipt bill: the member steps settle it.
+        if (const char* m = moneyColumn(*t); m && D(h, m) != 0 && !Members::PaidFromCard(*t, h)) {
             const bool order = code == QLatin1String("CGDD") || code == QLatin1String("XSDD");
             const QString gen = Posting::MakeMoneyBill(db, *t, h, order ? 1 : 0, who.user, now);
             MustExec(db,
@@ -825,6 +828,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
+        Members::ApproveSteps(db, *t, billnum, who.user);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;
@@ -1038,6 +1042,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
             checkBlockers(db, *t, h, billnum);
         checkBank(db, paidBack, o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), readLines(db, *t, billnum), -1);
+        Members::UnapproveSteps(db, *t, h, billnum);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "FixtureMembers.h"
 #include "OpenItems.h"
 
 #include <map>
@@ -397,6 +398,7 @@ QJsonObject doSave(Context& ctx, const QJsonObject& step)
                                         : lo.toVariantMap());
     }
     completeSettlingLines(ctx.db, b);
+    b.cardPassword = text(step, "cardPassword");
     Answers a{step.value(QStringLiteral("answers")).toArray()};
     const Engine::Outcome o = Engine::PostBill(ctx.db, b, a.actor(ctx.user));
     if (o.ok && !name.isEmpty())
@@ -602,7 +604,7 @@ void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
         QStringLiteral("suppliers"),    QStringLiteral("customers"), QStringLiteral("accounts"),
         QStringLiteral("openingStock"), QStringLiteral("actions"),   QStringLiteral("comment"),
         QStringLiteral("departments"),  QStringLiteral("employees"), QStringLiteral("categories"),
-        QStringLiteral("expenseItems")};
+        QStringLiteral("expenseItems"), QStringLiteral("cardTypes"), QStringLiteral("members")};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!known.count(it.key()))
             throw Error(QStringLiteral("unknown section \"%1\"").arg(it.key()));
@@ -637,6 +639,7 @@ void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
         for (const QString& b : banks)
             Engine::C_UpDateBal(db, QString(), QString(), b, 0);
         loadOpeningStock(db, arrayOf(doc, "openingStock"));
+        LoadMemberSections(db, doc, QStringLiteral("Admin"));
     });
 }
 
@@ -653,7 +656,13 @@ const std::vector<ActionEntry>& Actions()
         {"close month", doCloseMonth},
         {"reverse month", doReverseMonth},
     };
-    return table;
+    static const std::vector<ActionEntry> withMembers = [] {
+        std::vector<ActionEntry> all = table;
+        for (const ActionEntry& e : MemberActions())
+            all.push_back(e);
+        return all;
+    }();
+    return withMembers;
 }
 
 void RunActions(Context& ctx, const QJsonArray& steps,
