@@ -33,8 +33,7 @@ void monthRows(const ComputedRun& r, DataSet& out)
         return;
     for (const Engine::MonthBusiness& m :
          Engine::MonthBusinessAmounts(r.db, r.conds.sdate, r.conds.edate)) {
-        QVariantList row{m.year, m.month,
-                         QStringLiteral("%1年%2月").arg(m.year).arg(m.month)};
+        QVariantList row{m.year, m.month, QStringLiteral("%1年%2月").arg(m.year).arg(m.month)};
         for (double a : m.amounts)
             row << a;
         out.AppendRow(row);

@@ -276,6 +276,26 @@ private:
 
 void RegisterFundsReportWindows()
 {
+    // 汇总数据 of the receivables balance list: the row's customer in the
+    // receivables summary of the server's month, write-offs counted.
+    RegisterReportButton(
+        QStringLiteral("zj_yskye"), QStringLiteral("Bhzsj"), [](TBaseMdifindGofrm* w) {
+            if (!w->Adofind->IsOpen() || w->Adofind->IsEmpty()) {
+                ShowInfo(QStringLiteral("无明细数据可以查看！"));
+                return;
+            }
+            const QDate today = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
+            ConditionSet c;
+            c.sdate = QDate(today.year(), today.month(), 1);
+            c.edate = today;
+            c.keys = {{QStringLiteral("khnum"),
+                       w->Adofind->Value(w->DBGridEh1->CurrentRecord(), QStringLiteral("khnum"))
+                           .toString()
+                           .trimmed()}};
+            c.checks[QStringLiteral("WithHx")] = true;
+            c.checks[QStringLiteral("IsStopSee")] = true;
+            OpenReportList(QStringLiteral("zj_yskhz"), c);
+        });
     RegisterReportWindow(QStringLiteral("tj_monywje"),
                          [](const ReportDef* d) { return new TFindTj_MonywjeListfrm(d); });
     // 项目汇总 of the expense summary by category: the items of the current

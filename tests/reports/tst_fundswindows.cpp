@@ -42,6 +42,7 @@ private slots:
     void statementLayoutSavedPerKind();
     void expenseItemsOfACategory();
     void monthAmountsRunWhenOpened();
+    void receivableBalancesOpenTheMonthSummary();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -318,6 +319,22 @@ void TestFundsWindows::monthAmountsRunWhenOpened()
     QCOMPARE(sMon->currentText(), QStringLiteral("3"));
     Clerk::Click(w->findChild<QPushButton*>(QStringLiteral("btfind")));
     QCOMPARE(w->Adofind->RecordCount(), 0);
+}
+
+void TestFundsWindows::receivableBalancesOpenTheMonthSummary()
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("zj_yskye"), Reports::ConditionSet());
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->Adofind->RecordCount(), 3);
+    QVERIFY(Clerk::ClickCell(w->DBGridEh1, 1, QStringLiteral("khname")));
+    Clerk::Click(w->findChild<QToolButton*>(QStringLiteral("Bhzsj")));
+    TBaseMdifindGofrm* hz = ReportWindow(QStringLiteral("zj_yskhz"));
+    QVERIFY(hz);
+    QVERIFY(Clerk::Show(hz));
+    // The stopped customer, alone, with its kept balance.
+    QCOMPARE(hz->Adofind->RecordCount(), 1);
+    QCOMPARE(hz->Adofind->Value(0, QStringLiteral("khnum")).toString(), QStringLiteral("KH00002"));
+    QCOMPARE(hz->Adofind->Value(0, QStringLiteral("BalSum")).toDouble(), 50.0);
 }
 
 QTEST_MAIN(TestFundsWindows)
