@@ -18,6 +18,7 @@
 #include "YgForms.h"
 
 #include "MainFrm.h"
+#include "MonthCloseDlg.h"
 
 #include <QHash>
 
@@ -306,6 +307,7 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item), [c] { ShowFundsBill(c, QStringLiteral("MainFrm")); });
         }
         h.insert(QStringLiteral("N125"), [] { OpenDevpTabSet(); });
+        h.insert(QStringLiteral("N12"), [] { ShowMonthClose(QStringLiteral("MainFrm")); });
         // Reports: the bill query centre, stock on hand and the stock reports.
         h.insert(QStringLiteral("a1"), [] { ShowBillCenterCond(QStringLiteral("MainFrm")); });
         for (const char* item :
@@ -314,6 +316,17 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item),
                      [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
         }
+        // The sales and purchase reports; 受托入库执行情况表 (c10) has no report.
+        for (const char* item :
+             {"x1",  "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10", "x12", "x13", "x14",
+              "x15", "C1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9",  "c11", "c12"}) {
+            const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
+            h.insert(QLatin1String(item),
+                     [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
+        }
+        // Hidden, without a right: run only when clicked by code.
+        h.insert(QStringLiteral("x11"),
+                 [] { ShowReportCond(QStringLiteral("xs_outwtzx"), QStringLiteral("MainFrm")); });
         // The goods ledger has a filter bar of its own.
         h.insert(QStringLiteral("k4"),
                  [] { OpenReportList(QStringLiteral("ck_goodsiomx"), Reports::ConditionSet()); });

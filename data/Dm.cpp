@@ -1,4 +1,5 @@
 #include "Dm.h"
+#include "ReadGuard.h"
 
 #include "ConfigDb.h"
 #include "Connection.h"
@@ -656,6 +657,30 @@ TxGuard::~TxGuard()
         runQuietly(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT vm_tx%1").arg(m_level));
         runQuietly(m_db, QStringLiteral("RELEASE SAVEPOINT vm_tx%1").arg(m_level));
     }
+}
+
+ReadGuard::ReadGuard(const QSqlDatabase& db) : m_db(db)
+{
+    ConnState* cs = state(m_db);
+    if (!cs)
+        throw DbError(QStringLiteral("BEGIN"), noConnection());
+    if (cs->depth > 0)
+        return;
+    runControl(m_db, Dialect::Of(m_db) == Backend::SQLite
+                         ? QStringLiteral("BEGIN DEFERRED")
+                         : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    // Counted as a transaction, so that nothing opened inside starts another.
+    cs->depth = 1;
+    m_open = true;
+}
+
+ReadGuard::~ReadGuard()
+{
+    if (!m_open)
+        return;
+    if (ConnState* cs = state(m_db, false))
+        cs->depth = 0;
+    runQuietly(m_db, QStringLiteral("ROLLBACK"));
 }
 
 bool TryTransaction(const QSqlDatabase& db, const std::function<bool()>& steps, QString* error)

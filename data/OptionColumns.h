@@ -41,7 +41,8 @@
     X(Ishymastywy, Flag, 0, 0, "0")                                                                \
     X(IsHyMastZL, Flag, 0, 0, "0")                                                                 \
     X(IsHyZKNoJF, Flag, 0, 0, "0")                                                                 \
-    X(HyzkNojflu, Num, 10, 2, "0")
+    X(HyzkNojflu, Num, 10, 2, "0")                                                                 \
+    X(ClosingMonth, Date, 0, 0, nullptr)
 
 // Sys_SetupCF: the options of this PC, in its configuration database.
 #define VELMORA_SYS_SETUPCF_COLUMNS(X)                                                             \

@@ -74,35 +74,36 @@ void AddLedgerTables(std::vector<Table>& out)
         "InStockDate d, FQuantity n, FSum n",
         {Plain(n("V_MonOverGoodsFz"), "Mons,Goodsnum,Cknum")}, Clear::Business);
 
-    // Month summaries written by the month-end close.
+    // Month summaries written by the month-end close: exactly one row per
+    // month (and goods, or partner; the absent partner is written as '').
     add(out, "V_MonAllSum",
         "Autoid id, MonsQJ c!, QcStocksum n, NowStockInsum n, NowStockOutsum n, QmStocksum n,"
         "QcBanksum n, QmBanksum n, bankNowin n, bankNowout n, QcNoGetsum n, QmNoGetsum n,"
         "QcNoPaysum n, QmNoPaysum n, OverDate t",
-        {Plain(n("V_MonAllSum"), "MonsQJ")}, Clear::Business);
+        {Unique(n("V_MonAllSum"), "MonsQJ")}, Clear::Business);
     add(out, "V_MonWl",
         "Autoid id, MonsQJ c!, khnum c, gysnum c, FirGet n, NowGet n, YesGet n, LastGet n,"
         "FirPay n, NowPay n, YesPay n, LastPay n, OverDate d",
-        {Plain(n("V_MonWl"), "MonsQJ")}, Clear::Business);
+        {Unique(n("V_MonWl"), "MonsQJ,khnum,gysnum")}, Clear::Business);
     add(out, "V_MonGoods",
         "Autoid id, MonsQJ c!, Goodsnum c, FirQuan n, Firsum n, InQuan n, InSum n, OutQuan n,"
         "OutSum n, LastQuan n, LastSum n, OverDate d",
-        {Plain(n("V_MonGoods"), "MonsQJ")}, Clear::Business);
+        {Unique(n("V_MonGoods"), "MonsQJ,Goodsnum")}, Clear::Business);
     add(out, "V_MonJyzk",
         "Autoid id, MonsQJ c!, Xssr n, Xscb n, XSLr n, Qtrk n, QTck n, ckpy n, ckpk n, dbcj n,"
         "sptj n, cprk n, scll n, qtsk n, qtfk n, fare n, cwzj n, cwjs n, zhzj n, zhjs n,"
         "Allzc n, Allsr n, OverDate d",
-        {Plain(n("V_MonJyzk"), "MonsQJ")}, Clear::Business);
+        {Unique(n("V_MonJyzk"), "MonsQJ")}, Clear::Business);
     add(out, "V_MonYwSum",
         "Autoid id, MonsQJ c!, Insum n, Instsum n, Inbacksum n, Outsum n, Outwtsum n,"
         "Outbacksum n, Othinsum n, Othoutsum n, pysum n, pksum n, dbsum n, tjsum n, scllsum n,"
         "cprksum n, getsum n, paysum n, Othgetsum n, Othpaysum n, faresum n, hxsum n,"
         "yftzadd n, yftzdel n, ystzadd n, ystzdel n, banktzadd n, banktzdel n, OverDate d",
-        {Plain(n("V_MonYwSum"), "MonsQJ")}, Clear::Business);
+        {Unique(n("V_MonYwSum"), "MonsQJ")}, Clear::Business);
     add(out, "V_MonXsSum",
         "Autoid id, MonsQJ c!, Xsquan n, Xssum n, Xscbsum n, backQuan n, backsum n,"
         "backCbsum n, sjsum n, sjcbsum n, lrsum n, OverDate d",
-        {Plain(n("V_MonXsSum"), "MonsQJ")}, Clear::Business);
+        {Unique(n("V_MonXsSum"), "MonsQJ")}, Clear::Business);
 
     // Queues, price memory, opening data and work tables.
     add(out, "Oth_GoodsEdit", "Autoid id, goodsnum c!, cknum c!, batchnum c!, Makedate d, indate t",

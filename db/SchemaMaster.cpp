@@ -91,17 +91,26 @@ void AddMasterTables(std::vector<Table>& out)
                    Cols("Autoid id, Typenum c!, Words c!, py s, gd f"),
                    {Unique(QStringLiteral("Z_Wordbook"), "Typenum,Words")}});
 
-    // Member cards, their types and the member ledger.
-    master(out, QStringLiteral("Z_Member"),
-           "Autoid id, Cardnum c!, Membertypenum i, Membertype s, Ztnum i, ztname s, Hyname s,"
-           "Py s, sex s, zjnum s, Phone s, tel s, email s, qq s, Glbirdate d, Ylbirdate d,"
-           "Hyadd s, Likes s, Minzu s, jiguan s, whcd s, gzdw s, srfw s, rem s, Colum1 s,"
-           "Colum2 s, Colum3 s, ygnum c, ygname s, Linkkhnum c, Linkkhname s, Jshynum c,"
-           "jshyname s, czy s, crdate t, IsYxq f, YxSdate d, YxEdate d, IsYxcs f, CsSum n,"
-           "CardPsw s, IsStop f, IsSel f, Czsum n, CzAllsum n, Czusesum n, Jfsum n, JfAllsum n,"
-           "Jfusesum n, XFAllsum n, Xfcssum n, Lastxfdate t, SkAllSum n,"
-           " QcCzsum n",
-           "Cardnum");
+    // Member cards, their types and the member ledger. A customer holds at
+    // most one card: the sales bills find a bill's card by its customer.
+    out.push_back(
+        {QStringLiteral("Z_Member"),
+         Cols("Autoid id, Cardnum c!, Membertypenum i, Membertype s, Ztnum i, ztname s, Hyname s,"
+              "Py s, sex s, zjnum s, Phone s, tel s, email s, qq s, Glbirdate d, Ylbirdate d,"
+              "Hyadd s, Likes s, Minzu s, jiguan s, whcd s, gzdw s, srfw s, rem s, Colum1 s,"
+              "Colum2 s, Colum3 s, ygnum c, ygname s, Linkkhnum c, Linkkhname s, Jshynum c,"
+              "jshyname s, czy s, crdate t, IsYxq f, YxSdate d, YxEdate d, IsYxcs f, CsSum n,"
+              "CardPsw s, IsStop f, IsSel f, Czsum n, CzAllsum n, Czusesum n, Jfsum n,"
+              "JfAllsum n, Jfusesum n, XFAllsum n, Xfcssum n, Lastxfdate t, SkAllSum n,"
+              " QcCzsum n"),
+         {Unique(QStringLiteral("Z_Member"), "Cardnum"),
+          Index{QStringLiteral("UX_Z_Member_Linkkhnum"),
+                {QStringLiteral("Linkkhnum")},
+                true,
+                false,
+                QStringLiteral("Linkkhnum IS NOT NULL AND Linkkhnum <> ''")},
+          Plain(QStringLiteral("Z_Member"), "Membertypenum")},
+         Clear::MasterOrOpening});
     out.push_back(
         {QStringLiteral("Z_Membertype"),
          Cols("Autoid id, Membertype s, XSsum n, IsJf f, IsJfje f, Jfjesum n, JfjeFen n,"
@@ -110,11 +119,29 @@ void AddMasterTables(std::vector<Table>& out)
               "Czjfsum n, CzjfFen n, IsCZZS f, IsZK f, IsZKlu f, ZKluSum n, IsZkGoodsPrice f,"
               "ZKGoodsPrice s, ZKGoodsPricenum i, IsYxq f, CardYxq i, IsYxcs f, CardYxcs i,"
               "Czy s, Creatdate t"),
-         {},
+         {Unique(QStringLiteral("Z_Membertype"), "Membertype")},
          Clear::MasterOrOpening});
+    // The rules of a card type: top-up bonus tiers, points per goods
+    // category (by the category's parent), points per goods unit. LSID is
+    // declared for older sets' sake and stays empty.
+    out.push_back({QStringLiteral("Z_MemberCZFA"),
+                   Cols("Autoid id, Membertypenum i, LSID s, czsum n, zssum n, rem s"),
+                   {Plain(QStringLiteral("Z_MemberCZFA"), "Membertypenum")},
+                   Clear::MasterOrOpening});
     out.push_back({QStringLiteral("Z_MemberGSFA"),
-                   Cols("Autoid id, Membertypenum i, Sortnum c, Sortname s, JfSum n"),
-                   {},
+                   Cols("Autoid id, Membertypenum i, LSID s, GoodsSortnum c, GoodsSort s, fnum c,"
+                        "jfsum n, rem s"),
+                   {Plain(QStringLiteral("Z_MemberGSFA"), "Membertypenum,GoodsSortnum")},
+                   Clear::MasterOrOpening});
+    out.push_back({QStringLiteral("Z_MemberGoodsFA"),
+                   Cols("Autoid id, Membertypenum i, LSID s, Goodsnum c, Units c, jfsum n, rem s"),
+                   {Plain(QStringLiteral("Z_MemberGoodsFA"), "Membertypenum")},
+                   Clear::MasterOrOpening});
+    // Goods that members may take for points: one row per goods unit.
+    out.push_back({QStringLiteral("Z_MemberDhGoods"),
+                   Cols("Autoid id, Goodsunitsid i, Goodsnum c, Unitstypenum i, Unitstype s,"
+                        "Units c, Fzsf n, basicunits s, JfSum n, czy s, Indate t"),
+                   {Unique(QStringLiteral("Z_MemberDhGoods"), "Goodsunitsid")},
                    Clear::MasterOrOpening});
     out.push_back({QStringLiteral("B_Member"),
                    Cols("Autoid id, Cardnum c!, Cztypenum s, Cztype s, GetSum n, CzSum n,"
@@ -122,6 +149,21 @@ void AddMasterTables(std::vector<Table>& out)
                         "Billnum c, Rem s, Czy s, Indate t, Isxsth f, Istk f"),
                    {Plain(QStringLiteral("B_Member"), "Cardnum"),
                     Plain(QStringLiteral("B_Member"), "Billnum")},
+                   Clear::Business});
+    // The log of text messages sent, one row per message that left.
+    out.push_back({QStringLiteral("B_SMs"),
+                   Cols("Autoid id, stype s, stypenum i, xm s, Phone s, sms s, Indate t, czy s,"
+                        "xmnum c"),
+                   {},
+                   Clear::Business});
+    // The lines of a points redemption, numbered as one redemption.
+    out.push_back({QStringLiteral("B_MemberJFDH"),
+                   Cols("Autoid id, Billnum c, Rownum i, Cardnum c!, goodsnum c, Unitstypenum i,"
+                        "Unitstype s, Units c, Cknum c, Batchnum c, Quantity n, Fzsf n,"
+                        "Basicquan n, JfSum n, basicjfsum n, goodsUnitsid i, Rem s, Czy s,"
+                        "Indate t, Istk f"),
+                   {Plain(QStringLiteral("B_MemberJFDH"), "Cardnum"),
+                    Plain(QStringLiteral("B_MemberJFDH"), "Billnum")},
                    Clear::Business});
 }
 

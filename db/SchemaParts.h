@@ -2,6 +2,8 @@
 
 #include "Schema.h"
 
+#include <QSet>
+
 // Each subsystem's tables, gathered by Schema.cpp.
 namespace Schema {
 void AddCoreAccountSetTables(std::vector<Table>& out);
@@ -24,6 +26,8 @@ void InsertFactoryRows(const QSqlDatabase& db, bool fresh);
 // that existing rows violate is a refusal (`refused` set, message in
 // `error`).
 bool AddMissingObjects(const QSqlDatabase& db, Db which, bool* refused, QString* error);
+// Lower-case names of the columns a table has now.
+QSet<QString> ColumnsOf(const QSqlDatabase& db, const QString& table);
 bool RunStatements(const QSqlDatabase& db, const QStringList& statements, QString* error);
 void InsertConfigFactoryRows(const QSqlDatabase& db);
 // "code name" lines of the City rows.

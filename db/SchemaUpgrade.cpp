@@ -20,21 +20,6 @@ bool isPg(const QSqlDatabase& db)
     return Dialect::Of(db) == Backend::PostgreSQL;
 }
 
-// Lower-case names of the columns a table has now.
-QSet<QString> columnsOf(const QSqlDatabase& db, const QString& table)
-{
-    const QString sql = isPg(db)
-                            ? QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                             "WHERE table_schema = current_schema() "
-                                             "AND lower(table_name) = lower(?)")
-                            : QStringLiteral("SELECT name FROM pragma_table_info(?)");
-    QSet<QString> out;
-    QSqlQuery q = RunQuery(db, sql, {table});
-    while (q.next())
-        out.insert(q.value(0).toString().toLower());
-    return out;
-}
-
 bool indexExists(const QSqlDatabase& db, const QString& name)
 {
     return HasRow(db,
@@ -106,6 +91,20 @@ void runSteps(const QSqlDatabase& db, int from, bool before)
 
 } // namespace
 
+QSet<QString> ColumnsOf(const QSqlDatabase& db, const QString& table)
+{
+    const QString sql = isPg(db)
+                            ? QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                             "WHERE table_schema = current_schema() "
+                                             "AND lower(table_name) = lower(?)")
+                            : QStringLiteral("SELECT name FROM pragma_table_info(?)");
+    QSet<QString> out;
+    QSqlQuery q = RunQuery(db, sql, {table});
+    while (q.next())
+        out.insert(q.value(0).toString().toLower());
+    return out;
+}
+
 bool AddMissingObjects(const QSqlDatabase& db, Db which, bool* refused, QString* error)
 {
     const Backend b = Dialect::Of(db);
@@ -117,7 +116,7 @@ bool AddMissingObjects(const QSqlDatabase& db, Db which, bool* refused, QString*
                 return false;
             continue;
         }
-        const QSet<QString> have = columnsOf(db, t.name);
+        const QSet<QString> have = ColumnsOf(db, t.name);
         for (const Column& c : t.columns) {
             if (have.contains(c.name.toLower()))
                 continue;

@@ -12,6 +12,7 @@
 //    }},
 #include "Dm.h"
 #include "Schema.h"
+#include "SchemaParts.h"
 
 namespace Schema {
 
@@ -24,6 +25,24 @@ const std::vector<UpgradeStep>& UpgradeSteps()
         {2, false, "Oth_FirStock: unique (Goodsnum, Cknum, Batchnum) replaces the plain index",
          [](const QSqlDatabase& db) {
              MustExec(db, QStringLiteral("DROP INDEX IF EXISTS IX_Oth_FirStock_Goodsnum_Cknum"));
+         }},
+        // The month summaries keep one row per month and key: unique indexes
+        // replace the plain ones on the month.
+        {4, false, "Month summaries: unique per month and key replace the plain month indexes",
+         [](const QSqlDatabase& db) {
+             for (const char* t :
+                  {"V_MonAllSum", "V_MonWl", "V_MonGoods", "V_MonJyzk", "V_MonYwSum", "V_MonXsSum"})
+                 MustExec(
+                     db, QStringLiteral("DROP INDEX IF EXISTS IX_%1_MonsQJ").arg(QLatin1String(t)));
+         }},
+        // Points per goods category name the category and its parent as the
+        // card-type editor writes them; rows already there keep their values.
+        {5, true, "Z_MemberGSFA: Sortnum, Sortname renamed to GoodsSortnum, GoodsSort",
+         [](const QSqlDatabase& db) {
+             MustExec(db, QStringLiteral(
+                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortnum TO GoodsSortnum"));
+             MustExec(db, QStringLiteral(
+                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortname TO GoodsSort"));
          }},
     };
     return steps;

@@ -5,6 +5,8 @@
 #include "Checks.h"
 #include "Dialogs.h"
 #include "EngineSql.h"
+#include "Members.h"
+#include "MonthClose.h"
 #include "OpenItems.h"
 #include "Posting.h"
 #include "Schema.h"
@@ -407,6 +409,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
             QString number;
             RunInTransaction(db, [&] {
                 const ActionScope remember;
+                const PostingPeriodScope period(db);
                 number = body(acc);
             });
             return {true, number, {}, false};
@@ -611,6 +614,17 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
     const double quanSum = plan.quanSum, totSum = plan.totSum;
     const bool hasSums = plan.hasSums, adding = plan.adding;
     {
+        CheckPostingPeriod(db, DateOf(FieldOf(bill.header, "Billdate")).toDate(),
+                           PostingKind::Save);
+        if (!adding)
+            CheckPostingPeriod(
+                db,
+                DateOf(ScalarOn(db,
+                                QStringLiteral("SELECT Billdate FROM %1 WHERE Billnum = ?")
+                                    .arg(hdrTable(*t)),
+                                {bill.billnum.trimmed()}))
+                    .toDate(),
+                PostingKind::Other);
         Checks::SourceQuantities(db, *t, bill);
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
@@ -754,13 +768,16 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             throw Refused(QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
         }
         QSqlRecord h = readHeader(db, *t, billnum);
+        CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         Sources::FillSourceCosts(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         // Money paid or received on the bill becomes an approved funds bill.
-        if (const char* m = moneyColumn(*t); m && D(h, m) != 0) {
+        // Money paid from (or refunded to) a member card's stored value makes
+        // no receipt bill: the member steps settle it.
+        if (const char* m = moneyColumn(*t); m && D(h, m) != 0 && !Members::PaidFromCard(*t, h)) {
             const bool order = code == QLatin1String("CGDD") || code == QLatin1String("XSDD");
             const QString gen = Posting::MakeMoneyBill(db, *t, h, order ? 1 : 0, who.user, now);
             MustExec(db,
@@ -811,6 +828,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
+        Members::ApproveSteps(db, *t, billnum, who.user);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;
@@ -965,6 +983,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
                 QStringLiteral("该单据已被其他用户删除，无法反审核！请选择其他单据处理！"));
         if (I(h, "IsSetAcc") != 0)
             throw Refused(QStringLiteral("该单据所在期间已结账，无法反审核!"));
+        CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Other);
         if (I(h, "IsOldBill") != 0)
             throw Refused(QStringLiteral("该单由其他单据自动生成无法反审核！"));
         // The other stock-in bill tells of its stock before its borrowers.
@@ -1023,6 +1042,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
             checkBlockers(db, *t, h, billnum);
         checkBank(db, paidBack, o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), readLines(db, *t, billnum), -1);
+        Members::UnapproveSteps(db, *t, h, billnum);
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("反审核"),
             QStringLiteral("单号：") + billnum);
         return billnum;
@@ -1045,6 +1065,7 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
             throw Refused(QStringLiteral("该单据已被其他用户删除！请重新选择单据！"));
         if (I(h, "IsSetAcc") != 0)
             throw Refused(QStringLiteral("该单据所在期间已结账，无法删除！"));
+        CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Other);
         if (I(h, "IsSh") != 0)
             throw Refused(QStringLiteral("该单据已审核，无法删除！"));
         if (t->lines)

@@ -1,7 +1,7 @@
 #include "Checks.h"
 
 #include "EngineSql.h"
-#include "Password.h"
+#include "Members.h"
 #include "SysPub.h"
 
 #include <map>
@@ -454,13 +454,6 @@ void checkFunds(const BillType& t, Bill& bill, int sub)
 
 // ---------------------------------------------------------------- members
 
-// A card password as stored: an Argon2id hash, or the scrambled text of
-// the old rule.
-bool cardPasswordMatches(const QString& stored, const QString& typed)
-{
-    return IsPasswordHash(stored) ? VerifyPassword(stored, typed) : ScrambleText(typed) == stored;
-}
-
 // A sales delivery or return belongs to its customer's member card while
 // the card is in order; money paid from (or refunded to) the card's stored
 // value needs a card in order, enough stored value and its password.
@@ -508,7 +501,7 @@ void checkMember(const QSqlDatabase& db, const BillType& t, Bill& bill)
         if (delivery && R(amount, 4) > R(D(m, "Czsum"), 4))
             throw Refused(QStringLiteral("储值余额小于收款金额，无法审核！请重新录入！"));
         const QString psw = V(m, "CardPsw").toString();
-        if (delivery && !psw.isEmpty() && !cardPasswordMatches(psw, bill.cardPassword))
+        if (delivery && !psw.isEmpty() && !Members::CardPasswordMatches(psw, bill.cardPassword))
             throw Refused(QStringLiteral("会员卡密码错误！无法保存单据！"));
     }
     setField(h, "IsHy", normal ? 1 : 0);

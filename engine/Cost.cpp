@@ -772,6 +772,12 @@ class DrainLock
 public:
     explicit DrainLock(const QSqlDatabase& db) : m_db(db)
     {
+        // A drain inside a run that already holds the lock (the month-end
+        // close) runs under it: the lock file is not re-entrant.
+        if (depth()[db.connectionName()]++ > 0) {
+            m_nested = true;
+            return;
+        }
         if (IsPg(db)) {
             RunQuery(db, QStringLiteral("SELECT pg_advisory_lock(?)"), {kKey});
             m_pg = true;
@@ -786,6 +792,9 @@ public:
     }
     ~DrainLock()
     {
+        --depth()[m_db.connectionName()];
+        if (m_nested)
+            return;
         if (m_pg)
             ExecSqlOn(m_db, QStringLiteral("SELECT pg_advisory_unlock(?)"), {kKey});
         if (m_file)
@@ -796,12 +805,28 @@ public:
 
 private:
     static constexpr qint64 kKey = 0x56654C436F7374; // constant per account-set database
+    static QHash<QString, int>& depth()
+    {
+        static thread_local QHash<QString, int> d;
+        return d;
+    }
     QSqlDatabase m_db;
+    bool m_nested = false;
     bool m_pg = false;
     std::unique_ptr<QLockFile> m_file;
 };
 
 } // namespace
+
+struct DrainLockHold::Impl
+{
+    explicit Impl(const QSqlDatabase& db) : lock(db) {}
+    DrainLock lock;
+};
+
+DrainLockHold::DrainLockHold(const QSqlDatabase& db) : d(std::make_unique<Impl>(db)) {}
+
+DrainLockHold::~DrainLockHold() = default;
 
 void RecalcKeyCost(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                    const QString& batch)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Goods costing: the moving-average and batch cost walks over the open goods
@@ -83,6 +84,24 @@ inline CostRunStats RecomputeCosts(const QSqlDatabase& db, const QString& mode,
 {
     return RunCostRecalc(db, mode, progress);
 }
+
+// Holds the drain lock for its lifetime. Drains run on the same connection
+// meanwhile run under it instead of taking it again; other clients' drains
+// wait. The month-end close holds it from its first drain to its final
+// commit, so no cost of the month changes between its walks and its
+// opening rows.
+class DrainLockHold
+{
+public:
+    explicit DrainLockHold(const QSqlDatabase& db);
+    ~DrainLockHold();
+    DrainLockHold(const DrainLockHold&) = delete;
+    DrainLockHold& operator=(const DrainLockHold&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Called after the drain has read its queue and before the transaction of
 // each batch, with the batch's first key; tests use it to act in between.

@@ -1,8 +1,7 @@
 #include "StopZl.h"
 
+#include "Members.h"
 #include "SysPub.h"
-
-#include <QDate>
 
 namespace {
 
@@ -10,17 +9,6 @@ namespace {
 struct Stale
 {
 };
-
-// A card that is normal, has a validity limit and is past its end becomes
-// "过期"; false when the card stays as it is.
-bool CheckCardExpiry(const QSqlDatabase& db, const QString& cardnum)
-{
-    const QDate today = QDate::fromString(GetServerDateOn(db), QStringLiteral("yyyy-MM-dd"));
-    return MustExec(db,
-                    QStringLiteral("UPDATE Z_Member SET Ztnum=5, ztname=? WHERE Cardnum=? AND "
-                                   "Ztnum=1 AND IsYxq=1 AND YxEdate IS NOT NULL AND YxEdate<?"),
-                    {QStringLiteral("过期"), cardnum, today}) == 1;
-}
 
 } // namespace
 
@@ -114,7 +102,7 @@ ActionOutcome ReactivateRecords(const StopZlKind& k, const QStringList& codes)
                                                 Binds(k.enableBinds) << code) != 1)
                     throw Stale{};
                 if (k.kind == QLatin1String("HY"))
-                    CheckCardExpiry(db, code);
+                    Engine::Members::CheckCardExpiry(db, code);
                 WriteLog(1, k.modName, QStringLiteral("反禁用"),
                          k.remark + name.toString().trimmed());
             }

@@ -178,29 +178,41 @@ GoodsBillSpec goodsOutSpec()
     return s;
 }
 
-// The purchase return "采购退货单" and the sales return "销售退货单": lines
-// drawn from receipts or deliveries, the refund paid at once, all in red.
-GoodsBillSpec returnSpec(bool purchase)
+// The window and line parts shared by the returns, orders and consignment
+// bills of one side: the code, the name (caption, print title and finder
+// text alike), the header table with its names and the line table.
+GoodsBillSpec sideSpec(bool purchase, const char* code, const QString& name, const char* table,
+                       const char* lineTable, bool ck, bool bank, bool stock, bool rebateTax)
 {
-    const char* code = purchase ? "CGTH" : "XSTH";
-    const QString name = purchase ? QStringLiteral("采购退货单") : QStringLiteral("销售退货单");
-    const char* table = purchase ? "B_GoodsInBack" : "B_GoodsOutBack";
     GoodsBillSpec s;
     s.window = {QLatin1String(code),
                 name,
                 name,
                 QLatin1String(table + 2),
                 QLatin1String(table + 2) + QStringLiteral("List"),
-                headView(table, purchase, true, true),
-                lineView(purchase ? "B_GoodsInBackList" : "B_GoodsOutBackList"),
+                headView(table, purchase, ck, bank),
+                lineView(lineTable, stock),
                 name};
     s.lines = {QLatin1String(code),
                purchase ? QStringLiteral("IN") : QStringLiteral("OUT"),
-               true,
-               true,
+               rebateTax,
+               rebateTax,
                PriceGroup::Trade,
                false,
-               tradeLineFields(!purchase)};
+               tradeLineFields(stock && !purchase, stock, rebateTax)};
+    s.supplierSide = purchase;
+    return s;
+}
+
+// The purchase return "采购退货单" and the sales return "销售退货单": lines
+// drawn from receipts or deliveries, the refund paid at once, all in red.
+GoodsBillSpec returnSpec(bool purchase)
+{
+    GoodsBillSpec s =
+        sideSpec(purchase, purchase ? "CGTH" : "XSTH",
+                 purchase ? QStringLiteral("采购退货单") : QStringLiteral("销售退货单"),
+                 purchase ? "B_GoodsInBack" : "B_GoodsOutBack",
+                 purchase ? "B_GoodsInBackList" : "B_GoodsOutBackList", true, true, true, true);
     s.head = {{purchase ? "GysNum" : "KhNum", HeadBox::Partner},
               {"SelCkNum", HeadBox::HeaderCk},
               {purchase ? "PaySum" : "GetSum", HeadBox::Money},
@@ -212,7 +224,6 @@ GoodsBillSpec returnSpec(bool purchase)
               {"Billdate", HeadBox::BillDate},
               {"Ygnum", HeadBox::Yg},
               {"Bmnum", HeadBox::Bm}};
-    s.supplierSide = purchase;
     s.sourceCodes = {purchase ? QStringLiteral("CGRK") : QStringLiteral("XSCK")};
     s.sourceCaptions = {purchase ? QStringLiteral("调用采购单") : QStringLiteral("调用销售单")};
     s.sourceOnly = {false};
@@ -226,25 +237,11 @@ GoodsBillSpec returnSpec(bool purchase)
 // date and place, the stop stamp.
 GoodsBillSpec orderSpec(bool purchase)
 {
-    const char* code = purchase ? "CGDD" : "XSDD";
-    const QString name = purchase ? QStringLiteral("采购订单") : QStringLiteral("销售订单");
-    const char* table = purchase ? "B_GoodsInDD" : "B_GoodsOutDD";
-    GoodsBillSpec s;
-    s.window = {QLatin1String(code),
-                name,
-                name,
-                QLatin1String(table + 2),
-                QLatin1String(table + 2) + QStringLiteral("List"),
-                headView(table, purchase, false, true),
-                lineView(purchase ? "B_GoodsInDDList" : "B_GoodsOutDDList", false),
-                name};
-    s.lines = {QLatin1String(code),
-               purchase ? QStringLiteral("IN") : QStringLiteral("OUT"),
-               true,
-               true,
-               PriceGroup::Trade,
-               false,
-               tradeLineFields(false, false)};
+    GoodsBillSpec s =
+        sideSpec(purchase, purchase ? "CGDD" : "XSDD",
+                 purchase ? QStringLiteral("采购订单") : QStringLiteral("销售订单"),
+                 purchase ? "B_GoodsInDD" : "B_GoodsOutDD",
+                 purchase ? "B_GoodsInDDList" : "B_GoodsOutDDList", false, true, false, true);
     s.head = {{purchase ? "GysNum" : "Khnum", HeadBox::Partner},
               {purchase ? "PaySum" : "GetSum", HeadBox::Money},
               {"Banknum", HeadBox::Bank},
@@ -257,7 +254,6 @@ GoodsBillSpec orderSpec(bool purchase)
               {"Ygnum", HeadBox::Yg},
               {"Bmnum", HeadBox::Bm},
               {"Isstop", HeadBox::Stop}};
-    s.supplierSide = purchase;
     s.moneyCaption = purchase ? QStringLiteral("预付订金：") : QStringLiteral("预收金额：");
     s.dueCaption = purchase ? QStringLiteral("到货日期：") : QStringLiteral("发货日期：");
     s.placeCaption = purchase ? QStringLiteral("到货地点：") : QStringLiteral("发货地点：");
@@ -277,24 +273,10 @@ GoodsBillSpec orderSpec(bool purchase)
 GoodsBillSpec consignmentSpec(bool purchase)
 {
     const char* code = purchase ? "STRK" : "WTDX";
-    const QString name = purchase ? QStringLiteral("受托入库单") : QStringLiteral("委托代销单");
-    const char* table = purchase ? "B_GoodsInST" : "B_GoodsOutWT";
-    GoodsBillSpec s;
-    s.window = {QLatin1String(code),
-                name,
-                name,
-                QLatin1String(table + 2),
-                QLatin1String(table + 2) + QStringLiteral("List"),
-                headView(table, purchase, true, false),
-                lineView(purchase ? "B_GoodsInSTList" : "B_GoodsOutWTList"),
-                name};
-    s.lines = {QLatin1String(code),
-               purchase ? QStringLiteral("IN") : QStringLiteral("OUT"),
-               false,
-               false,
-               PriceGroup::Trade,
-               false,
-               tradeLineFields(!purchase, true, false)};
+    GoodsBillSpec s = sideSpec(
+        purchase, code, purchase ? QStringLiteral("受托入库单") : QStringLiteral("委托代销单"),
+        purchase ? "B_GoodsInST" : "B_GoodsOutWT",
+        purchase ? "B_GoodsInSTList" : "B_GoodsOutWTList", true, false, true, false);
     s.head = {{purchase ? "STBilltypenum" : "WTBilltypenum", HeadBox::SubtypeNum},
               {purchase ? "STbilltype" : "WTbilltype", HeadBox::Subtype},
               {purchase ? "GysNum" : "KhNum", HeadBox::Partner},
@@ -305,7 +287,6 @@ GoodsBillSpec consignmentSpec(bool purchase)
               {"Billdate", HeadBox::BillDate},
               {"Ygnum", HeadBox::Yg},
               {"Bmnum", HeadBox::Bm}};
-    s.supplierSide = purchase;
     s.subtypes = purchase ? QStringList{QStringLiteral("受托入库"), QStringLiteral("受托退货")}
                           : QStringList{QStringLiteral("委托代销"), QStringLiteral("委托退货")};
     s.sourceCodes = {QString(), QLatin1String(code)};

@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "FixtureMembers.h"
 #include "OpenItems.h"
 
 #include <map>
@@ -8,6 +9,7 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "EngineSql.h"
+#include "MonthClose.h"
 #include "OpeningStock.h"
 #include "Schema.h"
 
@@ -396,6 +398,7 @@ QJsonObject doSave(Context& ctx, const QJsonObject& step)
                                         : lo.toVariantMap());
     }
     completeSettlingLines(ctx.db, b);
+    b.cardPassword = text(step, "cardPassword");
     Answers a{step.value(QStringLiteral("answers")).toArray()};
     const Engine::Outcome o = Engine::PostBill(ctx.db, b, a.actor(ctx.user));
     if (o.ok && !name.isEmpty())
@@ -450,6 +453,90 @@ QJsonObject doRecomputeCosts(Context& ctx, const QJsonObject& step)
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("keys"), stats.keysWalked},
             {QStringLiteral("cascadeRounds"), stats.cascadeRounds}};
+}
+
+namespace {
+
+QJsonObject closeOutcome(const Engine::CloseResult& c, const QJsonArray& asked)
+{
+    static const char* kinds[] = {"done", "refused", "cancelled", "unapproved"};
+    QJsonObject r{{QStringLiteral("ok"), c.kind == Engine::CloseResult::Done},
+                  {QStringLiteral("result"), QLatin1String(kinds[c.kind])},
+                  {QStringLiteral("nowDate"), c.nowDate.toString(QStringLiteral("yyyy-MM-dd"))}};
+    if (!c.message.isEmpty())
+        r.insert(QStringLiteral("message"), c.message);
+    if (!asked.isEmpty())
+        r.insert(QStringLiteral("asked"), asked);
+    if (!c.unapproved.empty()) {
+        QJsonArray bills;
+        for (const Engine::UnapprovedBill& b : c.unapproved)
+            bills.append(b.billnum);
+        r.insert(QStringLiteral("unapproved"), bills);
+    }
+    return r;
+}
+
+// An answer to a price question: "cancel", or prices by key.
+bool cancelled(const QJsonObject& step, const char* key)
+{
+    return step.value(QLatin1String(key)).toString() == QLatin1String("cancel");
+}
+
+} // namespace
+
+// {"do": "close month", "confirm": true, "prices": {goods: price} | "cancel",
+//  "newPrices": [{"Goodsnum", "Cknum", "Batchnum"?, "Price"}] | "cancel",
+//  "sumDian": 2}: closes the open month with these answers.
+QJsonObject doCloseMonth(Context& ctx, const QJsonObject& step)
+{
+    QJsonArray asked;
+    Engine::CloseQuestions ask;
+    ask.notice = [&](const QString& t) { asked.append(t); };
+    ask.confirm = [&](const QString& t) {
+        asked.append(t);
+        return step.value(QStringLiteral("confirm")).toBool(true);
+    };
+    int missingRounds = 0, adjustRounds = 0;
+    ask.missingPrices = [&](std::vector<Engine::MissingPrice>& rows) {
+        asked.append(QStringLiteral("成本价格录入: ") + QString::number(rows.size()));
+        if (cancelled(step, "prices") || missingRounds++ > 0)
+            return false;
+        const QJsonObject prices = step.value(QStringLiteral("prices")).toObject();
+        for (Engine::MissingPrice& m : rows)
+            m.cbprice = prices.value(m.goodsnum).toDouble();
+        return true;
+    };
+    ask.adjustPrices = [&](std::vector<Engine::AdjustPrice>& rows) {
+        asked.append(QStringLiteral("成本价格调整: ") + QString::number(rows.size()));
+        if (cancelled(step, "newPrices") || adjustRounds++ > 0)
+            return false;
+        const QJsonArray given = step.value(QStringLiteral("newPrices")).toArray();
+        for (Engine::AdjustPrice& a : rows)
+            for (const QJsonValue& v : given) {
+                const QJsonObject o = v.toObject();
+                if (text(o, "Goodsnum").compare(a.goodsnum, Qt::CaseInsensitive) == 0 &&
+                    text(o, "Cknum").compare(a.cknum, Qt::CaseInsensitive) == 0) {
+                    if (o.contains(QStringLiteral("Batchnum")))
+                        a.batchnum = text(o, "Batchnum");
+                    a.cbprice = o.value(QStringLiteral("Price")).toDouble();
+                }
+            }
+        return true;
+    };
+    const Engine::CloseResult c =
+        Engine::CloseMonth(ctx.db, ctx.user, step.value(QStringLiteral("sumDian")).toInt(2), ask);
+    return closeOutcome(c, asked);
+}
+
+// {"do": "reverse month", "confirm": true}: reopens the last closed month.
+QJsonObject doReverseMonth(Context& ctx, const QJsonObject& step)
+{
+    QJsonArray asked;
+    const Engine::CloseResult c = Engine::ReverseMonth(ctx.db, ctx.user, [&](const QString& t) {
+        asked.append(t);
+        return step.value(QStringLiteral("confirm")).toBool(true);
+    });
+    return closeOutcome(c, asked);
 }
 
 QJsonObject ReadFile(const QString& path)
@@ -517,7 +604,7 @@ void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
         QStringLiteral("suppliers"),    QStringLiteral("customers"), QStringLiteral("accounts"),
         QStringLiteral("openingStock"), QStringLiteral("actions"),   QStringLiteral("comment"),
         QStringLiteral("departments"),  QStringLiteral("employees"), QStringLiteral("categories"),
-        QStringLiteral("expenseItems")};
+        QStringLiteral("expenseItems"), QStringLiteral("cardTypes"), QStringLiteral("members")};
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (!known.count(it.key()))
             throw Error(QStringLiteral("unknown section \"%1\"").arg(it.key()));
@@ -552,6 +639,7 @@ void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
         for (const QString& b : banks)
             Engine::C_UpDateBal(db, QString(), QString(), b, 0);
         loadOpeningStock(db, arrayOf(doc, "openingStock"));
+        LoadMemberSections(db, doc, QStringLiteral("Admin"));
     });
 }
 
@@ -565,8 +653,16 @@ const std::vector<ActionEntry>& Actions()
         {"stop", onBill(Engine::StopOrder)},
         {"recompute costs", doRecomputeCosts},
         {"start", doStart},
+        {"close month", doCloseMonth},
+        {"reverse month", doReverseMonth},
     };
-    return table;
+    static const std::vector<ActionEntry> withMembers = [] {
+        std::vector<ActionEntry> all = table;
+        for (const ActionEntry& e : MemberActions())
+            all.push_back(e);
+        return all;
+    }();
+    return withMembers;
 }
 
 void RunActions(Context& ctx, const QJsonArray& steps,

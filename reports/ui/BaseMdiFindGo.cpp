@@ -16,6 +16,7 @@
 #include "ReportFamilies.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
+#include "TradeWindows.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -422,6 +423,7 @@ TBaseMdifindGofrm* OpenReportList(const QString& key, const ConditionSet& conds,
     RegisterAllReports();
     static const bool windowsRegistered = [] {
         RegisterStockReportWindows();
+        RegisterTradeReportWindows();
         RegisterFundsReportWindows();
         return true;
     }();

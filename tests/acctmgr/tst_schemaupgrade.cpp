@@ -168,6 +168,12 @@ class TstSchemaUpgrade : public QObject
         MustExec(db, QStringLiteral("DROP INDEX UX_Oth_FirStock_Goodsnum_Cknum_Batchnum"));
         MustExec(db, QStringLiteral("CREATE INDEX IX_Oth_FirStock_Goodsnum_Cknum ON "
                                     "Oth_FirStock (Goodsnum, Cknum)"));
+        // Columns renamed since: the points per goods category before they
+        // named the category as the card-type editor writes it.
+        MustExec(db, QStringLiteral("ALTER TABLE Z_MemberGSFA RENAME COLUMN GoodsSortnum TO "
+                                    "Sortnum"));
+        MustExec(db,
+                 QStringLiteral("ALTER TABLE Z_MemberGSFA RENAME COLUMN GoodsSort TO Sortname"));
         if (isPg(db))
             MustExec(db, QStringLiteral("DROP FUNCTION Fn_GetFzUnits(CITEXT)"));
         // Factory rows of later revisions: a window's rights row, a

@@ -4,6 +4,7 @@
 #include "Dm.h"
 #include "Paths.h"
 #include "PubState.h"
+#include "ReadGuard.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
 #include "TestDb.h"
@@ -24,6 +25,7 @@ private slots:
     void nestedGuardsCommitOnce();
     void nestedFailureLeavesNothing();
     void retryAfterConflict();
+    void readSnapshotSeesOneState();
     void optionRows();
     void optionListsMatchTables();
     void missingConfigDb();
@@ -189,6 +191,31 @@ void TestDataModule::nestedFailureLeavesNothing()
         QVERIFY2(!has(gone), gone);
     for (const char* kept : {"outer1", "kept", "outer2"})
         QVERIFY2(has(kept), kept);
+}
+
+// A report read with several statements sees one state of the books while
+// another operator commits, and does not hold that operator back.
+void TestDataModule::readSnapshotSeesOneState()
+{
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    QSqlDatabase other = t.SecondConnection(QStringLiteral("snapshot-writer"));
+    const int before = countUsers();
+    {
+        ReadGuard snap(db);
+        QVERIFY(InTransaction(db));
+        QCOMPARE(countUsers(), before);
+        MustExec(other, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"w1"});
+        QCOMPARE(countUsers(), before);
+        {
+            // A guard inside does not start a second transaction.
+            ReadGuard inner(db);
+            QCOMPARE(countUsers(), before);
+        }
+        QVERIFY(InTransaction(db));
+    }
+    QVERIFY(!InTransaction(db));
+    QCOMPARE(countUsers(), before + 1);
 }
 
 void TestDataModule::retryAfterConflict()

@@ -23,6 +23,7 @@ private slots:
     void malformedFileRefused();
     void secondDrainWaitsForTheFirst();
     void settlingLinesCompletedFromOpenItems();
+    void memberSectionsAndSteps();
 };
 
 namespace {
@@ -269,6 +270,61 @@ void TestFixture::settlingLinesCompletedFromOpenItems()
     QCOMPARE(ScalarOn(db, QStringLiteral("SELECT Oldbilltype FROM B_PayList WHERE Rownum = 2"))
                  .toString(),
              QStringLiteral("期初数据"));
+}
+
+// Card types and cards written with the world; a delivery paid from the
+// card with its password; member steps, their refusals as results.
+void TestFixture::memberSectionsAndSteps()
+{
+    Engine::InstallSqlFunctions();
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const char* json = R"({
+      "options": {"IsSysStat": 1, "StatDate": "2024-01-01", "NowDate": "2024-01-01"},
+      "goods": [{"Goodsnum": "G1", "Goodsname": "螺丝", "Units": "个", "Hstypenum": 0}],
+      "warehouses": [{"Cknum": "C1", "Ckname": "总仓"}],
+      "customers": [{"khnum": "K1", "khname": "乙"}],
+      "accounts": [{"Banknum": "B1", "Bankname": "基本户", "QcBankBal": 0}],
+      "openingStock": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 10, "Price": 5}],
+      "cardTypes": [
+        {"Membertype": "金卡", "IsJf": 1, "IsJfcs": 1, "JFCSFen": 1},
+        {"Membertype": "储值卡", "IsCZ": 1, "IsCZZS": 1, "IsJf": 1, "IsJfcs": 1, "JFCSFen": 2,
+         "IsJFAutoup": 1, "JfupFen": 10, "JfUpMembertype": "金卡",
+         "tiers": [{"czsum": 100, "zssum": 10}]}
+      ],
+      "members": [
+        {"Cardnum": "M1", "Membertype": "储值卡", "Hyname": "张三", "Linkkhnum": "K1",
+         "received": 100, "credited": 110, "Banknum": "B1", "password": "1"}
+      ],
+      "actions": [
+        {"do": "save", "code": "XSCK", "name": "out1", "cardPassword": "1",
+         "header": {"Billdate": "2024-01-05", "KhNum": "K1", "GetSum": 30, "IsCzGet": 1},
+         "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 3, "Price": 10}]},
+        {"do": "approve", "bill": "out1"},
+        {"do": "adjust points", "card": "M1", "amount": -5},
+        {"do": "top up", "card": "M1", "received": 50, "Banknum": "B1"},
+        {"do": "report lost", "card": "M1", "password": "2"},
+        {"do": "change card", "card": "M1", "new": "M9", "password": "1"},
+        {"do": "recompute members"}
+      ]})";
+    const std::vector<QJsonObject> out = Fixture::Run(db, QJsonDocument::fromJson(json).object());
+    QCOMPARE(int(out.size()), 7);
+    const bool ok[] = {true, true, false, true, false, true, true};
+    for (int i = 0; i < 7; ++i)
+        QVERIFY2(
+            out[i].value(QStringLiteral("ok")).toBool() == ok[i],
+            qPrintable(QString::number(i) + out[i].value(QStringLiteral("message")).toString()));
+    QCOMPARE(out[2].value(QStringLiteral("message")).toString(),
+             QStringLiteral("调整后积分不能小于0！"));
+    QCOMPARE(
+        ScalarOn(db, QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'M9'")).toDouble(),
+        130.0);
+    QCOMPARE(
+        ScalarOn(db, QStringLiteral("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'M9'")).toDouble(),
+        2.0);
+    QCOMPARE(
+        ScalarOn(db, QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'B1'")).toDouble(),
+        150.0);
 }
 
 QTEST_MAIN(TestFixture)

@@ -1,0 +1,628 @@
+#include "Connection.h"
+#include "Cost.h"
+#include "Engine.h"
+#include "EngineSql.h"
+#include "Fixture.h"
+#include "MonthClose.h"
+#include "MonthSums.h"
+#include "ScriptedUi.h"
+#include "TestDb.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <cmath>
+
+using namespace Engine;
+using Engine::Sql::One;
+
+// The month-end close and its reversal through their work functions, on
+// small worlds whose figures are worked by hand.
+class TestMonthClose : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void mainRoad();
+    void businessAmountsByMonth();
+    void closeReverseCloseIsOneClose();
+    void decemberIntoJanuary();
+    void refusals_data();
+    void refusals();
+    void missingPrices();
+    void negativeOpeningAdjusted();
+    void postingsRefusedWhileClosing();
+    void staleMarkCleared();
+    void fixtureSteps();
+
+private:
+    QSqlDatabase db() const { return DmFrm->ADOConnMain; }
+    double num(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toDouble();
+    }
+    QString text(const QString& sql, const Binds& b = {})
+    {
+        return ScalarOn(db(), sql, b).toString().trimmed();
+    }
+    // Loads the shop world plus `actions`; returns the results.
+    std::vector<QJsonObject> load(const QString& actions, const QString& options = {},
+                                  const QString& openingStock = {});
+    // Every row of the tables the close writes, apart from the moments of
+    // writing: what one close leaves.
+    QStringList closeRows();
+    static CloseQuestions yes()
+    {
+        CloseQuestions q;
+        q.confirm = [](const QString&) { return true; };
+        return q;
+    }
+    std::unique_ptr<TestDb> t;
+    std::unique_ptr<ScriptedUi> ui;
+};
+
+namespace {
+bool near(double a, double b)
+{
+    return std::fabs(a - b) < 1e-6;
+}
+
+// A purchase paid at once (its payment is dated by the server's clock, far
+// after January), a sale, and a purchase in February.
+const char* kShopActions = R"([
+  {"do": "save", "name": "in1", "code": "CGRK",
+   "header": {"Billdate": "2024-01-05", "InBilltype": "采购入库", "InBilltypenum": 0,
+              "GysNum": "S1", "PaySum": 70, "Banknum": "B1"},
+   "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 10, "Price": 7}]},
+  {"do": "approve", "bill": "in1"},
+  {"do": "save", "name": "out1", "code": "XSCK",
+   "header": {"Billdate": "2024-01-10", "OutBilltype": "销售出库", "OutBilltypenum": 0,
+              "KhNum": "K1"},
+   "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 5, "Price": 12}]},
+  {"do": "approve", "bill": "out1"},
+  {"do": "save", "name": "in2", "code": "CGRK",
+   "header": {"Billdate": "2024-02-03", "InBilltype": "采购入库", "InBilltypenum": 0,
+              "GysNum": "S1"},
+   "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 2, "Price": 8}]},
+  {"do": "approve", "bill": "in2"}
+])";
+} // namespace
+
+void TestMonthClose::init()
+{
+    InstallSqlFunctions();
+    t = std::make_unique<TestDb>();
+    ui = std::make_unique<ScriptedUi>();
+}
+
+void TestMonthClose::cleanup()
+{
+    ui.reset();
+    t.reset();
+}
+
+std::vector<QJsonObject> TestMonthClose::load(const QString& actions, const QString& options,
+                                              const QString& openingStock)
+{
+    const QString json =
+        QStringLiteral(
+            R"({"options": {"IsSysStat": 1, "StatDate": "2024-01-01", "NowDate": "2024-01-01",
+                 "IsFStock": 0 %1},
+       "goods": [{"Goodsnum": "G1", "Goodsname": "螺丝", "Units": "个", "Hstypenum": 0},
+                 {"Goodsnum": "G2", "Goodsname": "扳手", "Units": "把", "Hstypenum": 0}],
+       "warehouses": [{"cknum": "C1", "ckname": "一号库"}, {"cknum": "C2", "ckname": "二号库"}],
+       "suppliers": [{"gysnum": "S1", "gysname": "甲"}],
+       "customers": [{"khnum": "K1", "khname": "乙"}],
+       "accounts": [{"Banknum": "B1", "Bankname": "基本户", "QcBankBal": 1000}],
+       "openingStock": [%2],
+       "actions": %3})")
+            .arg(options,
+                 openingStock.isNull()
+                     ? QStringLiteral(
+                           R"({"Goodsnum": "G1", "Cknum": "C1", "Quantity": 10, "Price": 5})")
+                     : openingStock,
+                 actions);
+    QJsonParseError err;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &err);
+    if (doc.isNull())
+        qFatal("fixture: %s", qPrintable(err.errorString()));
+    const std::vector<QJsonObject> out = Fixture::Run(db(), doc.object());
+    for (const QJsonObject& r : out)
+        if (!r.value(QStringLiteral("ok")).toBool())
+            qWarning("%s", QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+    return out;
+}
+
+QStringList TestMonthClose::closeRows()
+{
+    QStringList out;
+    const char* tables[][2] = {
+        {"V_MonAllSum", "MonsQJ, QcStocksum, NowStockInsum, NowStockOutsum, QmStocksum, QcBanksum, "
+                        "QmBanksum, bankNowin, bankNowout, QcNoGetsum, QmNoGetsum, QcNoPaysum, "
+                        "QmNoPaysum"},
+        {"V_MonWl", "MonsQJ, khnum, gysnum, FirGet, NowGet, YesGet, LastGet, FirPay, NowPay, "
+                    "YesPay, LastPay"},
+        {"V_MonGoods", "MonsQJ, Goodsnum, FirQuan, Firsum, InQuan, InSum, OutQuan, OutSum, "
+                       "LastQuan, LastSum"},
+        {"V_MonJyzk", "MonsQJ, Xssr, Xscb, XSLr, Qtrk, QTck, Allzc, Allsr"},
+        {"V_MonYwSum", "MonsQJ, Insum, Outsum, paysum, getsum"},
+        {"V_MonXsSum", "MonsQJ, Xsquan, Xssum, Xscbsum, sjsum, sjcbsum, lrsum"},
+        {"V_MonOverGoods", "Mons, Goodsnum, Cknum, batchnum, Lastquan, Lastsum, Lastprice"},
+        {"V_GoodsAllList", "Billnum, goodsnum, IsSetAcc, Outcbsum, incbsum"},
+        {"V_BankAllList", "Billnum, IsSetAcc, GetSum"},
+        {"B_GoodsIn", "Billnum, IsSetAcc"},
+        {"V_Stock", "Goodsnum, Cknum, Quantity, Allsum"},
+    };
+    for (const auto& tc : tables) {
+        QSqlQuery q = RunQuery(db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY 1, 2")
+                                         .arg(QLatin1String(tc[1]), QLatin1String(tc[0])));
+        while (q.next()) {
+            QStringList row{QLatin1String(tc[0])};
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                bool isNum = false;
+                const double d = v.toString().toDouble(&isNum);
+                row << (isNum && !v.isNull() ? QString::number(d, 'f', 4) : v.toString().trimmed());
+            }
+            out << row.join(QLatin1Char('|'));
+        }
+    }
+    return out;
+}
+
+void TestMonthClose::mainRoad()
+{
+    load(QString::fromUtf8(kShopActions));
+    const CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, yes());
+    QCOMPARE(int(r.kind), int(CloseResult::Done));
+    QCOMPARE(r.message, QStringLiteral("结账完成！ 当前业务月度期间：2024-02"));
+    QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2024, 2, 1));
+    QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+
+    // Opening 10 at 5, in 10 at 7: 20 at 6; out 5 at 6 = 30; 15 and 90 left.
+    QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 30.0);
+    QCOMPARE(num("SELECT CbSum FROM B_GoodsOutList"), 30.0);
+    const QSqlRecord o = One(db(),
+                             QStringLiteral("SELECT Lastquan, Lastsum, Lastprice FROM "
+                                            "V_MonOverGoods WHERE Mons = ? AND Goodsnum = "
+                                            "'G1' AND Cknum = 'C1'"),
+                             {QDate(2024, 2, 1)});
+    QCOMPARE(o.value(0).toDouble(), 15.0);
+    QCOMPARE(o.value(1).toDouble(), 90.0);
+    QCOMPARE(o.value(2).toDouble(), 6.0);
+
+    // The six summaries.
+    const QSqlRecord a =
+        One(db(), QStringLiteral("SELECT * FROM V_MonAllSum WHERE MonsQJ = '2024-01'"));
+    const std::pair<const char*, double> all[] = {{"QcStocksum", 50},
+                                                  {"NowStockInsum", 70},
+                                                  {"NowStockOutsum", 30},
+                                                  {"QmStocksum", 90},
+                                                  // The purchase paid at once names the account but
+                                                  // moves no money; its payment is dated later.
+                                                  {"QcBanksum", 1000},
+                                                  {"QmBanksum", 1000},
+                                                  {"bankNowin", 0},
+                                                  {"bankNowout", 0},
+                                                  {"QcNoGetsum", 0},
+                                                  {"QmNoGetsum", 60},
+                                                  {"QcNoPaysum", 0},
+                                                  {"QmNoPaysum", 70}};
+    for (const auto& [col, v] : all)
+        QVERIFY2(near(a.value(QLatin1String(col)).toDouble(), v), col);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonWl WHERE MonsQJ = '2024-01'"), 2.0);
+    QCOMPARE(num("SELECT NowGet FROM V_MonWl WHERE khnum = 'K1'"), 60.0);
+    QCOMPARE(num("SELECT LastPay FROM V_MonWl WHERE gysnum = 'S1'"), 70.0);
+    QCOMPARE(text("SELECT gysnum FROM V_MonWl WHERE khnum = 'K1'"), QString());
+    const QSqlRecord g =
+        One(db(), QStringLiteral("SELECT * FROM V_MonGoods WHERE Goodsnum = 'G1'"));
+    const std::pair<const char*, double> goods[] = {
+        {"FirQuan", 10}, {"Firsum", 50}, {"InQuan", 10},   {"InSum", 70},
+        {"OutQuan", 5},  {"OutSum", 30}, {"LastQuan", 15}, {"LastSum", 90}};
+    for (const auto& [col, v] : goods)
+        QVERIFY2(near(g.value(QLatin1String(col)).toDouble(), v), col);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonGoods"), 2.0); // every goods
+    QCOMPARE(num("SELECT Xssr FROM V_MonJyzk"), 60.0);
+    QCOMPARE(num("SELECT Xscb FROM V_MonJyzk"), 30.0);
+    QCOMPARE(num("SELECT XSLr FROM V_MonJyzk"), 30.0);
+    QCOMPARE(num("SELECT Allsr FROM V_MonJyzk"), 60.0);
+    QCOMPARE(num("SELECT Allzc FROM V_MonJyzk"), 30.0);
+    QCOMPARE(num("SELECT Insum FROM V_MonYwSum"), 70.0);
+    QCOMPARE(num("SELECT Outsum FROM V_MonYwSum"), 60.0);
+    QCOMPARE(num("SELECT lrsum FROM V_MonXsSum"), 30.0);
+    QCOMPARE(num("SELECT Xsquan FROM V_MonXsSum"), 5.0);
+
+    // January's rows are closed, February's are not.
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn WHERE IsSetAcc = 1"), 1.0);
+    QCOMPARE(num("SELECT IsSetAcc FROM B_GoodsIn WHERE Billdate = '2024-02-03'"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE IsSetAcc = 1"), 2.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE IsSetAcc = 0"), 1.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOut WHERE IsSetAcc = 1"), 1.0);
+    QCOMPARE(text("SELECT Rem FROM Sys_logs WHERE Modname = '月度结账' AND Edittype = '结账'"),
+             QStringLiteral("结账期间：2024-01"));
+
+    // A closed bill refuses its unapproval, a bill dated in it its save.
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    const QString out1 = text("SELECT Billnum FROM B_GoodsOut");
+    QVERIFY(!UnapproveBill(db(), QStringLiteral("XSCK"), out1, who).ok);
+    Bill late{QStringLiteral("CGRK"), {}, {}, {}, {}, {}};
+    late.header = {{QStringLiteral("Billdate"), QDate(2024, 1, 20)},
+                   {QStringLiteral("GysNum"), QStringLiteral("S1")},
+                   {QStringLiteral("InBilltypenum"), 0}};
+    late.lines = {{{QStringLiteral("Goodsnum"), QStringLiteral("G1")},
+                   {QStringLiteral("Cknum"), QStringLiteral("C1")},
+                   {QStringLiteral("Quantity"), 1},
+                   {QStringLiteral("BasicQuan"), 1},
+                   {QStringLiteral("Unitsum"), 1}}};
+    const Outcome s = SaveBill(db(), late, who);
+    QVERIFY(!s.ok);
+    QVERIFY2(s.message.contains(QStringLiteral("早于当前业务期间，无法保存！")),
+             qPrintable(s.message));
+}
+
+void TestMonthClose::businessAmountsByMonth()
+{
+    load(QString::fromUtf8(kShopActions));
+    const std::vector<MonthBusiness> m =
+        MonthBusinessAmounts(db(), QDate(2024, 1, 1), QDate(2024, 3, 31));
+    QCOMPARE(int(m.size()), 2);
+    QCOMPARE(m[0].year, 2024);
+    QCOMPARE(m[0].month, 1);
+    QCOMPARE(m[0].amount(QStringLiteral("Insum")), 70.0);
+    QCOMPARE(m[0].amount(QStringLiteral("outsum")), 60.0);
+    QCOMPARE(m[0].amount(QStringLiteral("paysum")), 0.0);
+    QCOMPARE(m[1].month, 2);
+    QCOMPARE(m[1].amount(QStringLiteral("Insum")), 16.0);
+    QCOMPARE(MonthBusinessColumnNames().size(), kMonthBusinessColumns);
+    QVERIFY(MonthBusinessAmounts(db(), QDate(2024, 3, 1), QDate(2024, 1, 1)).empty());
+    QVERIFY(MonthBusinessAmounts(db(), QDate(2024, 3, 1), QDate(2024, 3, 31)).empty());
+}
+
+void TestMonthClose::closeReverseCloseIsOneClose()
+{
+    load(QString::fromUtf8(kShopActions));
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    const QStringList once = closeRows();
+    const CloseResult r = ReverseMonth(db(), QStringLiteral("Admin"), [](const QString& q) {
+        return q == QStringLiteral("确认反结账吗？  反结账后业务期间将返回：2024-01期");
+    });
+    QCOMPARE(int(r.kind), int(CloseResult::Done));
+    QCOMPARE(r.message, QStringLiteral("反结账完成！ 当前业务月度期间：2024-01"));
+    QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2024, 1, 1));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonWl"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE IsSetAcc = 1"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOut WHERE IsSetAcc = 1"), 0.0);
+    QCOMPARE(text("SELECT Rem FROM Sys_logs WHERE Edittype = '反结帐'"),
+             QStringLiteral("反结期间：2024-01"));
+    // The start month cannot be reversed.
+    QCOMPARE(
+        ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; }).message,
+        QStringLiteral("当前月度期间已是启用月度，无法反结账！"));
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    QCOMPARE(closeRows(), once);
+}
+
+void TestMonthClose::decemberIntoJanuary()
+{
+    load(QStringLiteral(R"([{"do": "save", "name": "out1", "code": "XSCK",
+       "header": {"Billdate": "2024-12-31", "OutBilltype": "销售出库", "OutBilltypenum": 0,
+                  "KhNum": "K1"},
+       "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 4, "Price": 9}]},
+      {"do": "approve", "bill": "out1"}])"),
+         QStringLiteral(R"(, "StatDate": "2024-11-01", "NowDate": "2024-12-01")"));
+    const CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, yes());
+    QCOMPARE(int(r.kind), int(CloseResult::Done));
+    QCOMPARE(r.nowDate, QDate(2025, 1, 1));
+    QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2025, 1, 1));
+    QCOMPARE(num("SELECT Lastquan FROM V_MonOverGoods WHERE Mons = ?", {QDate(2025, 1, 1)}), 6.0);
+    QCOMPARE(num("SELECT Lastsum FROM V_MonOverGoods WHERE Mons = ?", {QDate(2025, 1, 1)}), 30.0);
+    QCOMPARE(num("SELECT IsSetAcc FROM B_GoodsOut"), 1.0);
+    QCOMPARE(num("SELECT Outsum FROM V_MonYwSum WHERE MonsQJ = '2024-12'"), 36.0);
+    const CloseResult back =
+        ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; });
+    QCOMPARE(int(back.kind), int(CloseResult::Done));
+    QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2024, 12, 1));
+}
+
+void TestMonthClose::refusals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unapproved bill") << "unapproved"
+                                     << "所选月度有未审核的单据，无法结账，点击确定查看！";
+    QTest::newRow("confirmation declined") << "declined"
+                                           << "";
+    QTest::newRow("negative stock")
+        << "negative"
+        << "当前库存存在负库存数据，系统禁止负库存结账！\r\r请检查即时库存表。";
+    QTest::newRow("negative stock allowed") << "negativeAllowed"
+                                            << "结账完成！ 当前业务月度期间：2024-02";
+    QTest::newRow("lock held") << "locked"
+                               << "其他用户正在进行月度结账或反结账，请稍后再试！";
+    QTest::newRow("period moved") << "moved"
+                                  << "当前业务期间已被其他用户改变，请重新结账！";
+}
+
+void TestMonthClose::refusals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const bool negative = kind.startsWith(QLatin1String("negative"));
+    QString actions = QStringLiteral(R"([
+      {"do": "save", "name": "a", "code": "CGRK",
+       "header": {"Billdate": "2024-01-08", "InBilltype": "采购入库", "InBilltypenum": 0, "GysNum": "S1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 1, "Price": 3}]},
+      {"do": "save", "name": "b", "code": "CGRK",
+       "header": {"Billdate": "2024-01-03", "InBilltype": "采购入库", "InBilltypenum": 0, "GysNum": "S1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 1, "Price": 3}]}
+      %1])")
+                          .arg(kind == QLatin1String("unapproved")
+                                   ? QString()
+                                   : QStringLiteral(R"(, {"do": "approve", "bill": "a"},
+                                                       {"do": "approve", "bill": "b"})"));
+    load(actions, negative ? QStringLiteral(R"(, "IsFStock": 1, "IsFStockOver": %1)")
+                                 .arg(kind == QLatin1String("negativeAllowed") ? 1 : 0)
+                           : QString());
+    if (negative) {
+        Bill out{QStringLiteral("XSCK"), {}, {}, {}, {}, {}};
+        out.header = {{QStringLiteral("Billdate"), QDate(2024, 1, 9)},
+                      {QStringLiteral("KhNum"), QStringLiteral("K1")},
+                      {QStringLiteral("OutBilltypenum"), 0}};
+        out.lines = {{{QStringLiteral("Goodsnum"), QStringLiteral("G2")},
+                      {QStringLiteral("Cknum"), QStringLiteral("C2")},
+                      {QStringLiteral("Units"), QStringLiteral("把")},
+                      {QStringLiteral("Quantity"), 2},
+                      {QStringLiteral("BasicQuan"), 2},
+                      {QStringLiteral("Price"), 4},
+                      {QStringLiteral("Unitsum"), 8}}};
+        Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+        const Outcome o = SaveAndApproveBill(db(), out, who);
+        QVERIFY2(o.ok, qPrintable(o.message));
+    }
+    std::unique_ptr<CloseLock> other;
+    QSqlDatabase second;
+    if (kind == QLatin1String("locked")) {
+        second = t->SecondConnection(QStringLiteral("other"));
+        other = std::make_unique<CloseLock>(second);
+        QVERIFY(other->held());
+    }
+    CloseQuestions ask = yes();
+    ask.missingPrices = [](std::vector<MissingPrice>& rows) {
+        for (MissingPrice& m : rows)
+            m.cbprice = 1;
+        return true;
+    };
+    if (kind == QLatin1String("declined"))
+        ask.confirm = [](const QString&) { return false; };
+    if (kind == QLatin1String("moved"))
+        ask.confirm = [&](const QString&) {
+            ExecSqlOn(db(), QStringLiteral("UPDATE Sys_Setup SET NowDate = '2024-03-01'"));
+            return true;
+        };
+    // Keys queued by approvals stay queued when the close stops before its
+    // drain.
+    const CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, ask);
+    QCOMPARE(r.message, message);
+    if (kind == QLatin1String("negativeAllowed")) {
+        QCOMPARE(int(r.kind), int(CloseResult::Done));
+        return;
+    }
+    QVERIFY(r.kind != CloseResult::Done);
+    if (kind == QLatin1String("unapproved")) {
+        QCOMPARE(int(r.kind), int(CloseResult::Unapproved));
+        QCOMPARE(int(r.unapproved.size()), 2);
+        QCOMPARE(r.unapproved[0].billdate, QDate(2024, 1, 3));
+        QCOMPARE(r.unapproved[1].billdate, QDate(2024, 1, 8));
+        QCOMPARE(r.unapproved[0].billtypenum, QStringLiteral("CGRK"));
+    }
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE IsSetAcc = 1"), 0.0);
+    QVERIFY(ScalarOn(db(), QStringLiteral("SELECT ClosingMonth FROM Sys_Setup")).isNull());
+    if (kind != QLatin1String("moved"))
+        QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2024, 1, 1));
+    QCOMPARE(num("SELECT COUNT(*) FROM Sys_logs WHERE Modname = '月度结账'"), 0.0);
+}
+
+void TestMonthClose::missingPrices()
+{
+    // No stock of G2: a sale in each warehouse waits for its cost.
+    load(QStringLiteral(R"([
+      {"do": "save", "name": "o1", "code": "XSCK",
+       "header": {"Billdate": "2024-01-09", "OutBilltype": "销售出库", "OutBilltypenum": 0, "KhNum": "K1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 2, "Price": 9},
+                 {"Goodsnum": "G2", "Cknum": "C2", "Quantity": 3, "Price": 9}]},
+      {"do": "approve", "bill": "o1", "answers": [true, true]},
+      {"do": "save", "name": "i1", "code": "CGRK",
+       "header": {"Billdate": "2024-01-20", "InBilltype": "采购入库", "InBilltypenum": 0, "GysNum": "S1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 2, "Price": 1}]},
+      {"do": "approve", "bill": "i1"}])"),
+         QStringLiteral(R"(, "IsFStock": 1, "IsFStockOver": 1)"));
+    std::vector<std::vector<double>> answers = {{0}, {-1}};
+    QStringList notices;
+    int asked = 0;
+    CloseQuestions ask = yes();
+    ask.notice = [&](const QString& s) { notices << s; };
+    ask.missingPrices = [&](std::vector<MissingPrice>& rows) {
+        ++asked;
+        if (rows.size() != 1 || rows[0].goodsnum != QLatin1String("G2") ||
+            rows[0].warehouses != QStringList{QStringLiteral("C2")})
+            return false;
+        if (answers.empty())
+            return false;
+        rows[0].cbprice = answers.front()[0];
+        answers.erase(answers.begin());
+        return true;
+    };
+    // C1's sale is costed by the later receipt; C2's waits. Prices of 0 and
+    // less are refused, and a cancel stops the close.
+    CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, ask);
+    QCOMPARE(int(r.kind), int(CloseResult::Cancelled));
+    QCOMPARE(r.message, QStringLiteral("有商品缺少成本价格，无法完成成本核算！终止结账！"));
+    QCOMPARE(asked, 3);
+    QCOMPARE(notices, (QStringList{QStringLiteral("第1行商品成本价格不能小于等于0！"),
+                                   QStringLiteral("第1行商品成本价格不能小于等于0！")}));
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsMoncb"), 0.0);
+    QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2024, 1, 1));
+
+    answers = {{4}};
+    r = CloseMonth(db(), QStringLiteral("Admin"), 2, ask);
+    QCOMPARE(int(r.kind), int(CloseResult::Done));
+    QCOMPARE(num("SELECT cbprice FROM Oth_GoodsMoncb WHERE Goodsnum = 'G2'"), 4.0);
+    QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK' AND cknum = 'C2'"),
+             12.0);
+    // A second entry of the month updates the stored price.
+    QCOMPARE(
+        int(ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; }).kind),
+        int(CloseResult::Done));
+    ExecSqlOn(db(), QStringLiteral("UPDATE V_GoodsAllList SET Outcbsum = 0 WHERE cknum = 'C2'"));
+    ExecSqlOn(db(), QStringLiteral("DELETE FROM Oth_GoodsMoncb"));
+    ExecSqlOn(db(), QStringLiteral("INSERT INTO Oth_GoodsMoncb (Goodsnum, cbprice, cbdate) VALUES "
+                                   "('G2', 1, '2024-01-01')"));
+    ApplyMissingPrices(db(), QDate(2024, 1, 1),
+                       {{QStringLiteral("G2"), {}, {}, {QStringLiteral("C2")}, 5}});
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsMoncb"), 1.0);
+    QCOMPARE(num("SELECT cbprice FROM Oth_GoodsMoncb"), 5.0);
+    QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK' AND cknum = 'C2'"),
+             15.0);
+}
+
+void TestMonthClose::negativeOpeningAdjusted()
+{
+    // 10 units worth -50 open the month; nothing moves.
+    load(QStringLiteral("[]"), {},
+         QStringLiteral(
+             R"({"Goodsnum": "G1", "Cknum": "C1", "Quantity": 10, "Price": -5, "Amount": -50})"));
+    std::vector<AdjustPrice> seen;
+    CloseQuestions ask = yes();
+    ask.adjustPrices = [&](std::vector<AdjustPrice>& rows) {
+        seen = rows;
+        for (AdjustPrice& a : rows)
+            a.cbprice = 3;
+        return true;
+    };
+    const CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, ask);
+    QCOMPARE(int(r.kind), int(CloseResult::Done));
+    QCOMPARE(int(seen.size()), 1);
+    QCOMPARE(seen[0].quan, 10.0);
+    QCOMPARE(seen[0].oldsum, -50.0);
+    QCOMPARE(seen[0].ckname, QStringLiteral("一号库"));
+    QCOMPARE(num("SELECT incbsum FROM V_GoodsAllList WHERE Colum3 = 'monsautotj'"), 80.0);
+    QCOMPARE(text("SELECT Billdate FROM V_GoodsAllList WHERE Colum3 = 'monsautotj'").left(10),
+             QStringLiteral("2024-01-31"));
+    QCOMPARE(num("SELECT Lastsum FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), 30.0);
+    QCOMPARE(num("SELECT Lastquan FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), 10.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1'"), 30.0);
+    QCOMPARE(num("SELECT LastSum FROM V_MonGoods WHERE Goodsnum = 'G1'"), 30.0);
+
+    // The reversal removes the row, queues its key and puts the stock back.
+    QCOMPARE(
+        int(ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; }).kind),
+        int(CloseResult::Done));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Colum3 = 'monsautotj'"), 0.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1'"), -50.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit WHERE goodsnum = 'G1'"), 1.0);
+
+    // Cancelling the adjustment does not stop the close.
+    ask.adjustPrices = [](std::vector<AdjustPrice>&) { return false; };
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, ask).kind), int(CloseResult::Done));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Colum3 = 'monsautotj'"), 0.0);
+    QCOMPARE(num("SELECT Lastsum FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), -50.0);
+}
+
+void TestMonthClose::postingsRefusedWhileClosing()
+{
+    load(QStringLiteral(R"([
+      {"do": "save", "name": "jan", "code": "CGRK",
+       "header": {"Billdate": "2024-01-08", "InBilltype": "采购入库", "InBilltypenum": 0, "GysNum": "S1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 1, "Price": 3}]},
+      {"do": "save", "name": "feb", "code": "CGRK",
+       "header": {"Billdate": "2024-02-08", "InBilltype": "采购入库", "InBilltypenum": 0, "GysNum": "S1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 1, "Price": 3}]}])"));
+    const QString jan = text("SELECT Billnum FROM B_GoodsIn WHERE Billdate = '2024-01-08'");
+    const QString feb = text("SELECT Billnum FROM B_GoodsIn WHERE Billdate = '2024-02-08'");
+    // Another client's close has set its mark.
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("closer"));
+    QVERIFY(SetClosingMark(other, QDate(2024, 1, 1)));
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    const QString closing = QStringLiteral("正在进行月度结账，该期间的单据暂时无法处理！");
+    Outcome o = ApproveBill(db(), QStringLiteral("CGRK"), jan, who);
+    QCOMPARE(o.message, closing);
+    QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {jan}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
+    o = DeleteBill(db(), QStringLiteral("CGRK"), jan, who);
+    QCOMPARE(o.message, closing);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn WHERE Billnum = ?", {jan}), 1.0);
+    // Next month's bill goes through.
+    QVERIFY(ApproveBill(db(), QStringLiteral("CGRK"), feb, who).ok);
+    // The close itself waits for the lock; the mark stays until cleared.
+    ClearClosingMark(other);
+    QVERIFY(ApproveBill(db(), QStringLiteral("CGRK"), jan, who).ok);
+}
+
+void TestMonthClose::staleMarkCleared()
+{
+    load(QString::fromUtf8(kShopActions));
+    QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
+    QVERIFY(!SetClosingMark(db(), QDate(2024, 2, 1))); // not the open month
+    {
+        // While another client's close holds the lock, the mark stays.
+        QSqlDatabase other = t->SecondConnection(QStringLiteral("closer"));
+        const CloseLock lock(other);
+        QVERIFY(lock.held());
+        QVERIFY(!ClearStaleClosingMark(db()));
+        QVERIFY(ReadAcctPeriod(db()).closingMonth.isValid());
+    }
+    QVERIFY(ClearStaleClosingMark(db()));
+    QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+    // A new close after a dead one gives the rows of one close.
+    QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 1.0);
+}
+
+void TestMonthClose::fixtureSteps()
+{
+    const std::vector<QJsonObject> out =
+        load(QStringLiteral(R"([
+      {"do": "save", "name": "o1", "code": "XSCK",
+       "header": {"Billdate": "2024-01-09", "OutBilltype": "销售出库", "OutBilltypenum": 0, "KhNum": "K1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C2", "Quantity": 3, "Price": 9}]},
+      {"do": "close month"},
+      {"do": "approve", "bill": "o1", "answers": [true]},
+      {"do": "close month", "prices": "cancel"},
+      {"do": "close month", "prices": {"G2": 0}},
+      {"do": "close month", "confirm": false},
+      {"do": "close month", "prices": {"G2": 2.5}},
+      {"do": "reverse month", "confirm": false},
+      {"do": "reverse month"},
+      {"do": "reverse month"}])"),
+             QStringLiteral(R"(, "IsFStock": 1, "IsFStockOver": 1)"));
+    QCOMPARE(int(out.size()), 10);
+    auto result = [&](int i) { return out[size_t(i)].value(QStringLiteral("result")).toString(); };
+    QCOMPARE(result(1), QStringLiteral("unapproved"));
+    QCOMPARE(out[1].value(QStringLiteral("unapproved")).toArray().size(), 1);
+    QCOMPARE(result(3), QStringLiteral("cancelled"));
+    QCOMPARE(result(4), QStringLiteral("cancelled"));
+    QVERIFY(out[4]
+                .value(QStringLiteral("asked"))
+                .toArray()
+                .contains(QStringLiteral("第1行商品成本价格不能小于等于0！")));
+    QCOMPARE(result(5), QStringLiteral("cancelled"));
+    QCOMPARE(result(6), QStringLiteral("done"));
+    QCOMPARE(out[6].value(QStringLiteral("nowDate")).toString(), QStringLiteral("2024-02-01"));
+    QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 7.5);
+    QCOMPARE(result(7), QStringLiteral("cancelled"));
+    QCOMPARE(result(8), QStringLiteral("done"));
+    QCOMPARE(result(9), QStringLiteral("refused"));
+    QCOMPARE(out[9].value(QStringLiteral("message")).toString(),
+             QStringLiteral("当前月度期间已是启用月度，无法反结账！"));
+}
+
+QTEST_GUILESS_MAIN(TestMonthClose)
+#include "tst_monthclose.moc"
