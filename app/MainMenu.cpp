@@ -338,7 +338,7 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item),
                      [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
         }
-        for (const char* item : {"z2", "z4", "z5", "z6"}) {
+        for (const char* item : {"z2", "z4", "z5", "z6", "j6"}) {
             const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
             h.insert(QLatin1String(item), [key] { OpenReportList(key, Reports::ConditionSet()); });
         }

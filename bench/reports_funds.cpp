@@ -53,6 +53,13 @@ const ReportBenchEntry kFunds({
          supplier(db, c);
          c.checks[QStringLiteral("goodsMx")] = true;
      }},
+    {QStringLiteral("zj_othio"), 0, {}},
+    {QStringLiteral("zj_zjdb"), 0, {}},
+    {QStringLiteral("zj_hx"), 0, {}},
+    {QStringLiteral("zj_cwtz"), 0, {}},
+    {QStringLiteral("zj_faremx"), 0, {}},
+    {QStringLiteral("zj_farehz"), 1, {}},
+    {QStringLiteral("tj_monywje"), 0, {}},
 });
 
 } // namespace

@@ -322,8 +322,9 @@ void addReceivableBalances()
     d.detail = false;
     d.exportToday = true;
     d.printLogs = false;
-    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
-                        {QStringLiteral("Bsee"), S("汇总数据")}};
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()}, {QStringLiteral("Bsee"), QString()}};
+    // 汇总数据: the customer's receivables summary of the server's month.
+    d.extraButtons = {{QStringLiteral("Bhzsj"), S("汇总数据")}};
     d.layouts = {{0,
                   d.title,
                   {{QStringLiteral("khnum"), S("客户编码"), 80},

@@ -14,12 +14,14 @@
 #include "TestDb.h"
 #include "Watchdog.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -39,6 +41,8 @@ private slots:
     void stoppedCustomersInRed();
     void statementLayoutSavedPerKind();
     void expenseItemsOfACategory();
+    void monthAmountsRunWhenOpened();
+    void receivableBalancesOpenTheMonthSummary();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -287,6 +291,50 @@ void TestFundsWindows::expenseItemsOfACategory()
     QVERIFY(Clerk::Show(mx));
     QCOMPARE(mx->Adofind->RecordCount(), 1);
     QCOMPARE(mx->Adofind->Value(0, QStringLiteral("Unitsum")).toDouble(), 20.0);
+}
+
+void TestFundsWindows::monthAmountsRunWhenOpened()
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("tj_monywje"), Reports::ConditionSet());
+    QVERIFY(Clerk::Show(w));
+    auto* years = w->findChild<QSpinBox*>(QStringLiteral("Years"));
+    auto* sMon = w->findChild<QComboBox*>(QStringLiteral("sMon"));
+    auto* eMon = w->findChild<QComboBox*>(QStringLiteral("eMon"));
+    const QDate today = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(years->value(), today.year());
+    QCOMPARE(sMon->currentText(), QStringLiteral("1"));
+    QCOMPARE(eMon->currentText(), QStringLiteral("12"));
+    QVERIFY(w->Adofind->IsOpen());
+    // The shop's 2024, typed into the year.
+    Clerk::TypeInto(years, QStringLiteral("2024"));
+    Clerk::Click(w->findChild<QPushButton*>(QStringLiteral("btfind")));
+    QCOMPARE(w->Adofind->RecordCount(), 2);
+    QCOMPARE(w->Adofind->Value(1, QStringLiteral("Mons")).toString(), QStringLiteral("2024年2月"));
+    QCOMPARE(w->Adofind->Value(1, QStringLiteral("faresum")).toDouble(), 70.0);
+    // From March: nothing in 2024 after February.
+    Clerk::Click(sMon);
+    Clerk::Key(Qt::Key_Escape);
+    Clerk::Key(Qt::Key_Down);
+    Clerk::Key(Qt::Key_Down);
+    QCOMPARE(sMon->currentText(), QStringLiteral("3"));
+    Clerk::Click(w->findChild<QPushButton*>(QStringLiteral("btfind")));
+    QCOMPARE(w->Adofind->RecordCount(), 0);
+}
+
+void TestFundsWindows::receivableBalancesOpenTheMonthSummary()
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("zj_yskye"), Reports::ConditionSet());
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->Adofind->RecordCount(), 3);
+    QVERIFY(Clerk::ClickCell(w->DBGridEh1, 1, QStringLiteral("khname")));
+    Clerk::Click(w->findChild<QToolButton*>(QStringLiteral("Bhzsj")));
+    TBaseMdifindGofrm* hz = ReportWindow(QStringLiteral("zj_yskhz"));
+    QVERIFY(hz);
+    QVERIFY(Clerk::Show(hz));
+    // The stopped customer, alone, with its kept balance.
+    QCOMPARE(hz->Adofind->RecordCount(), 1);
+    QCOMPARE(hz->Adofind->Value(0, QStringLiteral("khnum")).toString(), QStringLiteral("KH00002"));
+    QCOMPARE(hz->Adofind->Value(0, QStringLiteral("BalSum")).toDouble(), 50.0);
 }
 
 QTEST_MAIN(TestFundsWindows)
