@@ -37,12 +37,20 @@ const std::vector<UpgradeStep>& UpgradeSteps()
          }},
         // Points per goods category name the category and its parent as the
         // card-type editor writes them; rows already there keep their values.
+        // A set whose revision row was lost may already have the new names:
+        // only an old name is renamed.
         {5, true, "Z_MemberGSFA: Sortnum, Sortname renamed to GoodsSortnum, GoodsSort",
          [](const QSqlDatabase& db) {
-             MustExec(db, QStringLiteral(
+             const QSet<QString> have = ColumnsOf(db, QStringLiteral("Z_MemberGSFA"));
+             if (have.contains(QStringLiteral("sortnum")) &&
+                 !have.contains(QStringLiteral("goodssortnum")))
+                 MustExec(db,
+                          QStringLiteral(
                               "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortnum TO GoodsSortnum"));
-             MustExec(db, QStringLiteral(
-                              "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortname TO GoodsSort"));
+             if (have.contains(QStringLiteral("sortname")) &&
+                 !have.contains(QStringLiteral("goodssort")))
+                 MustExec(db, QStringLiteral(
+                                  "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortname TO GoodsSort"));
          }},
     };
     return steps;
