@@ -437,8 +437,9 @@ void addReconciliation()
 // ---- Receipts and payments overviews ----
 
 // One row per receipt (payment) bill, an advance refund counted negative,
-// and per other receipt (payment) of the settlement kind.
-QString moneyBills(bool get)
+// and per other receipt (payment) of the settlement kind. The type codes
+// and names of the rows are bound.
+SourceSql moneyBills(bool get)
 {
     const QString who =
         get ? QStringLiteral("Khname AS khname, KhNum AS khnum, khsortnum,"
@@ -450,18 +451,19 @@ QString moneyBills(bool get)
                                           " Entmen, Indate AS indate")
                                .arg(who);
     const QString f = get ? QStringLiteral("Get") : QStringLiteral("Pay");
-    return QStringLiteral(
-               "SELECT Billdate AS billdate, Billnum AS billnum, CAST('%1' AS TEXT) AS billtypenum,"
-               " CAST('%2' AS TEXT) AS billtype, %3Type AS %4type, %3Typenum AS %4typenum, %5,"
-               " CASE WHEN %3Typenum = 2 THEN 0 - %3Sum ELSE %3Sum END AS %4sum FROM Q_%3"
-               " UNION ALL SELECT Billdate, Billnum, CAST('%6' AS TEXT), CAST('%7' AS TEXT),"
-               " CAST('%8' AS TEXT), 0, %5, %3Sum FROM Q_ZjOth%3 WHERE Othbilltypenum = 0")
-        .arg(get ? QStringLiteral("XSSK") : QStringLiteral("CGFK"),
-             get ? QString::fromUtf8("收款单") : QString::fromUtf8("付款单"), f,
-             get ? QStringLiteral("get") : QStringLiteral("Pay"), common,
-             get ? QStringLiteral("QTSK") : QStringLiteral("QTFK"),
-             get ? QString::fromUtf8("其它收款单") : QString::fromUtf8("其它付款单"),
-             get ? QString::fromUtf8("收款结算") : QString::fromUtf8("付款结算"));
+    SourceSql out;
+    out.sql = QStringLiteral(
+                  "SELECT Billdate AS billdate, Billnum AS billnum, CAST(? AS TEXT) AS billtypenum,"
+                  " CAST(? AS TEXT) AS billtype, %1Type AS %2type, %1Typenum AS %2typenum, %3,"
+                  " CASE WHEN %1Typenum = 2 THEN 0 - %1Sum ELSE %1Sum END AS %2sum FROM Q_%1"
+                  " UNION ALL SELECT Billdate, Billnum, CAST(? AS TEXT), CAST(? AS TEXT),"
+                  " CAST(? AS TEXT), 0, %3, %1Sum FROM Q_ZjOth%1 WHERE Othbilltypenum = 0")
+                  .arg(f, get ? QStringLiteral("get") : QStringLiteral("Pay"), common);
+    out.binds = {get ? QStringLiteral("XSSK") : QStringLiteral("CGFK"),
+                 get ? S("收款单") : S("付款单"),
+                 get ? QStringLiteral("QTSK") : QStringLiteral("QTFK"),
+                 get ? S("其它收款单") : S("其它付款单"), get ? S("收款结算") : S("付款结算")};
+    return out;
 }
 
 void addMoneyOverviews()
@@ -476,7 +478,7 @@ void addMoneyOverviews()
         d.dialogCaption = get ? S("收款一览表查询条件选择") : S("付款一览表查询条件选择");
         d.dialogObjectName =
             get ? QStringLiteral("TFindZJ_GetCondfrm") : QStringLiteral("TFindZJ_PayCondfrm");
-        d.source = moneyBills(get);
+        d.sourceFn = [get](const ConditionSet&, int, Backend) { return moneyBills(get); };
         d.alias = QStringLiteral("a");
         const QString self = get ? QStringLiteral("XSSK") : QStringLiteral("CGFK");
         const QString oth = get ? QStringLiteral("QTSK") : QStringLiteral("QTFK");
