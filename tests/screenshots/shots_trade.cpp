@@ -9,6 +9,7 @@
 #include "Fixture.h"
 #include "GridDesignsAll.h"
 #include "ReportEngine.h"
+#include "ReportShots.h"
 #include "ScriptedUi.h"
 #include "ShotSave.h"
 #include "TestDb.h"
@@ -87,41 +88,25 @@ Reports::ConditionSet march()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qunsetenv("VELMORA_TEST_PG");
-    QApplication app(argc, argv);
-    if (app.arguments().size() != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const QString dir = app.arguments().at(1);
-    QDir().mkpath(dir);
-    RegisterAllGridDesigns();
-    Engine::InstallSqlFunctions();
-    TestDb db;
-    ScriptedUi ui;
-    QFile seed(QStringLiteral(VELMORA_REPORT_SEEDS "/trade.json"));
-    if (!seed.open(QIODevice::ReadOnly))
-        return 1;
-    Fixture::Run(db.dm->ADOConnMain, QJsonDocument::fromJson(seed.readAll()).object());
+    return RunReportShots(
+        argc, argv, QStringLiteral(VELMORA_REPORT_SEEDS "/trade.json"), [](const QString& dir) {
+            Reports::ConditionSet byCustomer = march();
+            byCustomer.SetList(0, 1, QStringLiteral("客户汇总"));
+            byCustomer.SetList(1, 0, QStringLiteral("全部"));
+            byCustomer.sh = Reports::ShState::Approved;
+            TBaseMdifindGofrm* hz = OpenReportList(QStringLiteral("xs_outhz"), byCustomer);
+            hz->resize(1000, 520);
+            g_ok = SaveShot(*hz, dir, "report-sales-by-customer.png") && g_ok;
 
-    Reports::ConditionSet byCustomer = march();
-    byCustomer.SetList(0, 1, QStringLiteral("客户汇总"));
-    byCustomer.SetList(1, 0, QStringLiteral("全部"));
-    byCustomer.sh = Reports::ShState::Approved;
-    TBaseMdifindGofrm* hz = OpenReportList(QStringLiteral("xs_outhz"), byCustomer);
-    hz->resize(1000, 520);
-    g_ok = SaveShot(*hz, dir, "report-sales-by-customer.png") && g_ok;
+            Reports::ConditionSet byGoods = march();
+            byGoods.SetList(0, 0, QStringLiteral("商品销售排行"));
+            shootWithDialog(OpenReportList(QStringLiteral("xs_outphb"), byGoods), "BChart", dir,
+                            "report-sales-ranking-pie.png");
 
-    Reports::ConditionSet byGoods = march();
-    byGoods.SetList(0, 0, QStringLiteral("商品销售排行"));
-    shootWithDialog(OpenReportList(QStringLiteral("xs_outphb"), byGoods), "BChart", dir,
-                    "report-sales-ranking-pie.png");
-
-    Reports::ConditionSet all = march();
-    all.SetList(0, 0, QStringLiteral("全部"));
-    shootWithDialog(OpenReportList(QStringLiteral("cg_cgfklist"), all), "BtList", dir,
-                    "report-purchase-payments.png");
-    return g_ok ? 0 : 1;
+            Reports::ConditionSet all = march();
+            all.SetList(0, 0, QStringLiteral("全部"));
+            shootWithDialog(OpenReportList(QStringLiteral("cg_cgfklist"), all), "BtList", dir,
+                            "report-purchase-payments.png");
+            return g_ok;
+        });
 }
