@@ -379,6 +379,20 @@ MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month,
     return s;
 }
 
+namespace {
+// A summary row's values: its keys, its amounts in column order, then the
+// closing time.
+template <class Amounts>
+Binds amountsRow(Binds keys, const Amounts& amounts, const QVariant& closed)
+{
+    for (double x : amounts)
+        keys << x;
+    keys << closed;
+    return keys;
+}
+
+} // namespace
+
 void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
 {
     for (const char* t :
@@ -395,10 +409,7 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                  vals);
     };
     {
-        Binds v{s.monsQJ};
-        for (double x : s.allSum)
-            v << x;
-        v << s.overTime;
+        const Binds v = amountsRow({s.monsQJ}, s.allSum, s.overTime);
         insert(QStringLiteral("V_MonAllSum"),
                {QStringLiteral("MonsQJ"), QStringLiteral("QcStocksum"),
                 QStringLiteral("NowStockInsum"), QStringLiteral("NowStockOutsum"),
@@ -423,10 +434,7 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                {s.monsQJ, p.khnum, p.gysnum, p.first, p.now, p.settled, p.last, s.overDate});
     }
     for (const MonthSummaries::Goods& g : s.goods) {
-        Binds v{s.monsQJ, g.goodsnum};
-        for (double x : g.v)
-            v << x;
-        v << s.overDate;
+        const Binds v = amountsRow({s.monsQJ, g.goodsnum}, g.v, s.overDate);
         insert(QStringLiteral("V_MonGoods"),
                {QStringLiteral("MonsQJ"), QStringLiteral("Goodsnum"), QStringLiteral("FirQuan"),
                 QStringLiteral("Firsum"), QStringLiteral("InQuan"), QStringLiteral("InSum"),
@@ -435,10 +443,7 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                v);
     }
     {
-        Binds v{s.monsQJ};
-        for (double x : s.jyzk)
-            v << x;
-        v << s.overDate;
+        const Binds v = amountsRow({s.monsQJ}, s.jyzk, s.overDate);
         insert(QStringLiteral("V_MonJyzk"),
                {QStringLiteral("MonsQJ"),  QStringLiteral("Xssr"),  QStringLiteral("Xscb"),
                 QStringLiteral("XSLr"),    QStringLiteral("Qtrk"),  QStringLiteral("QTck"),
@@ -453,20 +458,14 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
     if (s.hasBusiness) {
         QStringList cols{QStringLiteral("MonsQJ")};
         cols << MonthBusinessColumnNames() << QStringLiteral("OverDate");
-        Binds v{s.monsQJ};
-        for (double x : s.business.amounts)
-            v << x;
-        v << s.overDate;
+        const Binds v = amountsRow({s.monsQJ}, s.business.amounts, s.overDate);
         insert(QStringLiteral("V_MonYwSum"), cols, v);
     } else {
         insert(QStringLiteral("V_MonYwSum"), {QStringLiteral("MonsQJ"), QStringLiteral("OverDate")},
                {s.monsQJ, s.overDate});
     }
     if (s.hasSales) {
-        Binds v{s.monsQJ};
-        for (double x : s.sales)
-            v << x;
-        v << s.overDate;
+        const Binds v = amountsRow({s.monsQJ}, s.sales, s.overDate);
         insert(QStringLiteral("V_MonXsSum"),
                {QStringLiteral("MonsQJ"), QStringLiteral("Xsquan"), QStringLiteral("Xssum"),
                 QStringLiteral("Xscbsum"), QStringLiteral("backQuan"), QStringLiteral("backsum"),
