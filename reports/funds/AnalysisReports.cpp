@@ -52,25 +52,34 @@ void monthRows(const ComputedRun& r, DataSet& out)
     }
 }
 
-void addMonthAmounts()
+// A statement of a year and a span of its months, one row per month with
+// business, with the year-and-month bar of its window and running when
+// opened.
+ReportDef yearMonthDef(const char* key, const char* title, const char* object, ComputeFn rows)
 {
     ReportDef d;
-    d.key = QStringLiteral("tj_monywje");
-    d.title = S("月度业务金额表");
+    d.key = QLatin1String(key);
+    d.title = S(title);
     d.caption = d.title;
-    d.objectName = QStringLiteral("TFindTj_MonywjeListfrm");
-    d.dateBar = DateBar::Hidden;
-    d.compute = monthRows;
+    d.objectName = QLatin1String(object);
+    d.dateBar = DateBar::YearMonths;
+    d.compute = std::move(rows);
     d.groupings = {Grouping{}};
     d.costKey = true;
-    d.unsorted = true;
     d.runAtOnce = true;
-    d.countText.clear();
-    d.printLogs = false;
     d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
                         {QStringLiteral("Bref"), QString()},
                         {QStringLiteral("BMxSee"), QString()},
                         {QStringLiteral("Bsee"), QString()}};
+    return d;
+}
+
+void addMonthAmounts()
+{
+    ReportDef d = yearMonthDef("tj_monywje", "月度业务金额表", "TFindTj_MonywjeListfrm", monthRows);
+    d.unsorted = true;
+    d.countText.clear();
+    d.printLogs = false;
     std::vector<LayoutCol> cols{{QStringLiteral("Mons"), S("月份"), 90}};
     const QStringList& names = Engine::MonthBusinessColumnNames();
     for (int i = 0; i < names.size(); ++i)
@@ -272,21 +281,9 @@ void operatingRows(const ComputedRun& r, DataSet& out)
 
 void addMonthOperating()
 {
-    ReportDef d;
-    d.key = QStringLiteral("tj_monjyzk");
-    d.title = S("月度经营状况表");
-    d.caption = d.title;
-    d.objectName = QStringLiteral("TFindTj_MonjyzkListfrm");
-    d.dateBar = DateBar::YearMonths;
-    d.compute = operatingRows;
-    d.groupings = {Grouping{}};
-    d.costKey = true;
+    ReportDef d =
+        yearMonthDef("tj_monjyzk", "月度经营状况表", "TFindTj_MonjyzkListfrm", operatingRows);
     d.rowNumbers = false;
-    d.runAtOnce = true;
-    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
-                        {QStringLiteral("Bref"), QString()},
-                        {QStringLiteral("BMxSee"), QString()},
-                        {QStringLiteral("Bsee"), QString()}};
     auto col = [](const char* f, const char* c) {
         return LayoutCol{QLatin1String(f), S(c), 80, true, QStringLiteral("s")};
     };
