@@ -1,5 +1,6 @@
 #include "CardOp.h"
 
+#include "CardInfo.h"
 #include "CardPassword.h"
 #include "DialogExec.h"
 #include "Dialogs.h"
@@ -51,14 +52,7 @@ const ModeInfo* modeInfo(const QString& mode)
     return nullptr;
 }
 
-QLineEdit* shown(QWidget* parent, const char* object)
-{
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(QLatin1String(object));
-    b->setReadOnly(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
+const auto shown = ShownBox;
 
 QLineEdit* entry(QWidget* parent, const char* object)
 {
@@ -117,75 +111,15 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
             [] { OpenHelpTopic(QStringLiteral("htm/卡状态管理.htm")); });
 
     auto* v = new QVBoxLayout(fieldsPanel);
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("会员卡号*："), fieldsPanel));
-    Cardnum = entry(fieldsPanel, "Cardnum");
-    Cardnum->setToolTip(QStringLiteral("双击选择会员"));
-    top->addWidget(Cardnum, 1);
-    btquery = new QPushButton(QStringLiteral("查询"), fieldsPanel);
-    btquery->setObjectName(QStringLiteral("btquery"));
-    btquery->setAutoDefault(false);
-    top->addWidget(btquery);
-    typeLabel = new QLabel(QStringLiteral("卡类型："), fieldsPanel);
-    typeLabel->setObjectName(QStringLiteral("typeLabel"));
-    top->addWidget(typeLabel, 1);
+    card = new CardInfoPanel(fieldsPanel);
+    v->addWidget(card);
     opLabel = new QLabel(m_opName, fieldsPanel);
     opLabel->setObjectName(QStringLiteral("opLabel"));
     QFont f = opLabel->font();
     f.setBold(true);
     opLabel->setFont(f);
-    top->addWidget(opLabel);
-    v->addLayout(top);
-
-    auto* personBox = new QGroupBox(QStringLiteral("会员信息"), fieldsPanel);
-    Rows person(personBox);
-    Hyname = shown(personBox, "Hyname");
-    sex = shown(personBox, "sex");
-    zjnum = shown(personBox, "zjnum");
-    Phone = shown(personBox, "Phone");
-    tel = shown(personBox, "tel");
-    gzdw = shown(personBox, "gzdw");
-    Hyadd = shown(personBox, "Hyadd");
-    email = shown(personBox, "email");
-    srfw = shown(personBox, "srfw");
-    Linkkhname = shown(personBox, "Linkkhname");
-    qq = shown(personBox, "qq");
-    rem = shown(personBox, "rem");
-    Colum1 = shown(personBox, "Colum1");
-    Colum2 = shown(personBox, "Colum2");
-    Colum3 = shown(personBox, "Colum3");
-    person.Add("会员姓名：", Hyname);
-    person.Add("性    别：", sex);
-    person.Add("证件号：", zjnum);
-    person.Add("手机：", Phone);
-    person.Add("固定电话：", tel);
-    person.Add("工作单位：", gzdw);
-    person.Add("住址：", Hyadd);
-    person.Add("Email：", email);
-    person.Add("收入范围：", srfw);
-    person.Add("关联客户：", Linkkhname);
-    person.Add("QQ/MSN：", qq);
-    person.Add("备注：", rem);
-    person.Add("自定义1：", Colum1);
-    person.Add("自定义2：", Colum2);
-    person.Add("自定义3：", Colum3);
-    v->addWidget(personBox);
-
-    auto* stateBox = new QGroupBox(QStringLiteral("卡状态"), fieldsPanel);
-    Rows state(stateBox);
-    Cardzt = shown(stateBox, "Cardzt");
-    Nowjfsum = shown(stateBox, "Nowjfsum");
-    Nowczsum = shown(stateBox, "Nowczsum");
-    fkdate = shown(stateBox, "fkdate");
-    yxdate = shown(stateBox, "yxdate");
-    Nowcssum = shown(stateBox, "Nowcssum");
-    state.Add("卡状态：", Cardzt);
-    state.Add("当前积分：", Nowjfsum);
-    state.Add("当前储值：", Nowczsum);
-    state.Add("发卡日期：", fkdate);
-    state.Add("有效期：", yxdate);
-    state.Add(" 可用次数：", Nowcssum);
-    v->addWidget(stateBox);
+    if (auto* top = qobject_cast<QBoxLayout*>(card->layout()->itemAt(0)->layout()))
+        top->addWidget(opLabel);
 
     remarkPanel = new QGroupBox(QStringLiteral("备注信息"), fieldsPanel);
     remarkPanel->setObjectName(QStringLiteral("remarkPanel"));
@@ -249,7 +183,7 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
         p->setEchoMode(QLineEdit::Password);
         p->installEventFilter(this);
         connect(p, &QLineEdit::returnPressed, this, [this] {
-            if (!m_isQuery)
+            if (!card->Queried())
                 RunAction([this] { QueryCard(); });
         });
     }
@@ -288,10 +222,10 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
         moneyPanel->show();
     }
 
-    Cardnum->installEventFilter(this);
-    connect(Cardnum, &QLineEdit::returnPressed, this,
+    connect(card->Cardnum, &QLineEdit::returnPressed, this,
             [this] { RunAction([this] { QueryCard(); }); });
-    OnClick(btquery, this, [this] { QueryCard(); });
+    connect(card, &CardInfoPanel::PickRequested, this, [this] { RunAction([this] { pickCard(); }); });
+    OnClick(card->btquery, this, [this] { QueryCard(); });
     OnClick(bankButton, this, [this] {
         const QString code = SelectBank(windowTitle());
         if (code.isEmpty())
@@ -310,19 +244,19 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     resize(600, mode == QLatin1String("xk") ? 600 : 540);
 
     if (source == 1) {
-        Cardnum->setText(cardnum.trimmed());
-        Cardnum->setEnabled(false);
-        btquery->setEnabled(false);
+        card->Cardnum->setText(cardnum.trimmed());
+        card->Cardnum->setEnabled(false);
+        card->btquery->setEnabled(false);
         QueryCard();
     } else {
-        Cardnum->setFocus();
+        card->Cardnum->setFocus();
     }
 }
 
 bool TZ_MemberEditfrm::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonDblClick && m_source == 2 &&
-        (watched == Cardnum || watched == OldPsw || watched == NewPsw || watched == NewPsw2)) {
+        (watched == OldPsw || watched == NewPsw || watched == NewPsw2)) {
         RunAction([this] { pickCard(); });
         return true;
     }
@@ -331,84 +265,44 @@ bool TZ_MemberEditfrm::eventFilter(QObject* watched, QEvent* e)
 
 void TZ_MemberEditfrm::pickCard()
 {
-    QString name, card;
-    SelectMember(0, name, card);
-    if (card.isEmpty())
+    QString name, cardnum;
+    SelectMember(0, name, cardnum);
+    if (cardnum.isEmpty())
         return;
-    Cardnum->setText(card);
+    card->Cardnum->setText(cardnum);
     QueryCard();
-}
-
-void TZ_MemberEditfrm::clearShown()
-{
-    for (QLineEdit* b : {Hyname, sex, zjnum, Phone, tel, gzdw, Hyadd, email, srfw, Linkkhname, qq,
-                         rem, Colum1, Colum2, Colum3, Cardzt, Nowjfsum, Nowczsum, fkdate, yxdate,
-                         Nowcssum, NewYxdate, NewCs})
-        b->clear();
-    typeLabel->setText(QStringLiteral("卡类型："));
 }
 
 void TZ_MemberEditfrm::QueryCard()
 {
-    const QString card = Cardnum->text().trimmed();
-    if (card.isEmpty())
-        Refuse(QStringLiteral("请输入卡号或选择会员后再点击查询按钮！"));
-    const QSqlDatabase db = DmFrm->ADOConnMain;
-    Engine::Members::CheckCardExpiry(db, card);
-    QSqlQuery q = RunQuery(db, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?"), {card});
-    if (!q.next()) {
-        m_queried.clear();
-        m_isQuery = false;
-        clearShown();
-        Cardnum->setFocus();
-        Refuse(QStringLiteral("无此卡号会员！请重新录入！"));
-    }
-    const QSqlRecord r = q.record();
-    auto v = [&r](const char* f) { return r.value(QLatin1String(f)).toString().trimmed(); };
-    m_queried = v("Cardnum");
-    m_isQuery = true;
-    m_state = r.value(QStringLiteral("Ztnum")).toInt();
-    m_name = v("Hyname");
-    m_storedPsw = v("CardPsw");
+    NewYxdate->clear();
+    NewCs->clear();
+    card->Query();
+    const QSqlRecord& r = card->Row();
+    m_name = r.value(QStringLiteral("Hyname")).toString().trimmed();
+    m_storedPsw = r.value(QStringLiteral("CardPsw")).toString().trimmed();
     m_yxq = r.value(QStringLiteral("IsYxq")).toInt() != 0;
     m_yxcs = r.value(QStringLiteral("IsYxcs")).toInt() != 0;
     m_cs = r.value(QStringLiteral("CsSum")).toDouble();
     m_end = StoredDate(r.value(QStringLiteral("YxEdate")));
-    typeLabel->setText(QStringLiteral("卡类型：") + v("Membertype"));
-    const std::pair<QLineEdit*, const char*> texts[] = {
-        {Hyname, "Hyname"}, {sex, "sex"},     {zjnum, "zjnum"},   {Phone, "Phone"},
-        {tel, "tel"},       {gzdw, "gzdw"},   {Hyadd, "Hyadd"},   {email, "email"},
-        {srfw, "srfw"},     {qq, "qq"},       {rem, "rem"},       {Colum1, "Colum1"},
-        {Colum2, "Colum2"}, {Colum3, "Colum3"}, {Linkkhname, "Linkkhname"}, {Cardzt, "ztname"}};
-    for (const auto& [b, f] : texts)
-        b->setText(v(f));
-    Nowjfsum->setText(FormatDian(r.value(QStringLiteral("Jfsum")).toDouble(), 2));
-    Nowczsum->setText(FormatDian(r.value(QStringLiteral("Czsum")).toDouble(), 2));
-    const QDate cr = StoredDate(r.value(QStringLiteral("crdate")));
-    fkdate->setText(cr.isValid() ? cr.toString(Qt::ISODate) : QString());
-    yxdate->setText(m_yxq && m_end.isValid() ? m_end.toString(Qt::ISODate) : QString());
-    Nowcssum->setText(m_yxcs ? FixNumText(QString::number(m_cs)) : QString());
-    QPalette pal = Cardzt->palette();
-    pal.setColor(QPalette::Text, m_state == 1 ? Qt::black : Qt::red);
-    Cardzt->setPalette(pal);
     Btadd->setEnabled(true);
     if (m_mode == QLatin1String("xk")) {
         XkDays->setEnabled(m_yxq);
         XkCs->setEnabled(m_yxcs);
         RenewChanged();
     }
+    const int state = card->State();
     bool ok = true;
     if (m_mode == QLatin1String("gs") || m_mode == QLatin1String("cz") ||
         m_mode == QLatin1String("hk") || m_mode == QLatin1String("tk"))
-        ok = m_state == 1;
+        ok = state == 1;
     else if (m_mode == QLatin1String("xk"))
-        ok = m_state == 1 || m_state == 5;
+        ok = state == 1 || state == 5;
     else if (m_mode == QLatin1String("jg"))
-        ok = m_state == 2;
+        ok = state == 2;
     if (!ok) {
         Btadd->setEnabled(false);
-        ShowInfo(QStringLiteral("当前卡状态为：\" ") + v("ztname") + QStringLiteral(" \"无法执行") +
-                 m_opName + QStringLiteral("！"));
+        ShowInfo(card->StateRefusal(m_opName));
     }
 }
 
@@ -426,7 +320,7 @@ bool TZ_MemberEditfrm::askPassword(QString& typed)
     typed.clear();
     if (m_storedPsw.isEmpty())
         return true;
-    if (CheckCardPassword(m_queried, &typed))
+    if (CheckCardPassword(card->Card(), &typed))
         return true;
     ShowInfo(QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后再试！"));
     return false;
@@ -434,16 +328,12 @@ bool TZ_MemberEditfrm::askPassword(QString& typed)
 
 void TZ_MemberEditfrm::onSave()
 {
-    if (!m_isQuery)
-        Refuse(QStringLiteral("请执行卡信息查询操作后再进行处理！"));
-    if (Cardnum->text().trimmed() != m_queried) {
-        Cardnum->setFocus();
-        Refuse(QStringLiteral("会员卡号被修改请重新执行查询操作！ "));
-    }
+    card->CheckStillQueried();
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const QString user = PubState.Username;
-    const QString card = m_queried;
-    const QString who = QStringLiteral("会员卡号：") + card + QStringLiteral(",会员姓名：") + m_name;
+    const QString cardnum = card->Card();
+    const QString who =
+        QStringLiteral("会员卡号：") + cardnum + QStringLiteral(",会员姓名：") + m_name;
     auto confirm = [](const QString& op, const QString& rest) {
         return MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
                       QStringLiteral("确认执行 \" ") + op + QStringLiteral(" \" 操作吗？\r\r") +
@@ -465,11 +355,11 @@ void TZ_MemberEditfrm::onSave()
     if (m_mode == QLatin1String("gs")) {
         if (!confirm(QStringLiteral("挂失"), who) || !askPassword(typed))
             return;
-        o = Members::ReportLost(db, card, Nowrem->text().trimmed(), typed, user);
+        o = Members::ReportLost(db, cardnum, Nowrem->text().trimmed(), typed, user);
     } else if (m_mode == QLatin1String("jg")) {
         if (!confirm(QStringLiteral("解挂"), who))
             return;
-        o = Members::Recover(db, card, Nowrem->text().trimmed(), user);
+        o = Members::Recover(db, cardnum, Nowrem->text().trimmed(), user);
     } else if (m_mode == QLatin1String("hk")) {
         const QString fresh = NewCardnum->text().trimmed();
         auto refuse = [this](const char* text) {
@@ -478,24 +368,24 @@ void TZ_MemberEditfrm::onSave()
         };
         if (fresh.isEmpty())
             refuse("请录入新卡卡号！");
-        if (fresh == card)
+        if (fresh == cardnum)
             refuse("新卡卡号不能与原卡卡号相同！");
         if (HasRow(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Cardnum = ?"), {fresh}))
             refuse("新卡卡号已被使用请重新录入！");
         if (!confirm(QStringLiteral("换卡"),
-                     QStringLiteral("会员卡号：") + card + QStringLiteral(",会员姓名：") + m_name +
+                     QStringLiteral("会员卡号：") + cardnum + QStringLiteral(",会员姓名：") + m_name +
                          QStringLiteral("\r\r新卡卡号：") + fresh) ||
             !askPassword(typed))
             return;
-        o = Members::ChangeCard(db, card, fresh, typed, user);
+        o = Members::ChangeCard(db, cardnum, fresh, typed, user);
     } else if (m_mode == QLatin1String("tk")) {
         GetSum->setText(FixNumText(GetSum->text()));
         mustAccount(QStringLiteral("存在退卡，必须选择结算账户！"));
         if (!confirm(QStringLiteral("退卡"),
-                     QStringLiteral("会员卡号：") + card + QStringLiteral(",会员信息将被删除")) ||
+                     QStringLiteral("会员卡号：") + cardnum + QStringLiteral(",会员信息将被删除")) ||
             !askPassword(typed))
             return;
-        o = Members::TakeBack(db, card, money, typed, user);
+        o = Members::TakeBack(db, cardnum, money, typed, user);
     } else if (m_mode == QLatin1String("xk")) {
         for (QLineEdit* b : {XkDays, XkCs, GetSum})
             b->setText(FixNumText(b->text()));
@@ -512,7 +402,7 @@ void TZ_MemberEditfrm::onSave()
                                                 XkDays->text() + QStringLiteral(",有效截止日期：") +
                                                 NewYxdate->text()))
             return;
-        o = Members::Renew(db, card, XkDays->text().toInt(), money, user);
+        o = Members::Renew(db, cardnum, XkDays->text().toInt(), money, user);
     } else if (m_mode == QLatin1String("psdedit") || m_mode == QLatin1String("psdcz")) {
         const bool edit = m_mode == QLatin1String("psdedit");
         if (edit && !Engine::Members::CardPasswordMatches(m_storedPsw, OldPsw->text()))
@@ -531,8 +421,8 @@ void TZ_MemberEditfrm::onSave()
             NewPsw->setFocus();
             return;
         }
-        o = edit ? Members::ChangePassword(db, card, OldPsw->text(), NewPsw->text(), user)
-                 : Members::ResetPassword(db, card, NewPsw->text(), user);
+        o = edit ? Members::ChangePassword(db, cardnum, OldPsw->text(), NewPsw->text(), user)
+                 : Members::ResetPassword(db, cardnum, NewPsw->text(), user);
     } else {
         return; // stored value and points have dialogs of their own
     }

@@ -6,6 +6,7 @@
 
 #include "BaseModzlAdd.h"
 
+class CardInfoPanel;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,13 +27,8 @@ public:
     TZ_MemberEditfrm(const QString& mode, const QString& cardnum, int source,
                      QWidget* parent = nullptr);
 
-    QLineEdit* Cardnum;
-    QPushButton* btquery; // "查询"
-    QLabel* typeLabel;    // "卡类型：" + the type's name
-    QLabel* opLabel;      // the operation's name
-    QLineEdit *Hyname, *sex, *zjnum, *Phone, *tel, *gzdw, *Hyadd, *email, *srfw, *Linkkhname,
-        *qq, *rem, *Colum1, *Colum2, *Colum3;
-    QLineEdit *Cardzt, *Nowjfsum, *Nowczsum, *fkdate, *yxdate, *Nowcssum;
+    CardInfoPanel* card; // the card number, its type, holder and state
+    QLabel* opLabel;     // the operation's name
     QGroupBox *remarkPanel, *newCardPanel, *moneyPanel, *renewPanel, *passwordPanel;
     QLineEdit *Nowrem, *NewCardnum, *GetSum, *bankname, *CzSum, *XkDays, *NewYxdate, *XkCs,
         *NewCs, *OldPsw, *NewPsw, *NewPsw2;
@@ -50,7 +46,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void clearShown();
     void pickCard();
     // The card's password when it has one: false (and the refusal shown)
     // when the operator did not type it.
@@ -58,9 +53,6 @@ private:
     const QString m_mode;
     const int m_source;
     QString m_opName;
-    QString m_queried; // the card number last queried
-    bool m_isQuery = false;
-    int m_state = 0;
     QString m_banknum;
     QString m_name, m_storedPsw;
     QDate m_end;
