@@ -513,14 +513,12 @@ Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString
             db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {cardnum.trimmed()});
         if (c.isEmpty())
-            throw Refused(QStringLiteral(
-                "该会员信息已被其他用户删除或修改，请点击刷新后重试！"));
+            throw Refused(QStringLiteral("该会员信息已被其他用户删除或修改，请点击刷新后重试！"));
         const QString card = S(c, "Cardnum");
         if (Exists(db, QStringLiteral("SELECT 1 FROM B_Member WHERE Cardnum = ?"), {card}))
             throw Refused(QStringLiteral("该会员卡已有操作信息，不能删除！"));
         MustExec(db, QStringLiteral("DELETE FROM Z_Member WHERE Cardnum = ?"), {card});
-        log(db, user, "会员资料", QStringLiteral("删除会员"),
-            QStringLiteral("会员卡号：") + card);
+        log(db, user, "会员资料", QStringLiteral("删除会员"), QStringLiteral("会员卡号：") + card);
         return card;
     });
 }

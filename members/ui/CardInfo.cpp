@@ -33,8 +33,7 @@ void addPairs(QGroupBox* box, const std::vector<std::pair<const char*, QWidget*>
     auto* g = new QGridLayout(box);
     int n = 0;
     for (const auto& [label, w] : pairs) {
-        g->addWidget(new QLabel(QString::fromUtf8(label), box), n / 2, (n % 2) * 2,
-                     Qt::AlignRight);
+        g->addWidget(new QLabel(QString::fromUtf8(label), box), n / 2, (n % 2) * 2, Qt::AlignRight);
         g->addWidget(w, n / 2, (n % 2) * 2 + 1);
         ++n;
     }
@@ -124,9 +123,9 @@ void CardInfoPanel::Clear()
     m_queried = false;
     m_card.clear();
     m_row = QSqlRecord();
-    for (QLineEdit* b : {Hyname, sex, zjnum, Phone, tel, gzdw, Hyadd, email, srfw, Linkkhname, qq,
-                         rem, Colum1, Colum2, Colum3, Cardzt, Nowjfsum, Nowczsum, fkdate, yxdate,
-                         Nowcssum})
+    for (QLineEdit* b : {Hyname, sex,    zjnum,      Phone,    tel,    gzdw,   Hyadd,
+                         email,  srfw,   Linkkhname, qq,       rem,    Colum1, Colum2,
+                         Colum3, Cardzt, Nowjfsum,   Nowczsum, fkdate, yxdate, Nowcssum})
         b->clear();
     typeLabel->setText(QStringLiteral("卡类型："));
 }

@@ -24,8 +24,8 @@ public:
     QLineEdit* Cardnum;
     QPushButton* btquery; // "查询"
     QLabel* typeLabel;    // "卡类型：" + the type's name
-    QLineEdit *Hyname, *sex, *zjnum, *Phone, *tel, *gzdw, *Hyadd, *email, *srfw, *Linkkhname,
-        *qq, *rem, *Colum1, *Colum2, *Colum3;
+    QLineEdit *Hyname, *sex, *zjnum, *Phone, *tel, *gzdw, *Hyadd, *email, *srfw, *Linkkhname, *qq,
+        *rem, *Colum1, *Colum2, *Colum3;
     QLineEdit *Cardzt, *Nowjfsum, *Nowczsum, *fkdate, *yxdate, *Nowcssum;
 
     // Reads the card of the number box after its expiry test and shows it.

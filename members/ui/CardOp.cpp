@@ -36,10 +36,10 @@ struct ModeInfo
     const char* button; // the save button's caption
 };
 const ModeInfo kModes[] = {
-    {"gs", "挂失处理", "确认挂失"},       {"jg", "解挂处理", "确认解挂"},
-    {"hk", "换卡操作", "确认换卡"},       {"tk", "退卡操作", "确认退卡"},
-    {"xk", "续卡操作", "确认续卡"},       {"psdedit", "密码修改", "确认修改"},
-    {"psdcz", "密码重置", "确认重置"},    {"cz", "储值操作", "确认储值"},
+    {"gs", "挂失处理", "确认挂失"},         {"jg", "解挂处理", "确认解挂"},
+    {"hk", "换卡操作", "确认换卡"},         {"tk", "退卡操作", "确认退卡"},
+    {"xk", "续卡操作", "确认续卡"},         {"psdedit", "密码修改", "确认修改"},
+    {"psdcz", "密码重置", "确认重置"},      {"cz", "储值操作", "确认储值"},
     {"czedit", "储值金额调整", "确认调整"}, {"jfdh", "积分兑换", "确认兑换"},
     {"jfedit", "积分调整", "确认调整"},
 };
@@ -97,9 +97,9 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     ModName = QStringLiteral("状态管理");
     const ModeInfo* info = modeInfo(mode);
     m_opName = info ? QString::fromUtf8(info->name) : QString();
-    setWindowTitle(QStringLiteral("会员日常操作") +
-                   (mode == QLatin1String("cz") ? QStringLiteral("-储值")
-                                                : QStringLiteral("-") + m_opName));
+    setWindowTitle(QStringLiteral("会员日常操作") + (mode == QLatin1String("cz")
+                                                         ? QStringLiteral("-储值")
+                                                         : QStringLiteral("-") + m_opName));
     cb1->hide();
     Btadd->setText(info ? QString::fromUtf8(info->button) : QString());
     Btclose->setText(QStringLiteral("关闭"));
@@ -107,8 +107,7 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     bthelp->setObjectName(QStringLiteral("bthelp"));
     bthelp->move(10, Btadd->y());
     bthelp->setAutoDefault(false);
-    OnClick(bthelp, this,
-            [] { OpenHelpTopic(QStringLiteral("htm/卡状态管理.htm")); });
+    OnClick(bthelp, this, [] { OpenHelpTopic(QStringLiteral("htm/卡状态管理.htm")); });
 
     auto* v = new QVBoxLayout(fieldsPanel);
     card = new CardInfoPanel(fieldsPanel);
@@ -224,7 +223,8 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
 
     connect(card->Cardnum, &QLineEdit::returnPressed, this,
             [this] { RunAction([this] { QueryCard(); }); });
-    connect(card, &CardInfoPanel::PickRequested, this, [this] { RunAction([this] { pickCard(); }); });
+    connect(card, &CardInfoPanel::PickRequested, this,
+            [this] { RunAction([this] { pickCard(); }); });
     OnClick(card->btquery, this, [this] { QueryCard(); });
     OnClick(bankButton, this, [this] {
         const QString code = SelectBank(windowTitle());
@@ -322,7 +322,8 @@ bool TZ_MemberEditfrm::askPassword(QString& typed)
         return true;
     if (CheckCardPassword(card->Card(), &typed))
         return true;
-    ShowInfo(QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后再试！"));
+    ShowInfo(
+        QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后再试！"));
     return false;
 }
 
@@ -372,17 +373,17 @@ void TZ_MemberEditfrm::onSave()
             refuse("新卡卡号不能与原卡卡号相同！");
         if (HasRow(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Cardnum = ?"), {fresh}))
             refuse("新卡卡号已被使用请重新录入！");
-        if (!confirm(QStringLiteral("换卡"),
-                     QStringLiteral("会员卡号：") + cardnum + QStringLiteral(",会员姓名：") + m_name +
-                         QStringLiteral("\r\r新卡卡号：") + fresh) ||
+        if (!confirm(QStringLiteral("换卡"), QStringLiteral("会员卡号：") + cardnum +
+                                                 QStringLiteral(",会员姓名：") + m_name +
+                                                 QStringLiteral("\r\r新卡卡号：") + fresh) ||
             !askPassword(typed))
             return;
         o = Members::ChangeCard(db, cardnum, fresh, typed, user);
     } else if (m_mode == QLatin1String("tk")) {
         GetSum->setText(FixNumText(GetSum->text()));
         mustAccount(QStringLiteral("存在退卡，必须选择结算账户！"));
-        if (!confirm(QStringLiteral("退卡"),
-                     QStringLiteral("会员卡号：") + cardnum + QStringLiteral(",会员信息将被删除")) ||
+        if (!confirm(QStringLiteral("退卡"), QStringLiteral("会员卡号：") + cardnum +
+                                                 QStringLiteral(",会员信息将被删除")) ||
             !askPassword(typed))
             return;
         o = Members::TakeBack(db, cardnum, money, typed, user);
@@ -398,9 +399,9 @@ void TZ_MemberEditfrm::onSave()
             Refuse(QStringLiteral("续卡天数不能为0！"));
         }
         mustAccount(QStringLiteral("存在收款，必须选择结算账户！"));
-        if (!confirm(QStringLiteral("续卡"), who + QStringLiteral("\r\r续卡天数：") +
-                                                XkDays->text() + QStringLiteral(",有效截止日期：") +
-                                                NewYxdate->text()))
+        if (!confirm(QStringLiteral("续卡"),
+                     who + QStringLiteral("\r\r续卡天数：") + XkDays->text() +
+                         QStringLiteral(",有效截止日期：") + NewYxdate->text()))
             return;
         o = Members::Renew(db, cardnum, XkDays->text().toInt(), money, user);
     } else if (m_mode == QLatin1String("psdedit") || m_mode == QLatin1String("psdcz")) {
@@ -415,9 +416,9 @@ void TZ_MemberEditfrm::onSave()
         }
         if (!confirm(m_opName, who))
             return;
-        if (NewPsw->text().isEmpty() &&
-            MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, QStringLiteral("确认将会员卡密码置为空吗？"),
-                   QStringLiteral("空密码提示")) != 1) {
+        if (NewPsw->text().isEmpty() && MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
+                                               QStringLiteral("确认将会员卡密码置为空吗？"),
+                                               QStringLiteral("空密码提示")) != 1) {
             NewPsw->setFocus();
             return;
         }

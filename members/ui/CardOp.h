@@ -30,8 +30,8 @@ public:
     CardInfoPanel* card; // the card number, its type, holder and state
     QLabel* opLabel;     // the operation's name
     QGroupBox *remarkPanel, *newCardPanel, *moneyPanel, *renewPanel, *passwordPanel;
-    QLineEdit *Nowrem, *NewCardnum, *GetSum, *bankname, *CzSum, *XkDays, *NewYxdate, *XkCs,
-        *NewCs, *OldPsw, *NewPsw, *NewPsw2;
+    QLineEdit *Nowrem, *NewCardnum, *GetSum, *bankname, *CzSum, *XkDays, *NewYxdate, *XkCs, *NewCs,
+        *OldPsw, *NewPsw, *NewPsw2;
     QLabel *getSumLabel, *bankLabel;
     QPushButton *bankButton, *bthelp;
     QString ResultCard;

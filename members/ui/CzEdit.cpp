@@ -85,8 +85,8 @@ TZ_MemberCzEditfrm::TZ_MemberCzEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     adjustPanel = new QGroupBox(QStringLiteral("储值调整"), fieldsPanel);
     adjustPanel->setObjectName(QStringLiteral("adjustPanel"));
     EditCzSum = entry(adjustPanel, "EditCzSum", QStringLiteral("0"));
-    EditCzSum->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,10}")), EditCzSum));
+    EditCzSum->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{0,10}")), EditCzSum));
     tztype = new QComboBox(adjustPanel);
     tztype->setObjectName(QStringLiteral("tztype"));
     tztype->addItems({QStringLiteral("储值增加"), QStringLiteral("储值减少")});
@@ -227,9 +227,9 @@ void TZ_MemberCzEditfrm::saveTopUp()
         bankname->setFocus();
         Refuse(QStringLiteral("存在收款，必须选择结算账户！"));
     }
-    if (received == 0 && MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
-                                QStringLiteral("收款金额为0，是否继续保存？"),
-                                QStringLiteral("提示信息")) != 1) {
+    if (received == 0 &&
+        MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
+               QStringLiteral("收款金额为0，是否继续保存？"), QStringLiteral("提示信息")) != 1) {
         GetSum->setFocus();
         return;
     }
@@ -240,9 +240,10 @@ void TZ_MemberCzEditfrm::saveTopUp()
                    GetSum->text() + QStringLiteral(",储值金额：") + CzSum->text(),
                QStringLiteral("确认信息")) != 1)
         return;
-    const Members::Outcome o = Members::TopUp(
-        DmFrm->ADOConnMain, card->Card(), {received, credited, m_banknum, bankname->text().trimmed()},
-        Nowrem->text().trimmed(), PubState.Username);
+    const Members::Outcome o =
+        Members::TopUp(DmFrm->ADOConnMain, card->Card(),
+                       {received, credited, m_banknum, bankname->text().trimmed()},
+                       Nowrem->text().trimmed(), PubState.Username);
     if (!o.ok)
         Refuse(o.message);
     IsOk = 1;

@@ -23,10 +23,10 @@ public:
     QTabBar* tabs; // "会员储值", "储值调整"
     CardInfoPanel* card;
     QGroupBox *topUpPanel, *adjustPanel;
-    QLineEdit *GetSum, *bankname, *CzSum;       // top-up
-    QLineEdit *EditCzSum, *NewCzsum;            // adjustment
-    QComboBox* tztype;                          // "储值增加", "储值减少"
-    QLineEdit* Nowrem;                          // "备注："
+    QLineEdit *GetSum, *bankname, *CzSum; // top-up
+    QLineEdit *EditCzSum, *NewCzsum;      // adjustment
+    QComboBox* tztype;                    // "储值增加", "储值减少"
+    QLineEdit* Nowrem;                    // "备注："
     QPushButton *bankButton, *bthelp;
 
     void QueryCard();

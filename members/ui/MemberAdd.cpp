@@ -156,8 +156,8 @@ TZ_MemberAddfrm::TZ_MemberAddfrm(EditKind mode, const QString& cardnum, const QS
     YxEdate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     YxEdate->setCalendarPopup(true);
     CsSum = box(fieldsPanel, "CsSum");
-    CsSum->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")),
-                                                        CsSum));
+    CsSum->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), CsSum));
     CsSum->hide();
     for (QLineEdit* d : {Glbirdate, Ylbirdate})
         d->setValidator(new QRegularExpressionValidator(
@@ -330,9 +330,9 @@ TZ_MemberAddfrm::TZ_MemberAddfrm(EditKind mode, const QString& cardnum, const QS
         Btclose->setText(QStringLiteral("退出"));
         cb1->hide();
         Cardnum->setEnabled(false);
-        QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                               QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?"),
-                               {m_cardnum});
+        QSqlQuery q =
+            RunQuery(DmFrm->ADOConnMain, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?"),
+                     {m_cardnum});
         if (!q.next())
             Refuse(QStringLiteral("该会员数据之前已被其他用户修改或删除，无法修改保存！\r\r请退出"
                                   "编辑窗体,并“刷新”数据后重新选择！"));
@@ -345,15 +345,15 @@ TZ_MemberAddfrm::TZ_MemberAddfrm(EditKind mode, const QString& cardnum, const QS
         }
         sex->setCurrentIndex(v("sex") == QStringLiteral("女") ? 1 : 0);
         const std::pair<QLineEdit*, const char*> texts[] = {
-            {Hyname, "Hyname"}, {zjnum, "zjnum"},   {Phone, "Phone"},   {tel, "tel"},
-            {gzdw, "gzdw"},     {Hyadd, "Hyadd"},   {email, "email"},   {srfw, "srfw"},
-            {Likes, "Likes"},   {Minzu, "Minzu"},   {jiguan, "jiguan"}, {whcd, "whcd"},
-            {qq, "qq"},         {rem, "rem"},       {Colum1, "Colum1"}, {Colum2, "Colum2"},
+            {Hyname, "Hyname"}, {zjnum, "zjnum"}, {Phone, "Phone"},   {tel, "tel"},
+            {gzdw, "gzdw"},     {Hyadd, "Hyadd"}, {email, "email"},   {srfw, "srfw"},
+            {Likes, "Likes"},   {Minzu, "Minzu"}, {jiguan, "jiguan"}, {whcd, "whcd"},
+            {qq, "qq"},         {rem, "rem"},     {Colum1, "Colum1"}, {Colum2, "Colum2"},
             {Colum3, "Colum3"}, {CsSum, "CsSum"}};
         for (const auto& [b, f] : texts)
             b->setText(v(f));
-        for (const auto& [b, f] : {std::pair{Glbirdate, "Glbirdate"}, {Ylbirdate, "Ylbirdate"},
-                                   {YxSdate, "YxSdate"}}) {
+        for (const auto& [b, f] :
+             {std::pair{Glbirdate, "Glbirdate"}, {Ylbirdate, "Ylbirdate"}, {YxSdate, "YxSdate"}}) {
             const QDate d = StoredDate(r.value(QLatin1String(f)));
             b->setText(d.isValid() ? d.toString(Qt::ISODate) : QString());
         }
@@ -427,12 +427,11 @@ QVariantMap TZ_MemberAddfrm::person() const
 {
     QVariantMap p;
     const std::pair<const char*, const QLineEdit*> texts[] = {
-        {"Hyname", Hyname}, {"zjnum", zjnum},   {"Phone", Phone},   {"tel", tel},
-        {"gzdw", gzdw},     {"Hyadd", Hyadd},   {"email", email},   {"srfw", srfw},
-        {"Likes", Likes},   {"Minzu", Minzu},   {"jiguan", jiguan}, {"whcd", whcd},
-        {"qq", qq},         {"rem", rem},       {"Colum1", Colum1}, {"Colum2", Colum2},
-        {"Colum3", Colum3}, {"ygname", ygname}, {"Linkkhname", Linkkhname},
-        {"jshyname", jshyname}};
+        {"Hyname", Hyname}, {"zjnum", zjnum},   {"Phone", Phone},           {"tel", tel},
+        {"gzdw", gzdw},     {"Hyadd", Hyadd},   {"email", email},           {"srfw", srfw},
+        {"Likes", Likes},   {"Minzu", Minzu},   {"jiguan", jiguan},         {"whcd", whcd},
+        {"qq", qq},         {"rem", rem},       {"Colum1", Colum1},         {"Colum2", Colum2},
+        {"Colum3", Colum3}, {"ygname", ygname}, {"Linkkhname", Linkkhname}, {"jshyname", jshyname}};
     for (const auto& [f, b] : texts)
         p.insert(QLatin1String(f), b->text().trimmed());
     p.insert(QStringLiteral("sex"), sex->currentText());
@@ -530,9 +529,9 @@ void TZ_MemberAddfrm::onSave()
 
 void TZ_MemberAddfrm::clearForNext()
 {
-    for (QLineEdit* b :
-         {Cardnum, Hyname, zjnum, Phone, tel, gzdw, Hyadd, email, srfw, Likes, Minzu, jiguan, whcd,
-          Glbirdate, Ylbirdate, Linkkhname, jshyname, qq, ygname, rem, Colum1, Colum2, Colum3})
+    for (QLineEdit* b : {Cardnum,  Hyname, zjnum,  Phone,  tel,    gzdw,      Hyadd,     email,
+                         srfw,     Likes,  Minzu,  jiguan, whcd,   Glbirdate, Ylbirdate, Linkkhname,
+                         jshyname, qq,     ygname, rem,    Colum1, Colum2,    Colum3})
         b->clear();
     TypeChanged(); // the type stays; its proposals come again
     Cardnum->setFocus();

@@ -25,9 +25,9 @@ public:
 
     QLineEdit* Cardnum;
     QComboBox* Membertype; // an empty first entry, then the types; data: Autoid
-    QLineEdit *Hyname, *zjnum, *Phone, *tel, *gzdw, *Hyadd, *email, *srfw, *Likes, *Minzu,
-        *jiguan, *whcd, *Glbirdate, *Ylbirdate, *Linkkhname, *jshyname, *qq, *ygname, *rem,
-        *Colum1, *Colum2, *Colum3, *YxSdate, *CsSum;
+    QLineEdit *Hyname, *zjnum, *Phone, *tel, *gzdw, *Hyadd, *email, *srfw, *Likes, *Minzu, *jiguan,
+        *whcd, *Glbirdate, *Ylbirdate, *Linkkhname, *jshyname, *qq, *ygname, *rem, *Colum1, *Colum2,
+        *Colum3, *YxSdate, *CsSum;
     QComboBox* sex;
     QDateEdit* YxEdate;
     QGroupBox* moneyPanel; // "收款信息"

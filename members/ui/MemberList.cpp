@@ -7,9 +7,9 @@
 #include "FormEvents.h"
 #include "GridLayout.h"
 #include "Icons.h"
+#include "MasterTree.h"
 #include "MemberAdd.h"
 #include "MemberOps.h"
-#include "MasterTree.h"
 #include "MemberTree.h"
 #include "Members.h"
 #include "Oth_TableSet.h"
@@ -107,7 +107,8 @@ TZ_Memberfrm::TZ_Memberfrm(QWidget* parent)
     CardOpMenu->setObjectName(QStringLiteral("PopupMenu1"));
     for (const CardOpEntry& e : CardOpEntries()) {
         QAction* a = CardOpMenu->addAction(QString::fromUtf8(e.caption));
-        connect(a, &QAction::triggered, this, [this, &e] { RunAction([this, &e] { RunCardOp(e); }); });
+        connect(a, &QAction::triggered, this,
+                [this, &e] { RunAction([this, &e] { RunCardOp(e); }); });
     }
     OnClick(SpeedButton1, this, [this] { CardOpMenu->popup(QCursor::pos()); });
 
@@ -289,7 +290,8 @@ void TZ_Memberfrm::ShowDetail()
     lbczuse->setText(money("Czusesum"));
     lbxfcs->setText(any ? QString::number(v("Xfcssum").toLongLong()) : QString());
     lbxfall->setText(money("XFAllsum"));
-    lblastxf->setText(v("Lastxfdate").toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')));
+    lblastxf->setText(
+        v("Lastxfdate").toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')));
     const QDate end = StoredDate(v("YxEdate"));
     lbyx->setText(end.isValid() ? end.toString(Qt::ISODate) : QString());
     const QString card = any ? v("Cardnum").toString().trimmed() : QString();
@@ -436,7 +438,7 @@ TZ_MemberTypeSfrm::TZ_MemberTypeSfrm(QWidget* parent)
     setWindowTitle(QStringLiteral("会员卡类型资料"));
     titleLabel->setText(QStringLiteral("会员卡类型资料"));
     for (QWidget* w : std::initializer_list<QWidget*>{Badd, Bedit, Bdel, btin, isstop, Fisstop,
-                                                       Bfind, categoryTree, Qfind, btfindgo})
+                                                      Bfind, categoryTree, Qfind, btfindgo})
         w->hide();
     if (auto* l = titlePanel->findChild<QLabel*>(QStringLiteral("QfindLabel")))
         l->hide();
@@ -467,8 +469,9 @@ void TZ_MemberTypeSfrm::Reload(qint64 select)
 qint64 TZ_MemberTypeSfrm::currentType() const
 {
     const int r = grid->CurrentRecord();
-    return r < 0 || ADOQuery1->IsEmpty() ? 0
-                                         : ADOQuery1->Value(r, QStringLiteral("Autoid")).toLongLong();
+    return r < 0 || ADOQuery1->IsEmpty()
+               ? 0
+               : ADOQuery1->Value(r, QStringLiteral("Autoid")).toLongLong();
 }
 
 void TZ_MemberTypeSfrm::onAdd()

@@ -56,12 +56,12 @@ public:
     }
     bool TakesChildSize() const override { return true; }
 
-    QToolButton* SpeedButton1;   // "状态管理"
-    QMenu* CardOpMenu;           // the card operations
-    QMenu* TypeMenu;             // the tree's "新增", "修改", "删除"
-    QTabWidget* pages;           // details, operations, consumption
-    QLabel *lbzt, *lbskall, *lbjfall, *lbjf, *lbjfuse, *lbcz, *lbczall, *lbczuse, *lbxfcs,
-        *lbxfall, *lblastxf, *lbyx;
+    QToolButton* SpeedButton1; // "状态管理"
+    QMenu* CardOpMenu;         // the card operations
+    QMenu* TypeMenu;           // the tree's "新增", "修改", "删除"
+    QTabWidget* pages;         // details, operations, consumption
+    QLabel *lbzt, *lbskall, *lbjfall, *lbjf, *lbjfuse, *lbcz, *lbczall, *lbczuse, *lbxfcs, *lbxfall,
+        *lblastxf, *lbyx;
     DbGrid *historyGrid, *xfGrid;
     DataSet *ADOHistory, *ADOXf;
 
