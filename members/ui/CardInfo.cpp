@@ -15,6 +15,11 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+QString AmountText(double v)
+{
+    return QString::number(RoundDian(v, 2), 'g', 15);
+}
+
 QLineEdit* ShownBox(QWidget* parent, const char* object)
 {
     auto* b = new QLineEdit(parent);

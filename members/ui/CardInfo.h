@@ -12,6 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// An amount as the money boxes show it: at most 2 decimals, no trailing
+// zeros ("310", "309.5").
+QString AmountText(double v);
+
 // A read-only box that shows a value and takes no focus.
 QLineEdit* ShownBox(QWidget* parent, const char* object);
 

@@ -180,7 +180,7 @@ void TZ_MemberCzEditfrm::QueryCard()
         return;
     }
     if (const double mr = q.value(QStringLiteral("MrCzSum")).toDouble(); mr != 0)
-        GetSum->setText(FixNumText(QString::number(mr, 'f', 2)));
+        GetSum->setText(AmountText(mr));
     EditCzSum->setText(QStringLiteral("0"));
     AdjustChanged();
 }
@@ -189,8 +189,7 @@ void TZ_MemberCzEditfrm::ReceivedChanged()
 {
     if (!m_cz || !m_bonus)
         return;
-    CzSum->setText(FixNumText(QString::number(
-        Members::StoredValueFor(DmFrm->ADOConnMain, m_type, amount(GetSum)), 'f', 2)));
+    CzSum->setText(AmountText(Members::StoredValueFor(DmFrm->ADOConnMain, m_type, amount(GetSum))));
 }
 
 void TZ_MemberCzEditfrm::AdjustChanged()
@@ -270,9 +269,8 @@ void TZ_MemberCzEditfrm::saveAdjustment()
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
                QStringLiteral("确认执行储值调整操作吗？\r\r会员卡号：") + card->Card() +
                    QStringLiteral(",会员姓名：") + name + QStringLiteral("\r\r调整储值金额：") +
-                   FixNumText(QString::number(signedAmount, 'f', 2)) +
-                   QStringLiteral(",调整后储值金额：") +
-                   FixNumText(QString::number(result, 'f', 2)),
+                   AmountText(signedAmount) + QStringLiteral(",调整后储值金额：") +
+                   AmountText(result),
                QStringLiteral("确认信息")) != 1)
         return;
     const Members::Outcome o =

@@ -1,5 +1,6 @@
 #include "MemberAdd.h"
 
+#include "CardInfo.h"
 #include "CardPassword.h"
 #include "DialogExec.h"
 #include "Dialogs.h"
@@ -392,14 +393,13 @@ void TZ_MemberAddfrm::TypeChanged()
     m_bonus = flag("IsCZZS");
     m_yxq = flag("IsYxq");
     m_yxcs = flag("IsYxcs");
-    GetSum->setText(num("XSsum") != 0 ? FixNumText(QString::number(num("XSsum"), 'f', 2))
-                                      : QStringLiteral("0"));
+    GetSum->setText(num("XSsum") != 0 ? AmountText(num("XSsum")) : QStringLiteral("0"));
     CzSum->setVisible(m_cz);
     if (auto* l = moneyPanel->findChild<QLabel*>(QStringLiteral("CzSumLabel")))
         l->setVisible(m_cz);
     if (m_cz) {
         if (num("MrCzSum") != 0)
-            GetSum->setText(FixNumText(QString::number(num("MrCzSum"), 'f', 2)));
+            GetSum->setText(AmountText(num("MrCzSum")));
         ReceivedChanged();
     } else {
         CzSum->setText(QStringLiteral("0"));
@@ -420,7 +420,7 @@ void TZ_MemberAddfrm::ReceivedChanged()
     if (!m_cz || !m_bonus)
         return;
     const double v = Members::StoredValueFor(DmFrm->ADOConnMain, typeId(), amount(GetSum));
-    CzSum->setText(FixNumText(QString::number(v, 'f', 2)));
+    CzSum->setText(AmountText(v));
 }
 
 QVariantMap TZ_MemberAddfrm::person() const

@@ -59,13 +59,13 @@ void SetMemberSearch(MemberSearch search)
 const std::vector<CardOpEntry>& CardOpEntries()
 {
     static const std::vector<CardOpEntry> entries{
-        {"会员卡挂失", "gs", "membergs", "挂失", {1}},
-        {"会员卡解挂", "jg", "memberjg", "解挂", {2}},
-        {"会员换卡", "hk", "memberhk", "换卡", {1}},
-        {"会员续卡", "xk", "memberxk", "续卡", {1, 5}},
-        {"卡密码修改", "psdedit", "memberpsdedit", "密码修改", {1}},
-        {"卡密码重置", "psdcz", "memberpsdcz", "密码重置", {1}},
-        {"会员退卡", "tk", "membertk", "退卡", {1}},
+        {"会员卡挂失", "gs", "membergs", "挂失", 1, 0},
+        {"会员卡解挂", "jg", "memberjg", "解挂", 2, 0},
+        {"会员换卡", "hk", "memberhk", "换卡", 1, 0},
+        {"会员续卡", "xk", "memberxk", "续卡", 1, 5},
+        {"卡密码修改", "psdedit", "memberpsdedit", "密码修改", 1, 0},
+        {"卡密码重置", "psdcz", "memberpsdcz", "密码重置", 1, 0},
+        {"会员退卡", "tk", "membertk", "退卡", 1, 0},
     };
     return entries;
 }
@@ -387,7 +387,7 @@ void TZ_Memberfrm::RunCardOp(const CardOpEntry& e)
     if (r < 0 || ADOQuery1->IsEmpty())
         return;
     const int state = ADOQuery1->Value(r, QStringLiteral("Ztnum")).toInt();
-    if (std::find(e.states.begin(), e.states.end(), state) == e.states.end())
+    if (state != e.state && (e.orState == 0 || state != e.orState))
         Refuse(QStringLiteral("当前卡状态为：\" ") +
                ADOQuery1->Value(r, QStringLiteral("ztname")).toString().trimmed() +
                QStringLiteral(" \"，无法执行") + QString::fromUtf8(e.operation) +

@@ -15,6 +15,9 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 
+// The grid layouts of the member windows (registered at start).
+void RegisterMemberGridDesigns();
+
 // Opens the list once (brings an open one to the front).
 class TZ_Memberfrm;
 class TZ_MemberTypeSfrm;
@@ -38,7 +41,7 @@ struct CardOpEntry
     const char* mode;    // "gs"
     const char* right;   // "membergs"
     const char* operation;
-    std::initializer_list<int> states; // the states the card may be in
+    int state, orState; // the states the card may be in (orState 0: one)
 };
 const std::vector<CardOpEntry>& CardOpEntries();
 
