@@ -164,6 +164,8 @@ void DataSet::openWith(const std::function<void()>& setQuery)
     m_open = false;
     m_fields.clear();
     try {
+        if (m_rowColumns)
+            m_rowColumns->Start();
         runQuery();
     } catch (...) {
         endResetModel();
@@ -226,21 +228,11 @@ int DataSet::openStream()
     // and lose them to the next statement on the connection.
     const bool sized = m_db.driver() && m_db.driver()->hasFeature(QSqlDriver::QuerySize);
     auto q = std::make_unique<QSqlQuery>(RunQuery(m_db, m_sql, m_binds, !sized));
-    const QSqlRecord rec = q->record();
-    m_fields.clear();
-    for (int i = 0; i < rec.count(); ++i)
-        m_fields << rec.fieldName(i);
-    noteNumericFields(rec);
+    takeFields(q->record());
 
     if (m_whole) {
-        const int fields = int(m_fields.size());
-        while (q->next()) {
-            Row r;
-            r.values.reserve(fields);
-            for (int i = 0; i < fields; ++i)
-                r.values.append(q->value(i));
-            m_rows.push_back(std::move(r));
-        }
+        while (q->next())
+            m_rows.push_back(readRow(*q));
         m_queryDone = true;
         return int(m_rows.size());
     }
@@ -269,6 +261,7 @@ void DataSet::OpenMemory(const QStringList& fields)
     m_binds.clear();
     m_whole = false;
     m_fields = fields;
+    m_queryFields = int(fields.size());
     m_memory = true;
     m_paged = false;
     m_open = true;
@@ -283,7 +276,11 @@ void DataSet::Requery()
         return;
     beginResetModel();
     resetState();
+    // The fields are taken again, with the row columns prepared anew.
+    m_fields.clear();
     try {
+        if (m_rowColumns)
+            m_rowColumns->Start();
         runQuery();
     } catch (...) {
         m_open = false;
@@ -326,20 +323,11 @@ int DataSet::readPage(int cap) const
     binds << m_pageSize << int(m_rows.size());
     binds << m_after;
     QSqlQuery q = RunQuery(m_db, m_sql, binds);
-    if (m_fields.isEmpty()) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            const_cast<DataSet*>(this)->m_fields << rec.fieldName(i);
-        noteNumericFields(rec);
-    }
-    const int fields = int(m_fields.size());
+    if (m_fields.isEmpty())
+        takeFields(q.record());
     int got = 0;
     while (int(m_rows.size()) < cap && q.next()) {
-        Row r;
-        r.values.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            r.values.append(q.value(i));
-        m_rows.push_back(std::move(r));
+        m_rows.push_back(readRow(q));
         ++got;
     }
     if (got < m_pageSize || int(m_rows.size()) >= cap)
@@ -363,18 +351,13 @@ void DataSet::fetchTo(int storeIndex) const
     if (m_queryDone || !m_query)
         return;
     const int total = int(m_order.size());
-    const int fields = int(m_fields.size());
     while (int(m_rows.size()) <= storeIndex) {
         if (!m_query->next()) {
             m_query.reset();
             m_queryDone = true;
             break;
         }
-        Row r;
-        r.values.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            r.values.append(m_query->value(i));
-        m_rows.push_back(std::move(r));
+        m_rows.push_back(readRow(*m_query));
     }
     if (!m_queryDone && int(m_rows.size()) >= total) {
         // The count was taken within the query's own snapshot; anything past
@@ -417,14 +400,8 @@ void DataSet::FetchAll() const
         Binds binds = m_binds + m_after;
         binds << qMax(0, int(m_order.size()) - have) << have;
         QSqlQuery q = RunQuery(m_db, m_wholeSql + QStringLiteral(" LIMIT ? OFFSET ?"), binds);
-        const int fields = int(m_fields.size());
-        while (q.next()) {
-            Row r;
-            r.values.reserve(fields);
-            for (int i = 0; i < fields; ++i)
-                r.values.append(q.value(i));
-            m_rows.push_back(std::move(r));
-        }
+        while (q.next())
+            m_rows.push_back(readRow(q));
         m_queryDone = true;
         dropUnreadPositions();
         return;
@@ -600,8 +577,40 @@ void DataSet::noteNumericFields(const QSqlRecord& rec) const
         m_numericFields << isNumeric(QVariant(rec.field(i).metaType()));
 }
 
+void DataSet::takeFields(const QSqlRecord& rec) const
+{
+    m_fields.clear();
+    for (int i = 0; i < rec.count(); ++i)
+        m_fields << rec.fieldName(i);
+    m_queryFields = int(m_fields.size());
+    noteNumericFields(rec);
+    if (m_rowColumns) {
+        m_rowColumns->Prepare(m_fields);
+        m_fields << m_rowColumns->Names();
+    }
+}
+
+DataSet::Row DataSet::readRow(const QSqlQuery& q) const
+{
+    Row r;
+    r.values.reserve(m_fields.size());
+    for (int i = 0; i < m_queryFields; ++i)
+        r.values.append(q.value(i));
+    if (m_rowColumns)
+        m_rowColumns->Fill(r.values);
+    return r;
+}
+
+void DataSet::SetRowColumns(std::shared_ptr<RowColumns> columns)
+{
+    m_rowColumns = std::move(columns);
+}
+
 bool DataSet::summable(int field) const
 {
+    // Row columns exist only in the program.
+    if (field >= m_queryFields && !m_memory)
+        return false;
     // PostgreSQL refuses to sum a text column (and a failed statement would
     // spoil the caller's transaction): only columns it gives as numbers.
     // SQLite sums anything.

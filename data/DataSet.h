@@ -49,6 +49,26 @@ struct PagedQuery
     QString unorderedSql;
 };
 
+// Columns a data set adds to every row of a query as it reads the row,
+// computed from the row's own values. For texts that SQL would compute with
+// look-ups per row (a quantity written in its goods' units): the program
+// does it once per row shown for far less than the server. They come after
+// the query's fields; sorts see them, sums never do.
+class RowColumns
+{
+public:
+    virtual ~RowColumns() = default;
+    virtual QStringList Names() const = 0;
+    // Called before each run of the query, while the connection is free:
+    // reads what the rows will need (the connection may not run another
+    // statement while a query's rows are being read).
+    virtual void Start() {}
+    // The query's own fields, once known, before its first row.
+    virtual void Prepare(const QStringList& fields) = 0;
+    // Appends one value per name to a row of the query.
+    virtual void Fill(QVariantList& values) const = 0;
+};
+
 class DataSet : public QAbstractTableModel
 {
     Q_OBJECT
@@ -120,6 +140,9 @@ public:
     void PrimeSums(const QStringList& fields) const;
     // Reads every remaining row of the query.
     void FetchAll() const;
+    // Columns added to the rows of the queries opened from now on (none:
+    // nullptr).
+    void SetRowColumns(std::shared_ptr<RowColumns> columns);
     // How many rows have been read from the query so far (tests, benchmark).
     int FetchedCount() const { return int(m_rows.size()); }
 
@@ -166,6 +189,8 @@ private:
     // The query's rows that are still unread can be summed by the database.
     bool sumsByDatabase() const;
     void noteNumericFields(const QSqlRecord& rec) const;
+    void takeFields(const QSqlRecord& rec) const;
+    Row readRow(const QSqlQuery& q) const;
     bool summable(int field) const;
 
     QSqlDatabase m_db;
@@ -173,8 +198,11 @@ private:
     Binds m_binds;
     bool m_open = false;
     bool m_memory = false;
-    QStringList m_fields;
+    mutable QStringList m_fields;
     QString m_sort;
+    std::shared_ptr<RowColumns> m_rowColumns;
+    // How many of the fields the query gives; the rest are row columns.
+    mutable int m_queryFields = 0;
     // Rows read so far (storage order), and the order shown: position ->
     // storage index. Positions past the rows read so far are rows still to
     // be read from the query (their storage index is their query index).

@@ -1,5 +1,6 @@
 #include "Engine.h"
 #include "TestDb.h"
+#include "UnitColumns.h"
 
 #include <QTest>
 
@@ -23,6 +24,7 @@ private slots:
     void tradeSaveChecks();
     void unitLadderSameOnBothSides_data();
     void unitLadderSameOnBothSides();
+    void unitColumnsOfAResult();
     void unitLadderChangeShowsAtOnce();
 
 private:
@@ -416,6 +418,33 @@ void TestEngine::unitLadderSameOnBothSides()
     QCOMPARE(ScalarOn(db(), "SELECT Fn_GetFzQuan('GS00001', ?)", {c.quan}).toString(), c.text);
     QCOMPARE(ScalarOn(db(), "SELECT Fn_GetFzUnits('gs00001')").toString(),
              QStringLiteral("1箱=12个"));
+    // Reports write the same texts in the program, for a code in any case.
+    QCOMPARE(Engine::UnitLadders(db()).QuanText(QStringLiteral("gs00001 "), c.quan), c.text);
+}
+
+// A report's unit texts are added to its rows as they are read: NULL where
+// the row's kind has no quantity, "" for a NULL quantity, and the ladders
+// read again when the report is refreshed.
+void TestEngine::unitColumnsOfAResult()
+{
+    DataSet ds;
+    ds.SetRowColumns(Engine::UnitColumns(
+        db(), {{QStringLiteral("Fz"), QStringLiteral("q")},
+               {QStringLiteral("FzNone"), QStringLiteral("q"), QStringLiteral("n")},
+               {QStringLiteral("FzNull"), QStringLiteral("n")}}));
+    ds.Open(db(), QStringLiteral("SELECT Goodsnum, 30 AS q, NULL AS n FROM Z_Goods"
+                                 " WHERE Goodsnum = 'GS00001'"));
+    QCOMPARE(ds.RecordCount(), 1);
+    QCOMPARE(ds.Value(0, QStringLiteral("Fz")).toString(), QStringLiteral("2箱6个"));
+    QVERIFY(ds.Value(0, QStringLiteral("FzNone")).isNull());
+    QCOMPARE(ds.Value(0, QStringLiteral("FzNull")).toString(), QString());
+    QVERIFY(!ds.Value(0, QStringLiteral("FzNull")).isNull());
+    MustExec(db(), QStringLiteral("UPDATE Z_GoodsUnits SET Fzsf = 10 WHERE Goodsnum = 'GS00001'"
+                                  " AND Unitstypenum = 1"));
+    ds.Requery();
+    QCOMPARE(ds.Value(0, QStringLiteral("Fz")).toString(), QStringLiteral("3箱"));
+    MustExec(db(), QStringLiteral("UPDATE Z_GoodsUnits SET Fzsf = 12 WHERE Goodsnum = 'GS00001'"
+                                  " AND Unitstypenum = 1"));
 }
 
 // A report calls the unit functions for every row; whatever they keep
