@@ -28,7 +28,8 @@
 //      lists: the type or grouping lists, each item with its condition;
 //      groupings: one for a detail list, one per item of the grouping list
 //        for a summary (select list, group by, order by, drill, layout);
-//      derived: extra columns ("basUnitquan");
+//      derived: extra columns ("basUnitquan"); unitColumns: quantities
+//        written in their goods' units, computed as the rows are read;
 //      flags: cost key, fixed size, multi-layout, unsorted, row numbers…;
 //      layouts: the factory column layout of each layout number; every field
 //        it names must be a field of the rows (a test checks this).
@@ -39,6 +40,7 @@
 
 #include "ReportConditions.h"
 #include "SqlDialect.h"
+#include "UnitColumns.h"
 
 #include <QString>
 #include <QStringList>
@@ -179,6 +181,8 @@ struct Grouping
     // rows stream from the index and per-row columns are computed only for
     // the rows read.
     bool sourceOrdered = false;
+    // Quantities written in their goods' units, for this grouping only.
+    std::vector<Engine::UnitColumn> unitColumns;
     Drill drill;
     int layout = 0; // layout number of its columns
 };
@@ -297,6 +301,9 @@ struct ReportDef
     bool wholeRead = false;
     // Derived columns of a detail list: (name, SQL expression).
     std::vector<std::pair<QString, QString>> derived;
+    // Quantities written in their goods' units, added by the program to
+    // each row read (after the derived columns).
+    std::vector<Engine::UnitColumn> unitColumns;
 
     std::vector<Filter> filters; // the dialog's boxes in their order
     std::vector<ListDef> lists;

@@ -491,6 +491,10 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
                     sums << c.field;
             out.SetTotalFields(sums);
         }
+    std::vector<Engine::UnitColumn> units = def->unitColumns;
+    for (const Engine::UnitColumn& c : def->GroupingAt(grouping).unitColumns)
+        units.push_back(c);
+    out.SetRowColumns(units.empty() ? nullptr : Engine::UnitColumns(db, std::move(units)));
     if (def->compute) {
         def->compute(ComputedRun{db, conds, req.serverDate, grouping}, out);
         return;

@@ -365,8 +365,8 @@ void addStockOnHand()
     d.sourceFn = stockSource;
     d.alias = QStringLiteral("T1");
     d.keyColumns = {QStringLiteral("goodsnum")};
-    d.derived = {{QStringLiteral("Fzquan"), QStringLiteral("Fn_GetFzQuan(Goodsnum, Quantity)")},
-                 {QStringLiteral("fzUnits"), QStringLiteral("Fn_GetFzUnits(Goodsnum)")}};
+    d.derived = {{QStringLiteral("fzUnits"), QStringLiteral("Fn_GetFzUnits(Goodsnum)")}};
+    d.unitColumns = {{QStringLiteral("Fzquan"), QStringLiteral("Quantity")}};
     d.lists = {list("findtype", "查询方式：", {item("分仓查询"), item("合仓查询")}, true)};
     Filter quan = Filter::Std(Box::QuanCmp);
     quan.codeCol = QStringLiteral("Quantity");
@@ -573,17 +573,13 @@ ReportDef ioSummary(const char* key, const char* title, const char* object,
     Filter dates = Filter::Std(Box::Dates);
     dates.inQuery = false;
     d.filters = {dates, Filter::Std(Box::Goods), Filter::Std(Box::Spec), ck};
-    d.derived = {
-        {QStringLiteral("FirFzquan"), QStringLiteral("Fn_GetFzQuan(Goodsnum, FirQuan)")},
-        {QStringLiteral("inFzquan"),
-         kinds ? QStringLiteral("CASE WHEN InQ IS NULL THEN NULL ELSE Fn_GetFzQuan(Goodsnum, "
-                                "InQuan) END")
-               : QStringLiteral("Fn_GetFzQuan(Goodsnum, InQuan)")},
-        {QStringLiteral("outFzquan"),
-         kinds ? QStringLiteral("CASE WHEN OutQ IS NULL THEN NULL ELSE Fn_GetFzQuan(Goodsnum, "
-                                "OutQuan) END")
-               : QStringLiteral("Fn_GetFzQuan(Goodsnum, OutQuan)")},
-        {QStringLiteral("OverFzquan"), QStringLiteral("Fn_GetFzQuan(Goodsnum, overquan)")}};
+    // By kind, a kind without rows has no texts either.
+    d.unitColumns = {{QStringLiteral("FirFzquan"), QStringLiteral("FirQuan")},
+                     {QStringLiteral("inFzquan"), QStringLiteral("InQuan"),
+                      kinds ? QStringLiteral("InQ") : QString()},
+                     {QStringLiteral("outFzquan"), QStringLiteral("OutQuan"),
+                      kinds ? QStringLiteral("OutQ") : QString()},
+                     {QStringLiteral("OverFzquan"), QStringLiteral("overquan")}};
     Grouping g;
     // The rows come in goods-number order.
     g.orderBy = QStringLiteral("Goodsnum");
@@ -609,10 +605,8 @@ void addIoSummaries()
                              "收发业务汇总表条件查询", "TFindCk_YWIOHzCondfrm", true);
     for (const Kind& k : kKinds) {
         const QString p = QLatin1String(k.prefix);
-        yw.derived.push_back(
-            {p + QStringLiteral("fzquan"), QStringLiteral("CASE WHEN %1quan IS NULL THEN NULL ELSE "
-                                                          "Fn_GetFzQuan(Goodsnum, %1quan) END")
-                                               .arg(p)});
+        yw.unitColumns.push_back(
+            {p + QStringLiteral("fzquan"), p + QStringLiteral("quan"), p + QStringLiteral("quan")});
     }
     static const char* captions[] = {"采购入库", "受托入库", "其他入库",     "销售退货", "委托退货",
                                      "盘盈入库", "调拨入库", "组装拆卸入库", "产品入库", "生产退料",
@@ -775,11 +769,11 @@ void addDistribution()
                         .arg(n);
             ckBinds << ck << ck;
         }
-        QString fz;
+        std::vector<Engine::UnitColumn> fz{
+            {QStringLiteral("AllfzQuan"), QStringLiteral("AllQuan")}};
         for (int i = 1; i <= n; ++i)
-            fz += QStringLiteral(", CASE WHEN ckquan%1 IS NULL THEN NULL ELSE "
-                                 "Fn_GetFzQuan(Goodsnum, ckquan%1) END AS ckfzquan%1")
-                      .arg(i);
+            fz.push_back({QStringLiteral("ckfzquan%1").arg(i), QStringLiteral("ckquan%1").arg(i),
+                          QStringLiteral("ckquan%1").arg(i)});
         const QString keys =
             batches ? QStringLiteral("g.Goodsnum, s.batchnum") : QStringLiteral("g.Goodsnum");
         const QString grouped =
@@ -797,14 +791,13 @@ void addDistribution()
         const QueryParts p = FilterParts(*self, 0, r.conds, Dialect::Of(r.db));
         ReportQuery q;
         const QString body = QStringLiteral(" FROM (%1) W WHERE 1=1%2").arg(grouped, p.where);
-        q.unorderedSql =
-            QStringLiteral("SELECT W.*, Fn_GetFzQuan(Goodsnum, AllQuan) AS AllfzQuan%1").arg(fz) +
-            body;
+        q.unorderedSql = QStringLiteral("SELECT W.*") + body;
         q.sql = q.unorderedSql + QStringLiteral(" ORDER BY Goodsnum, batchnum");
         q.binds = ckBinds + p.binds;
         q.countSql = QStringLiteral("SELECT COUNT(*)") + body;
-        // Read whole on SQLite, where the unit texts cost little; the
-        // server computes them for the page shown only.
+        out.SetRowColumns(Engine::UnitColumns(r.db, std::move(fz)));
+        // Read whole on SQLite, where a result costs little to hold; the
+        // server gives the page shown only.
         OpenQuery(out, r.db, q, Dialect::Of(r.db) == Backend::SQLite);
         out.setProperty("warehouses", names);
     };

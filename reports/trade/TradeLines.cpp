@@ -347,22 +347,24 @@ std::vector<GroupDef> groupDefs(const TradeKind& k)
 
 // The sums of a summary's group (select list after the key columns) and
 // their layout columns.
-void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutCol>& cols)
+void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutCol>& cols,
+               std::vector<Engine::UnitColumn>& units)
 {
     const auto add = [&](const QString& expr, const QString& as, const char* caption,
                          const char* dian, bool sum = true, int width = 70) {
         sel += QStringLiteral(", ") + expr + QStringLiteral(" AS ") + as;
         cols.push_back({as, S(caption), width, sum, QLatin1String(dian)});
     };
-    const auto fz = [&](const QString& quanExpr, const QString& as, const char* caption) {
-        sel += QStringLiteral(", Fn_GetFzQuan(Goodsnum, %1) AS %2").arg(quanExpr, as);
+    // The text of the quantity column just added.
+    const auto fz = [&](const QString& as, const char* caption) {
+        units.push_back({as, cols.back().field});
         cols.push_back({as, S(caption), 90});
     };
     const QString back = QStringLiteral("SUM(COALESCE(backquan, 0) * fzsf)");
     const QString over = QStringLiteral("SUM(COALESCE(overquan, 0) * fzsf)");
     add(QStringLiteral("COALESCE(SUM(basicquan), 0)"), QStringLiteral("Quantity"), "数量", "q");
     if (goods)
-        fz(QStringLiteral("SUM(basicquan)"), QStringLiteral("Fzquan"), "辅助数量");
+        fz(QStringLiteral("Fzquan"), "辅助数量");
     add(QStringLiteral("COALESCE(SUM(Unitsum), 0)"), QStringLiteral("Unitsum"), "金额", "s");
     if (goods) {
         add(QStringLiteral("CASE WHEN COALESCE(SUM(basicquan), 0) = 0 THEN 0 ELSE "
@@ -386,7 +388,7 @@ void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutC
         add(QStringLiteral("COALESCE(%1, 0)").arg(back), QStringLiteral("backquan"), "已退货|数量",
             "q");
         if (goods)
-            fz(back, QStringLiteral("backFzquan"), "已退货|辅助数量");
+            fz(QStringLiteral("backFzquan"), "已退货|辅助数量");
         add(QStringLiteral("COALESCE(SUM(backsum), 0)"), QStringLiteral("backsum"), "已退货|金额",
             "s");
         break;
@@ -394,7 +396,7 @@ void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutC
         add(QStringLiteral("COALESCE(%1, 0)").arg(over), QStringLiteral("Overquan"), "已执行|数量",
             "q");
         if (goods)
-            fz(over, QStringLiteral("OverFzquan"), "已执行|辅助数量");
+            fz(QStringLiteral("OverFzquan"), "已执行|辅助数量");
         add(QStringLiteral("COALESCE(SUM(oversum), 0)"), QStringLiteral("oversum"), "已执行|金额",
             "s");
         break;
@@ -404,19 +406,19 @@ void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutC
         add(QStringLiteral("COALESCE(%1, 0)").arg(over), QStringLiteral("overquan"), "已结算|数量",
             "q");
         if (goods)
-            fz(over, QStringLiteral("overFzquan"), "已结算|辅助数量");
+            fz(QStringLiteral("overFzquan"), "已结算|辅助数量");
         add(QStringLiteral("COALESCE(SUM(oversum), 0)"), QStringLiteral("oversum"), "已结算|金额",
             "s");
         add(QStringLiteral("COALESCE(%1, 0)").arg(back), QStringLiteral("backquan"), "已退货|数量",
             "q");
         if (goods)
-            fz(back, QStringLiteral("backFzquan"), "已退货|辅助数量");
+            fz(QStringLiteral("backFzquan"), "已退货|辅助数量");
         add(QStringLiteral("COALESCE(SUM(backsum), 0)"), QStringLiteral("backsum"), "已退货|金额",
             "s");
         add(QStringLiteral("COALESCE(%1, 0)").arg(last), QStringLiteral("lastquan"), "剩余|数量",
             "q");
         if (goods)
-            fz(last, QStringLiteral("lastFzquan"), "剩余|辅助数量");
+            fz(QStringLiteral("lastFzquan"), "剩余|辅助数量");
         add(QStringLiteral("COALESCE(SUM(Unitsum - COALESCE(backsum, 0) - COALESCE(oversum, 0)), "
                            "0)"),
             QStringLiteral("lastsum"), "剩余|金额", "s");
@@ -491,7 +493,7 @@ void addKind(const TradeKind& k)
             g.text = S(gd.text);
             g.select = gd.keys;
             std::vector<LayoutCol> cols = gd.cols;
-            groupSums(k, i == 0, g.select, cols);
+            groupSums(k, i == 0, g.select, cols, g.unitColumns);
             g.groupBy = gd.keys;
             g.orderBy = gd.order;
             g.layout = int(i);

@@ -316,8 +316,8 @@ void addMargin()
             g.select += QStringLiteral(
                 ", CASE WHEN COALESCE(SUM(basicquan), 0) = 0 THEN 0 ELSE SUM(Unitsum) /"
                 " SUM(basicquan) END AS xspjprice, CASE WHEN COALESCE(SUM(basicquan), 0) = 0"
-                " THEN 0 ELSE SUM(cbsum) / SUM(basicquan) END AS cbpjprice,"
-                " Fn_GetFzQuan(Goodsnum, SUM(basicquan)) AS Fzquan");
+                " THEN 0 ELSE SUM(cbsum) / SUM(basicquan) END AS cbpjprice");
+            g.unitColumns = {{QStringLiteral("Fzquan"), QStringLiteral("xsQuan")}};
             cols.push_back({QStringLiteral("Fzquan"), S("辅助数量"), 90});
             cols.push_back({QStringLiteral("xspjprice"), S("销售均价"), 70, false, "p"});
             cols.push_back({QStringLiteral("cbpjprice"), S("成本均价"), 70, false, "p"});
@@ -444,8 +444,6 @@ void rankRows(const ComputedRun& r, DataSet& out)
             " SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)) AS lrsum,"
             " SUM(xssum) AS delivered")
             .arg(keys);
-    if (r.grouping == 0)
-        sql += QStringLiteral(", Fn_GetFzQuan(goodsnum, SUM(xsquan) - SUM(backquan)) AS Fzquan");
     sql += QStringLiteral(
                " FROM (SELECT %1, basicquan AS xsquan, Unitsum AS xssum, COALESCE(cbsum, 0) AS"
                " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM Q_GoodsOutList a"
@@ -454,6 +452,10 @@ void rankRows(const ComputedRun& r, DataSet& out)
                .arg(keys, p.where);
     const QString first = keys.section(QLatin1Char(','), 0, 0).trimmed();
     sql += QStringLiteral(" ORDER BY COALESCE(%1, '')").arg(first);
+    // Read before the rows: the connection runs nothing else while they are.
+    Engine::UnitLadders ladders(r.db);
+    if (r.grouping == 0)
+        ladders.Load();
     QSqlQuery q = RunQuery(r.db, sql, p.binds + p.binds);
     const int nKeys = int(keys.count(QLatin1Char(','))) + 1;
     QStringList fields;
@@ -464,6 +466,7 @@ void rankRows(const ComputedRun& r, DataSet& out)
            << QStringLiteral("lrb");
     if (r.grouping == 0)
         fields << QStringLiteral("Fzquan");
+    const int goodsAt = int(fields.indexOf(QStringLiteral("goodsnum")));
     struct Row
     {
         QVariantList v;
@@ -479,7 +482,7 @@ void rankRows(const ComputedRun& r, DataSet& out)
             row.v << q.value(i).toDouble();
         row.delivered = q.value(nKeys + 4).toDouble();
         if (r.grouping == 0)
-            row.v << q.value(nKeys + 5);
+            row.v << ladders.QuanText(q.value(goodsAt).toString(), q.value(nKeys));
         net += row.v[nKeys + 1].toDouble();
         profit += row.v[nKeys + 3].toDouble();
         rows.push_back(std::move(row));
