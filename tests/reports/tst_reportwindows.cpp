@@ -12,6 +12,7 @@
 #include "ScriptedUi.h"
 #include "SysPubUi.h"
 #include "TestDb.h"
+#include "WindowSizes.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -48,6 +49,8 @@ private slots:
     void billCentreListWithConditionSet();
     void goodsLedgerFilterBar();
     void stockOnHandTreeAndQuickFind();
+    void everyWindowAtBothSizes_data();
+    void everyWindowAtBothSizes();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -71,6 +74,12 @@ int logRows(const QString& edittype)
                     QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = ?"), {edittype})
         .toInt();
 }
+
+// Every window of the bill centre and the stock reports.
+const char* const kAllKeys[] = {"bill_alllist", "ck_jsstock", "ck_jsstockfb", "ck_goodsiomx",
+                                "ck_goodsiohz", "ck_ywiohz",  "ck_othin",     "ck_othout",
+                                "ck_db",        "ck_pd",      "ck_tj",        "ck_makein",
+                                "ck_makeout",   "ck_zzcx"};
 
 void click(QAbstractButton* b)
 {
@@ -108,7 +117,7 @@ void TestReportWindows::initTestCase()
 
 void TestReportWindows::cleanup()
 {
-    for (const char* key : {"bill_alllist", "ck_goodsiomx", "ck_goodsiohz", "ck_jsstock"})
+    for (const char* key : kAllKeys)
         if (TBaseMdifindGofrm* w = ReportWindow(QLatin1String(key)))
             delete w;
     SetDialogRunner({});
@@ -394,6 +403,27 @@ void TestReportWindows::stockOnHandTreeAndQuickFind()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     QCOMPARE(w->Adofind->RecordCount(), 3); // 0101 and 0102, the disabled goods left out
     QVERIFY(find->text().isEmpty());
+}
+
+void TestReportWindows::everyWindowAtBothSizes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("size");
+    for (const char* key : kAllKeys) {
+        QTest::addRow("%s 1024x768", key) << QString::fromLatin1(key) << kSmallScreen;
+        QTest::addRow("%s 1600x1000", key) << QString::fromLatin1(key) << kLargeScreen;
+    }
+}
+
+void TestReportWindows::everyWindowAtBothSizes()
+{
+    QFETCH(QString, key);
+    QFETCH(QSize, size);
+    Reports::ConditionSet c = january();
+    // The goods ledger follows one goods.
+    if (key == QLatin1String("ck_goodsiomx"))
+        c.goods.code = QStringLiteral("GS00001");
+    CheckReportWindowAt(OpenReportList(key, c), size);
 }
 
 QTEST_MAIN(TestReportWindows)

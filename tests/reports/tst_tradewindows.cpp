@@ -14,6 +14,7 @@
 #include "TradeReports.h"
 #include "TradeWindows.h"
 #include "Watchdog.h"
+#include "WindowSizes.h"
 
 #include <QAbstractBarSeries>
 #include <QBarSet>
@@ -49,6 +50,8 @@ private slots:
     void rankChartSwitchesKeepingTheData();
     void summaryDoubleClickOpensTheDetail();
     void priceAnalysisWithoutGoodsWritesNothing();
+    void everyWindowAtBothSizes_data();
+    void everyWindowAtBothSizes();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -74,6 +77,14 @@ QToolButton* button(TBaseMdifindGofrm* w, const char* name)
 const char* const kKeys[] = {"xs_outphb", "xs_outsklist", "cg_cgfklist",
                              "xs_outhz",  "xs_outmx",     "cg_jgfxlist"};
 
+// Every window of the family.
+const char* const kAllKeys[] = {
+    "xs_outmx",   "xs_outhz",     "xs_outbackmx", "xs_outbackhz", "xs_outddmx",  "xs_outddhz",
+    "xs_outwtmx", "xs_outwthz",   "xs_outwtzx",   "xs_outddzx",   "cg_inddmx",   "cg_inddhz",
+    "cg_inddzx",  "cg_inmx",      "cg_inhz",      "cg_inbackmx",  "cg_inbackhz", "cg_stmx",
+    "cg_sthz",    "xs_outsklist", "cg_cgfklist",  "xs_mlmx",      "xs_mlhz",     "xs_ygyj",
+    "xs_outphb",  "cg_jgfxlist"};
+
 } // namespace
 
 void TestTradeWindows::initTestCase()
@@ -97,7 +108,7 @@ void TestTradeWindows::initTestCase()
 
 void TestTradeWindows::cleanup()
 {
-    for (const char* key : kKeys)
+    for (const char* key : kAllKeys)
         if (TBaseMdifindGofrm* w = ReportWindow(QLatin1String(key)))
             delete w;
     QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
@@ -326,6 +337,28 @@ void TestTradeWindows::priceAnalysisWithoutGoodsWritesNothing()
     QCOMPARE(shown, QStringLiteral("必须选择一个商品！"));
     QVERIFY(stillOpen);
     QVERIFY(!ReportWindow(QStringLiteral("cg_jgfxlist")));
+}
+
+void TestTradeWindows::everyWindowAtBothSizes_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("size");
+    for (const char* key : kAllKeys) {
+        QTest::addRow("%s 1024x768", key) << QString::fromLatin1(key) << kSmallScreen;
+        QTest::addRow("%s 1600x1000", key) << QString::fromLatin1(key) << kLargeScreen;
+    }
+}
+
+void TestTradeWindows::everyWindowAtBothSizes()
+{
+    QFETCH(QString, key);
+    QFETCH(QSize, size);
+    Reports::ConditionSet c = march();
+    // The price analysis follows one goods.
+    if (key == QLatin1String("cg_jgfxlist"))
+        c.goods.code = QStringLiteral("GS00002");
+    TBaseMdifindGofrm* w = OpenReportList(key, c);
+    CheckReportWindowAt(w, size);
 }
 
 QTEST_MAIN(TestTradeWindows)
