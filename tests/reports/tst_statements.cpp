@@ -139,8 +139,8 @@ void TestStatements::conditionTotalsAddTheRoundedItems()
     QCOMPARE(find(items, QStringLiteral("SRZE"))->end, std::round(income * 100) / 100);
     QCOMPARE(find(items, QStringLiteral("ZCZE"))->end, std::round(expense * 100) / 100);
     QVERIFY(find(items, QStringLiteral("XSSR"))->end > 0);
-    const double profit = find(items, QStringLiteral("XSSR"))->end -
-                          find(items, QStringLiteral("XSCB"))->end;
+    const double profit =
+        find(items, QStringLiteral("XSSR"))->end - find(items, QStringLiteral("XSCB"))->end;
     QVERIFY(std::abs(find(items, QStringLiteral("XSLR"))->end - profit) <= 0.01);
 }
 
