@@ -55,14 +55,13 @@ bool seed(const QSqlDatabase& db)
         Members::Money m = cash0;
         m.received = c.received;
         m.credited = c.type == gold ? Members::StoredValueFor(db, c.type, c.received) : 0;
-        const Members::Outcome o = Members::IssueCard(
-            db,
-            {{"Cardnum", c.num},
-             {"Membertypenum", c.type},
-             {"Hyname", c.name},
-             {"Phone", c.phone},
-             {"sex", "男"}},
-            m, QString(), user);
+        const Members::Outcome o = Members::IssueCard(db,
+                                                      {{"Cardnum", c.num},
+                                                       {"Membertypenum", c.type},
+                                                       {"Hyname", c.name},
+                                                       {"Phone", c.phone},
+                                                       {"sex", "男"}},
+                                                      m, QString(), user);
         if (!o.ok) {
             std::fprintf(stderr, "%s\n", qPrintable(o.message));
             return false;
