@@ -226,12 +226,14 @@ void TstCarryOver::refusals()
         session = TakeClientSession(w.db.params, old.Dbname);
         QVERIFY(w.OpenClient(old.Dbname, QStringLiteral("other")));
     }
-    const int rows = int(w.admin->List().size());
+    // The catalog of a server is shared with other tests: rows are counted
+    // by name.
+    const int rows = w.RowsNamed(name);
     const OpResult r = w.admin->CarryOver(old, {name, QStringLiteral("New"), kDay, {}});
     QCOMPARE(r.status, status);
     if (otherClient)
         QCOMPARE(r.users, 1);
-    QCOMPARE(int(w.admin->List().size()), rows);
+    QCOMPARE(w.RowsNamed(name), rows);
     if (code == QLatin1String("=new"))
         QVERIFY(!w.admin->DatabaseExists(name));
     oldUntouched(w, old);
@@ -244,7 +246,6 @@ void TstCarryOver::failureLeavesNothing()
     AcctWorld w;
     const AcctInfo old = booksSet(w);
     const QString name = w.NewName();
-    const int rows = int(w.admin->List().size());
     for (int failAt = 1; failAt <= CarryOverSteps; ++failAt) {
         const OpResult r = w.admin->CarryOver(old, {name, QStringLiteral("New"), kDay, [&](int s) {
                                                         if (s == failAt)
@@ -254,7 +255,7 @@ void TstCarryOver::failureLeavesNothing()
         QVERIFY(r.detail.contains(QStringLiteral("injected")));
         QVERIFY2(!w.admin->InCatalog(name), qPrintable(QString::number(failAt)));
         QVERIFY2(!w.admin->DatabaseExists(name), qPrintable(QString::number(failAt)));
-        QCOMPARE(int(w.admin->List().size()), rows);
+        QCOMPARE(w.RowsNamed(name), 0);
         oldUntouched(w, old);
     }
     // The old set can still be carried over.
