@@ -8,6 +8,8 @@
 // 2024, bench_monthclose puts them all in its open month.
 #include "Connection.h"
 #include "Dm.h"
+#include "Fixture.h"
+#include "Schema.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -291,6 +293,31 @@ inline void bareRecost(Bare& b, bool perKey)
         if (perKey)
             b.exec("COMMIT");
     }
+}
+
+// The options, goods and warehouses of the world, then its ledger.
+inline void loadWorld(const QSqlDatabase& db, int keys,
+                      const std::function<QDate(int)>& dateOf = yearDate)
+{
+    Fixture::LoadWorld(db, world(keys));
+    buildLedger(db, keys, dateOf);
+}
+
+// The yardstick's own account-set file at `path`, built through the data
+// layer and filled by `fill`; closed again before the bare pass opens it.
+inline void buildBareSet(const QString& path, const std::function<void(const QSqlDatabase&)>& fill)
+{
+    const QString conn = QStringLiteral("bare-build");
+    QString error;
+    if (!Conn::OpenSqliteFile(path, conn, &error, true))
+        qFatal("%s", qPrintable(error));
+    {
+        const QSqlDatabase db = QSqlDatabase::database(conn, false);
+        if (!Schema::CreateAccountSet(db, &error))
+            qFatal("%s", qPrintable(error));
+        fill(db);
+    }
+    Conn::Close(conn);
 }
 
 } // namespace costworld

@@ -57,8 +57,7 @@ void BM_ProductRecost(benchmark::State& state)
     TestDb t;
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const int keys = keyCount();
-    Fixture::LoadWorld(db, world(keys));
-    buildLedger(db, keys);
+    loadWorld(db, keys);
     qint64 lastTotal = 0;
     for (auto _ : state) {
         Engine::RunCostRecalc(db, QStringLiteral("all"),
@@ -80,17 +79,7 @@ struct BareWorld
     {
         path = t.root + QStringLiteral("/bare.db");
         const int keys = keyCount();
-        QString error;
-        if (!Conn::OpenSqliteFile(path, QStringLiteral("bare-build"), &error, true))
-            qFatal("%s", qPrintable(error));
-        {
-            const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bare-build"), false);
-            if (!Schema::CreateAccountSet(db, &error))
-                qFatal("%s", qPrintable(error));
-            Fixture::LoadWorld(db, world(keys));
-            buildLedger(db, keys);
-        }
-        Conn::Close(QStringLiteral("bare-build"));
+        buildBareSet(path, [keys](const QSqlDatabase& db) { loadWorld(db, keys); });
     }
 };
 

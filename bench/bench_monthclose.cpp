@@ -208,8 +208,7 @@ void BM_MonthClose(benchmark::State& state)
     TestDb t;
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const int keys = keyCount();
-    Fixture::LoadWorld(db, world(keys));
-    buildLedger(db, keys, monthDate);
+    loadWorld(db, keys, monthDate);
     buildPartners(db);
     queueAll(db);
 
@@ -275,15 +274,8 @@ void BM_BareSqliteClose(benchmark::State& state)
     TestDb t{false};
     const QString path = t.root + QStringLiteral("/bare.db");
     QStringList marked;
-    {
-        QString error;
-        if (!Conn::OpenSqliteFile(path, QStringLiteral("bare-build"), &error, true))
-            qFatal("%s", qPrintable(error));
-        const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("bare-build"), false);
-        if (!Schema::CreateAccountSet(db, &error))
-            qFatal("%s", qPrintable(error));
-        Fixture::LoadWorld(db, world(keyCount()));
-        buildLedger(db, keyCount(), monthDate);
+    buildBareSet(path, [&marked](const QSqlDatabase& db) {
+        loadWorld(db, keyCount(), monthDate);
         buildPartners(db);
         QSqlQuery q =
             RunQuery(db, QStringLiteral("SELECT Tabname FROM Sys_Table WHERE MonsJz = 1"));
@@ -291,8 +283,7 @@ void BM_BareSqliteClose(benchmark::State& state)
             if (const Schema::Table* tab =
                     Schema::FindTable(Schema::Db::AccountSet, q.value(0).toString()))
                 marked << tab->name;
-    }
-    Conn::Close(QStringLiteral("bare-build"));
+    });
     Bare b;
     sqlite3_open(path.toUtf8().constData(), &b.h);
     b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");

@@ -602,17 +602,25 @@ OpResult InsertCatalogRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool
 
 // ---------------------------------------------------------------- create, register
 
+OpResult CheckNewName(const AcctAdmin& admin, const QString& dbname, const QString& folder)
+{
+    if (!Conn::IsValidDbName(dbname))
+        return OpResult::Fail(Status::InvalidName);
+    if (admin.InCatalog(dbname))
+        return OpResult::Fail(Status::NameInCatalog);
+    if (admin.DatabaseExists(dbname, folder))
+        return OpResult::Fail(Status::NameOnServer);
+    return {};
+}
+
 OpResult AcctAdmin::Create(const NewAccountSet& req, int* autoid)
 {
     const QString dbname = req.Dbname.trimmed();
     const QString folder = backend() == Backend::SQLite ? req.Folder.trimmed() : QString();
-    if (!Conn::IsValidDbName(dbname))
-        return OpResult::Fail(Status::InvalidName);
-    if (InCatalog(dbname))
-        return OpResult::Fail(Status::NameInCatalog);
-    if (DatabaseExists(dbname, folder))
-        return OpResult::Fail(Status::NameOnServer);
-    OpResult r = EnsureTemplate(req.kind);
+    OpResult r = CheckNewName(*this, dbname, folder);
+    if (!r.ok())
+        return r;
+    r = EnsureTemplate(req.kind);
     if (!r.ok())
         return r;
     if (backend() == Backend::SQLite && !folder.isEmpty() && !QFileInfo(folder).isDir())

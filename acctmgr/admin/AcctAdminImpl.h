@@ -25,6 +25,10 @@ double EmptyListedTables(const QSqlDatabase& db, int level);
 // spells it) and sets its identity back; false when there is no such table.
 bool EmptyTable(const QSqlDatabase& db, const QString& name);
 
+// Whether `dbname` can name a new account set: a valid name, in no catalog
+// row and on no database (or file in `folder`).
+OpResult CheckNewName(const AcctAdmin& admin, const QString& dbname, const QString& folder);
+
 // Enters a catalog row in one transaction, the name checked again and
 // Indexnum taken (`numbered`) under the numbering lock.
 OpResult InsertCatalogRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool numbered,

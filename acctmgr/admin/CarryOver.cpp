@@ -99,16 +99,13 @@ OpResult AcctAdmin::CarryOver(const Schema::AcctRow& row, const CarryOverRequest
     const QString dbname = req.Dbname.trimmed();
     const QString folder = backend() == Backend::SQLite ? row.DBPath.trimmed() : QString();
     const QDate day = req.day.isValid() ? req.day : QDate::currentDate();
-    if (!Conn::IsValidDbName(dbname))
-        return OpResult::Fail(Status::InvalidName);
-    if (InCatalog(dbname))
-        return OpResult::Fail(Status::NameInCatalog);
-    if (DatabaseExists(dbname, folder))
-        return OpResult::Fail(Status::NameOnServer);
+    OpResult r = CheckNewName(*this, dbname, folder);
+    if (!r.ok())
+        return r;
     if (!DatabaseExists(row.Dbname, row.DBPath))
         return OpResult::Fail(Status::NotFound, row.Dbname);
     // Nobody works in the old set while its closing state is taken over.
-    OpResult r = BeginExclusive(row, false);
+    r = BeginExclusive(row, false);
     if (!r.ok())
         return r;
     const auto release = qScopeGuard([this] { EndExclusive(); });
