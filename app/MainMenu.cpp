@@ -252,6 +252,8 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N8"), [] { ShowBackup(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N9"), [] { ShowDbRestore(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N10"), [] { ShowDbRepair(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N25"), [] { ShowSysRebuild(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N32"), [] { ShowZtOver(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N160"), [] { ShowSysWait(QStringLiteral("MainFrm")); });
         // Master-data lists.
         h.insert(QStringLiteral("N103"), [] { OpenGoodsList(); });
