@@ -169,8 +169,8 @@ void ledgerRows(const ComputedRun& r, DataSet& out)
                     QStringLiteral("OverSums"), QStringLiteral("rem"), QStringLiteral("billnum"),
                     QStringLiteral("czy")});
     const QVariant none;
-    out.AppendRow({none, points ? S("期初积分值：") : S("期初储值金额："), none, bal, none, none,
-                   none});
+    out.AppendRow(
+        {none, points ? S("期初积分值：") : S("期初储值金额："), none, bal, none, none, none});
     QString sql = QStringLiteral("SELECT Indate, Cztype, %1, Rem, Billnum, Czy FROM B_Member"
                                  " WHERE %2 AND Cardnum = ?")
                       .arg(amount, codes);
@@ -188,18 +188,18 @@ void ledgerRows(const ComputedRun& r, DataSet& out)
     while (q.next()) {
         const double v = q.value(2).isNull() ? 0.0 : q.value(2).toDouble();
         bal = RoundDian(bal + v, 6);
-        out.AppendRow({q.value(0), q.value(1), v, bal, q.value(3),
-                       q.value(4).toString().trimmed(), q.value(5)});
+        out.AppendRow({q.value(0), q.value(1), v, bal, q.value(3), q.value(4).toString().trimmed(),
+                       q.value(5)});
     }
-    out.AppendRow({none, points ? S("期末积分值：") : S("期末储值金额："), none, bal, none, none,
-                   none});
+    out.AppendRow(
+        {none, points ? S("期末积分值：") : S("期末储值金额："), none, bal, none, none, none});
 }
 
 void addLedger()
 {
-    ReportDef d = memberReport("hyczjfmx", "储值积分明细表", "会员储值积分明细表",
-                               "储值积分明细表条件选择", "TFindHy_CzJfMxListfrm",
-                               "TFindHy_CzJfMxCondfrm");
+    ReportDef d =
+        memberReport("hyczjfmx", "储值积分明细表", "会员储值积分明细表", "储值积分明细表条件选择",
+                     "TFindHy_CzJfMxListfrm", "TFindHy_CzJfMxCondfrm");
     d.lists = {typeList("查询类型：", {{"储值", nullptr}, {"积分", nullptr}}, {})};
     d.filters = {dayBox(), listBox(), memberBox()};
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
@@ -230,10 +230,10 @@ void addConsumption()
 {
     ReportDef d = memberReport("hyxfmx", "会员消费明细表", "会员消费明细表", "会员消费明细查询条件",
                                "TFindHy_xfMxListfrm", "TFindHy_xfMxCondfrm");
-    d.source = QStringLiteral(
-        "SELECT q.*, m.Membertypenum, m.Hyname AS HyName, m.sex AS Sex, m.Phone,"
-        " m.Linkkhname AS LinkKhname, m.Membertype FROM Q_GoodsOutList q"
-        " LEFT JOIN Z_Member m ON m.Cardnum = q.Cardnum WHERE q.IsHy = 1");
+    d.source =
+        QStringLiteral("SELECT q.*, m.Membertypenum, m.Hyname AS HyName, m.sex AS Sex, m.Phone,"
+                       " m.Linkkhname AS LinkKhname, m.Membertype FROM Q_GoodsOutList q"
+                       " LEFT JOIN Z_Member m ON m.Cardnum = q.Cardnum WHERE q.IsHy = 1");
     d.alias = QStringLiteral("a");
     d.filters = {Filter::Std(Box::Dates), Filter::Std(Box::Goods), Filter::Std(Box::Spec),
                  memberBox(), Filter::Std(Box::Czy)};
