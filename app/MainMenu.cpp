@@ -18,7 +18,9 @@
 #include "YgForms.h"
 
 #include "MainFrm.h"
+#include "MemberSet.h"
 #include "MonthCloseDlg.h"
+#include "SmsCenter.h"
 
 #include <QHash>
 
@@ -338,6 +340,14 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item),
                      [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
         }
+        // Member reports, the SMS centre and the member settings.
+        for (const char* item : {"N78", "N110", "N80", "N106", "N108"}) {
+            const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
+            h.insert(QLatin1String(item),
+                     [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
+        }
+        h.insert(QStringLiteral("N100"), [] { ShowSmsCenter(); });
+        h.insert(QStringLiteral("N109"), [] { ShowMemberSet(); });
         for (const char* item : {"z2", "z4", "z5", "z6", "j6"}) {
             const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
             h.insert(QLatin1String(item), [key] { OpenReportList(key, Reports::ConditionSet()); });

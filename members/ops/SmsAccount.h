@@ -14,7 +14,7 @@ struct SmsAccount
 {
     QString user;
     QString password;
-    QString gateways;          // WGIP;WGIP1;WGIP2
+    QString gateways;             // WGIP;WGIP1;WGIP2
     bool passwordInClear = false; // the stored value did not unscramble
 };
 

@@ -36,9 +36,9 @@ public:
     QPushButton* btclear = nullptr;
     DbGrid* DBGridEh1 = nullptr; // recipients
     DataSet* Recipients = nullptr;
-    QLineEdit* qz = nullptr; // prefix
+    QLineEdit* qz = nullptr;      // prefix
     QPlainTextEdit* nr = nullptr; // content
-    QLineEdit* hz = nullptr; // suffix
+    QLineEdit* hz = nullptr;      // suffix
     QLabel* note = nullptr;
     QPushButton* btsend = nullptr;
     QPushButton* bthelp = nullptr;

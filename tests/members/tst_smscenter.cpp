@@ -6,8 +6,8 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
-#include "GridDesignsAll.h"
 #include "Dm.h"
+#include "GridDesignsAll.h"
 #include "IniFile.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
@@ -250,12 +250,11 @@ void TestSmsCenter::sendingComposesStatusesAndLogs()
     Clerk::TypeInto(f->hz, QStringLiteral(""));
     Clerk::Click(f->btsend);
     const QString text = QStringLiteral("【本店】,周末会员日");
-    QCOMPARE(sms->sent, (QStringList{QStringLiteral("13800000001|") + text,
-                                     QStringLiteral("|") + text,
-                                     QStringLiteral("13900000002|") + text,
-                                     QStringLiteral("13700000003|") + text}));
-    QCOMPARE(ui->lastInfo(),
-             QStringLiteral("短信群发完成,部分短信发送失败！请查看列表发送状态栏"));
+    QCOMPARE(sms->sent,
+             (QStringList{QStringLiteral("13800000001|") + text, QStringLiteral("|") + text,
+                          QStringLiteral("13900000002|") + text,
+                          QStringLiteral("13700000003|") + text}));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("短信群发完成,部分短信发送失败！请查看列表发送状态栏"));
     // The scripted driver answers an empty number with 0 like any other;
     // the outbox answers -2, tested with the layer.
     const QStringList statuses{"成功", "成功", "失败(费用不足)", "成功"};
@@ -276,8 +275,7 @@ void TestSmsCenter::sendingComposesStatusesAndLogs()
                                 QStringLiteral("员工/3/Y1/") + text + QStringLiteral("/Admin")}));
     // The log page shows them, newest first.
     QCOMPARE(f->Log->RecordCount(), 3);
-    QCOMPARE(f->Log->Value(0, QStringLiteral("xmnum")).toString().trimmed(),
-             QStringLiteral("Y1"));
+    QCOMPARE(f->Log->Value(0, QStringLiteral("xmnum")).toString().trimmed(), QStringLiteral("Y1"));
 
     // Sending again sends every row again, and every success is logged again.
     sms->codes.clear();
