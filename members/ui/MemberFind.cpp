@@ -114,14 +114,19 @@ TFindGj_Hyfrm::TFindGj_Hyfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     sHynum->setFocus();
 }
 
-void TFindGj_Hyfrm::FillTypes()
+void FillCardTypeList(QComboBox* list)
 {
-    Membertype->clear();
-    Membertype->addItem(QString(), 0);
+    list->clear();
+    list->addItem(QString(), 0);
     QSqlQuery q =
         OpenSql(QStringLiteral("SELECT Autoid, Membertype FROM Z_Membertype ORDER BY Autoid"));
     while (q.next())
-        Membertype->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
+        list->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
+}
+
+void TFindGj_Hyfrm::FillTypes()
+{
+    FillCardTypeList(Membertype);
 }
 
 Members::MemberSearch TFindGj_Hyfrm::Conditions() const

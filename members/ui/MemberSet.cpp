@@ -5,6 +5,7 @@
 #include "Dm.h"
 #include "FormEvents.h"
 #include "MasterForms.h"
+#include "MemberFind.h"
 #include "MemberSettings.h"
 
 #include <QCheckBox>
@@ -16,22 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-
-namespace {
-
-// The card types, names shown and Autoid kept as each item's data, after
-// an empty first item.
-void fillTypes(QComboBox* c)
-{
-    c->clear();
-    c->addItem(QString(), 0);
-    QSqlQuery q =
-        OpenSql(QStringLiteral("SELECT Autoid, Membertype FROM Z_Membertype ORDER BY Autoid"));
-    while (q.next())
-        c->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
-}
-
-} // namespace
 
 TZ_MemberSetfrm::TZ_MemberSetfrm(QWidget* parent) : TBaseModZlAddfrm(parent)
 {
@@ -83,7 +68,7 @@ TZ_MemberSetfrm::TZ_MemberSetfrm(QWidget* parent) : TBaseModZlAddfrm(parent)
             ShowInfo(QStringLiteral("恢复默认完成！"));
     });
 
-    fillTypes(MrMemberType);
+    FillCardTypeList(MrMemberType);
     const Members::MemberSettings s = Members::ReadMemberSettings();
     const int i = s.typeId > 0 ? MrMemberType->findData(s.typeId) : 0;
     MrMemberType->setCurrentIndex(i >= 0 ? i : 0);
@@ -145,7 +130,7 @@ TZ_MemberPLAddfrm::TZ_MemberPLAddfrm(QWidget* parent) : TBaseModZlAddfrm(parent)
     Btadd->setText(QStringLiteral("制卡"));
     auto* type = new QComboBox(fieldsPanel);
     type->setObjectName(QStringLiteral("Membertype"));
-    fillTypes(type);
+    FillCardTypeList(type);
     auto* state = new QComboBox(fieldsPanel);
     state->setObjectName(QStringLiteral("ztname"));
     state->addItems({QStringLiteral("未使用"), QStringLiteral("正常")});

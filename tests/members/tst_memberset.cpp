@@ -74,10 +74,12 @@ void TestMemberSet::save_data()
     QTest::newRow("share 0") << 1 << true << "0"
                              << "消费折扣不积分时必须录入折扣率"
                              << "";
-    QTest::newRow("type and share") << 2 << true << "85" << ""
+    QTest::newRow("type and share") << 2 << true << "85"
+                                    << ""
                                     << "银卡";
-    QTest::newRow("no type stores empty name and number") << 0 << false << "" << ""
-                                                           << "";
+    QTest::newRow("no type stores empty name and number") << 0 << false << ""
+                                                          << ""
+                                                          << "";
 }
 
 void TestMemberSet::save()
@@ -132,9 +134,9 @@ void TestMemberSet::save()
     QCOMPARE(stored("MrMemberTypenum"), typeName.isEmpty() ? QString() : QStringLiteral("2"));
     QCOMPARE(stored("Ishymastywy"), QStringLiteral("1"));
     QCOMPARE(stored("IsHyZKNoJF"), noPoints ? QStringLiteral("1") : QStringLiteral("0"));
-    QCOMPARE(ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT HyzkNojflu FROM Sys_Setup"))
-                 .toInt(),
-             noPoints ? share.toInt() : 0);
+    QCOMPARE(
+        ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT HyzkNojflu FROM Sys_Setup")).toInt(),
+        noPoints ? share.toInt() : 0);
     // The open row every part reads has them too.
     QCOMPARE(Members::ReadMemberSettings().typeName, typeName);
 }
