@@ -114,7 +114,7 @@ TZ_MemberSMSfrm::TZ_MemberSMSfrm(QWidget* parent) : TBaseModZlAddfrm(parent)
     setWindowTitle(QStringLiteral("短信中心"));
     ModKey = QStringLiteral("sms");
     ModName = QStringLiteral("短信中心");
-    resize(620, 560);
+    resize(640, 660);
     Btadd->hide();
     cb1->hide();
     Btclose->setText(QStringLiteral("关闭"));
@@ -175,6 +175,7 @@ TZ_MemberSMSfrm::TZ_MemberSMSfrm(QWidget* parent) : TBaseModZlAddfrm(parent)
     DBGridEh1 = new DbGrid(who);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->SetDataSet(Recipients);
+    DBGridEh1->setMinimumHeight(150);
     LoadGridCols(DBGridEh1, QStringLiteral("member"), QStringLiteral("sms"), true, 1);
     auto* wg = new QGridLayout(who);
     auto* bar = new QHBoxLayout;
