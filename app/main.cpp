@@ -7,6 +7,7 @@
 #include "Login.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
+#include "MemberCardCommands.h"
 #include "NavPanel.h"
 #include "QtOperatorUi.h"
 #include "SingleInstance.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();
     InstallCostCommands();
+    InstallMemberCardCommands();
     // A restore or shrink lets go of the account set while it runs: the child
     // windows close first (their rows come from the connection), then the
     // connections and the session lock.

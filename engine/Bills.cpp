@@ -11,6 +11,7 @@
 #include "Posting.h"
 #include "Schema.h"
 #include "Sources.h"
+#include "StockAction.h"
 #include "SysPub.h"
 
 #include <QCryptographicHash>
@@ -1120,6 +1121,24 @@ Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& bi
         Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("终止订单"),
             QStringLiteral("单号：") + billnum);
         return billnum;
+    });
+}
+
+Outcome RunStockAction(const QSqlDatabase& db, const Actor& who, const QString& code,
+                       const std::function<QString()>& ledger,
+                       const std::function<void(const QString& number)>& after)
+{
+    return run(db, who, [&](Accepted acc) {
+        const QString number = ledger();
+        std::map<Key, double> taken;
+        for (const auto& [k, net] : ledgerKeys(db, code, number)) {
+            QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
+            C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
+            taken[k] = -net;
+        }
+        checkStock(db, taken, readOptions(db), acc, StockWording{}, {});
+        after(number);
+        return number;
     });
 }
 

@@ -1,4 +1,6 @@
 #include "MemberOps.h"
+#include "PointsOps.h"
+#include "StockAction.h"
 
 #include "Dm.h"
 #include "EngineSql.h"
@@ -506,6 +508,39 @@ Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantM
     });
 }
 
+Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
+{
+    return run(db, [&] {
+        const QSqlRecord c = One(
+            db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
+            {cardnum.trimmed()});
+        if (c.isEmpty())
+            throw Refused(QStringLiteral("该会员信息已被其他用户删除或修改，请点击刷新后重试！"));
+        const QString card = S(c, "Cardnum");
+        if (Exists(db, QStringLiteral("SELECT 1 FROM B_Member WHERE Cardnum = ?"), {card}))
+            throw Refused(QStringLiteral("该会员卡已有操作信息，不能删除！"));
+        MustExec(db, QStringLiteral("DELETE FROM Z_Member WHERE Cardnum = ?"), {card});
+        log(db, user, "会员资料", QStringLiteral("删除会员"), QStringLiteral("会员卡号：") + card);
+        return card;
+    });
+}
+
+Outcome DisableCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
+{
+    return run(db, [&] {
+        const QString card = cardnum.trimmed();
+        if (MustExec(db,
+                     QStringLiteral("UPDATE Z_Member SET Ztnum = 6, ztname = '禁用' WHERE "
+                                    "Cardnum = ? AND Ztnum <> 6"),
+                     {card}) != 1)
+            throw Refused(QStringLiteral("所选会员卡：“") + card +
+                          QStringLiteral("”已被其他用户删除或修改！\r\r请点击：“刷新”按钮后重新选"
+                                         "择！"));
+        log(db, user, "会员资料", QStringLiteral("会员卡禁用"), QStringLiteral("会员：") + card);
+        return card;
+    });
+}
+
 Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money,
               const QString& remark, const QString& user)
 {
@@ -806,6 +841,194 @@ bool CheckCardPassword(const QSqlDatabase& db, const QString& cardnum, const QSt
         return QString();
     });
     return o.ok && ok;
+}
+
+// ---------------------------------------------------------------- points for goods
+
+Outcome SaveGoodsUnitPoints(const QSqlDatabase& db,
+                            const std::vector<std::pair<qint64, double>>& points)
+{
+    return run(db, [&] {
+        for (const auto& [id, jf] : points)
+            MustExec(db, QStringLiteral("UPDATE Z_GoodsUnits SET JfSum = ? WHERE Autoid = ?"),
+                     {jf > 0 ? R(jf, 0) : 0.0, id});
+        return QString();
+    });
+}
+
+Outcome SaveRedeemableGoods(const QSqlDatabase& db, const std::vector<RedeemableGoods>& rows,
+                            const QString& user)
+{
+    return run(db, [&] {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (R(rows[i].jfsum, 0) <= 0)
+                throw Refused(QStringLiteral("第%1行商品，无兑换积分，请重新录入！").arg(i + 1));
+        for (const RedeemableGoods& g : rows) {
+            if (g.autoid != 0 &&
+                Exists(db, QStringLiteral("SELECT 1 FROM Z_MemberDhGoods WHERE Autoid = ?"),
+                       {g.autoid})) {
+                MustExec(db,
+                         QStringLiteral("UPDATE Z_MemberDhGoods SET JfSum = ? WHERE Autoid = ?"),
+                         {R(g.jfsum, 0), g.autoid});
+                continue;
+            }
+            const QSqlRecord u = One(db,
+                                     QStringLiteral("SELECT u.Goodsnum, u.Unitstypenum, u.Units, "
+                                                    "u.Fzsf, g.Units AS BasicUnits FROM "
+                                                    "Z_GoodsUnits u LEFT JOIN Z_Goods g ON "
+                                                    "g.Goodsnum = u.Goodsnum WHERE u.Autoid = ?"),
+                                     {g.goodsUnitsId});
+            if (u.isEmpty())
+                continue;
+            if (Exists(db, QStringLiteral("SELECT 1 FROM Z_MemberDhGoods WHERE Goodsunitsid = ?"),
+                       {g.goodsUnitsId}))
+                throw Refused(QStringLiteral("所选商品已存在"));
+            const int kind = I(u, "Unitstypenum");
+            MustExec(db,
+                     QStringLiteral("INSERT INTO Z_MemberDhGoods (Goodsunitsid, Goodsnum, "
+                                    "Unitstypenum, Unitstype, Units, Fzsf, basicunits, JfSum, czy, "
+                                    "Indate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {g.goodsUnitsId, S(u, "Goodsnum"), kind,
+                      kind == 0 ? QStringLiteral("基本单位") : QStringLiteral("辅助单位"),
+                      S(u, "Units"), D(u, "Fzsf"), nn(S(u, "BasicUnits")), R(g.jfsum, 0), nn(user),
+                      ServerTime(db)});
+        }
+        return QString();
+    });
+}
+
+Outcome DeleteRedeemableGoods(const QSqlDatabase& db, qint64 autoid)
+{
+    return run(db, [&] {
+        MustExec(db, QStringLiteral("DELETE FROM Z_MemberDhGoods WHERE Autoid = ?"), {autoid});
+        return QString();
+    });
+}
+
+namespace {
+// A redeemable row with its goods, as a redemption line needs it.
+QSqlRecord redeemable(const QSqlDatabase& db, qint64 id)
+{
+    return One(db,
+               QStringLiteral("SELECT d.*, g.Goodsname, g.Bar, g.Hstypenum FROM Z_MemberDhGoods d "
+                              "LEFT JOIN Z_Goods g ON g.Goodsnum = d.Goodsnum WHERE d.Autoid = ?"),
+               {id});
+}
+} // namespace
+
+QString RedeemLineRefusal(const QSqlDatabase& db, const std::vector<RedeemLine>& lines)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const RedeemLine& l = lines[i];
+        const QSqlRecord g = redeemable(db, l.dhGoodsId);
+        const QString head = QStringLiteral("第%1行商品，").arg(i + 1);
+        if (l.cknum.trimmed().isEmpty())
+            return head + QStringLiteral("必须选择仓库，请重新录入！");
+        if (I(g, "Hstypenum") == 1 && l.batchnum.trimmed().isEmpty())
+            return head + QStringLiteral("为分批计价商品，必须选择批号，请重新录入！");
+        if (R(l.quantity, 0) <= 0)
+            return head + QStringLiteral("无兑换数量为0，请重新录入！");
+        if (g.isEmpty() || R(D(g, "JfSum"), 0) <= 0)
+            return head + QStringLiteral("无兑换积分，请重新录入！");
+    }
+    return {};
+}
+
+double PointsNeeded(const QSqlDatabase& db, const std::vector<RedeemLine>& lines)
+{
+    double needed = 0;
+    for (const RedeemLine& l : lines)
+        needed += R(D(redeemable(db, l.dhGoodsId), "JfSum") * R(l.quantity, 0), 0);
+    return needed;
+}
+
+Outcome Redeem(const QSqlDatabase& db, const QString& cardnum, const std::vector<RedeemLine>& lines,
+               const QString& password, const Engine::Actor& who)
+{
+    const QString card = cardnum.trimmed();
+    if (lines.empty())
+        return run(db, [&] {
+            lockCard(db, card);
+            EM::C_UpdateaMember(db, card, QStringLiteral("jf"));
+            return QString();
+        });
+    if (const QString no = RedeemLineRefusal(db, lines); !no.isEmpty())
+        return {false, {}, no, false};
+    std::vector<QSqlRecord> goods;
+    auto ledgerRows = [&] {
+        goods.clear();
+        const QString number =
+            NewBillnumOn(db, QStringLiteral("JFDH"), QStringLiteral("B_MemberJFDH"));
+        const QString now = ServerTime(db);
+        for (const RedeemLine& l : lines) {
+            const QSqlRecord g = redeemable(db, l.dhGoodsId);
+            goods.push_back(g);
+            const double quan = R(l.quantity, 0);
+            MustExec(db,
+                     QStringLiteral(
+                         "INSERT INTO V_GoodsAllList (Billdate, Billnum, Billtype, billtypenum, "
+                         "Cardnum, cknum, goodsnum, bar, Quantity, Price, Unitsum, fzsf, units, "
+                         "basicunits, batchnum, Makedate, inquan, inprice, insum, incbPrice, "
+                         "incbsum, Outquan, OutPrice, Outsum, OutcbPrice, Outcbsum, oldbillnum, "
+                         "oldRownum, ygnum, bmnum, pjnum, czy, entmen, Rownum, rem, zy, indate, "
+                         "shdate, Colum1, Colum2, Colum3, Colum4) VALUES (?, ?, "
+                         "'会员积分兑换', 'JFDH', ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, NULL, 0, 0, 0, "
+                         "0, 0, ?, 0, 0, 0, 0, '', 0, ?, '', '', ?, ?, 0, ?, '', ?, ?, '', '', "
+                         "'', '')"),
+                     {now.left(10), number, card, l.cknum.trimmed(), S(g, "Goodsnum"),
+                      nn(S(g, "Bar")), quan, D(g, "Fzsf"), nn(S(g, "Units")),
+                      nn(S(g, "basicunits")), nn(l.batchnum.trimmed()), R(quan * D(g, "Fzsf"), 4),
+                      nn(who.user), nn(who.user), nn(who.user), nn(l.rem), now, now});
+        }
+        return number;
+    };
+    auto memberRows = [&](const QString& number) {
+        const QSqlRecord c = lockCard(db, card);
+        needState(c, QStringLiteral("积分兑换"), {EM::Normal});
+        if (I(typeOf(db, c), "IsJf") == 0)
+            throw Refused(QStringLiteral("当前会员卡类型为：\" ") + S(c, "Membertype") +
+                          QStringLiteral(" \" 无积分功能！ 无法完成操作！"));
+        double needed = 0;
+        for (size_t i = 0; i < lines.size(); ++i)
+            needed += R(D(goods[i], "JfSum") * R(lines[i].quantity, 0), 0);
+        if (R(D(c, "Jfsum"), 4) < R(needed, 4))
+            throw Refused(QStringLiteral("兑换商品所需积分超出客户当前积分！\r\r当前积分：") +
+                          Num(D(c, "Jfsum")) + QStringLiteral(",兑换商品所需积分：") + Num(needed));
+        if (!passwordOpens(db, c, password))
+            throw Refused(QStringLiteral("会员卡密码错误！！"));
+        const QString now = ServerTime(db);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const RedeemLine& l = lines[i];
+            const QSqlRecord& g = goods[i];
+            const double quan = R(l.quantity, 0);
+            const double points = R(D(g, "JfSum") * quan, 0);
+            MustExec(db,
+                     QStringLiteral("INSERT INTO B_MemberJFDH (Billnum, Rownum, Cardnum, goodsnum, "
+                                    "Unitstypenum, Unitstype, Units, Cknum, Batchnum, Quantity, "
+                                    "Fzsf, Basicquan, JfSum, basicjfsum, goodsUnitsid, Rem, Czy, "
+                                    "Indate, Istk) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                    "?, ?, ?, ?, ?, 0)"),
+                     {number, int(i + 1), card, S(g, "Goodsnum"), I(g, "Unitstypenum"),
+                      nn(S(g, "Unitstype")), nn(S(g, "Units")), l.cknum.trimmed(),
+                      nn(l.batchnum.trimmed()), quan, D(g, "Fzsf"), R(quan * D(g, "Fzsf"), 4),
+                      points, D(g, "JfSum"), l.dhGoodsId, nn(l.rem), nn(who.user), now});
+            MustExec(db,
+                     QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, "
+                                    "CzSum, XFsum, CzYesum, JfSum, JfYeSum, banknum, bankname, "
+                                    "Billnum, Rem, Czy, Indate) VALUES (?, 'jfdel', '积分减少', 0, "
+                                    "0, 0, 0, ?, 0, '', '', ?, ?, ?, ?)"),
+                     {card, -points, number,
+                      QStringLiteral("积分兑换。兑换商品：") + nn(S(g, "Goodsname")), nn(who.user),
+                      now});
+        }
+        // A redemption never upgrades the card.
+        EM::C_UpdateaMember(db, card, QStringLiteral("jf"));
+    };
+    try {
+        return Engine::RunStockAction(db, who, QStringLiteral("JFDH"), ledgerRows, memberRows);
+    } catch (const Refused& r) {
+        return {false, {}, r.text, false};
+    }
 }
 
 } // namespace Members
