@@ -65,29 +65,30 @@ QJsonObject world()
             {"Goodsnum", goodsNum(g)}, {"Cknum", "CK1"}, {"Quantity", 1e8}, {"Price", 9}});
     }
     for (int c = 0; c < kCards; ++c) {
-        kh.append(QJsonObject{{"khnum", memberKh(c)}, {"khname", QStringLiteral("会员客户%1").arg(c)}});
+        kh.append(
+            QJsonObject{{"khnum", memberKh(c)}, {"khname", QStringLiteral("会员客户%1").arg(c)}});
         kh.append(QJsonObject{{"khnum", plainKh(c)}, {"khname", QStringLiteral("客户%1").arg(c)}});
-        members.append(QJsonObject{{"Cardnum", QStringLiteral("HY%1").arg(c, 4, 10, QLatin1Char('0'))},
-                                   {"Membertype", QStringLiteral("储值卡")},
-                                   {"Hyname", QStringLiteral("会员%1").arg(c)},
-                                   {"Linkkhnum", memberKh(c)}});
+        members.append(
+            QJsonObject{{"Cardnum", QStringLiteral("HY%1").arg(c, 4, 10, QLatin1Char('0'))},
+                        {"Membertype", QStringLiteral("储值卡")},
+                        {"Hyname", QStringLiteral("会员%1").arg(c)},
+                        {"Linkkhnum", memberKh(c)}});
     }
-    return {{"options", QJsonObject{{"IsSysStat", 1},
-                                    {"StatDate", "2024-01-01"},
-                                    {"NowDate", "2024-01-01"},
-                                    {"IsFStock", 0},
-                                    {"IsSaveAndSH", 1}}},
-            {"goods", goods},
-            {"warehouses", QJsonArray{QJsonObject{{"cknum", "CK1"}, {"ckname", "总仓"}}}},
-            {"customers", kh},
-            {"accounts", QJsonArray{QJsonObject{
-                             {"Banknum", "B1"}, {"Bankname", "基本户"}, {"QcBankBal", 0}}}},
-            {"openingStock", opening},
-            {"cardTypes", QJsonArray{QJsonObject{{"Membertype", "储值卡"},
-                                                 {"IsCZ", 1},
-                                                 {"IsJf", 1},
-                                                 {"IsJfGoods", 1}}}},
-            {"members", members}};
+    return {
+        {"options", QJsonObject{{"IsSysStat", 1},
+                                {"StatDate", "2024-01-01"},
+                                {"NowDate", "2024-01-01"},
+                                {"IsFStock", 0},
+                                {"IsSaveAndSH", 1}}},
+        {"goods", goods},
+        {"warehouses", QJsonArray{QJsonObject{{"cknum", "CK1"}, {"ckname", "总仓"}}}},
+        {"customers", kh},
+        {"accounts",
+         QJsonArray{QJsonObject{{"Banknum", "B1"}, {"Bankname", "基本户"}, {"QcBankBal", 0}}}},
+        {"openingStock", opening},
+        {"cardTypes", QJsonArray{QJsonObject{
+                          {"Membertype", "储值卡"}, {"IsCZ", 1}, {"IsJf", 1}, {"IsJfGoods", 1}}}},
+        {"members", members}};
 }
 
 std::unique_ptr<TestDb> ta;
@@ -107,13 +108,14 @@ TestDb& salesWorld()
     MustExec(db, QStringLiteral("CREATE TABLE T_BenchN (i INTEGER PRIMARY KEY)"));
     for (int i = 1; i <= kCards * kLedgerPerCard; ++i)
         MustExec(db, QStringLiteral("INSERT INTO T_BenchN (i) VALUES (?)"), {i});
-    MustExec(db,
-             QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, "
-                            "Indate) SELECT 'HY' || SUBSTR('000' || CAST(i % ? AS TEXT), -4, 4), "
-                            "CASE i % 4 WHEN 3 THEN 'jfadd' ELSE 'czadd' END, '', 0, CASE i % 4 "
-                            "WHEN 3 THEN 0 ELSE 1000 END, CASE i % 4 WHEN 3 THEN 2 ELSE 0 END, "
-                            "'2024-01-02 10:00:00' FROM T_BenchN"),
-             {kCards});
+    MustExec(
+        db,
+        QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, "
+                       "Indate) SELECT 'HY' || SUBSTR('000' || CAST(i % ? AS TEXT), -4, 4), "
+                       "CASE i % 4 WHEN 3 THEN 'jfadd' ELSE 'czadd' END, '', 0, CASE i % 4 "
+                       "WHEN 3 THEN 0 ELSE 1000 END, CASE i % 4 WHEN 3 THEN 2 ELSE 0 END, "
+                       "'2024-01-02 10:00:00' FROM T_BenchN"),
+        {kCards});
     tx.Commit();
     Engine::Members::RecomputeAllCards(db);
     if (TestDb::UsingPg())
