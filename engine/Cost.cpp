@@ -157,6 +157,7 @@ QDate businessMonth(const QSqlDatabase& db)
 struct Opening
 {
     double quan = 0, sum = 0, price = 0;
+    bool found = false; // the open month has an opening row for the key
 };
 
 Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& goods,
@@ -175,7 +176,7 @@ Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& g
     const std::vector<double> v =
         Nums(db, sql + QStringLiteral(" ORDER BY Mons DESC, Autoid DESC LIMIT 1"), b);
     if (!v.empty())
-        o = {v[0], v[1], v[2]};
+        o = {v[0], v[1], v[2], true};
     return o;
 }
 
@@ -427,6 +428,27 @@ void writeStock(const QSqlDatabase& db, const std::vector<LRow>& rows, const Ope
              {R(q, 4), q != 0 ? r6(a / q) : 0.0, r6(a), goods, cknum, batch});
 }
 
+// A key without open ledger rows keeps the quantity and amount an
+// unapproval left on its stock row; only its price can be stale (the last
+// walk set it from rows that are gone). It follows the month's opening row
+// when there is one, else the row's own amount and quantity.
+void settleEmptyKey(const QSqlDatabase& db, const Opening& o, const QString& goods,
+                    const QString& cknum, const QString& batch)
+{
+    const QString where = QStringLiteral(" WHERE Goodsnum = ? AND Cknum = ? AND batchnum = ?");
+    double price = o.price;
+    if (!o.found) {
+        const std::vector<double> v =
+            Nums(db, QStringLiteral("SELECT Quantity, Allsum FROM V_Stock") + where,
+                 {goods, cknum, batch});
+        if (v.empty())
+            return;
+        price = isZero(v[0]) ? 0.0 : r6(v[1] / v[0]);
+    }
+    MustExec(db, QStringLiteral("UPDATE V_Stock SET Price = ?") + where,
+             {r6(price), goods, cknum, batch});
+}
+
 struct Waiting
 {
     LRow* row;
@@ -517,8 +539,11 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
     const Opening o = readOpening(db, mon, goods, cknum, nullptr);
     std::vector<LRow> rows = readLedger(
         db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND IsSetAcc = 0"), {goods, cknum});
-    if (rows.empty())
+    if (rows.empty()) {
+        if (write)
+            settleEmptyKey(db, o, goods, cknum, QStringLiteral(""));
         return {};
+    }
 
     double q = o.quan, a = o.sum, p = o.price, TI = o.quan, TA = o.sum, CO = 0, CA = 0;
     bool w = false;
@@ -668,8 +693,10 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
     std::vector<LRow> rows = readLedger(
         db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND batchnum = ? AND IsSetAcc = 0"),
         {goods, cknum, batch});
-    if (rows.empty())
+    if (rows.empty()) {
+        settleEmptyKey(db, o, goods, cknum, batch);
         return;
+    }
     double q = o.quan, a = o.sum, p = o.price;
     QHash<QString, double> walked;
     WriteBack wb;

@@ -112,6 +112,8 @@ private slots:
     void interruptedDrainResumes();
     void approvalWaitsAtMostOneBatch();
     void materialReturnKeepsPositiveLine();
+    void keyWithoutRowsTakesItsPrice_data();
+    void keyWithoutRowsTakesItsPrice();
     void monthBalances();
     void oracleAgrees_data();
     void oracleAgrees();
@@ -127,6 +129,8 @@ private:
         QVERIFY2(ExecSqlOn(db(), sql, b), qPrintable(sql));
     }
     void post(const L& l, int seq);
+    // Saves and approves a bill through the engine; empty when refused.
+    QString approved(Bill b);
     void stockRow(const QString& goods, const QString& ck, const QString& batch);
     // Goods G1..Gn (moving average) with a receipt and a sale in each of the
     // three warehouses, every key queued; returns the keys in queue order.
@@ -689,6 +693,77 @@ void TestCosting::materialReturnKeepsPositiveLine()
     QCOMPARE(num("SELECT Unitsum FROM B_CkMakeIOList WHERE Billnum = ?", {ret}), 10.0);
     QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 8.0);
     QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 40.0);
+}
+
+QString TestCosting::approved(Bill b)
+{
+    const Actor who{QStringLiteral("Admin"), {}};
+    const Outcome o = SaveBill(db(), b, who);
+    if (!o.ok) {
+        qWarning() << o.message;
+        return QString();
+    }
+    const Outcome a = ApproveBill(db(), b.code, o.billnum, who);
+    if (!a.ok)
+        qWarning() << a.message;
+    return a.ok ? o.billnum : QString();
+}
+
+namespace {
+QVariantMap goodsLine(const char* ck, double q, double price, double fzsf = 1)
+{
+    return QVariantMap{{"Goodsnum", "G1"},
+                       {"Cknum", ck},
+                       {"Units", fzsf == 1 ? "个" : "箱"},
+                       {"BasicUnits", "个"},
+                       {"Fzsf", fzsf},
+                       {"Quantity", q},
+                       {"Price", price},
+                       {"UnitPrice", price},
+                       {"Unitsum", q * price},
+                       {"BasicQuan", q * fzsf},
+                       {"BasicPrice", price / fzsf}};
+}
+Bill receiptOf(const char* date, const char* ck, double q, double price)
+{
+    return {"CGRK",
+            {},
+            {{"Billdate", date}, {"InBilltypenum", 0}, {"GysNum", "SP1"}},
+            {goodsLine(ck, q, price)}};
+}
+} // namespace
+
+void TestCosting::keyWithoutRowsTakesItsPrice_data()
+{
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<double>("price");
+    QTest::newRow("opening row of the month") << true << 5.0;
+    QTest::newRow("nothing left") << false << 0.0;
+}
+
+// A key whose last open ledger rows were unapproved keeps no stale price.
+void TestCosting::keyWithoutRowsTakesItsPrice()
+{
+    QFETCH(bool, opening);
+    QFETCH(double, price);
+    if (opening) {
+        exec("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, Lastquan, Lastsum, "
+             "Lastprice) VALUES ('2024-01-01', 'G1', 'C1', '', 10, 50, 5)");
+        exec("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Price, Allsum) VALUES "
+             "('G1', 'C1', '', 10, 5, 50)");
+    }
+    const QString r = approved(receiptOf("2024-01-05", "C1", 10, 7));
+    QVERIFY(!r.isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    const QString w = " FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'";
+    QCOMPARE(num("SELECT Price" + w), opening ? 6.0 : 7.0);
+    QVERIFY(UnapproveBill(db(), "CGRK", r, {QStringLiteral("Admin"), {}}).ok);
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT Quantity" + w), opening ? 10.0 : 0.0);
+    QCOMPARE(num("SELECT Allsum" + w), opening ? 50.0 : 0.0);
+    QCOMPARE(num("SELECT Price" + w), price);
+    RunCostRecalc(db(), QStringLiteral("all"));
+    QCOMPARE(num("SELECT Price" + w), price);
 }
 
 void TestCosting::monthBalances()
