@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -366,6 +367,33 @@ void flush(const QSqlDatabase& db, const WriteBack& wb)
         finishAssembly(db, b);
 }
 
+// A return names the out row it came from and takes that row's cost. When
+// it went into another warehouse (or batch), its key is walked apart from
+// the out row's: a changed source cost queues that key, as the receiving
+// side of a transfer is queued.
+void queueReturnsElsewhere(const QSqlDatabase& db, const LRow& r)
+{
+    if (r.outquan <= 0)
+        return;
+    QSqlQuery q = RunQuery(db,
+                           QStringLiteral("SELECT DISTINCT goodsnum, cknum, batchnum FROM "
+                                          "V_GoodsAllList WHERE oldbillnum = ? AND oldRownum = ? "
+                                          "AND billtypenum = 'XSTH' AND IsSetAcc = 0 AND "
+                                          "(cknum <> ? OR batchnum <> ? OR goodsnum <> ?)"),
+                           {r.billnum, r.rownum, r.ck, r.batch, r.goods});
+    std::vector<std::array<QString, 3>> keys;
+    while (q.next())
+        keys.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                        q.value(2).toString()});
+    q.finish();
+    for (const auto& [goods, ck, batch] : keys) {
+        // A moving-average key holds every batch of its warehouse.
+        if (goods == r.goods && ck == r.ck && methodOf(db, goods) != 1)
+            continue;
+        queueCascade(db, goods, ck, batch);
+    }
+}
+
 // Sets the out cost of a ledger row (and its price where price is cost)
 // when it differs from what is stored, and has its bill line follow.
 void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, double lineP,
@@ -388,6 +416,8 @@ void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, doubl
     }
     if (changed || lineAlways)
         WriteBackCost(db, r, lineP, wb);
+    if (changed)
+        queueReturnsElsewhere(db, r);
 }
 
 double sourcePrice(const QSqlDatabase& db, const QHash<QString, double>& walked, const LRow& r,

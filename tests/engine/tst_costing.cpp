@@ -114,6 +114,7 @@ private slots:
     void materialReturnKeepsPositiveLine();
     void keyWithoutRowsTakesItsPrice_data();
     void keyWithoutRowsTakesItsPrice();
+    void returnIntoAnotherWarehouseFollowsItsSale();
     void monthBalances();
     void oracleAgrees_data();
     void oracleAgrees();
@@ -764,6 +765,55 @@ void TestCosting::keyWithoutRowsTakesItsPrice()
     QCOMPARE(num("SELECT Price" + w), price);
     RunCostRecalc(db(), QStringLiteral("all"));
     QCOMPARE(num("SELECT Price" + w), price);
+}
+
+// A return drawn from a delivery but put into another warehouse follows the
+// delivery's cost when a back-dated receipt changes it, and the drain and
+// the full recompute agree.
+void TestCosting::returnIntoAnotherWarehouseFollowsItsSale()
+{
+    QVERIFY(!approved(receiptOf("2024-01-05", "C1", 10, 5)).isEmpty());
+    const QString sale = approved(
+        {"XSCK", {}, {{"Billdate", "2024-01-10"}, {"KhNum", "KH1"}}, {goodsLine("C1", 4, 9)}});
+    QVERIFY(!sale.isEmpty());
+    QVariantMap back = goodsLine("C2", 2, 9);
+    back.insert("OldbillNum", sale);
+    back.insert("OldbillRow", 1);
+    const QString ret =
+        approved({"XSTH", {}, {{"Billdate", "2024-01-12"}, {"KhNum", "KH1"}}, {back}});
+    QVERIFY(!ret.isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {ret}), 5.0);
+    QVERIFY(!approved(receiptOf("2024-01-06", "C1", 10, 8)).isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+
+    auto snapshot = [&] {
+        QStringList out;
+        QSqlQuery q = RunQuery(db(), "SELECT Billnum, cknum, OutcbPrice, Outcbsum FROM "
+                                     "V_GoodsAllList ORDER BY Billnum, cknum");
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(q.value(0).toString(), q.value(1).toString())
+                       .arg(q.value(2).toDouble())
+                       .arg(q.value(3).toDouble());
+        QSqlQuery s = RunQuery(db(), "SELECT Cknum, Quantity, Allsum, Price FROM V_Stock "
+                                     "ORDER BY Cknum");
+        while (s.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(s.value(0).toString())
+                       .arg(s.value(1).toDouble())
+                       .arg(s.value(2).toDouble())
+                       .arg(s.value(3).toDouble());
+        out << QStringLiteral("line %1").arg(
+            num("SELECT CbSum FROM B_GoodsOutBackList WHERE Billnum = ?", {ret}));
+        return out;
+    };
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 6.5);
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {ret}), 6.5);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C2'"), 13.0);
+    const QStringList drained = snapshot();
+    RunCostRecalc(db(), QStringLiteral("all"));
+    QCOMPARE(snapshot(), drained);
 }
 
 void TestCosting::monthBalances()
