@@ -41,6 +41,8 @@ private slots:
     void memberCard();
     void unapprovalBlocked_data();
     void unapprovalBlocked();
+    void approvalStockTexts_data();
+    void approvalStockTexts();
     void orderCounters_data();
     void orderCounters();
     void writeOffSettlesBothSides();
@@ -682,6 +684,92 @@ void TestBillChecks::unapprovalBlocked()
     QVERIFY2(again.ok, qPrintable(again.message));
     QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {b.billnum}), 0.0);
     QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?", {b.billnum}), 0.0);
+}
+
+// ---------------------------------------------------------------- stock texts
+
+struct StockTextCase
+{
+    const char* goods;
+    const char* batch;  // nullptr: none
+    double stockBefore; // < 0: no stock row at all
+    bool negativeStock; // IsFStock
+    QString text;       // the refusal, or the question asked
+};
+Q_DECLARE_METATYPE(StockTextCase)
+
+void TestBillChecks::approvalStockTexts_data()
+{
+    QTest::addColumn<StockTextCase>("c");
+    const QString avgTail = QStringLiteral("\r\r库存数量不足！系统禁止负库存出库！");
+    const QString ask = QStringLiteral("\r\r库存数量不足！是否继续出库，继续出库会造成负库存？！");
+    const QString batchTail = QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！");
+    QTest::newRow("average, no row, refused") << StockTextCase{
+        "GS00001", nullptr, -1, false,
+        QStringLiteral("商品：GS00001/螺丝，仓库：一号库; 库存数量：0, 出库数量:1") + avgTail};
+    QTest::newRow("average, empty row, refused") << StockTextCase{
+        "GS00001", nullptr, 0, false,
+        QStringLiteral("商品:GS00001/螺丝，仓库：一号库; 库存数量：0, 出库数量:1") + avgTail};
+    QTest::newRow("average, no row, asked") << StockTextCase{
+        "GS00001", nullptr, -1, true,
+        QStringLiteral("商品:GS00001/螺丝，仓库：一号库; 库存数量：0, 出库数量:1") + ask};
+    QTest::newRow("batch, no row")
+        << StockTextCase{"GS00003", "P1", -1, true,
+                         QStringLiteral("商品:GS00003/钻头,批号:P1,仓库：一号库; 库存数量：,"
+                                        "出库数量:1") +
+                             batchTail};
+    QTest::newRow("batch, empty row")
+        << StockTextCase{"GS00003", "P1", 0, false,
+                         QStringLiteral("商品:GS00003/钻头,批号:P1,仓库：一号库; 库存数量：0,"
+                                        "出库数量:1") +
+                             batchTail};
+}
+
+// The texts of a delivery short of stock: a key that never held stock
+// reads differently from one that holds none now.
+void TestBillChecks::approvalStockTexts()
+{
+    QFETCH(StockTextCase, c);
+    if (c.negativeStock)
+        QVERIFY(ExecSqlOn(db(), "UPDATE Sys_Setup SET IsFStock = 1"));
+    auto ln = [&](double q) {
+        QVariantMap l = line(c.goods, q, 10);
+        if (c.batch)
+            l.insert(QStringLiteral("Batchnum"), c.batch);
+        return l;
+    };
+    if (c.stockBefore >= 0) {
+        QVERIFY(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {ln(2)}).isEmpty());
+        QVERIFY2(!post("XSCK", {{"KhNum", "KH00001"}}, {ln(2)}).isEmpty(), qPrintable(m_error));
+    }
+    // A delivery of a batch is saved only while the batch has its stock row:
+    // the row goes after the save (cleared meanwhile).
+    const bool dropRow = c.batch && c.stockBefore < 0;
+    if (dropRow)
+        QVERIFY(ExecSqlOn(db(),
+                          "INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Allsum) "
+                          "VALUES (?, 'CK00001', ?, 0, 0)",
+                          {c.goods, c.batch}));
+    Bill b{QStringLiteral("XSCK"), {}, {{"Billdate", "2024-01-05"}, {"KhNum", "KH00001"}}, {ln(1)}};
+    const Outcome saved = SaveBill(db(), b, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    if (dropRow)
+        QVERIFY(ExecSqlOn(db(), "DELETE FROM V_Stock WHERE Goodsnum = ?", {c.goods}));
+    QStringList asked;
+    const Actor no{QStringLiteral("Admin"), [&](const QString&, const QString& text) {
+                       asked << text;
+                       return false;
+                   }};
+    const Outcome o = ApproveBill(db(), "XSCK", b.billnum, no);
+    QVERIFY(!o.ok);
+    const QString& want = c.text;
+    if (o.cancelled) {
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0], want);
+    } else {
+        QCOMPARE(o.message, want);
+    }
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {b.billnum}), 0.0);
 }
 
 // ---------------------------------------------------------------- counters
