@@ -649,6 +649,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                                 {bill.billnum.trimmed()}))
                     .toDate(),
                 PostingKind::Other);
+        Checks::MastersExist(db, bill.header, bill.lines, false);
         Checks::SourceQuantities(db, *t, bill);
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
@@ -794,6 +795,19 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         QSqlRecord h = readHeader(db, *t, billnum);
         CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        {
+            auto asMap = [](const QSqlRecord& r) {
+                QVariantMap m;
+                for (int i = 0; i < r.count(); ++i)
+                    m.insert(r.fieldName(i), r.value(i));
+                return m;
+            };
+            std::vector<QVariantMap> lineMaps;
+            lineMaps.reserve(lines.size());
+            for (const QSqlRecord& l : lines)
+                lineMaps.push_back(asMap(l));
+            Checks::MastersExist(db, asMap(h), lineMaps, true);
+        }
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         Sources::FillSourceCosts(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);

@@ -555,7 +555,7 @@ ActionOutcome DeleteGoods(qint64 autoid)
     const MasterKind& k = GoodsKind();
     try {
         RunInTransaction(mainDb(), [&] {
-            const QVariantMap row = ReadMasterRow(k, autoid);
+            const QVariantMap row = LockMasterRow(k, autoid);
             if (row.isEmpty())
                 throw GoodsRefusal{GoodsSaveOutcome::Failed,
                                    QStringLiteral("该商品数据之前已被其他用户修改或删除！\r\r"

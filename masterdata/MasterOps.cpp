@@ -35,9 +35,16 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return false;
 }
 
-QVariantMap readRow(const MasterKind& k, qint64 autoid)
+QVariantMap readRow(const MasterKind& k, qint64 autoid, bool lock = false)
 {
-    QSqlQuery q = RunQuery(mainDb(), QStringLiteral("SELECT * FROM %1 WHERE Autoid=?").arg(k.table),
+    // A row read to be deleted is held: a bill that names the record and
+    // commits meanwhile is seen by the look for its uses, and a bill being
+    // saved with it (which holds the row shared) makes the delete wait.
+    // SQLite's single writer already serialises the two.
+    const bool pg = Dialect::Of(mainDb()) == Backend::PostgreSQL;
+    QSqlQuery q = RunQuery(mainDb(),
+                           QStringLiteral("SELECT * FROM %1 WHERE Autoid=?").arg(k.table) +
+                               (lock && pg ? QStringLiteral(" FOR UPDATE") : QString()),
                            {autoid});
     QVariantMap m;
     if (!q.next())
@@ -292,6 +299,11 @@ QVariantMap ReadMasterRow(const MasterKind& k, qint64 autoid)
     return readRow(k, autoid);
 }
 
+QVariantMap LockMasterRow(const MasterKind& k, qint64 autoid)
+{
+    return readRow(k, autoid, true);
+}
+
 SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
 {
     SaveOutcome out;
@@ -452,7 +464,7 @@ ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid)
     ActionOutcome out;
     try {
         RunInTransaction(mainDb(), [&] {
-            const QVariantMap row = readRow(k, autoid);
+            const QVariantMap row = readRow(k, autoid, true);
             if (row.isEmpty())
                 throw Refusal{SaveOutcome::Stale, k.msgGone.arg(QString())};
             const QString name = valueOf(row, k.nameCol).toString().trimmed();

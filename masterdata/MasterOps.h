@@ -153,6 +153,8 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum);
 
 // The row's current values, empty when it is gone.
 QVariantMap ReadMasterRow(const MasterKind& k, qint64 autoid);
+// The same, holding the row until the transaction ends (a delete's read).
+QVariantMap LockMasterRow(const MasterKind& k, qint64 autoid);
 
 // The WHERE conditions of an advanced search, each value bound.
 class SearchSql

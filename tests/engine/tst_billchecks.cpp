@@ -51,6 +51,9 @@ private slots:
     void stopOrder();
     void secondApprovalPostsOnce_data();
     void secondApprovalPostsOnce();
+    void masterDeletedDuringSave_data();
+    void masterDeletedDuringSave();
+    void approvalOfOrphanRefused();
     void sourceCheckedAtApproval_data();
     void sourceCheckedAtApproval();
     void racingConnections_data();
@@ -989,6 +992,99 @@ void TestBillChecks::secondApprovalPostsOnce()
                             "(SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?)",
                             {n, n});
     QCOMPARE(rows, code == QLatin1String("QTCK") || code == QLatin1String("XSSK") ? 1.0 : 2.0);
+}
+
+// ---------------------------------------------------------------- masters
+
+void TestBillChecks::masterDeletedDuringSave_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<QString>("deleted"); // the statement of the other operator
+    QTest::addColumn<QString>("refusal");
+    const QVariantMap kh{{"KhNum", "KH00001"}};
+    QTest::newRow("goods") << "XSDD" << kh << "DELETE FROM Z_Goods WHERE Goodsnum = 'GS00002'"
+                           << QStringLiteral("无法保存单据！\r\r第1行商品明细无编码或名称！！");
+    QTest::newRow("customer") << "XSDD" << kh << "DELETE FROM Z_Kh WHERE khnum = 'KH00001'"
+                              << QStringLiteral("必须选择一个客户！");
+    QTest::newRow("supplier") << "CGDD" << QVariantMap{{"GysNum", "SP00001"}}
+                              << "DELETE FROM Z_Gys WHERE gysnum = 'SP00001'"
+                              << QStringLiteral("必须选择一个供应商！");
+    QTest::newRow("warehouse") << "QTRK" << QVariantMap{{"Othbilltypenum", 0}}
+                               << "DELETE FROM Z_Ck WHERE cknum = 'CK00001'"
+                               << QStringLiteral("仓库“CK00001”已被其他用户删除，无法保存单据！");
+    QTest::newRow("employee") << "XSDD" << with(kh, {{"Ygnum", "YG00001"}})
+                              << "DELETE FROM Z_Yg WHERE ygnum = 'YG00001'"
+                              << QStringLiteral("经手人“YG00001”已被其他用户删除，无法保存单据！");
+    QTest::newRow("department") << "XSDD" << with(kh, {{"Bmnum", "BM00001"}})
+                                << "DELETE FROM Z_Bm WHERE bmnum = 'BM00001'"
+                                << QStringLiteral("部门“BM00001”已被其他用户删除，无法保存单据！");
+    QTest::newRow("account") << "XSDD" << with(kh, {{"Banknum", "BK00002"}})
+                             << "DELETE FROM Z_Bank WHERE Banknum = 'BK00002'"
+                             << QStringLiteral("结算账户“BK00002”已被其他用户删除，无法保存单据！");
+}
+
+// Another operator deletes a record the bill names while the bill is being
+// saved (after the save's own checks, before its transaction): the save
+// waits for the delete and refuses; no line names a record that is gone.
+void TestBillChecks::masterDeletedDuringSave()
+{
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(QString, deleted);
+    QFETCH(QString, refusal);
+    QVERIFY(ExecSqlOn(db(), "INSERT INTO Z_Yg (ygnum, ygname) VALUES ('YG00001', '张三')"));
+    QVERIFY(ExecSqlOn(db(), "INSERT INTO Z_Bm (bmnum, bmname) VALUES ('BM00001', '销售部')"));
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("other"));
+    QVERIFY(ExecSqlOn(other, TestDb::UsingPg() ? "BEGIN" : "BEGIN IMMEDIATE"));
+    QVERIFY(ExecSqlOn(other, deleted));
+
+    Outcome o;
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    QThread* saver = QThread::create([&] {
+        QString error;
+        if (!Conn::OpenAccountSet(params, dbname, QStringLiteral("saver"), &error)) {
+            o.message = error;
+            return;
+        }
+        {
+            QSqlDatabase sdb = QSqlDatabase::database(QStringLiteral("saver"), false);
+            Bill b{code,
+                   {},
+                   with({{"Billdate", "2024-01-05"}}, header),
+                   {code == QLatin1String("XSDD") || code == QLatin1String("CGDD")
+                        ? line("GS00002", 1, 10, nullptr)
+                        : line("GS00001", 1, 10)}};
+            o = SaveBill(sdb, b, who);
+        }
+        Conn::Close(QStringLiteral("saver"));
+    });
+    saver->start();
+    // The saver has passed its checks and waits on the deleted row.
+    QTest::qWait(400);
+    QVERIFY(ExecSqlOn(other, "COMMIT"));
+    QVERIFY(saver->wait(60000));
+    delete saver;
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, refusal);
+    const QString lines = QLatin1String(FindBillType(code)->lines);
+    QCOMPARE(num("SELECT COUNT(*) FROM " + lines), 0.0);
+}
+
+// A bill saved before the checks held its records (or changed by hand) is
+// not approved once a record it names is gone: no stock or ledger row for
+// goods that no longer exist.
+void TestBillChecks::approvalOfOrphanRefused()
+{
+    const QString n = post("QTRK", {{"Othbilltypenum", 0}}, {line("GS00002", 1, 10)}, false);
+    QVERIFY2(!n.isEmpty(), qPrintable(m_error));
+    QVERIFY(ExecSqlOn(db(), "DELETE FROM Z_Goods WHERE Goodsnum = 'GS00002'"));
+    const Outcome o = ApproveBill(db(), "QTRK", n, who);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("无法审核！\r\r第1行商品明细无编码或名称！！"));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_Stock WHERE Goodsnum = 'GS00002'"), 0.0);
 }
 
 // ---------------------------------------------------------------- sources at approval
