@@ -448,7 +448,8 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
                 "Mrgys",     "Mrcknum",   "Mrckname",     "IsAutoPihao",   "IsBzqRun", "Bzq",
                 "Bxq",       "xsStopDay", "Py",           "rem",           "custum1",  "custum2",
                 "custum3",   "Photo",     "Photo2"};
-            const QString py = v("py").isValid() ? text("py").left(255) : GetPy(name, 2, 255);
+            const QString py =
+                v("py").isValid() ? text("py").left(255) : RecordPy(PyName::Thing, name);
             Binds b{name,
                     text("spec").trimmed(),
                     sortnum,

@@ -178,7 +178,10 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
     const bool goods = req.kind == QLatin1String("goods");
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const QString today = GetServerDate();
-    const int pyFlags = req.kind == QLatin1String("yg") ? 2 | PyPersonName : 2;
+    const PyName pyName = req.kind == QLatin1String("yg") ? PyName::Person
+                          : req.kind == QLatin1String("kh") || req.kind == QLatin1String("gys")
+                              ? PyName::Partner
+                              : PyName::Thing;
     ImportOutcome out;
 
     TxGuard tx(db);
@@ -264,7 +267,7 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             ++out.skipped;
             continue;
         }
-        const QString py = GetPy(name, pyFlags, 255);
+        const QString py = RecordPy(pyName, name);
         if (exists) {
             // Overwrite in place: only the matched columns (and the search
             // code of the name); units stay with their prices and bar codes

@@ -55,6 +55,16 @@ QVariantMap readRow(const MasterKind& k, qint64 autoid, bool lock = false)
     return m;
 }
 
+// Employees hold a person's name; customers and suppliers may.
+PyName pyNameOf(const MasterKind& k)
+{
+    if (k.table == QLatin1String("Z_Yg"))
+        return PyName::Person;
+    if (k.table == QLatin1String("Z_Kh") || k.table == QLatin1String("Z_Gys"))
+        return PyName::Partner;
+    return PyName::Thing;
+}
+
 QVariant valueOf(const QVariantMap& row, const QString& col)
 {
     return row.value(col.toLower());
@@ -353,7 +363,7 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                 throw Refusal{SaveOutcome::NameTaken, k.msgNameTaken};
 
             QStringList cols{k.nameCol, QStringLiteral("py")};
-            Binds binds{name, GetPy(name, 2, 255)};
+            Binds binds{name, RecordPy(pyNameOf(k), name)};
             for (auto it = r.values.begin(); it != r.values.end(); ++it) {
                 if (started && k.openingCols.contains(it.key(), Qt::CaseInsensitive))
                     continue;
