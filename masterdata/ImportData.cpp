@@ -6,6 +6,7 @@
 #include "Syspy.h"
 
 #include <QDate>
+#include <QSet>
 #include <cmath>
 
 namespace {
@@ -184,6 +185,9 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                               : PyName::Thing;
     ImportOutcome out;
 
+    // Bar codes this sheet has given a goods so far: a later row with the
+    // same code is told apart without asking the database.
+    QHash<QString, QString> sheetBars;
     TxGuard tx(db);
     const int total = std::max(0, sheet.lastRow - req.startRow);
     for (int row = req.startRow + 1; row <= sheet.lastRow; ++row) {
@@ -240,17 +244,22 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         auto reportBar = [&] {
             if (!droppedBar.isEmpty())
                 out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + droppedBar;
+            if (!bar.isEmpty())
+                sheetBars.insert(bar, code);
         };
         if (goods && !bar.isEmpty()) {
             // An empty code (automatic codes) binds as text, not as NULL.
             const QString own = code.isNull() ? QStringLiteral("") : code;
+            const auto earlier = sheetBars.constFind(bar);
             const bool taken =
-                ScalarOn(
-                    db,
-                    QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                earlier != sheetBars.constEnd()
+                    ? own.isEmpty() || earlier->compare(own, Qt::CaseInsensitive) != 0
+                    : ScalarOn(db,
+                               QStringLiteral(
+                                   "SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
                                    "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
-                    {bar, own, bar, own})
-                    .isValid();
+                               {bar, own, bar, own})
+                          .isValid();
             if (taken) {
                 droppedBar = bar;
                 for (auto& [field, v] : values)

@@ -301,14 +301,18 @@ void TestMdImport::goodsBarConflictReported()
     MustExec(db, "INSERT INTO Z_Goods (Goodsnum, Goodsname, Bar) VALUES ('G1','旧','690')");
     MustExec(db, "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar) "
                  "VALUES ('G1',0,'个',1,'690')");
-    const SheetCells s = sheetOf({{"名称", "条码"}, {"空调", "690"}, {"调料", "691"}});
+    // 690 is a stored goods' code; 691 comes twice within the sheet.
+    const SheetCells s =
+        sheetOf({{"名称", "条码"}, {"空调", "690"}, {"调料", "691"}, {"酱油", "691"}});
     ImportRequest req{QStringLiteral("goods"), 1, true, false, {{"Goodsname", 1}, {"Bar", 2}}};
     const ImportOutcome o = ImportRows(s, req);
-    QCOMPARE(o.imported, 2);
-    QCOMPARE(o.barConflicts.size(), 1);
+    QCOMPARE(o.imported, 3);
+    QCOMPARE(o.barConflicts.size(), 2);
     // Reported with the code the goods got.
     QVERIFY2(o.barConflicts[0].startsWith("GS") && o.barConflicts[0].endsWith(" 空调 690"),
              qPrintable(o.barConflicts[0]));
+    QVERIFY2(o.barConflicts[1].endsWith(" 酱油 691"), qPrintable(o.barConflicts[1]));
+    QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_GoodsUnits WHERE Bar='691'").toInt(), 1);
     QVERIFY(ImportSummary(o, false).contains(o.barConflicts[0]));
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_GoodsUnits WHERE Bar='690'").toInt(), 1);
     QSqlQuery q = RunQuery(db,
