@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -70,6 +71,20 @@ QString dateValue(const QString& text)
         return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
     QString out;
     return NormDateText(text, out) ? out : QString();
+}
+
+// The rows of the sheet below the title row that hold a value, in order:
+// only rows that exist are read, however far apart they are.
+std::vector<int> dataRows(const SheetCells& sheet, int titleRow)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(sheet.cells.size()));
+    for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it)
+        if (const int r = int(*it >> 32); r > titleRow)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 } // namespace
@@ -189,10 +204,13 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
     // same code is told apart without asking the database.
     QHash<QString, QString> sheetBars;
     TxGuard tx(db);
-    const int total = std::max(0, sheet.lastRow - req.startRow);
-    for (int row = req.startRow + 1; row <= sheet.lastRow; ++row) {
+    // Only rows that exist are read, however far apart they are.
+    const std::vector<int> rows = dataRows(sheet, req.startRow);
+    const int total = int(rows.size());
+    for (int done = 0; done < total; ++done) {
+        const int row = rows[size_t(done)];
         if (progress)
-            progress(row - req.startRow, total);
+            progress(done + 1, total);
         // The row's values of the matched fields.
         QList<std::pair<QString, QVariant>> values;
         QString code, name, bar, units;

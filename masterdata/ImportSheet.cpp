@@ -6,6 +6,11 @@
 #include <freexl.h>
 #include <minizip/unzip.h>
 
+QString SheetDamagedText()
+{
+    return QStringLiteral("无法导入数据！请检查该文件是否为Excel工作簿！");
+}
+
 void SheetCells::set(int row, int col, const QString& text)
 {
     if (text.isEmpty())
@@ -201,17 +206,31 @@ QString runsText(QXmlStreamReader& x, QLatin1String end)
     return text;
 }
 
-// "BC12" to column 55, row 12.
+// The limits of a worksheet of the format: rows 1 to 1,048,576, columns A
+// to XFD (16,384). A reference beyond them is a damaged file.
+constexpr int kMaxRow = 1048576;
+constexpr int kMaxCol = 16384;
+
+// "BC12" to column 55, row 12; false for a reference outside the sheet.
 bool cellRef(QStringView ref, int* row, int* col)
 {
     int c = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i)
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    for (; i < ref.size() && i < 4 && ref[i].isLetter(); ++i) {
+        const int letter = ref[i].toUpper().unicode() - 'A' + 1;
+        if (letter < 1 || letter > 26)
+            return false;
+        c = c * 26 + letter;
+    }
+    if (c < 1 || c > kMaxCol)
+        return false;
     bool ok = false;
-    *row = ref.mid(i).toInt(&ok);
+    const qlonglong r = ref.mid(i).toLongLong(&ok);
+    if (!ok || r < 1 || r > kMaxRow)
+        return false;
+    *row = int(r);
     *col = c;
-    return ok && c > 0;
+    return true;
 }
 
 bool xlsxSheet(const QString& path, int index, SheetCells* sheet, QString* error)
@@ -232,21 +251,32 @@ bool xlsxSheet(const QString& path, int index, SheetCells* sheet, QString* error
     QXmlStreamReader x(z.read(refs[index].target));
     int nextRow = 1;
     int row = 0, col = 0;
+    auto damaged = [&] {
+        *sheet = SheetCells();
+        *error = SheetDamagedText();
+        return false;
+    };
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
             bool ok = false;
-            const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok ? r : nextRow;
+            const qlonglong r = x.attributes().value(QLatin1String("r")).toLongLong(&ok);
+            if (ok && (r < 1 || r > kMaxRow))
+                return damaged();
+            row = ok ? int(r) : nextRow;
+            if (row > kMaxRow)
+                return damaged();
             nextRow = row + 1;
             col = 0;
         } else if (x.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = x.attributes();
             int r = row, c = col + 1;
-            if (a.hasAttribute(QLatin1String("r")))
-                cellRef(a.value(QLatin1String("r")), &r, &c);
+            if (a.hasAttribute(QLatin1String("r")) && !cellRef(a.value(QLatin1String("r")), &r, &c))
+                return damaged();
+            if (r < 1 || c > kMaxCol)
+                return damaged();
             col = c;
             const QString type = a.value(QLatin1String("t")).toString();
             QString value;

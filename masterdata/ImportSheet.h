@@ -31,4 +31,8 @@ bool ReadSheetNames(const QString& path, QStringList* names, QString* error);
 // decimal text; dates of .xls files as "yyyy-MM-dd" (date-times with the
 // time), dates of .xlsx files as the sheet's day numbers, which the import
 // turns into dates where the field wants one.
+// A sheet that names a cell beyond the format's limits (row 1,048,576,
+// column XFD) is refused with SheetDamagedText() in `error`.
 bool ReadSheet(const QString& path, int index, SheetCells* sheet, QString* error);
+// What the operator is told of a workbook that cannot be imported.
+QString SheetDamagedText();

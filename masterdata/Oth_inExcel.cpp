@@ -222,7 +222,7 @@ void TOth_inExcelfrm::LoadFile(const QString& path)
         m_path.clear();
         filename->clear();
         sheetname->clear();
-        Refuse(QStringLiteral("无法导入数据！请检查该文件是否为Excel工作簿！"));
+        Refuse(SheetDamagedText());
     }
     m_path = path;
     m_folder = QFileInfo(path).absolutePath();
@@ -255,7 +255,8 @@ void TOth_inExcelfrm::readcolClick()
     SheetCells sheet;
     QString error;
     if (!ReadSheet(m_path, sheetname->currentIndex() - 1, &sheet, &error))
-        Refuse(QStringLiteral("读取Excel工作表失败！请检查文件"));
+        Refuse(error == SheetDamagedText() ? error
+                                           : QStringLiteral("读取Excel工作表失败！请检查文件"));
     const QString refusal = ImportSheetRefusal(sheet, sheetname->currentText());
     if (!refusal.isEmpty())
         Refuse(refusal);

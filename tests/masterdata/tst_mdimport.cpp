@@ -5,6 +5,7 @@
 #include "TestDb.h"
 
 #include <QtTest>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 // Excel import of master data: the reader finds the sheet's real extent, and
@@ -26,6 +27,8 @@ private slots:
     void overwriteKeepsBalancesAndKey();
     void goodsBarConflictReported();
     void failedImportLeavesNothing();
+    void damagedReferencesRefused_data();
+    void damagedReferencesRefused();
 
 private:
     // A workbook whose second sheet "客户" has its titles in row 3 from
@@ -345,6 +348,70 @@ void TestMdImport::failedImportLeavesNothing()
     QCOMPARE(ImportRows(s, req).imported, 2);
     QCOMPARE(ScalarOn(db, "SELECT py FROM Z_Yg WHERE ygnum='Y2'").toString(),
              QStringLiteral("STF"));
+}
+
+// A workbook of one sheet written as raw parts, so that a test can give it
+// references no spreadsheet program writes.
+static QString rawWorkbook(const QString& path, const QByteArray& sheetData)
+{
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    auto add = [&](const char* name, const QByteArray& data) {
+        zipOpenNewFileInZip64(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(z, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(z);
+    };
+    add("xl/workbook.xml", "<workbook xmlns:r=\"urn:r\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+                           "r:id=\"rId1\"/></sheets></workbook>");
+    add("xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+        "</Relationships>");
+    add("xl/worksheets/sheet1.xml",
+        "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>");
+    zipClose(z, nullptr);
+    return path;
+}
+
+void TestMdImport::damagedReferencesRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("read");
+    const QByteArray head =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c></row>";
+    auto cell = [&](const char* ref) {
+        return head + "<row><c r=\"" + ref + "\"><v>1</v></c></row>";
+    };
+    QTest::newRow("row 2147483647") << cell("A2147483647") << false;
+    QTest::newRow("row past the last") << cell("A1048577") << false;
+    QTest::newRow("seven letters") << cell("ABCDEFG1") << false;
+    QTest::newRow("ZZZZZZ1") << cell("ZZZZZZ1") << false;
+    QTest::newRow("column past XFD") << cell("XFE1") << false;
+    QTest::newRow("row element past the last")
+        << head + "<row r=\"2147483647\"><c><v>1</v></c></row>" << false;
+    QTest::newRow("the last cell of a sheet") << cell("XFD1048576") << true;
+}
+
+// A damaged workbook is refused at once with the import's text; the last
+// cell a sheet can have is read.
+void TestMdImport::damagedReferencesRefused()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, read);
+    const QString path = rawWorkbook(t->root + QStringLiteral("/bad.xlsx"), data);
+    SheetCells s;
+    QString error;
+    QCOMPARE(ReadSheet(path, 0, &s, &error), read);
+    if (!read) {
+        QCOMPARE(error, QStringLiteral("无法导入数据！请检查该文件是否为Excel工作簿！"));
+        QCOMPARE(s.cells.size(), 0);
+        return;
+    }
+    QCOMPARE(s.lastRow, 1048576);
+    QCOMPARE(s.lastCol, 16384);
+    // Only the rows that exist are read: one record, at once.
+    ImportRequest req{QStringLiteral("kh"), 1, true, false, {{"khname", 1}, {"rem", 16384}}};
+    s.set(1048576, 1, QStringLiteral("末行客户"));
+    QCOMPARE(ImportRows(s, req).imported, 1);
 }
 
 QTEST_GUILESS_MAIN(TestMdImport)
