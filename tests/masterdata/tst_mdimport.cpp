@@ -29,6 +29,7 @@ private slots:
     void failedImportLeavesNothing();
     void damagedReferencesRefused_data();
     void damagedReferencesRefused();
+    void datesReadAsDates();
 
 private:
     // A workbook whose second sheet "客户" has its titles in row 3 from
@@ -412,6 +413,38 @@ void TestMdImport::damagedReferencesRefused()
     ImportRequest req{QStringLiteral("kh"), 1, true, false, {{"khname", 1}, {"rem", 16384}}};
     s.set(1048576, 1, QStringLiteral("末行客户"));
     QCOMPARE(ImportRows(s, req).imported, 1);
+}
+
+// Cells formatted as dates and date-times come as dates, as the .xls
+// reader gives them, whatever field they go into.
+void TestMdImport::datesReadAsDates()
+{
+    const QString path = t->root + QStringLiteral("/dates.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "员工");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy\"年\"m\"月\"d\"日\"");
+    lxw_format* stamp = workbook_add_format(wb);
+    format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
+    lxw_format* builtin = workbook_add_format(wb);
+    format_set_num_format_index(builtin, 14);
+    lxw_format* money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0.00");
+    lxw_datetime d1{2013, 9, 1, 0, 0, 0}, d2{2013, 9, 1, 14, 30, 0};
+    worksheet_write_datetime(ws, 0, 0, &d1, date);
+    worksheet_write_datetime(ws, 0, 1, &d2, stamp);
+    worksheet_write_datetime(ws, 0, 2, &d1, builtin);
+    worksheet_write_number(ws, 0, 3, 41518.25, money);
+    worksheet_write_number(ws, 0, 4, 41518, nullptr);
+    QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+    SheetCells s;
+    QString error;
+    QVERIFY2(ReadSheet(path, 0, &s, &error), qPrintable(error));
+    QCOMPARE(s.cell(1, 1), QStringLiteral("2013-09-01"));
+    QCOMPARE(s.cell(1, 2), QStringLiteral("2013-09-01 14:30:00"));
+    QCOMPARE(s.cell(1, 3), QStringLiteral("2013-09-01"));
+    QCOMPARE(s.cell(1, 4), QStringLiteral("41518.25"));
+    QCOMPARE(s.cell(1, 5), QStringLiteral("41518"));
 }
 
 QTEST_GUILESS_MAIN(TestMdImport)
