@@ -6,6 +6,7 @@
 #include "Syspy.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -62,15 +63,32 @@ const Kind* findKind(const QString& kind)
     return nullptr;
 }
 
-// A day number of a .xlsx sheet (days since 1899-12-30) as a date.
-QString dateValue(const QString& text)
+// A date cell's text as a date: "yyyy-MM-dd" (with or without a time of
+// day after it), the forms the operator types ("20130901", "2013/09/01",
+// "2013年9月1日") or a bare day number of the sheet (days since 1899-12-30).
+// Bound as a date, so every back end stores the same ISO date.
+QDate dateValue(const QString& text)
 {
-    bool ok = false;
-    const double serial = text.toDouble(&ok);
-    if (ok && serial >= 1 && serial < 2958466)
-        return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+    QString t = text.trimmed();
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{4}-\\d{1,2}-\\d{1,2})[ T]\\d{1,2}:\\d{2}(:\\d{2})?$"));
+    if (const QRegularExpressionMatch m = dateTime.match(t); m.hasMatch())
+        t = m.captured(1);
+    static const QRegularExpression parts(
+        QStringLiteral("^(\\d{4})(?:[-/.年](\\d{1,2})[-/.月](\\d{1,2})日?)$"));
+    if (const QRegularExpressionMatch m = parts.match(t); m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (d.isValid())
+            return d;
+    }
     QString out;
-    return NormDateText(text, out) ? out : QString();
+    if (NormDateText(t, out))
+        return QDate::fromString(out, QStringLiteral("yyyy-M-d"));
+    bool ok = false;
+    const double serial = t.toDouble(&ok);
+    if (ok && serial >= 1 && serial < 2958466)
+        return QDate(1899, 12, 30).addDays(qint64(serial));
+    return {};
 }
 
 // The rows of the sheet below the title row that hold a value, in order:
@@ -237,8 +255,8 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                 else
                     stored = d;
             } else if (f.coltype == QStringLiteral("日期")) {
-                const QString d = dateValue(v);
-                stored = d.isEmpty() ? QVariant() : QVariant(d);
+                const QDate d = dateValue(v);
+                stored = d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
             }
             if (f.fieldname == codeCol)
                 code = v;

@@ -30,6 +30,8 @@ private slots:
     void damagedReferencesRefused_data();
     void damagedReferencesRefused();
     void datesReadAsDates();
+    void importedDatesAreDates_data();
+    void importedDatesAreDates();
 
 private:
     // A workbook whose second sheet "客户" has its titles in row 3 from
@@ -445,6 +447,35 @@ void TestMdImport::datesReadAsDates()
     QCOMPARE(s.cell(1, 3), QStringLiteral("2013-09-01"));
     QCOMPARE(s.cell(1, 4), QStringLiteral("41518.25"));
     QCOMPARE(s.cell(1, 5), QStringLiteral("41518"));
+}
+
+void TestMdImport::importedDatesAreDates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("chinese, short") << "2013年9月1日";
+    QTest::newRow("chinese, long") << "2013年09月01日";
+    QTest::newRow("iso") << "2013-09-01";
+    QTest::newRow("date-time of a sheet") << "2013-09-01 14:30:00";
+    QTest::newRow("slashes, short") << "2013/9/1";
+    QTest::newRow("day number") << "41518";
+}
+
+// A date imported into a date column is stored as the date itself on both
+// back ends: a date-range search finds it and the dialog can show it.
+void TestMdImport::importedDatesAreDates()
+{
+    QFETCH(QString, typed);
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const SheetCells s = sheetOf({{"编码", "姓名", "生日"}, {"Y1", "王五", typed}});
+    ImportRequest req{
+        QStringLiteral("yg"), 1, false, false, {{"ygnum", 1}, {"ygname", 2}, {"birthday", 3}}};
+    QCOMPARE(ImportRows(s, req).imported, 1);
+    QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_Yg WHERE birthday >= ? AND birthday <= ?",
+                      {QDate(2013, 9, 1), QDate(2013, 9, 1)})
+                 .toInt(),
+             1);
+    QCOMPARE(ScalarOn(db, "SELECT CAST(birthday AS VARCHAR(20)) FROM Z_Yg").toString(),
+             QStringLiteral("2013-09-01"));
 }
 
 QTEST_GUILESS_MAIN(TestMdImport)
