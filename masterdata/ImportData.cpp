@@ -200,6 +200,8 @@ QList<std::pair<int, QString>> ReadTitles(const SheetCells& sheet, int startRow,
     return out;
 }
 
+ImportFailed::ImportFailed(const QString& t) : std::runtime_error(t.toStdString()), text(t) {}
+
 ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                          const std::function<void(int, int)>& progress)
 {
@@ -218,17 +220,38 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                               : PyName::Thing;
     ImportOutcome out;
 
+    // What the operator is told when the database refuses a row: the sheet
+    // row, the column and value when the database names the column, its
+    // reason, and that the whole import was undone.
+    auto rowFailure = [&](int row, const DbError& e) {
+        const QString reason =
+            e.error.databaseText().isEmpty() ? e.error.text() : e.error.databaseText();
+        QString text = QStringLiteral("Excel导入失败！工作表第%1行的数据无法保存。").arg(row);
+        for (const ImportField& f : ImportMap(req.kind)) {
+            const int col = req.columnOf.value(f.fieldname);
+            static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_]+"));
+            bool named = false;
+            for (auto it = word.globalMatch(reason); it.hasNext() && !named;) {
+                const QString w = it.next().captured();
+                named = w.compare(f.fieldname, Qt::CaseInsensitive) == 0 ||
+                        w.endsWith(QLatin1Char('.') + f.fieldname, Qt::CaseInsensitive);
+            }
+            if (!named)
+                continue;
+            text += QStringLiteral("\r\r列：") + f.Colname;
+            if (col > 0)
+                text += QStringLiteral("，值：") + sheet.cell(row, col).trimmed();
+            break;
+        }
+        return text + QStringLiteral("\r\r原因：") + reason +
+               QStringLiteral("\r\r本次导入已全部撤销，没有导入任何数据！");
+    };
+
     // Bar codes this sheet has given a goods so far: a later row with the
     // same code is told apart without asking the database.
     QHash<QString, QString> sheetBars;
-    TxGuard tx(db);
-    // Only rows that exist are read, however far apart they are.
-    const std::vector<int> rows = dataRows(sheet, req.startRow);
-    const int total = int(rows.size());
-    for (int done = 0; done < total; ++done) {
-        const int row = rows[size_t(done)];
-        if (progress)
-            progress(done + 1, total);
+    // One sheet row: read its values, then add or overwrite its record.
+    auto importRow = [&](int row) {
         // The row's values of the matched fields.
         QList<std::pair<QString, QVariant>> values;
         QString code, name, bar, units;
@@ -269,10 +292,10 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             values.append({f.fieldname, stored});
         }
         if (blank)
-            continue; // a row with nothing in it is no record
+            return; // a row with nothing in it is no record
         if (missing) {
             ++out.missing;
-            continue;
+            return;
         }
         // A bar code another goods carries already is reported (once the
         // record is written and its code known), not stored.
@@ -310,7 +333,7 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                 .isValid();
         if (exists && !req.overwrite) {
             ++out.skipped;
-            continue;
+            return;
         }
         const QString py = RecordPy(pyName, name);
         if (exists) {
@@ -345,7 +368,7 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             reportBar();
             ++out.overwritten;
             ++out.imported;
-            continue;
+            return;
         }
         if (req.autoCode)
             code = NewZlCode(table, codeCol, QString::fromLatin1(kind->prefix));
@@ -411,6 +434,19 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         }
         reportBar();
         ++out.imported;
+    };
+    TxGuard tx(db);
+    const std::vector<int> rows = dataRows(sheet, req.startRow);
+    const int total = int(rows.size());
+    for (int done = 0; done < total; ++done) {
+        const int row = rows[size_t(done)];
+        if (progress)
+            progress(done + 1, total);
+        try {
+            importRow(row);
+        } catch (const DbError& e) {
+            throw ImportFailed(rowFailure(row, e));
+        }
     }
     WriteLog(1, QString::fromUtf8(kind->modname), QStringLiteral("数据导入"),
              QStringLiteral("Excel导入！共导入数据%1条！").arg(out.imported));

@@ -286,15 +286,22 @@ void TOth_inExcelfrm::BtaddClick()
     if (!refusal.isEmpty())
         Refuse(refusal);
     ImportOutcome o;
+    QString failure;
     {
         const ProgressGuard guard;
         const QString text = QStringLiteral("正在导入数据，请稍后...");
-        o = ImportRows(m_sheet, req, [&text](int done, int total) {
-            // Often enough to move, seldom enough not to slow a long sheet.
-            if (done == 1 || done == total || done % 50 == 0)
-                ShowProgress(text, done, total);
-        });
+        try {
+            o = ImportRows(m_sheet, req, [&text](int done, int total) {
+                // Often enough to move, seldom enough not to slow a long sheet.
+                if (done == 1 || done == total || done % 50 == 0)
+                    ShowProgress(text, done, total);
+            });
+        } catch (const ImportFailed& f) {
+            failure = f.text;
+        }
     }
+    if (!failure.isEmpty())
+        Refuse(failure);
     ShowInfo(ImportSummary(o, req.overwrite));
     ShowInfo(ImportReminder(m_kind));
     Imported = true;

@@ -344,7 +344,21 @@ void TestMdImport::failedImportLeavesNothing()
     // the first row goes too, and no log row says the import happened.
     MustExec(db, "CREATE UNIQUE INDEX UX_test_ygname ON Z_Yg (ygname)");
     MustExec(db, "INSERT INTO Z_Yg (ygnum, ygname) VALUES ('Y0','单田芳')");
-    QVERIFY_THROWS_EXCEPTION(DbError, ImportRows(s, req));
+    QString text;
+    try {
+        ImportRows(s, req);
+    } catch (const ImportFailed& f) {
+        text = f.text;
+    }
+    // The sheet row, the column and value where the database names the
+    // column, and that nothing went in.
+    QVERIFY2(text.startsWith(QStringLiteral("Excel导入失败！工作表第3行的数据无法保存。")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("本次导入已全部撤销，没有导入任何数据！")),
+             qPrintable(text));
+    if (!TestDb::UsingPg())
+        QVERIFY2(text.contains(QStringLiteral("列：员工姓名，值：单田芳")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("INSERT INTO")));
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_Yg").toInt(), 1);
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Sys_logs WHERE Edittype='数据导入'").toInt(), 0);
     MustExec(db, "DELETE FROM Z_Yg");
