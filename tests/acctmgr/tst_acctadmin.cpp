@@ -127,6 +127,7 @@ private slots:
     void sessionLocks();
     void filesAreOwnerOnly();
     void leftoversOfKilledOperationsRemoved();
+    void backupKeptWhenItsDateCannotBeRecorded();
     void toolsDieWithTheManager();
     void longestNameBacksUpAndRestores();
     void restoreOfAnotherSetsBackup_data();
@@ -991,6 +992,29 @@ void TstAcctAdmin::leftoversOfKilledOperationsRemoved()
     f.close();
     QVERIFY(next->Backup(row, elsewhere + "/x.bak").ok());
     QVERIFY(!QFileInfo::exists(part));
+}
+
+// A role that may not write the date of the last backup still gets its
+// complete backup, and is told what was not recorded and why.
+void TstAcctAdmin::backupKeptWhenItsDateCannotBeRecorded()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("the catalog of the shared test server is not changed by tests");
+    const AcctInfo row = w.Create();
+    QVERIFY(ExecSqlOn(w.admin->Catalog(),
+                      "CREATE TRIGGER no_backup_date BEFORE UPDATE OF lastBackup ON "
+                      "DorvaneTrqLumAcct BEGIN SELECT RAISE(ABORT, 'no right to write the "
+                      "date'); END"));
+    const QString file = w.db.root + "/kept.bak";
+    const OpResult r = w.admin->Backup(row, file);
+    QCOMPARE(r.status, Status::Unrecorded);
+    QVERIFY2(r.detail.contains(QStringLiteral("no right to write the date")), qPrintable(r.detail));
+    QVERIFY(w.admin->CheckBackup(file).ok());
+    QVERIFY(w.Row(row.Autoid).LastBackup.isEmpty());
+    const QString text = UnrecordedBackupText(file, r.detail);
+    QVERIFY(text.startsWith(QStringLiteral("数据库备份成功，备份文件已写入：")));
+    QVERIFY(text.contains(file) && text.contains(r.detail));
 }
 
 void TstAcctAdmin::toolsDieWithTheManager()
