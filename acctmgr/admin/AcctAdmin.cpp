@@ -299,6 +299,14 @@ QString BackupFileName(const QString& folder, const QString& backupName)
     return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
 }
 
+void RemoveDeadBackupParts()
+{
+    RemoveDeadWorkFiles(Paths::BackupDir());
+    const QString last = LastBackupFolder();
+    if (!last.isEmpty() && QDir(last) != QDir(Paths::BackupDir()))
+        RemoveDeadWorkFiles(last);
+}
+
 QString UnrecordedBackupText(const QString& file, const QString& reason)
 {
     return QStringLiteral("数据库备份成功，备份文件已写入：%1\r\r但帐套登记表中的最近备份日期"

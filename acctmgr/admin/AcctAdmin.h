@@ -229,6 +229,10 @@ QString ProposedBackupName(const QString& acctName, const QDate& day, bool befor
 // backup folder beside the data, made when missing.
 QString LastBackupFolder();
 void RememberBackupFolder(const QString& folder);
+// Removes the hidden partial files of backups whose program was killed
+// from the default backup folder and the last one used; both programs do
+// so when they start.
+void RemoveDeadBackupParts();
 // What the operator is told of a backup whose file is complete while the
 // catalog kept the old date of the last backup.
 QString UnrecordedBackupText(const QString& file, const QString& reason);
