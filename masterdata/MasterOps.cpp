@@ -1,6 +1,7 @@
 #include "MasterOps.h"
 
 #include "PubState.h"
+#include "Schema.h"
 #include "SortOps.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
@@ -221,13 +222,33 @@ const QStringList& KhGrades()
     return g;
 }
 
+QString ListColumns(const QString& table)
+{
+    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
+    if (!t)
+        return QStringLiteral("*");
+    QStringList cols;
+    for (const Schema::Column& c : t->columns)
+        cols << (c.type == Schema::ColType::Blob
+                     ? QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END AS Has%1").arg(c.name)
+                     : c.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+bool MasterRowExists(const MasterKind& k, qint64 autoid)
+{
+    return ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Autoid=?").arg(k.table),
+                    {autoid})
+        .isValid();
+}
+
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
                            const QString& extraCols, const QString& extraWhere,
                            const Binds& extraBinds, bool withStopped)
 {
     SqlWithBinds r;
-    r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE %3")
-                .arg(extraCols, k.table,
+    r.sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE %4")
+                .arg(ListColumns(k.table), extraCols, k.table,
                      k.deactivates && !withStopped ? QStringLiteral("isstop=0")
                                                    : QStringLiteral("1=1"));
     if (!k.sortCol.isEmpty() && !IsRootCategory(sortnum)) {
