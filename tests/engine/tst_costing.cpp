@@ -37,7 +37,8 @@ struct L
     int oldRow = 0;
     const char* goods = "G1";
     const char* batch = "";
-    double adj = 0; // price adjustment amount
+    double adj = 0;  // price adjustment amount
+    double fzsf = 1; // the line's unit in base units (quantities above are base)
 };
 struct Open
 {
@@ -115,6 +116,7 @@ private slots:
     void keyWithoutRowsTakesItsPrice_data();
     void keyWithoutRowsTakesItsPrice();
     void returnIntoAnotherWarehouseFollowsItsSale();
+    void saleInBoxesCostsBaseQuantity();
     void monthBalances();
     void oracleAgrees_data();
     void oracleAgrees();
@@ -188,7 +190,7 @@ void TestCosting::post(const L& l, int seq)
     exec("INSERT INTO V_GoodsAllList (Billdate, Billnum, billtypenum, Othbilltypenum, cknum, "
          "goodsnum, batchnum, Quantity, fzsf, inquan, inprice, insum, incbPrice, incbsum, Outquan, "
          "OutPrice, Outsum, OutcbPrice, Outcbsum, oldbillnum, oldRownum, Rownum, indate, Colum3, "
-         "IsSetAcc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         "IsSetAcc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
          "?, 0)",
          {QDate::fromString(l.date, Qt::ISODate),
           l.bill,
@@ -197,7 +199,8 @@ void TestCosting::post(const L& l, int seq)
           l.ck,
           l.goods,
           QString::fromLatin1(l.batch),
-          std::fabs(l.inq != 0 ? l.inq : l.outq),
+          std::fabs(l.inq != 0 ? l.inq : l.outq) / l.fzsf,
+          l.fzsf,
           l.inq,
           l.inp,
           l.inq * l.inp,
@@ -216,29 +219,30 @@ void TestCosting::post(const L& l, int seq)
     stockRow(l.goods, l.ck, l.batch);
     const bool isIn = l.c3 && QByteArray(l.c3) == "in";
     if (const char* lt = lineTableOf(type); lt && !isIn) {
-        const double q = std::fabs(l.inq != 0 ? l.inq : l.outq);
+        // q in base units, n in the line's unit of fzsf base units.
+        const double q = std::fabs(l.inq != 0 ? l.inq : l.outq), n = q / l.fzsf;
         if (type == QLatin1String("CKDB"))
             exec(
                 QStringLiteral("INSERT INTO B_CKDBList (Billnum, Rownum, Goodsnum, Batchnum, Fzsf, "
-                               "Quantity, BasicQuan) VALUES (?, ?, ?, ?, 1, ?, ?)"),
-                {l.bill, l.row, l.goods, l.batch, q, q});
+                               "Quantity, BasicQuan) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {l.bill, l.row, l.goods, l.batch, l.fzsf, n, q});
         else if (type == QLatin1String("ZZCX"))
             exec(QStringLiteral("INSERT INTO B_CKZZCXList (Billnum, Rownum, Goodsnum, Cknum, "
                                 "Batchnum, Fzsf, Quantity, BasicQuan, Unitsum, Tabtype) VALUES "
-                                "(?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
-                 {l.bill, l.row, l.goods, l.ck, l.batch, q, q, q * (l.inp + l.outp),
+                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.bill, l.row, l.goods, l.ck, l.batch, l.fzsf, n, q, q * (l.inp + l.outp),
                   QByteArray(l.c3) == "1" ? 1 : 2});
         else if (type == QLatin1String("CKPD"))
             exec(QStringLiteral("INSERT INTO B_CkPDList (Billnum, Rownum, Goodsnum, Cknum, "
-                                "Batchnum, Fzsf, Quantity, BasicQuan) VALUES (?, ?, ?, ?, ?, 1, "
+                                "Batchnum, Fzsf, Quantity, BasicQuan) VALUES (?, ?, ?, ?, ?, ?, "
                                 "?, ?)"),
-                 {l.bill, l.row, l.goods, l.ck, l.batch, q, q});
+                 {l.bill, l.row, l.goods, l.ck, l.batch, l.fzsf, n, q});
         else // the line holds the cost it was approved with
             exec(QStringLiteral("INSERT INTO %1 (Billnum, Rownum, Goodsnum, Cknum, Batchnum, Fzsf, "
                                 "Quantity, BasicQuan, BasicPrice, Unitsum, CbPrice, CbSum) VALUES "
-                                "(?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)")
+                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(QLatin1String(lt)),
-                 {l.bill, l.row, l.goods, l.ck, l.batch, q, q, l.outp, q * l.outp, l.outp,
+                 {l.bill, l.row, l.goods, l.ck, l.batch, l.fzsf, n, q, l.outp, q * l.outp, l.outp,
                   q * l.outp});
     }
     if (const char* ht = headerTableOf(type))
@@ -313,6 +317,17 @@ void TestCosting::fixtures_data()
          {"CKDB", "D1", 1, "2024-01-04", "C1", 0, 0, 10, 1, "out", 1},
          {"CKDB", "D1", 1, "2024-01-04", "C2", 10, 9, 0, 0, "in", 1}},
         {}, {{"D1", 1, "C1", 5, 50}}, {{"G1", "C2", "", 10, 90}}};
+    // Lines in boxes of 12 (quantities of the rows are base units): the cost
+    // follows the base quantity, the line's price the box.
+    {
+        L r{"CGRK", "R1", 1, "2024-01-02", "C1", 24, 5};
+        r.fzsf = 12;
+        L q{"QTCK", "Q1", 1, "2024-01-04", "C1", 0, 0, 12, 1};
+        q.fzsf = 12;
+        L s{"XSCK", "S1", 1, "2024-01-05", "C1", 0, 0, 6, 9};
+        QTest::newRow("lines in boxes") << Fixture{
+            {r, q, s}, {}, {{"Q1", 1, "C1", 5, 60}, {"S1", 1, "C1", 5, 30}}, {{"G1", "C1", "", 6, 30}}};
+    }
     QTest::newRow("material return keeps a positive line") << Fixture{
         {{"CGRK", "R1", 1, "2024-01-02", "C1", 10, 5}, {"SCLL", "M1", 1, "2024-01-03", "C1", 0, 0, 4, 1},
          {"SCLL", "M2", 1, "2024-01-04", "C1", 0, 0, -2, 1, nullptr, 1, "M1", 1}},
@@ -367,6 +382,12 @@ void TestCosting::fixtures()
             QVERIFY(near(num("SELECT Unitsum FROM " + lt + " WHERE Billnum = ? AND Rownum = ?",
                              {e.bill, e.row}),
                          std::fabs(e.sum)));
+            // The line's price is for its own unit.
+            QVERIFY(
+                near(num("SELECT Price FROM " + lt + " WHERE Billnum = ? AND Rownum = ?",
+                         {e.bill, e.row}),
+                     e.price * num("SELECT Fzsf FROM " + lt + " WHERE Billnum = ? AND Rownum = ?",
+                                   {e.bill, e.row})));
             const QString ht = QString::fromLatin1(headerTableOf(type));
             QVERIFY(near(num("SELECT TotSum FROM " + ht + " WHERE Billnum = ?", {e.bill}),
                          num("SELECT SUM(Unitsum) FROM " + lt + " WHERE Billnum = ?", {e.bill})));
@@ -816,6 +837,31 @@ void TestCosting::returnIntoAnotherWarehouseFollowsItsSale()
     QCOMPARE(snapshot(), drained);
 }
 
+// A sale entered in boxes is costed by its base quantity, at approval and
+// by the walk, on the ledger row and on the bill's line.
+void TestCosting::saleInBoxesCostsBaseQuantity()
+{
+    exec("INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('G1', 1, '箱', "
+         "12)");
+    QVERIFY(!approved(receiptOf("2024-01-05", "C1", 48, 2)).isEmpty());
+    const QString sale = approved(
+        {"XSCK", {}, {{"Billdate", "2024-01-10"}, {"KhNum", "KH1"}}, {goodsLine("C1", 2, 30, 12)}});
+    QVERIFY(!sale.isEmpty());
+    const QString ledger = "SELECT %1 FROM V_GoodsAllList WHERE Billnum = ?";
+    const QString line = "SELECT %1 FROM B_GoodsOutList WHERE Billnum = ?";
+    QCOMPARE(num(ledger.arg("Outquan"), {sale}), 24.0);
+    QCOMPARE(num(ledger.arg("Outcbsum"), {sale}), 48.0);
+    QCOMPARE(num(line.arg("CbSum"), {sale}), 48.0);
+    // A back-dated receipt raises the average to 3 a piece.
+    QVERIFY(!approved(receiptOf("2024-01-06", "C1", 48, 4)).isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num(ledger.arg("OutcbPrice"), {sale}), 3.0);
+    QCOMPARE(num(ledger.arg("Outcbsum"), {sale}), 72.0);
+    QCOMPARE(num(line.arg("CbPrice"), {sale}), 3.0);
+    QCOMPARE(num(line.arg("CbSum"), {sale}), 72.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 216.0);
+}
+
 void TestCosting::monthBalances()
 {
     exec("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, Lastquan, Lastsum, "
@@ -1168,6 +1214,7 @@ void TestCosting::oracleAgrees()
             }
             l.goods = g;
             l.batch = b;
+            l.fzsf = rnd.bounded(3) == 0 ? 12 : 1; // a third of the lines in boxes
             if (QByteArray(l.type) == "XSTH" && l.old) {
                 // A return goes back to the sale's goods and warehouse.
                 const QSqlRecord s = Sql::One(db(),
