@@ -51,6 +51,8 @@ private slots:
     void stopOrder();
     void secondApprovalPostsOnce_data();
     void secondApprovalPostsOnce();
+    void ledgerSigns_data();
+    void ledgerSigns();
     void masterDeletedDuringSave_data();
     void masterDeletedDuringSave();
     void approvalOfOrphanRefused();
@@ -992,6 +994,83 @@ void TestBillChecks::secondApprovalPostsOnce()
                             "(SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?)",
                             {n, n});
     QCOMPARE(rows, code == QLatin1String("QTCK") || code == QLatin1String("XSSK") ? 1.0 : 2.0);
+}
+
+// ---------------------------------------------------------------- ledger signs
+
+struct SignCase
+{
+    QString code;
+    QVariantMap header;
+    Lines lines;
+    // The bill's rows once approved: goods ledger "G <in quan><in cost>/<out
+    // quan><out cost>", accounts ledger "B <get><pay>" (signs +, -, 0).
+    QStringList rows;
+    double stock; // change of GS00001 in 一号库
+};
+Q_DECLARE_METATYPE(SignCase)
+
+void TestBillChecks::ledgerSigns_data()
+{
+    QTest::addColumn<SignCase>("c");
+    const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
+    const Lines two{line("GS00001", 2, 10)};
+    auto row = [](const char* name, const SignCase& c) { QTest::newRow(name) << c; };
+    row("purchase receipt",
+        {"CGRK", with(gys, {{"InBilltypenum", 0}}), two, {"G ++/00", "B +0"}, 2});
+    row("purchase return", {"CGTH", gys, two, {"G --/00", "B 0+"}, -2});
+    row("consignment in", {"STRK", with(gys, {{"STBilltypenum", 0}}), two, {"G ++/00"}, 2});
+    row("sales delivery",
+        {"XSCK", with(kh, {{"OutBilltypenum", 0}}), two, {"G 00/++", "B 0+"}, -2});
+    row("sales return", {"XSTH", kh, two, {"G 00/--", "B +0"}, 2});
+    row("consignment out", {"WTDX", with(kh, {{"WTBilltypenum", 0}}), two, {"G 00/++"}, -2});
+    row("other stock-in", {"QTRK", {{"Othbilltypenum", 0}}, two, {"G ++/00"}, 2});
+    row("other stock-out", {"QTCK", {{"Othbilltypenum", 0}}, two, {"G 00/++"}, -2});
+    row("material issue", {"SCLL", {{"Othbilltypenum", 0}}, two, {"G 00/++"}, -2});
+    row("product receipt", {"CPRK", {}, two, {"G ++/00"}, 2});
+}
+
+// Every bill type's rows in both ledgers and its stock change, after
+// approval, and none of it after unapproval.
+void TestBillChecks::ledgerSigns()
+{
+    QFETCH(SignCase, c);
+    QVERIFY2(!stockIn().isEmpty(), qPrintable(m_error));
+    const QString stockSql =
+        "SELECT COALESCE(SUM(Quantity), 0) FROM V_Stock WHERE Goodsnum = 'GS00001' AND "
+        "Cknum = 'CK00001'";
+    const double before = num(stockSql);
+    const QString n = post(c.code, c.header, c.lines);
+    QVERIFY2(!n.isEmpty(), qPrintable(m_error));
+    auto sign = [](double v) { return v > 1e-9 ? '+' : v < -1e-9 ? '-' : '0'; };
+    auto rows = [&] {
+        QStringList out;
+        QSqlQuery g = RunQuery(db(),
+                               "SELECT inquan, incbsum, Outquan, Outcbsum FROM V_GoodsAllList "
+                               "WHERE billtypenum = ? AND Billnum = ? ORDER BY Rownum, Autoid",
+                               {c.code, n});
+        while (g.next())
+            out << QStringLiteral("G %1%2/%3%4")
+                       .arg(sign(g.value(0).toDouble()))
+                       .arg(sign(g.value(1).toDouble()))
+                       .arg(sign(g.value(2).toDouble()))
+                       .arg(sign(g.value(3).toDouble()));
+        QSqlQuery b = RunQuery(db(),
+                               "SELECT GetSum, PaySum FROM V_BankAllList WHERE billtypenum = ? "
+                               "AND Billnum = ? ORDER BY Autoid",
+                               {c.code, n});
+        while (b.next())
+            out << QStringLiteral("B %1%2")
+                       .arg(sign(b.value(0).toDouble()))
+                       .arg(sign(b.value(1).toDouble()));
+        return out;
+    };
+    QCOMPARE(rows(), c.rows);
+    QCOMPARE(num(stockSql) - before, c.stock);
+    const Outcome u = UnapproveBill(db(), c.code, n, who);
+    QVERIFY2(u.ok, qPrintable(u.message));
+    QCOMPARE(rows(), QStringList());
+    QCOMPARE(num(stockSql), before);
 }
 
 // ---------------------------------------------------------------- masters
