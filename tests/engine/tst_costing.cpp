@@ -117,6 +117,7 @@ private slots:
     void keyWithoutRowsTakesItsPrice();
     void returnIntoAnotherWarehouseFollowsItsSale();
     void saleInBoxesCostsBaseQuantity();
+    void approvalAndDrainOnTwoConnections();
     void monthBalances();
     void oracleAgrees_data();
     void oracleAgrees();
@@ -860,6 +861,91 @@ void TestCosting::saleInBoxesCostsBaseQuantity()
     QCOMPARE(num(line.arg("CbPrice"), {sale}), 3.0);
     QCOMPARE(num(line.arg("CbSum"), {sale}), 72.0);
     QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 216.0);
+}
+
+// Runs `work` on its own connection in another thread while the caller goes
+// on; join() waits for it.
+class OnOtherConnection
+{
+public:
+    OnOtherConnection(const TestDb& t, std::function<void(const QSqlDatabase&)> work)
+    {
+        const ConnParams params = t.params;
+        const QString dbname = t.dbname;
+        m_thread.reset(QThread::create([params, dbname, work = std::move(work)] {
+            const QString name = QStringLiteral("costing-other");
+            QString error;
+            if (!Conn::OpenAccountSet(params, dbname, name, &error))
+                qFatal("second connection: %s", qPrintable(error));
+            work(QSqlDatabase::database(name, false));
+            Conn::Close(name);
+        }));
+        m_thread->start();
+    }
+    bool join() { return m_thread->wait(60000); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
+// The approval's upsert of the cost queue and a drain's delete of the same
+// entry, on two connections of the server (the embedded back end has one
+// writer at a time, so the two never meet there). Whichever holds the entry
+// first, the approval's rows are costed by this drain or stay queued.
+void TestCosting::approvalAndDrainOnTwoConnections()
+{
+    if (!TestDb::UsingPg())
+        QSKIP("only the server runs two writers at once");
+    const Actor who{QStringLiteral("Admin"), {}};
+    QVERIFY(!approved(receiptOf("2024-01-02", "C1", 10, 5)).isEmpty());
+    const QString sale = approved(
+        {"XSCK", {}, {{"Billdate", "2024-01-09"}, {"KhNum", "KH1"}}, {goodsLine("C1", 5, 9)}});
+    QVERIFY(!sale.isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 5.0);
+    auto saved = [&](Bill b) {
+        const Outcome o = SaveBill(db(), b, who);
+        return o.ok ? o.billnum : QString();
+    };
+    auto drain = [](const QSqlDatabase& d) {
+        RunCostRecalc(d, QStringLiteral("edit"), [](qint64, qint64) {});
+    };
+
+    // 1. The approval holds the entry; the drain's delete waits for it and
+    //    then walks the key with the approval's rows in it.
+    QueueCostRecalc(db(), "G1", "C1", "", {});
+    const QString r2 = saved(receiptOf("2024-01-03", "C1", 10, 8));
+    QVERIFY(!r2.isEmpty());
+    {
+        TxGuard tx(db());
+        QVERIFY(ApproveBill(db(), "CGRK", r2, who).ok);
+        OnOtherConnection d(*t, drain);
+        QTest::qWait(500);
+        tx.Commit();
+        QVERIFY(d.join());
+    }
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 6.5);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 0.0);
+
+    // 2. The drain's delete holds the entry; the approval's upsert waits and
+    //    queues the key again, for the next drain.
+    QueueCostRecalc(db(), "G1", "C1", "", {});
+    const QString r3 = saved(receiptOf("2024-01-04", "C1", 10, 11));
+    QVERIFY(!r3.isEmpty());
+    bool ok = false;
+    {
+        TxGuard tx(db());
+        QVERIFY(ExecSqlOn(db(), "DELETE FROM Oth_GoodsEdit"));
+        OnOtherConnection a(
+            *t, [&](const QSqlDatabase& d) { ok = ApproveBill(d, "CGRK", r3, who).ok; });
+        QTest::qWait(500);
+        tx.Commit();
+        QVERIFY(a.join());
+    }
+    QVERIFY(ok);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 1.0);
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 8.0);
 }
 
 void TestCosting::monthBalances()
