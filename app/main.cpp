@@ -1,4 +1,5 @@
 // The client: one copy per user session, the login, then the main window.
+#include "AcctAdmin.h"
 #include "AppLook.h"
 #include "CostCommands.h"
 #include "Dm.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     SingleInstance guard;
     if (!EnsureSingleInstance(guard))
         return 0;
+    // Partial files of backups that a killed client or manager left.
+    acctadmin::RemoveDeadBackupParts();
 
     RegisterAllGridDesigns();
     client::InstallBillWindows();

@@ -330,6 +330,11 @@ DbOutcome BackupOwn(const QString& file)
     if (!a.open())
         return {DbOutcome::Failed, a.error};
     const OpResult r = a.admin->Backup(a.row, file);
+    if (r.status == Status::Unrecorded) {
+        // The file is good: say so, and what could not be recorded.
+        RememberBackupFolder(QFileInfo(file).absolutePath());
+        return {DbOutcome::Done, UnrecordedBackupText(file, r.detail)};
+    }
     if (!r.ok())
         return failed(r, QStringLiteral("文件写入错误！"));
     RememberBackupFolder(QFileInfo(file).absolutePath());

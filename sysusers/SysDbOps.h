@@ -26,7 +26,7 @@ void SetOwnSession(OwnSession session);
 struct DbOutcome
 {
     enum Kind {
-        Done,
+        Done,        // `message`, when given, is a note on a done backup
         Failed,      // `message` says what the server reported
         InUse,       // other sessions are connected (`users`)
         BadBackup,   // not a backup of this system

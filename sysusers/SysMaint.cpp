@@ -475,8 +475,11 @@ void TSys_Backupfrm::BtentClick()
             MsgBox(MsgButtons::Ok, MsgIcon::Error, o.message, QStringLiteral("错误"));
             return;
         }
-        MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"),
-               QStringLiteral("提示"));
+        if (!o.message.isEmpty())
+            MsgBox(MsgButtons::Ok, MsgIcon::Warning, o.message, QStringLiteral("提示"));
+        else
+            MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"),
+                   QStringLiteral("提示"));
         IsOk = 1;
         accept();
     });

@@ -331,6 +331,21 @@ QString BackupFileName(const QString& folder, const QString& backupName)
     return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
 }
 
+void RemoveDeadBackupParts()
+{
+    RemoveDeadWorkFiles(Paths::BackupDir());
+    const QString last = LastBackupFolder();
+    if (!last.isEmpty() && QDir(last) != QDir(Paths::BackupDir()))
+        RemoveDeadWorkFiles(last);
+}
+
+QString UnrecordedBackupText(const QString& file, const QString& reason)
+{
+    return QStringLiteral("数据库备份成功，备份文件已写入：%1\r\r但帐套登记表中的最近备份日期"
+                          "无法更新，原因：%2")
+        .arg(QDir::toNativeSeparators(file), reason);
+}
+
 QString LastBackupFolder()
 {
     const QString saved =
@@ -723,11 +738,13 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
             r.status = Status::Failed;
         return r;
     }
+    QSqlError why;
     if (row.Autoid > 0 &&
         !ExecSqlOn(Catalog(),
                    QStringLiteral("UPDATE %1 SET lastBackup = ? WHERE Autoid = ?").arg(kCatalog),
-                   {today(), row.Autoid}))
-        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+                   {today(), row.Autoid}, nullptr, &why))
+        return OpResult::Fail(Status::Unrecorded,
+                              why.databaseText().isEmpty() ? why.text() : why.databaseText());
     return {};
 }
 

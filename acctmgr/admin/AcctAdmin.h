@@ -35,6 +35,8 @@ enum class Status {
     Declined,        // the operator kept the account set as it was
     Newer,           // the account set's schema is newer than this program's
     UpgradeFailed,   // the schema upgrade was refused or failed; nothing changed
+    Unrecorded,      // backup: the file is complete, but the catalog's date of
+                     // the last backup could not be written (`detail`: why)
     Failed,          // anything else; `detail` says why
 };
 
@@ -252,5 +254,12 @@ QString ProposedBackupName(const QString& acctName, const QDate& day, bool befor
 // backup folder beside the data, made when missing.
 QString LastBackupFolder();
 void RememberBackupFolder(const QString& folder);
+// Removes the hidden partial files of backups whose program was killed
+// from the default backup folder and the last one used; both programs do
+// so when they start.
+void RemoveDeadBackupParts();
+// What the operator is told of a backup whose file is complete while the
+// catalog kept the old date of the last backup.
+QString UnrecordedBackupText(const QString& file, const QString& reason);
 
 } // namespace acctadmin

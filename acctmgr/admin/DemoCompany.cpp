@@ -267,7 +267,7 @@ void addMaster(std::vector<Statement>& out, const QDate& month)
         out.push_back({QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, py, bmnum, bmname, sex, "
                                       "zhiwu, Phone, Workday, createDate, CreateCzy, isstop, Sel) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-                       {QLatin1String(y.num), name, GetPy(name, 2 | PyPersonName, 255),
+                       {QLatin1String(y.num), name, RecordPy(PyName::Person, name),
                         QLatin1String(kBm[y.bm].num), QString::fromUtf8(kBm[y.bm].name),
                         QString::fromUtf8(y.sex), QString::fromUtf8(y.zhiwu),
                         QLatin1String(y.phone), month.addYears(-2), created, kUser}});
@@ -299,7 +299,7 @@ void addMaster(std::vector<Statement>& out, const QDate& month)
                             "lxman, tel, Address, xysum, JsDay, Qcyf, Qcyuf, QcGysBal, "
                             "Createdate, CreateCzy, isstop, Sel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
                             "0, 30, ?, ?, ?, ?, ?, 0, 0)"),
-             {QLatin1String(s.num), name, GetPy(name, 2, 255), sort,
+             {QLatin1String(s.num), name, RecordPy(PyName::Partner, name), sort,
               sortName(kGysSorts, std::size(kGysSorts), sort), QString::fromUtf8(s.lxman),
               QLatin1String(s.tel), QString::fromUtf8(s.address), s.qcyf, s.qcyuf, s.qcyf - s.qcyuf,
               created, kUser}});
@@ -312,7 +312,7 @@ void addMaster(std::vector<Statement>& out, const QDate& month)
                             "Gradenum, Grade, lxman, tel, address, xysum, JsDay, Qcys, Qcyus, "
                             "Qckhbal, Createdate, CreateCzy, isstop, Sel) VALUES (?, ?, ?, ?, ?, "
                             "?, ?, ?, ?, ?, 0, 30, ?, ?, ?, ?, ?, 0, 0)"),
-             {QLatin1String(k.num), name, GetPy(name, 2, 255), sort,
+             {QLatin1String(k.num), name, RecordPy(PyName::Partner, name), sort,
               sortName(kKhSorts, std::size(kKhSorts), sort), k.grade,
               QString::fromUtf8(kGrades[k.grade]), QString::fromUtf8(k.lxman), QLatin1String(k.tel),
               QString::fromUtf8(k.address), k.qcys, k.qcyus, k.qcys - k.qcyus, created, kUser}});

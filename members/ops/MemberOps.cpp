@@ -173,7 +173,7 @@ void writePerson(const QSqlDatabase& db, const QString& cardnum, const QVariantM
         binds << text(person, col);
     }
     sets << QStringLiteral("Py = ?");
-    binds << GetPy(text(person, "Hyname"), 2, 255);
+    binds << RecordPy(PyName::Person, text(person, "Hyname"));
     for (const char* col : {"Glbirdate", "Ylbirdate"}) {
         const QDate d = QDate::fromString(text(person, col), Qt::ISODate);
         if (d.isValid()) {
