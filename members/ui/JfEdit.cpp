@@ -5,6 +5,7 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
+#include "EngineSql.h"
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
