@@ -108,9 +108,8 @@ void SalesMemberBill::MemberLookup(bool picked)
         m_member.member = 1;
         m_member.cardnum = q.Value(0, QStringLiteral("Cardnum")).toString().trimmed();
         bool expired = false;
-        RunInTransaction(db(), [&] {
-            expired = Engine::Members::CheckCardExpiry(db(), m_member.cardnum);
-        });
+        RunInTransaction(
+            db(), [&] { expired = Engine::Members::CheckCardExpiry(db(), m_member.cardnum); });
         if (expired) {
             m_member.state = Engine::Members::Expired;
             m_member.stateName = QStringLiteral("过期");
@@ -162,10 +161,11 @@ void SalesMemberBill::PartnerPicked()
 
 double SalesMemberBill::defaultPrice(int row) const
 {
-    return Engine::GetDefaultPrice(db(), QStringLiteral("OUT"), CurKhnum,
-                                   ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed(),
-                                   ADOList->Value(row, QStringLiteral("Units")).toString().trimmed(),
-                                   DmFrm->ADOSysCF.Int(WsOpt::SetOutPricenum));
+    return Engine::GetDefaultPrice(
+        db(), QStringLiteral("OUT"), CurKhnum,
+        ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed(),
+        ADOList->Value(row, QStringLiteral("Units")).toString().trimmed(),
+        DmFrm->ADOSysCF.Int(WsOpt::SetOutPricenum));
 }
 
 void SalesMemberBill::ApplyMemberPrices()
@@ -244,11 +244,10 @@ void SalesMemberBill::MemberLoaded(const QSqlRecord& head)
         IsCzGet->setEnabled(!approved);
         IsCzGetClick();
         Czsumlab->setStyleSheet(QStringLiteral("color: blue"));
-        Czsumlab->setText(
-            (approved ? (delivery() ? QStringLiteral("储值结算卡号：")
-                                    : QStringLiteral("储值退款卡号："))
-                      : QStringLiteral("会员卡号：")) +
-            m_member.cardnum);
+        Czsumlab->setText((approved ? (delivery() ? QStringLiteral("储值结算卡号：")
+                                                  : QStringLiteral("储值退款卡号："))
+                                    : QStringLiteral("会员卡号：")) +
+                          m_member.cardnum);
         Czsumlab->show();
         return;
     }

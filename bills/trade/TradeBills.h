@@ -142,8 +142,8 @@ private:
     void showCard(double czsum, bool usable);
     double defaultPrice(int row) const;
     MemberContext m_member;
-    QString m_cardPsw;      // the card's stored password, read by the save
-    QString m_typedPsw;     // what the member typed, for the engine
+    QString m_cardPsw;  // the card's stored password, read by the save
+    QString m_typedPsw; // what the member typed, for the engine
 };
 
 // The sales delivery "销售出库单" (XSCK).

@@ -5,9 +5,9 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
-#include "EngineSql.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "EngineSql.h"
 #include "FormEvents.h"
 #include "GoodsOps.h"
 #include "MasterOps.h"
@@ -77,16 +77,16 @@ QString numText(double v)
 // Keys that never belong in a whole-number cell.
 bool refusedKey(const QString& text)
 {
-    return text == QLatin1String("E") || text == QLatin1String("e") ||
-           text == QLatin1String("-") || text == QLatin1String(".");
+    return text == QLatin1String("E") || text == QLatin1String("e") || text == QLatin1String("-") ||
+           text == QLatin1String(".");
 }
 
-const QStringList kDhFields = {"goodsUnitsId", "goodsnum",  "goodsname", "spec",
-                               "Goodssortname", "units",    "Ckname",    "cknum",
-                               "batchnum",      "quantity", "jfsum",     "Basicjfsum",
+const QStringList kDhFields = {"goodsUnitsId",  "goodsnum",  "goodsname", "spec",
+                               "Goodssortname", "units",     "Ckname",    "cknum",
+                               "batchnum",      "quantity",  "jfsum",     "Basicjfsum",
                                "fzsf",          "Basicquan", "Hstypenum"};
-const QStringList kGoodsFields = {"Autoid", "goodsUnitsId", "goodsnum", "goodsname", "spec",
-                                  "GoodsSortname", "units", "jfSum", "oldJf"};
+const QStringList kGoodsFields = {"Autoid",        "goodsUnitsId", "goodsnum", "goodsname", "spec",
+                                  "GoodsSortname", "units",        "jfSum",    "oldJf"};
 
 } // namespace
 
@@ -422,15 +422,13 @@ void TZ_MemberJFEditfrm::saveRedemption()
     if (points < needed)
         Refuse(QStringLiteral("兑换商品所需积分超出客户当前积分！") + figures);
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
-               QStringLiteral("确认会员积分兑换吗！？") + figures,
-               QStringLiteral("兑换提示")) != 1)
+               QStringLiteral("确认会员积分兑换吗！？") + figures, QStringLiteral("兑换提示")) != 1)
         return;
     QString typed;
     if (CardHasPassword(m_card) && !CheckCardPassword(m_card, &typed))
         Refuse(QStringLiteral("会员卡密码错误！！"));
     Engine::Actor who{PubState.Username, [](const QString& caption, const QString& text) {
-                          return MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, text, caption) ==
-                                 1;
+                          return MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, text, caption) == 1;
                       }};
     const Members::Outcome o = Members::Redeem(db(), m_card, lines, typed, who);
     if (o.cancelled)
@@ -570,9 +568,9 @@ void TZ_MemberJFEditfrm::dhEditButton(int c)
     } else if (field == QLatin1String("batchnum") &&
                dhLines->Value(row, QStringLiteral("Hstypenum")).toInt() == 1) {
         QString ck, ckname;
-        const QString batch =
-            SelectBatchnum(QStringLiteral("sel"), dhLines->Value(row, QStringLiteral("goodsnum")).toString(),
-                           dhLines->Value(row, QStringLiteral("cknum")).toString(), &ck, &ckname);
+        const QString batch = SelectBatchnum(
+            QStringLiteral("sel"), dhLines->Value(row, QStringLiteral("goodsnum")).toString(),
+            dhLines->Value(row, QStringLiteral("cknum")).toString(), &ck, &ckname);
         if (batch.isEmpty())
             return;
         dhLines->SetValue(row, QStringLiteral("batchnum"), batch);
@@ -624,14 +622,16 @@ bool TZ_MemberJFEditfrm::saveGoods()
     std::vector<Members::RedeemableGoods> rows;
     for (int i = 0; i < goodsList->RecordCount(); ++i) {
         const double jf =
-            FixNumText(goodsList->Value(i, QStringLiteral("jfSum")).toString().trimmed()).toDouble();
+            FixNumText(goodsList->Value(i, QStringLiteral("jfSum")).toString().trimmed())
+                .toDouble();
         if (jf == 0) {
             goodsGrid->SetCurrentCell(i, QStringLiteral("jfSum"));
             Refuse(QStringLiteral("第%1行商品，无兑换积分，请重新录入！").arg(i + 1));
         }
         const qint64 id = goodsList->Value(i, QStringLiteral("Autoid")).toLongLong();
         if (id == 0 || jf != goodsList->Value(i, QStringLiteral("oldJf")).toDouble())
-            rows.push_back({id, goodsList->Value(i, QStringLiteral("goodsUnitsId")).toLongLong(), jf});
+            rows.push_back(
+                {id, goodsList->Value(i, QStringLiteral("goodsUnitsId")).toLongLong(), jf});
     }
     const Members::Outcome o = Members::SaveRedeemableGoods(db(), rows, PubState.Username);
     if (!o.ok)
@@ -762,8 +762,7 @@ bool TZ_MemberJFEditfrm::eventFilter(QObject* o, QEvent* e)
         if (field == QLatin1String("quantity") && !k->text().isEmpty() && !enter &&
             (noGoods || refusedKey(k->text())))
             return true;
-        if (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up || k->key() == Qt::Key_Tab ||
-            enter)
+        if (k->key() == Qt::Key_Down || k->key() == Qt::Key_Up || k->key() == Qt::Key_Tab || enter)
             recalcDhLine(row);
     }
     if (o == goodsGrid && e->type() == QEvent::KeyPress &&
