@@ -4,6 +4,7 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "GridDesignsAll.h"
+#include "JfCommands.h"
 #include "Login.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();
     InstallCostCommands();
+    InstallJfCommands();
     // A restore or shrink lets go of the account set while it runs: the child
     // windows close first (their rows come from the connection), then the
     // connections and the session lock.

@@ -43,6 +43,8 @@ SalesMemberBill::SalesMemberBill(GoodsBillSpec spec, const QString& storedValueC
     const int row = boxLayout->rowCount();
     boxLayout->addWidget(IsCzGet, row, 1);
     boxLayout->addWidget(Czsumlab, row, 2, 1, -1);
+    // The box follows the account box on the clerk's way through the header.
+    setTabOrder(bankname, IsCzGet);
     connect(IsCzGet, &QCheckBox::clicked, this, [this] { RunAction([this] { IsCzGetClick(); }); });
     MemberReset();
 }
@@ -137,9 +139,12 @@ void SalesMemberBill::MemberLookup(bool picked)
         }
     }
     m_member.pricesApplied = applied;
-    if (!picked || !delivery() || !HasLines() || Subtype() != 0) {
+    // The empty line the grid keeps to type into is no line of the bill.
+    bool lines = false;
+    for (int row = 0; row < ADOList->RecordCount() && !lines; ++row)
+        lines = !ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed().isEmpty();
+    if (!picked || !delivery() || !lines || Subtype() != 0)
         return;
-    }
     if (m_member.member == 1 && m_member.state == Engine::Members::Normal) {
         if (MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
                    QStringLiteral("该客户为会员客户，是否调用折扣价格?"),

@@ -99,6 +99,7 @@ TZ_MemberJFEditfrm::TZ_MemberJFEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     ModKey = QStringLiteral("z_memberjfedit");
     ModName = QStringLiteral("积分管理");
     cb1->hide();
+    AddMemberHelpButton(this, QStringLiteral("积分管理"));
     auto* v = new QVBoxLayout(fieldsPanel);
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -911,10 +912,11 @@ void TSel_GoodsUnitsfrm::ListRows()
 {
     static const std::vector<QStringList> findCols{
         {"g.Goodsnum", "g.Py", "g.Goodsname"}, {"g.Spec"}, {"g.Bar"}, {"g.Candi"}, {"g.Hw"}};
-    SqlWithBinds q{QStringLiteral("SELECT u.Autoid, u.Goodsnum, g.Goodsname, g.Spec, "
-                                  "g.GoodsSortname, u.Units, u.Fzsf, 0 AS Sel FROM Z_GoodsUnits u "
-                                  "LEFT JOIN Z_Goods g ON g.Autoid = u.Goodsid WHERE g.Isstop = 0"),
-                   {}};
+    SqlWithBinds q{
+        QStringLiteral("SELECT u.Autoid, u.Goodsnum, g.Goodsname, g.Spec, "
+                       "g.GoodsSortname, u.Units, u.Fzsf, 0 AS Sel FROM Z_GoodsUnits u "
+                       "LEFT JOIN Z_Goods g ON g.Goodsnum = u.Goodsnum WHERE g.Isstop = 0"),
+        {}};
     const QString sort = NodeSortnum(categoryTree->currentItem());
     if (!IsRootCategory(sort)) {
         q.sql += QStringLiteral(" AND g.GoodsSortnum %1 ? ESCAPE '\\'").arg(LikeOperator());
