@@ -69,8 +69,6 @@ int main(int argc, char** argv)
         "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK00001', '门店仓', 0, 0)",
         "INSERT INTO Z_Gys (gysnum, gysname, isstop) VALUES ('GY00001', '华东日用品', 0)",
         "INSERT INTO Z_Kh (khnum, khname, isstop) VALUES ('KH00001', '林晓', 0)",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK00001', "
-        "'现金', 0, 0, 0)",
     };
     for (const char* s : setup)
         if (!run(s))
@@ -118,8 +116,12 @@ int main(int argc, char** argv)
     Members::Money m;
     m.received = 500;
     m.credited = 550;
-    m.banknum = QStringLiteral("BK00001");
-    m.bankname = QStringLiteral("现金");
+    m.banknum =
+        ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT MIN(Banknum) FROM Z_Bank")).toString();
+    m.bankname =
+        ScalarOn(DmFrm->ADOConnMain,
+                 QStringLiteral("SELECT Bankname FROM Z_Bank WHERE Banknum = ?"), {m.banknum})
+            .toString();
     o = Members::IssueCard(DmFrm->ADOConnMain,
                            {{"Cardnum", "8800012"},
                             {"Membertypenum", typeId},
