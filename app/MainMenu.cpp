@@ -332,16 +332,20 @@ QHash<QString, MenuTarget>& targets()
                  [] { OpenReportList(QStringLiteral("ck_goodsiomx"), Reports::ConditionSet()); });
         // Funds reports: the summaries ask their conditions; the ledgers have
         // filter bars of their own and the account balances none.
-        for (const char* item :
-             {"z1", "z3", "z7", "z8", "z9", "z10", "z11", "z12", "z13", "z14", "z15", "z16"}) {
+        for (const char* item : {"z1", "z3", "z7", "z8", "z9", "z10", "z11", "z12", "z13", "z14",
+                                 "z15", "z16", "j3", "j7"}) {
             const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
             h.insert(QLatin1String(item),
                      [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
         }
-        for (const char* item : {"z2", "z4", "z5", "z6", "j6"}) {
+        for (const char* item : {"z2", "z4", "z5", "z6", "j6", "N117", "J1", "j2"}) {
             const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
             h.insert(QLatin1String(item), [key] { OpenReportList(key, Reports::ConditionSet()); });
         }
+        // Hidden, without a right: the monthly operating condition when
+        // clicked by code.
+        h.insert(QStringLiteral("j4"),
+                 [] { OpenReportList(QStringLiteral("tj_monjyzk"), Reports::ConditionSet()); });
         return h;
     }();
     return t;

@@ -8,6 +8,7 @@
 #include "Login.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
+#include "MemberCardCommands.h"
 #include "NavPanel.h"
 #include "QtOperatorUi.h"
 #include "SingleInstance.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     Engine::InstallSqlFunctions();
     InstallCostCommands();
     InstallJfCommands();
+    InstallMemberCardCommands();
     // A restore or shrink lets go of the account set while it runs: the child
     // windows close first (their rows come from the connection), then the
     // connections and the session lock.

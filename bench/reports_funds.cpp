@@ -60,6 +60,11 @@ const ReportBenchEntry kFunds({
     {QStringLiteral("zj_faremx"), 0, {}},
     {QStringLiteral("zj_farehz"), 1, {}},
     {QStringLiteral("tj_monywje"), 0, {}},
+    {QStringLiteral("tj_monxstj"), 0, {}},
+    {QStringLiteral("tj_yearxstj"), 0, {}},
+    {QStringLiteral("tj_monjyzk"), 0, {}},
+    {QStringLiteral("tj_jyzk"), 0, {}},
+    {QStringLiteral("tj_zcfz"), 0, {}},
 });
 
 } // namespace

@@ -215,6 +215,49 @@ void partners(const QSqlDatabase& db, bool customers, const QDate& first, const 
 
 } // namespace
 
+OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    const std::vector<double> v = sums(
+        db,
+        QStringLiteral(
+            "SELECT (SELECT SUM(l.CbSum) FROM B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = "
+            "l.Billnum WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT "
+            "SUM(l.CbSum) FROM B_GoodsOutBackList l JOIN B_GoodsOutBack h ON h.Billnum = l.Billnum "
+            "WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM "
+            "B_CkOthOutList l JOIN B_CkOthOut h ON h.Billnum = l.Billnum WHERE h.IsSh = 1 AND "
+            "h.Billdate >= ? AND h.Billdate <= ?), b.*, (SELECT SUM(Outcbsum) FROM V_GoodsAllList "
+            "WHERE billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?) FROM (SELECT "
+            "SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END) AS p1, SUM(CASE WHEN "
+            "billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END) AS g1, SUM(CASE WHEN billtypenum = "
+            "'ZJTZ' THEN PaySum END) AS p2, SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END) "
+            "AS g2, SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) AS g3 FROM V_BankAllList "
+            "WHERE billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND "
+            "Billdate <= ?) b"),
+        {from, to, from, to, from, to, from, to, from, to});
+    OperatingCosts c;
+    if (v.size() < 9)
+        return c;
+    c.salesCost = v[0];
+    c.returnCost = v[1];
+    c.othOutCost = v[2];
+    c.partnerAdjPay = v[3];
+    c.partnerAdjGet = v[4];
+    c.bankAdjPay = v[5];
+    c.bankAdjGet = v[6];
+    c.memberGet = v[7];
+    c.pointsGoodsCost = v[8];
+    return c;
+}
+
+MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    MonthBusiness all;
+    for (const MonthBusiness& m : MonthBusinessAmounts(db, from, to))
+        for (size_t i = 0; i < all.amounts.size(); ++i)
+            all.amounts[i] += m.amounts[i];
+    return all;
+}
+
 MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month, int sumDian)
 {
     MonthSummaries s;
@@ -315,29 +358,14 @@ MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month,
     if (s.hasBusiness)
         s.business = yw.front();
     const MonthBusiness& m = s.business;
-    const std::vector<double> cost = sums(
-        db,
-        QStringLiteral(
-            "SELECT (SELECT SUM(l.CbSum) FROM B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = "
-            "l.Billnum WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT "
-            "SUM(l.CbSum) FROM B_GoodsOutBackList l JOIN B_GoodsOutBack h ON h.Billnum = l.Billnum "
-            "WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM "
-            "B_CkOthOutList l JOIN B_CkOthOut h ON h.Billnum = l.Billnum WHERE h.IsSh = 1 AND "
-            "h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(PaySum) FROM V_BankAllList WHERE "
-            "billtypenum IN ('YFTZ', 'YSTZ') AND Billdate >= ? AND Billdate <= ?), (SELECT "
-            "SUM(GetSum) FROM V_BankAllList WHERE billtypenum IN ('YFTZ', 'YSTZ') AND Billdate >= "
-            "? AND Billdate <= ?), (SELECT SUM(PaySum) FROM V_BankAllList WHERE billtypenum = "
-            "'ZJTZ' AND Billdate >= ? AND Billdate <= ?), (SELECT SUM(GetSum) FROM V_BankAllList "
-            "WHERE billtypenum = 'ZJTZ' AND Billdate >= ? AND Billdate <= ?)"),
-        {first, last, first, last, first, last, first, last, first, last, first, last, first,
-         last});
+    const OperatingCosts oc = OperatingCostsOf(db, first, last);
     auto rd = [&](double v) { return RoundDian(v, d); };
     const double xssr =
         rd(m.amount(QStringLiteral("Outsum")) - m.amount(QStringLiteral("Outbacksum")));
-    const double xscb = rd(cost[0] - cost[1]);
+    const double xscb = rd(oc.salesCost - oc.returnCost);
     // No negative profit: a net cost below 0 gives 0.
     const double xslr = xscb < 0 ? 0.0 : rd(xssr - xscb);
-    const double qtrk = rd(m.amount(QStringLiteral("Othinsum"))), qtck = rd(cost[2]);
+    const double qtrk = rd(m.amount(QStringLiteral("Othinsum"))), qtck = rd(oc.othOutCost);
     const double ckpy = rd(m.amount(QStringLiteral("pysum"))),
                  ckpk = rd(m.amount(QStringLiteral("pksum")));
     const double dbcj = rd(m.amount(QStringLiteral("dbsum"))),
@@ -347,7 +375,8 @@ MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month,
     const double qtsk = rd(m.amount(QStringLiteral("Othgetsum"))),
                  qtfk = rd(m.amount(QStringLiteral("Othpaysum")));
     const double fare = rd(m.amount(QStringLiteral("faresum")));
-    const double cwzj = rd(cost[3]), cwjs = rd(cost[4]), zhjs = rd(cost[5]), zhzj = rd(cost[6]);
+    const double cwzj = rd(oc.partnerAdjPay), cwjs = rd(oc.partnerAdjGet), zhjs = rd(oc.bankAdjPay),
+                 zhzj = rd(oc.bankAdjGet);
     const double allsr = rd(xssr + qtrk + ckpy + dbcj + sptj + cprk + qtsk + cwzj + zhzj);
     const double allzc = rd(xscb + qtck + ckpk + scll + qtfk + fare + cwjs + zhjs);
     s.jyzk = {xssr, xscb, xslr, qtrk, qtck, ckpy, ckpk, dbcj, sptj,  cprk,

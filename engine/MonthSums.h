@@ -38,6 +38,24 @@ struct MonthBusiness
 std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QDate& from,
                                                 const QDate& to);
 
+// Figures of a period read beside the business amounts by the operating
+// results (the month-end close's, the business condition analysis): the
+// cost of approved sales, sales returns and other stock-out; the partner
+// adjustments' and the account adjustments' PaySum and GetSum; member
+// receipts (HYSK GetSum) and the cost of goods given for points (JFDH).
+struct OperatingCosts
+{
+    double salesCost = 0, returnCost = 0, othOutCost = 0;
+    double partnerAdjPay = 0, partnerAdjGet = 0;
+    double bankAdjPay = 0, bankAdjGet = 0;
+    double memberGet = 0, pointsGoodsCost = 0;
+};
+OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to);
+
+// The business amounts of a whole period (the months of
+// MonthBusinessAmounts added up).
+MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to);
+
 // The six month summaries of one month, computed into memory so that the
 // close's final transaction only writes them.
 struct MonthSummaries

@@ -513,6 +513,39 @@ Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantM
     });
 }
 
+Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
+{
+    return run(db, [&] {
+        const QSqlRecord c = One(
+            db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
+            {cardnum.trimmed()});
+        if (c.isEmpty())
+            throw Refused(QStringLiteral("该会员信息已被其他用户删除或修改，请点击刷新后重试！"));
+        const QString card = S(c, "Cardnum");
+        if (Exists(db, QStringLiteral("SELECT 1 FROM B_Member WHERE Cardnum = ?"), {card}))
+            throw Refused(QStringLiteral("该会员卡已有操作信息，不能删除！"));
+        MustExec(db, QStringLiteral("DELETE FROM Z_Member WHERE Cardnum = ?"), {card});
+        log(db, user, "会员资料", QStringLiteral("删除会员"), QStringLiteral("会员卡号：") + card);
+        return card;
+    });
+}
+
+Outcome DisableCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
+{
+    return run(db, [&] {
+        const QString card = cardnum.trimmed();
+        if (MustExec(db,
+                     QStringLiteral("UPDATE Z_Member SET Ztnum = 6, ztname = '禁用' WHERE "
+                                    "Cardnum = ? AND Ztnum <> 6"),
+                     {card}) != 1)
+            throw Refused(QStringLiteral("所选会员卡：“") + card +
+                          QStringLiteral("”已被其他用户删除或修改！\r\r请点击：“刷新”按钮后重新选"
+                                         "择！"));
+        log(db, user, "会员资料", QStringLiteral("会员卡禁用"), QStringLiteral("会员：") + card);
+        return card;
+    });
+}
+
 Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money,
               const QString& remark, const QString& user)
 {

@@ -68,6 +68,11 @@ Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& 
 // uses, stored value or totals).
 Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantMap& person,
                  const QString& user);
+// Deletes a card that has no ledger row yet (an issued card always has
+// one; a card leaves by being taken back).
+Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString& user);
+// Disables a card (state 6): it leaves the member list until "反禁用".
+Outcome DisableCard(const QSqlDatabase& db, const QString& cardnum, const QString& user);
 
 Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money,
               const QString& remark, const QString& user);

@@ -157,6 +157,11 @@ struct Drill
     bool serverMonth = false;
     // Report: boxes of the source's conditions the target does not take.
     bool dropWarehouse = false;
+    // Report: a target that depends on the row (a statement whose items each
+    // open their own report). Set, it is called with the source's conditions
+    // in `conds` and sets `report` and the conditions; false when the row
+    // opens nothing. `report` and `keys` above are then not used.
+    std::function<bool(const DataSet& rows, int row, QString& report, ConditionSet& conds)> byRow;
 };
 
 struct Grouping
@@ -208,9 +213,13 @@ struct ExtraButton
 {
     QString name; // object name; the window library binds its action
     QString caption;
+    // Enabled only while this grouping is shown; -1: always.
+    int onlyGrouping = -1;
 };
 
-// Date bar of the dialog.
+// Date bar of the dialog. YearMonths: a year and a span of its months; the
+// conditions carry the first day of the start month and the last day of the
+// end month, and a start after the end is not refused (no rows).
 enum class DateBar { Range, Hidden, StartOfYear, YearMonths };
 
 // A list change that changes panels: after a change of list `list`, the

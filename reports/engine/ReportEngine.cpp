@@ -381,8 +381,10 @@ int GroupingOf(const ReportDef& def, const ReportRequest& req)
 
 void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const ConditionSet& conds)
 {
-    if (def.dateBar != DateBar::Hidden && conds.sdate.isValid() && conds.edate.isValid() &&
-        conds.edate < conds.sdate)
+    // A span of months is not checked: a start month after the end month
+    // gives no rows.
+    if (def.dateBar != DateBar::Hidden && def.dateBar != DateBar::YearMonths &&
+        conds.sdate.isValid() && conds.edate.isValid() && conds.edate < conds.sdate)
         throw ReportRefused(def.dateCheckText);
     if (def.check) {
         const QString refusal = def.check(db, conds);
@@ -543,6 +545,10 @@ DrillTarget DrillToReport(const ReportDef& def, int grouping, const ConditionSet
     }
     if (d.dropWarehouse)
         t.conds.ck = {};
+    if (d.byRow) {
+        t.ok = d.byRow(rows, row, t.key, t.conds);
+        return t;
+    }
     for (const auto& [from, to] : d.keys) {
         QVariant v = rows.Value(row, from);
         if (v.typeId() == QMetaType::QString)

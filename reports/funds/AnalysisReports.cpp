@@ -1,7 +1,19 @@
-// The business analysis family: the monthly business amounts.
+// The business analysis family: the daily and monthly sales statistics, the
+// monthly business amounts and operating condition, and the two itemised
+// statements.
 #include "DataSet.h"
+#include "Dm.h"
 #include "MonthSums.h"
+#include "PubState.h"
 #include "ReportEngine.h"
+#include "SqlDialect.h"
+#include "Statements.h"
+
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <array>
+#include <cmath>
 
 using namespace Reports;
 
@@ -40,25 +52,34 @@ void monthRows(const ComputedRun& r, DataSet& out)
     }
 }
 
-void addMonthAmounts()
+// A statement of a year and a span of its months, one row per month with
+// business, with the year-and-month bar of its window and running when
+// opened.
+ReportDef yearMonthDef(const char* key, const char* title, const char* object, ComputeFn rows)
 {
     ReportDef d;
-    d.key = QStringLiteral("tj_monywje");
-    d.title = S("月度业务金额表");
+    d.key = QLatin1String(key);
+    d.title = S(title);
     d.caption = d.title;
-    d.objectName = QStringLiteral("TFindTj_MonywjeListfrm");
-    d.dateBar = DateBar::Hidden;
-    d.compute = monthRows;
+    d.objectName = QLatin1String(object);
+    d.dateBar = DateBar::YearMonths;
+    d.compute = std::move(rows);
     d.groupings = {Grouping{}};
     d.costKey = true;
-    d.unsorted = true;
     d.runAtOnce = true;
-    d.countText.clear();
-    d.printLogs = false;
     d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
                         {QStringLiteral("Bref"), QString()},
                         {QStringLiteral("BMxSee"), QString()},
                         {QStringLiteral("Bsee"), QString()}};
+    return d;
+}
+
+void addMonthAmounts()
+{
+    ReportDef d = yearMonthDef("tj_monywje", "月度业务金额表", "TFindTj_MonywjeListfrm", monthRows);
+    d.unsorted = true;
+    d.countText.clear();
+    d.printLogs = false;
     std::vector<LayoutCol> cols{{QStringLiteral("Mons"), S("月份"), 90}};
     const QStringList& names = Engine::MonthBusinessColumnNames();
     for (int i = 0; i < names.size(); ++i)
@@ -67,9 +88,351 @@ void addMonthAmounts()
     RegisterReport(d);
 }
 
+// ---- Daily and monthly sales statistics ----
+
+// Approved sales delivery lines (every sub-type: a consignment settlement is
+// a sale) beside approved sales return lines, each with the columns the
+// boxes bind to and its quantity, amount and cost in its own three columns.
+SourceSql salesLines(const ConditionSet&, int, Backend be)
+{
+    const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
+    auto branch = [&](const char* view, bool sales) {
+        static const char* const own[] = {"COALESCE(basicquan, 0)", "COALESCE(Unitsum, 0)",
+                                          "COALESCE(cbsum, 0)"};
+        static const char* const names[] = {"xsq", "xss", "xsc", "bq", "bs", "bc"};
+        QStringList values;
+        for (int i = 0; i < 6; ++i)
+            values << QStringLiteral("%1 AS %2")
+                          .arg((i < 3) == sales ? QLatin1String(own[i % 3]) : QLatin1String("0"),
+                               QLatin1String(names[i]));
+        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, khname, khsortnum, goodsnum, "
+                              "goodsname, goodssortnum, cknum, ckname, Ygnum, Ygname, Bmnum, "
+                              "Bmname, Czy, Entmen, %2 FROM %3 WHERE IsSh = 1")
+            .arg(ym, values.join(QStringLiteral(", ")), QLatin1String(view));
+    };
+    return {branch("Q_GoodsOutList", true) + QStringLiteral(" UNION ALL ") +
+                branch("Q_GoodsOutbackList", false),
+            {}};
+}
+void addSalesStatistics()
+{
+    const QString sums = QStringLiteral(
+        "SUM(xsq) AS xsquan, SUM(xss) AS xssum, SUM(xsc) AS xscbsum, SUM(bq) AS backquan,"
+        " SUM(bs) AS backsum, SUM(bc) AS backcbsum, SUM(xss) - SUM(bs) AS sjsum,"
+        " SUM(xsc) - SUM(bc) AS sjcbsum, CASE WHEN SUM(xsc) - SUM(bc) < 0 THEN 0"
+        " ELSE (SUM(xss) - SUM(bs)) - (SUM(xsc) - SUM(bc)) END AS lrsum");
+    const std::vector<LayoutCol> amounts{
+        {QStringLiteral("xsquan"), S("销售数量"), 70, true, QStringLiteral("q")},
+        {QStringLiteral("xssum"), S("销售金额"), 80, true, QStringLiteral("s")},
+        {QStringLiteral("xscbsum"), S("销售成本"), 80, true, QStringLiteral("s")},
+        {QStringLiteral("backquan"), S("退货数量"), 70, true, QStringLiteral("q")},
+        {QStringLiteral("backsum"), S("退货金额"), 80, true, QStringLiteral("s")},
+        {QStringLiteral("backcbsum"), S("退货成本"), 80, true, QStringLiteral("s")},
+        {QStringLiteral("sjsum"), S("实际销售金额"), 90, true, QStringLiteral("s")},
+        {QStringLiteral("sjcbsum"), S("实际销售成本"), 90, true, QStringLiteral("s")},
+        {QStringLiteral("lrsum"), S("毛利"), 80, true, QStringLiteral("s")}};
+    for (const bool monthly : {false, true}) {
+        ReportDef d;
+        d.key = monthly ? QStringLiteral("tj_yearxstj") : QStringLiteral("tj_monxstj");
+        d.title = monthly ? S("月度销售统计表") : S("日销售统计表");
+        d.caption = monthly ? d.title : S("日销售统计查询表");
+        d.objectName = monthly ? QStringLiteral("TFindTj_YearXSTJListfrm")
+                               : QStringLiteral("TFindTj_MonXSTJListfrm");
+        d.dialogCaption = monthly ? S("月度销售统计查询条件选择") : S("日销售统计查询条件选择");
+        d.dialogObjectName = monthly ? QStringLiteral("TFindTj_YearXSTJCondfrm")
+                                     : QStringLiteral("TFindTj_MonXSTJCondfrm");
+        d.sourceFn = salesLines;
+        d.alias = QStringLiteral("A");
+        d.wholeRead = true;
+        for (Box b :
+             {Box::Kh, Box::Goods, Box::Ck, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates})
+            d.filters.push_back(Filter::Std(b));
+        if (monthly)
+            d.dateBar = DateBar::YearMonths;
+        Grouping g;
+        if (monthly) {
+            g.groupBy = QStringLiteral("ym");
+            g.select = QStringLiteral("CAST(SUBSTR(ym, 1, 4) AS INTEGER) AS years, "
+                                      "CAST(SUBSTR(ym, 6, 2) AS INTEGER) AS Yues, ") +
+                       sums;
+            g.orderBy = QStringLiteral("ym");
+        } else {
+            g.groupBy = QStringLiteral("Billdate");
+            g.select = QStringLiteral("Billdate, ") + sums;
+            g.orderBy = QStringLiteral("Billdate");
+        }
+        d.groupings = {g};
+        d.costKey = true;
+        d.detail = false;
+        d.countText.clear();
+        d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()}};
+        std::vector<LayoutCol> cols;
+        if (monthly) {
+            cols.push_back({QStringLiteral("years"), S("年份"), 50});
+            cols.push_back({QStringLiteral("Yues"), S("月份"), 40});
+        } else {
+            cols.push_back({QStringLiteral("Billdate"), S("日期"), 80});
+        }
+        cols.insert(cols.end(), amounts.begin(), amounts.end());
+        d.layouts = {{0, d.title, cols}};
+        RegisterReport(d);
+    }
+}
+
+// ---- Monthly operating condition ----
+
+// Half away from zero, as the database's Round.
+double roundAway(double v, int n)
+{
+    const double p = std::pow(10.0, n);
+    return std::round(v * p) / p;
+}
+
+// The sums of one month: the goods ledger's and the accounts ledger's rows
+// by the kind their bill number starts with (the month-end close's price
+// adjustment rows, "SPTJ-月结自动生成", count as price adjustments).
+enum OperatingSum {
+    Xssr,
+    Xscb,
+    Qtrk,
+    Sptj,
+    Ckdb,
+    Ckpd,
+    Pdout,
+    Qtck, // goods ledger
+    OthGet,
+    Sfin,
+    Sfout,
+    Zjin,
+    Zjout,
+    OthPay,
+    Fare, // accounts ledger
+    OperatingSums
+};
+
+void operatingRows(const ComputedRun& r, DataSet& out)
+{
+    out.OpenMemory({QStringLiteral("Years"), QStringLiteral("Months"), QStringLiteral("xssr"),
+                    QStringLiteral("xscb"), QStringLiteral("lr"), QStringLiteral("ckin"),
+                    QStringLiteral("ckout"), QStringLiteral("othget"), QStringLiteral("othpay"),
+                    QStringLiteral("cwin"), QStringLiteral("cwout"), QStringLiteral("fareout"),
+                    QStringLiteral("Allin"), QStringLiteral("Allout")});
+    const QDate from = r.conds.sdate, to = r.conds.edate;
+    if (!from.isValid() || !to.isValid() || to < from)
+        return;
+    const Backend be = Dialect::Of(r.db);
+    const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
+    const QString kind = QStringLiteral("SUBSTR(Billnum, 1, 4)");
+    auto when = [&](const char* kinds, const char* value) {
+        return QStringLiteral("SUM(CASE WHEN %1 IN (%2) THEN %3 ELSE 0 END)")
+            .arg(kind, QLatin1String(kinds), QLatin1String(value));
+    };
+    const QString goods =
+        QStringLiteral("SELECT %1, ").arg(ym) +
+        QStringList{when("'XSCK', 'XSTH'", "COALESCE(Outsum, 0) - COALESCE(insum, 0)"),
+                    when("'XSCK', 'XSTH'", "COALESCE(Outcbsum, 0) - COALESCE(incbsum, 0)"),
+                    when("'QTRK'", "COALESCE(incbsum, 0)"),
+                    when("'SPTJ'", "COALESCE(incbsum, 0)"),
+                    when("'CKDB'", "COALESCE(incbsum, 0) - COALESCE(Outcbsum, 0)"),
+                    when("'CKPD'", "COALESCE(incbsum, 0)"),
+                    when("'CKPD'", "COALESCE(Outcbsum, 0)"),
+                    when("'QTCK'", "COALESCE(Outcbsum, 0)")}
+            .join(QStringLiteral(", ")) +
+        QStringLiteral(" FROM V_GoodsAllList WHERE %1 IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', "
+                       "'CKPD', 'QTCK') AND Billdate >= ? AND Billdate <= ? GROUP BY %2")
+            .arg(kind, ym);
+    const QString money =
+        QStringLiteral("SELECT %1, ").arg(ym) +
+        QStringList{when("'QTSK'", "COALESCE(GetSum, 0)"),
+                    when("'YSTZ', 'YFTZ'", "COALESCE(PaySum, 0)"),
+                    when("'YSTZ', 'YFTZ'", "COALESCE(GetSum, 0)"),
+                    when("'ZJTZ'", "COALESCE(GetSum, 0)"),
+                    when("'ZJTZ'", "COALESCE(PaySum, 0)"),
+                    when("'QTFK'", "COALESCE(PaySum, 0)"),
+                    when("'FARE'", "COALESCE(PaySum, 0)")}
+            .join(QStringLiteral(", ")) +
+        QStringLiteral(" FROM V_BankAllList WHERE %1 IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', "
+                       "'FARE') AND Billdate >= ? AND Billdate <= ? GROUP BY %2")
+            .arg(kind, ym);
+    QMap<QString, std::array<double, OperatingSums>> months;
+    auto read = [&](const QString& sql, int first) {
+        QSqlQuery q = RunQuery(r.db, sql, {from, to});
+        while (q.next()) {
+            auto& m = months[q.value(0).toString()];
+            for (int i = 1; i < q.record().count(); ++i)
+                m[size_t(first + i - 1)] += q.value(i).toDouble();
+        }
+        q.finish();
+    };
+    read(goods, Xssr);
+    read(money, OthGet);
+    const int n = PubState.SumDian;
+    for (auto it = months.cbegin(); it != months.cend(); ++it) {
+        const auto& v = it.value();
+        auto R = [n](double x) { return roundAway(x, n); };
+        out.AppendRow(
+            {it.key().left(4).toInt(), it.key().mid(5, 2).toInt(), R(v[Xssr]), R(v[Xscb]),
+             R(v[Xssr] - v[Xscb]), R(v[Qtrk] + v[Sptj] + v[Ckdb] + v[Ckpd]), R(v[Qtck] + v[Pdout]),
+             R(v[OthGet]), R(v[OthPay]), R(v[Sfin] + v[Zjin]), R(v[Sfout] + v[Zjout]), R(v[Fare]),
+             R(v[Xssr] + v[Qtrk] + v[Sptj] + v[Ckdb] + v[Ckpd] + v[OthGet] + v[Sfin] + v[Zjin]),
+             R(v[Xscb] + v[Qtck] + v[Pdout] + v[OthPay] + v[Fare])});
+    }
+}
+
+void addMonthOperating()
+{
+    ReportDef d =
+        yearMonthDef("tj_monjyzk", "月度经营状况表", "TFindTj_MonjyzkListfrm", operatingRows);
+    d.rowNumbers = false;
+    auto col = [](const char* f, const char* c) {
+        return LayoutCol{QLatin1String(f), S(c), 80, true, QStringLiteral("s")};
+    };
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("Years"), S("年份"), 50},
+                   {QStringLiteral("Months"), S("月份"), 40},
+                   col("xssr", "销售|销售收入"),
+                   col("xscb", "销售|销售成本"),
+                   col("lr", "销售|毛利"),
+                   col("ckin", "库存|库存收入"),
+                   col("ckout", "库存|库存支出"),
+                   col("othget", "资金|其他收入"),
+                   col("othpay", "资金|其他支出"),
+                   col("cwin", "资金|调账收入"),
+                   col("cwout", "资金|调账支出"),
+                   col("fareout", "资金|费用支出"),
+                   col("Allin", "合计|总收入"),
+                   col("Allout", "合计|总支出")}}};
+    RegisterReport(d);
+}
+
+// ---- The itemised statements ----
+
+// A row opens the report its item names, with the item's warehouse or
+// account; the partner summaries count every partner, stopped ones too.
+bool statementDrill(const DataSet& rows, int row, QString& report, ConditionSet& c)
+{
+    report = rows.Value(row, QStringLiteral("drill")).toString().trimmed();
+    if (report.isEmpty())
+        return false;
+    const QString key = rows.Value(row, QStringLiteral("drillkey")).toString().trimmed();
+    const QString code = rows.Value(row, QStringLiteral("itemsmxtype")).toString().trimmed();
+    c.keys.clear();
+    if (key.compare(QLatin1String("cknum"), Qt::CaseInsensitive) == 0) {
+        c.ck.code = code;
+        c.ck.text = rows.Value(row, QStringLiteral("itemsname"))
+                        .toString()
+                        .section(S("其中："), 1)
+                        .trimmed();
+    } else if (!key.isEmpty()) {
+        c.keys.push_back({key, code});
+    }
+    c.checks[QStringLiteral("IsStopSee")] = true;
+    return true;
+}
+
+ReportDef statementDef(const char* key, const char* title, const char* object)
+{
+    ReportDef d;
+    d.key = QLatin1String(key);
+    d.title = S(title);
+    d.caption = d.title;
+    d.objectName = QLatin1String(object);
+    d.dateCheckText = S("查询起始日期不能大于结束日期！");
+    d.fixedSize = true;
+    d.costKey = true;
+    d.unsorted = true;
+    d.runAtOnce = true;
+    d.footer = false;
+    d.printLogs = false;
+    d.detail = false;
+    Grouping g;
+    g.drill.kind = Drill::Report;
+    g.drill.byRow = statementDrill;
+    d.groupings = {g};
+    return d;
+}
+
+void addBusinessCondition()
+{
+    ReportDef d = statementDef("tj_jyzk", "经营状况分析表", "TFindTj_JyzkfxListfrm");
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
+                        {QStringLiteral("Bref"), QString()},
+                        {QStringLiteral("Btal"), QString()},
+                        {QStringLiteral("BMxSee"), QString()},
+                        {QStringLiteral("Bsee"), QString()}};
+    d.compute = [](const ComputedRun& r, DataSet& out) {
+        const std::vector<StatementItem> items =
+            BusinessConditionItems(r.db, r.conds.sdate, r.conds.edate, PubState.SumDian);
+        out.OpenMemory({QStringLiteral("pxnum"), QStringLiteral("itemstype"),
+                        QStringLiteral("itemsmxtype"), QStringLiteral("itemsname"),
+                        QStringLiteral("Nowsum"), QStringLiteral("cj"), QStringLiteral("drill"),
+                        QStringLiteral("drillkey")});
+        for (const StatementItem& i : items)
+            out.AppendRow({i.position, i.code, i.detailCode, i.caption,
+                           i.hasFigure ? QVariant(i.end) : QVariant(), i.level, i.drill,
+                           i.drillKey});
+    };
+    d.rowColours = [](const DataSet& rows, int row) {
+        RowColours c;
+        const int px = rows.Value(row, QStringLiteral("pxnum")).toInt();
+        if (px == 1 || px == 11)
+            c.background = 0xFEF4B4;
+        else if (px == 10 || px == 20)
+            c.background = 0xE1FEAB;
+        return c;
+    };
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("itemsname"), S("项目"), 280},
+                   {QStringLiteral("Nowsum"), S("本期金额"), 120, false, QStringLiteral("s")}}}};
+    RegisterReport(d);
+}
+
+void addAssetsLiabilities()
+{
+    ReportDef d = statementDef("tj_zcfz", "资产负债分析表", "TFindTj_zcfzListfrm");
+    d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
+                        {QStringLiteral("Bref"), QString()},
+                        {QStringLiteral("Btal"), QString()},
+                        {QStringLiteral("Bsee"), QString()}};
+    d.countText.clear();
+    d.compute = [](const ComputedRun& r, DataSet& out) {
+        const std::vector<StatementItem> items =
+            AssetsLiabilitiesItems(r.db, r.conds.sdate, r.conds.edate, PubState.SumDian);
+        out.OpenMemory({QStringLiteral("itemstype"), QStringLiteral("itemsmxtype"),
+                        QStringLiteral("itemsname"), QStringLiteral("Qcsum"),
+                        QStringLiteral("Qmsum"), QStringLiteral("Addsum"), QStringLiteral("cj"),
+                        QStringLiteral("drill"), QStringLiteral("drillkey")});
+        for (const StatementItem& i : items)
+            out.AppendRow({i.code, i.detailCode, i.caption, i.start, i.end, i.change, i.level,
+                           i.drill, i.drillKey});
+    };
+    d.rowColours = [](const DataSet& rows, int row) {
+        RowColours c;
+        const int cj = rows.Value(row, QStringLiteral("cj")).toInt();
+        if (cj == 1)
+            c.background = 0xFCF7C2;
+        else if (cj == 3)
+            c.background = 0xD9FFCE;
+        return c;
+    };
+    d.layouts = {{0,
+                  d.title,
+                  {{QStringLiteral("itemsname"), S("项目"), 240},
+                   {QStringLiteral("Qcsum"), S("期初金额"), 110, false, QStringLiteral("s")},
+                   {QStringLiteral("Addsum"), S("本期增减"), 110, false, QStringLiteral("s")},
+                   {QStringLiteral("Qmsum"), S("期末金额"), 110, false, QStringLiteral("s")}}}};
+    RegisterReport(d);
+}
+
 } // namespace
 
 void RegisterAnalysisReports()
 {
+    addSalesStatistics();
     addMonthAmounts();
+    addMonthOperating();
+    addBusinessCondition();
+    addAssetsLiabilities();
 }

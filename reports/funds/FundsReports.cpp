@@ -955,7 +955,8 @@ void addExpenses()
     hz.multiLayout = true;
     hz.detail = false;
     hz.typeLabel = S("汇总类型：");
-    hz.extraButtons = {{QStringLiteral("xmhz"), S("项目汇总")}};
+    // 项目汇总 goes from the categories to their items, not further.
+    hz.extraButtons = {{QStringLiteral("xmhz"), S("项目汇总"), 0}};
     hz.buttonCaptions = {{QStringLiteral("Btal"), QString()}};
     hz.layouts = {{0,
                    byCategory.text,

@@ -272,6 +272,10 @@ void TBaseMdifindGofrm::FormShow()
         m_layoutLoaded = layout;
         IsColChanged = 0;
     }
+    for (size_t i = 0; i < extraButtons.size() && i < m_def->extraButtons.size(); ++i) {
+        const int only = m_def->extraButtons[i].onlyGrouping;
+        extraButtons[i]->setEnabled(only < 0 || only == m_grouping);
+    }
     try {
         openRows();
     } catch (const ReportRefused& r) {
@@ -425,6 +429,7 @@ TBaseMdifindGofrm* OpenReportList(const QString& key, const ConditionSet& conds,
         RegisterStockReportWindows();
         RegisterTradeReportWindows();
         RegisterFundsReportWindows();
+        RegisterAnalysisReportWindows();
         return true;
     }();
     Q_UNUSED(windowsRegistered);

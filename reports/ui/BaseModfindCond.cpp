@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -108,9 +109,26 @@ void TBaseModfindcondfrm::buildPanels()
         const QString ec =
             m_def && !m_def->edateCaption.isEmpty() ? m_def->edateCaption : QStringLiteral("至：");
         h->addWidget(caption(dateBar, sc));
-        h->addWidget(sdate, 1);
-        h->addWidget(new QLabel(ec, dateBar));
-        h->addWidget(edate, 1);
+        if (m_def && m_def->dateBar == DateBar::YearMonths) {
+            // The year and its months; the dates stay hidden and follow them.
+            auto spin = [&](const char* name, int lo, int hi, const QString& after) {
+                auto* b = new QSpinBox(dateBar);
+                b->setObjectName(QLatin1String(name));
+                b->setRange(lo, hi);
+                h->addWidget(b, 1);
+                h->addWidget(new QLabel(after, dateBar));
+                return b;
+            };
+            Years = spin("Years", 1900, 9999, QStringLiteral("年"));
+            sYue = spin("sYue", 1, 12, QStringLiteral("月 至"));
+            eYue = spin("eYue", 1, 12, QStringLiteral("月"));
+            sdate->hide();
+            edate->hide();
+        } else {
+            h->addWidget(sdate, 1);
+            h->addWidget(new QLabel(ec, dateBar));
+            h->addWidget(edate, 1);
+        }
     }
     v->addWidget(dateBar);
     auto* tab = new QTabBar(this);
@@ -437,6 +455,11 @@ void TBaseModfindcondfrm::FormShow()
         start = QDate(today.year(), 1, 1);
     sdate->setDate(start);
     edate->setDate(today);
+    if (Years) {
+        Years->setValue(today.year());
+        sYue->setValue(1);
+        eYue->setValue(today.month());
+    }
     czy->clear();
     Entmen->clear();
     czy->addItem(QString());
@@ -674,7 +697,13 @@ bool TBaseModfindcondfrm::eventFilter(QObject* watched, QEvent* e)
 
 bool TBaseModfindcondfrm::GoFindChecks()
 {
-    if (edate->date() < sdate->date()) {
+    // A span of months becomes its first and last day; a start month after
+    // the end month is not refused and gives no rows.
+    if (Years) {
+        sdate->setDate(QDate(Years->value(), sYue->value(), 1));
+        edate->setDate(QDate(Years->value(), eYue->value(), 1).addMonths(1).addDays(-1));
+    }
+    if (!Years && edate->date() < sdate->date()) {
         ShowInfo(QStringLiteral("起始日期不能大于结束日期！"));
         sdate->setDate(edate->date());
         sdate->setFocus();

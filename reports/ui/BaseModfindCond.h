@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QSpinBox;
 class QDoubleSpinBox;
 class QFrame;
 class QLabel;
@@ -37,6 +38,11 @@ public:
 
     QDateEdit* sdate = nullptr;
     QDateEdit* edate = nullptr;
+    // A year and a span of its months in place of the dates (a report whose
+    // date bar is DateBar::YearMonths); null otherwise.
+    QSpinBox* Years = nullptr;
+    QSpinBox* sYue = nullptr;
+    QSpinBox* eYue = nullptr;
     QLineEdit* billnum = nullptr;
     QLineEdit* kh = nullptr;
     QToolButton* btkh = nullptr;

@@ -44,3 +44,5 @@ protected:
 void RegisterStockReportWindows();
 // Creates the funds family's ledger windows.
 void RegisterFundsReportWindows();
+// Creates the business analysis family's statement windows.
+void RegisterAnalysisReportWindows();

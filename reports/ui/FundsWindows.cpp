@@ -14,14 +14,11 @@
 #include "SysPub.h"
 #include "SysPubUi.h"
 
-#include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QToolButton>
 
 using namespace Reports;
@@ -198,80 +195,6 @@ private:
     QString m_code;
 };
 
-// ---- Monthly business amounts ----
-
-// A year and a range of its months in the header; opening the window sets
-// the whole current year and runs at once.
-class TFindTj_MonywjeListfrm : public TBaseMdifindGofrm
-{
-public:
-    explicit TFindTj_MonywjeListfrm(const ReportDef* def) : TBaseMdifindGofrm(def)
-    {
-        Panel2->setFixedHeight(59);
-        auto* bar = new QWidget(Panel2);
-        bar->setObjectName(QStringLiteral("FilterBar"));
-        auto* h = new QHBoxLayout(bar);
-        h->setContentsMargins(15, 0, 15, 0);
-        h->addWidget(new QLabel(QStringLiteral("日期范围："), bar));
-        Years = new QSpinBox(bar);
-        Years->setObjectName(QStringLiteral("Years"));
-        Years->setRange(1900, 9999);
-        h->addWidget(Years);
-        h->addWidget(new QLabel(QStringLiteral("年"), bar));
-        sMon = new QComboBox(bar);
-        sMon->setObjectName(QStringLiteral("sMon"));
-        eMon = new QComboBox(bar);
-        eMon->setObjectName(QStringLiteral("eMon"));
-        for (QComboBox* c : {sMon, eMon})
-            for (int m = 1; m <= 12; ++m)
-                c->addItem(QString::number(m));
-        h->addWidget(sMon);
-        h->addWidget(new QLabel(QStringLiteral("月  至"), bar));
-        h->addWidget(eMon);
-        h->addWidget(new QLabel(QStringLiteral("月"), bar));
-        btfind = new QPushButton(QStringLiteral("查询"), bar);
-        btfind->setObjectName(QStringLiteral("btfind"));
-        h->addWidget(btfind);
-        bar->setGeometry(0, 30, 520, 28);
-        OnClick(btfind, this, [this] { run(); });
-        timefw->hide();
-    }
-
-    void FormShow() override
-    {
-        const QDate today = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
-        Years->setValue(today.year());
-        sMon->setCurrentIndex(0);
-        eMon->setCurrentIndex(11);
-        run();
-        DBGridEh1->setFocus();
-    }
-
-    QSpinBox* Years = nullptr;
-    QComboBox* sMon = nullptr;
-    QComboBox* eMon = nullptr;
-    QPushButton* btfind = nullptr;
-
-private:
-    void run()
-    {
-        ConditionSet c;
-        const int y = Years->value();
-        c.sdate = QDate(y, sMon->currentIndex() + 1, 1);
-        c.edate = QDate(y, eMon->currentIndex() + 1, 1).addMonths(1).addDays(-1);
-        SetConditions(c, 0);
-        TBaseMdifindGofrm::FormShow();
-        timefw->hide();
-    }
-    QString dateText() const override
-    {
-        return QStringLiteral("日期范围：%1-%2至%1-%3")
-            .arg(Years->value())
-            .arg(sMon->currentIndex() + 1)
-            .arg(eMon->currentIndex() + 1);
-    }
-};
-
 } // namespace
 
 void RegisterFundsReportWindows()
@@ -296,8 +219,6 @@ void RegisterFundsReportWindows()
             c.checks[QStringLiteral("IsStopSee")] = true;
             OpenReportList(QStringLiteral("zj_yskhz"), c);
         });
-    RegisterReportWindow(QStringLiteral("tj_monywje"),
-                         [](const ReportDef* d) { return new TFindTj_MonywjeListfrm(d); });
     // 项目汇总 of the expense summary by category: the items of the current
     // row's category, in the same window.
     RegisterReportButton(

@@ -1,37 +1,104 @@
-// The member windows driven as a clerk drives them: the card-type editor
-// with its rule editors, the points dialog (adjustment, redemption, the
-// redeemable goods), and a member's sales delivery and return with the
-// card's label, member prices, stored value and password.
-#include "Base.h"
-#include "BillDispatch.h"
+// The member windows driven as a clerk drives them: the member list (tree,
+// quick find, details and history, disable and "反禁用", delete refused),
+// issuing a card and the card operations from it, the card operations from
+// the main menu, the stored-value dialog and the member picker.
+#include "CardInfo.h"
+#include "CardOp.h"
+#include "CardPassword.h"
 #include "Clerk.h"
+#include "CzEdit.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
+#include "Dialogs.h"
 #include "Dm.h"
-#include "GridDesignsAll.h"
-#include "JfEdit.h"
+#include "MemberAdd.h"
+#include "MemberList.h"
 #include "MemberOps.h"
-#include "MemberTypeEdit.h"
+#include "Members.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
-#include "SysPub.h"
+#include "SelectMember.h"
 #include "TestDb.h"
-#include "TradeBills.h"
 #include "Watchdog.h"
+#include "Z_StopZl.h"
 
-#include <QAbstractButton>
-#include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QMenu>
 #include <QPushButton>
-#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+
+namespace {
+
+// The two sizes a shop's screen has, less the main window's bars.
+const QSize kSmall(1024, 768 - 80);
+const QSize kLarge(1600, 1000 - 80);
+
+void clickItem(QTreeWidget* tree, QTreeWidgetItem* item)
+{
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& caption)
+{
+    const auto found = tree->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// The card numbers the list shows, in order.
+QStringList listed(const TZ_Memberfrm* f)
+{
+    QStringList out;
+    for (int r = 0; r < f->ADOQuery1->RecordCount(); ++r)
+        out << f->ADOQuery1->Value(r, QStringLiteral("Cardnum")).toString();
+    return out;
+}
+
+// The row of a card clicked in the list.
+bool clickCard(TZ_Memberfrm* f, const QString& card)
+{
+    for (int r = 0; r < f->ADOQuery1->RecordCount(); ++r)
+        if (f->ADOQuery1->Value(r, QStringLiteral("Cardnum")).toString() == card)
+            return Clerk::ClickCell(f->grid, r, QStringLiteral("Cardnum"));
+    return false;
+}
+
+// An entry of the card-operation menu, chosen with the mouse.
+void chooseCardOp(TZ_Memberfrm* f, const QString& caption)
+{
+    Clerk::Click(f->SpeedButton1);
+    QMenu* menu = f->CardOpMenu;
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    for (QAction* a : menu->actions())
+        if (a->text() == caption) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no entry ") + caption));
+}
+
+// The card-password dialog: `typed` and Enter (then Escape, when the
+// password was wrong and the dialog stays).
+void answerPassword(const QString& typed)
+{
+    Clerk::OnNextDialog([typed](QDialog& d) {
+        Clerk::Type(typed);
+        Clerk::Enter();
+        if (d.isVisible())
+            Clerk::Key(Qt::Key_Escape);
+    });
+}
+
+} // namespace
 
 class TestMemberWindows : public QObject
 {
@@ -40,20 +107,30 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cardTypeRefusals_data();
-    void cardTypeRefusals();
-    void cardTypeWithTiers();
-    void cardTypeCancelledWritesNothing();
-    void cardTypeInUseKeepsItsName();
-    void pointsAdjustment();
-    void redemptionByDialog();
-    void redeemableGoodsList();
-    void memberDeliveryByKeyboard();
-    void memberPriceQuestion_data();
-    void memberPriceQuestion();
-    void returnRefundedToCard();
-    void deliveryAtBothSizes_data();
-    void deliveryAtBothSizes();
+
+    void listAtBothSizes_data();
+    void listAtBothSizes();
+    void quickFindFollowsTheTree_data();
+    void quickFindFollowsTheTree();
+    void disableAndReactivate();
+    void deleteRefusedOnceIssued_data();
+    void deleteRefusedOnceIssued();
+    void issueFromTheList();
+    void issueProposesStoredValue_data();
+    void issueProposesStoredValue();
+    void issueRefusesATakenNumber();
+    void editLeavesNumberTypeAndMoney();
+    void lostThenBackFromTheList();
+    void changeCardWrongThenRightPassword();
+    void takeBackFromTheList();
+    void renewFromTheMenu_data();
+    void renewFromTheMenu();
+    void passwordChangeNeedsTheOldOne();
+    void topUpAndAdjust();
+    void topUpRefusals_data();
+    void topUpRefusals();
+    void pickerFindsAndExpires();
+    void pickerMultiSelect();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -61,26 +138,22 @@ private:
     {
         return ScalarOn(db(), sql, b).toDouble();
     }
-    void exec(const QString& sql, const Binds& b = {})
+    QString text(const QString& sql, const Binds& b = {})
     {
-        QVERIFY2(ExecSqlOn(db(), sql, b), qPrintable(sql));
+        return ScalarOn(db(), sql, b).toString().trimmed();
     }
-    // A card type by the library; its Autoid.
-    int type(const QVariantMap& cols);
-    template <class T> static T* child(QWidget& w, const char* name)
-    {
-        return w.findChild<T*>(QString::fromLatin1(name));
-    }
+    void exec(const QString& sql, const Binds& b = {}) { MustExec(db(), sql, b); }
+    TZ_Memberfrm* openList(QSize size = kSmall);
     std::unique_ptr<TestDb> t;
     std::unique_ptr<ScriptedUi> ui;
     std::unique_ptr<QMdiArea> area;
+    qint64 gold = 0, plain = 0;
 };
 
 void TestMemberWindows::initTestCase()
 {
-    Engine::InstallSqlFunctions();
-    RegisterAllGridDesigns();
-    RegisterTradeBillWindows();
+    RegisterMemberGridDesigns();
+    RegisterStopZlGridDesigns();
 }
 
 void TestMemberWindows::init()
@@ -89,679 +162,703 @@ void TestMemberWindows::init()
     t = std::make_unique<TestDb>();
     ui = std::make_unique<ScriptedUi>();
     PubState.Username = QStringLiteral("Admin");
-    const char* setup[] = {
-        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01', "
-        "IsEntmenisOne = 1, IsFStock = 0 WHERE Autoid = 1",
-        "INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj) VALUES ('GS', '01', '五金', "
-        "'00', 1)",
-        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Hstype, Isstop, "
-        "GoodsSortnum, GoodsSortname) VALUES ('A1', '螺丝', '个', '6901', 'LS', 0, '移动加权平均', "
-        "0, '01', '五金')",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice, "
-        "VipPrice) VALUES ('A1', 0, '个', 1, '6901', 2, 10, 8)",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
-        "VALUES ('A1', 1, '箱', 12, '6909', 20, 100)",
-        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK1', '总仓', 0, 0)",
-        "INSERT INTO Z_Gys (gysnum, gysname, py, isstop) VALUES ('SP1', '甲供应商', 'JGYS', 0)",
-        "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH1', '乙客户', 'YKH', 0)",
-        "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH2', '丙客户', 'BKH', 0)",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK1', "
-        "'基本户', 1000, 1000, 0)",
-    };
-    for (const char* s : setup)
-        exec(QString::fromUtf8(s));
+    PubState.UserMod = 0;
     QVERIFY(DmFrm->OpenOptions());
-    DmFrm->ADOSysCF.Set(WsOpt::SetOutPricenum, 3);
-    DmFrm->ADOSysCF.Set(WsOpt::IsSaveflashAdd, 0);
-    DmFrm->ADOSysCF.Set(WsOpt::IsOutPriceMinHint, 0);
-    DmFrm->ADOSysCF.Set(WsOpt::Mrcknum, QStringLiteral("CK1"));
-    DmFrm->ADOSysCF.Set(WsOpt::Mrckname, QStringLiteral("总仓"));
-    QVERIFY(DmFrm->ADOSysCF.Post());
-    PubState.SumDian = 2;
-    // Stock: 100 screws.
-    Engine::Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
-    Engine::Bill in{QStringLiteral("CGRK"),
-                    {},
-                    {{"Billdate", "2024-01-02"}, {"GysNum", "SP1"}, {"InBilltypenum", 0}},
-                    {{{"Goodsnum", "A1"},
-                      {"Units", "个"},
-                      {"Fzsf", 1},
-                      {"Cknum", "CK1"},
-                      {"Quantity", 100},
-                      {"Price", 2},
-                      {"BasicQuan", 100},
-                      {"BasicPrice", 2},
-                      {"Unitsum", 200},
-                      {"Rebate", 100}}}};
-    const Engine::Outcome o = Engine::SaveBill(db(), in, who);
-    QVERIFY2(o.ok, qPrintable(o.message));
-    QVERIFY(Engine::ApproveBill(db(), QStringLiteral("CGRK"), in.billnum, who).ok);
+    // 金卡: stored value with the bonus tiers 100 -> 10 and 500 -> 80, and
+    // points; 普通卡: a discount and a validity of 365 days.
+    exec(QStringLiteral("INSERT INTO Z_Membertype (Membertype, XSsum, IsJf, IsJfje, Jfjesum, "
+                        "JfjeFen, IsCZ, MrCzSum, IsCzjf, Czjfsum, CzjfFen, IsCZZS, IsZK, IsZKlu, "
+                        "ZKluSum, IsYxq, CardYxq, IsYxcs, CardYxcs) VALUES ('金卡', 0, 1, 1, 10, "
+                        "1, 1, 0, 1, 10, 1, 1, 0, 0, 0, 0, 0, 0, 0)"));
+    exec(QStringLiteral("INSERT INTO Z_Membertype (Membertype, XSsum, IsJf, IsCZ, IsCZZS, IsZK, "
+                        "IsZKlu, ZKluSum, IsYxq, CardYxq, IsYxcs, CardYxcs) VALUES ('普通卡', 20, "
+                        "0, 0, 0, 1, 1, 95, 1, 365, 0, 0)"));
+    gold = num(QStringLiteral("SELECT Autoid FROM Z_Membertype WHERE Membertype = '金卡'"));
+    plain = num(QStringLiteral("SELECT Autoid FROM Z_Membertype WHERE Membertype = '普通卡'"));
+    for (const auto& [cz, zs] : {std::pair{100, 10}, std::pair{500, 80}})
+        exec(QStringLiteral("INSERT INTO Z_MemberCZFA (Membertypenum, czsum, zssum) VALUES (?, ?, "
+                            "?)"),
+             {gold, cz, zs});
+    // A001 issued with a password and 100 received (110 stored); A002
+    // issued without; B001 due to expire; D001 disabled and past its end;
+    // N001 written without any ledger row.
+    auto issue = [&](const char* card, const char* name, qint64 type, double received,
+                     const char* password, const char* phone, const char* tel) {
+        const Members::Outcome o = Members::IssueCard(
+            db(),
+            {{"Cardnum", card},
+             {"Membertypenum", type},
+             {"Hyname", name},
+             {"Phone", phone},
+             {"tel", tel}},
+            {received, type == gold ? Members::StoredValueFor(db(), int(type), received) : 0,
+             QStringLiteral("0001"), QStringLiteral("现金")},
+            QLatin1String(password), QStringLiteral("Admin"));
+        QVERIFY2(o.ok, qPrintable(o.message));
+    };
+    issue("A001", "张三", gold, 100, "123", "13900000001", "");
+    issue("A002", "李四", gold, 0, "", "138", "0571");
+    issue("B001", "王五", plain, 20, "", "", "");
+    exec(QStringLiteral("UPDATE Z_Member SET YxEdate = ? WHERE Cardnum = 'B001'"),
+         {QDate::currentDate().addDays(-1)});
+    exec(QStringLiteral("INSERT INTO Z_Member (Cardnum, Membertypenum, Membertype, Ztnum, ztname, "
+                        "Hyname, Py, IsYxq, YxEdate, IsStop, CardPsw) VALUES ('D001', ?, '普通卡', "
+                        "6, '禁用', '赵六', 'ZL', 1, ?, 0, '')"),
+         {plain, QDate::currentDate().addDays(-3)});
+    exec(QStringLiteral("INSERT INTO Z_Member (Cardnum, Membertypenum, Membertype, Ztnum, ztname, "
+                        "Hyname, Py, IsYxq, IsStop, CardPsw) VALUES ('N001', ?, '普通卡', 1, "
+                        "'正常', '钱七', 'QQ', 0, 0, '')"),
+         {plain});
+    Clerk::ResetDialogs();
 }
 
 void TestMemberWindows::cleanup()
 {
-    QVERIFY2(Clerk::UnexpectedDialogs().isEmpty(), "a dialog came that the test did not expect");
-    Clerk::ResetDialogs();
-    SetDialogRunner({});
+    QVERIFY2(Clerk::UnexpectedDialogs().isEmpty(),
+             qPrintable(Clerk::UnexpectedDialogs().join(QLatin1Char(','))));
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<TBasemdibillfrm*>(w)) {
-            b->setAttribute(Qt::WA_DeleteOnClose);
-            b->IsModified = 0;
-            b->close();
-        }
-    SetMdiArea(nullptr);
-    area.reset();
+        if (qobject_cast<QMenu*>(w))
+            w->close();
+    if (area)
+        area->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ui.reset();
+    area.reset();
+    SetMdiArea(nullptr);
+    SetDialogRunner({});
     t.reset();
+    ui.reset();
 }
 
-int TestMemberWindows::type(const QVariantMap& cols)
+TZ_Memberfrm* TestMemberWindows::openList(QSize size)
 {
-    const Members::Outcome o = Members::SaveCardType(db(), cols, {}, {}, QStringLiteral("Admin"));
-    if (!o.ok)
-        qWarning() << o.message;
-    return o.ok ? o.billnum.toInt() : 0;
-}
-
-// ---------------------------------------------------------------- card types
-
-void TestMemberWindows::cardTypeRefusals_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QStringList>("ticks");   // check boxes and radios clicked
-    QTest::addColumn<QStringList>("entries"); // "box=text"
-    QTest::addColumn<QString>("refusal");
-    QTest::addColumn<QString>("focus"); // the box the refusal points to
-    QTest::newRow("no name") << QString() << QStringList{"ISjf"} << QStringList{}
-                             << "必须录入会员卡类型名称！"
-                             << "Membertype";
-    QTest::newRow("name taken") << "金卡" << QStringList{"IsZK"} << QStringList{"ZkLusum=90"}
-                                << "会员卡类型名称重复，请重新录入！"
-                                << "Membertype";
-    QTest::newRow("no feature") << "新卡" << QStringList{} << QStringList{}
-                                << "选择至少一种会员卡功能类型！" << QString();
-    QTest::newRow("points by amount without amount")
-        << "新卡" << QStringList{"ISjf"} << QStringList{"JfJeFen=1"}
-        << "按消费金额积分时必须录入消费金额值"
-        << "JFJeSum";
-    QTest::newRow("per purchase without points")
-        << "新卡" << QStringList{"ISjf", "IsJfcs"} << QStringList{}
-        << "按消费次数积分时必须录入积分值"
-        << "JFCSFen";
-    QTest::newRow("upgrade without threshold")
-        << "新卡" << QStringList{"ISjf", "IsJfcs", "IsJFAutoup"} << QStringList{"JFCSFen=1"}
-        << "按积分自动升级卡时必须录入升级分值"
-        << "JfUpfen";
-    QTest::newRow("rate above 100")
-        << "新卡" << QStringList{"IsZK"} << QStringList{"ZkLusum=100.01"}
-        << "折扣率不能大于100,不能等于0"
-        << "ZkLusum";
-    QTest::newRow("rate 0") << "新卡" << QStringList{"IsZK"} << QStringList{"ZkLusum=0"}
-                            << "折扣率不能大于100,不能等于0"
-                            << "ZkLusum";
-    QTest::newRow("validity without days")
-        << "新卡" << QStringList{"IsZK", "IsYxq"} << QStringList{"ZkLusum=87.5"}
-        << "使用有效期时必须录入有效天数"
-        << "CardYxq";
-    QTest::newRow("top-up points without amount")
-        << "新卡" << QStringList{"ISjf", "IsJfcs", "IsCZ", "IsCzjf"}
-        << QStringList{"JFCSFen=1", "CzJFFen=1"} << "储值赠送积分时必须录入储值金额"
-        << "CZJFSum";
-}
-
-void TestMemberWindows::cardTypeRefusals()
-{
-    QFETCH(QString, name);
-    QFETCH(QStringList, ticks);
-    QFETCH(QStringList, entries);
-    QFETCH(QString, refusal);
-    QFETCH(QString, focus);
-    QVERIFY(type({{"Membertype", "金卡"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 95}}));
-    QString focused;
-    bool open = false;
-    Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), name);
-        for (const QString& tick : ticks)
-            Clerk::Click(d.findChild<QAbstractButton*>(tick));
-        for (const QString& e : entries)
-            Clerk::TypeInto(child<QLineEdit>(d, qPrintable(e.section(QLatin1Char('='), 0, 0))),
-                            e.section(QLatin1Char('='), 1));
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-        if (QWidget* f = QApplication::focusWidget())
-            focused = f->objectName();
-        open = d.isVisible();
-        Clerk::Click(child<QPushButton>(d, "Btclose"));
-    });
-    QCOMPARE(ShowMemberTypeEdit(QStringLiteral("add"), {}), QString());
-    QCOMPARE(ui->lastInfo(), refusal);
-    QVERIFY(open);
-    if (!focus.isEmpty())
-        QCOMPARE(focused, focus);
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_Membertype"), 1.0);
-}
-
-void TestMemberWindows::cardTypeWithTiers()
-{
-    QTreeWidget tree;
-    auto* top = new QTreeWidgetItem(&tree, {QStringLiteral("所有类型")});
-    Q_UNUSED(top);
-    Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), QStringLiteral("储值卡"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZ"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
-        Clerk::TypeInto(child<QLineEdit>(d, "MrCZsum"), QStringLiteral("500"));
-        // Two tiers, the second typed with a refused minus sign.
-        Clerk::OnNextDialog([](QDialog& tiers) {
-            auto* g = tiers.findChild<DbGrid*>();
-            for (int i = 0; i < 2; ++i) {
-                Clerk::Click(child<QPushButton>(tiers, "btAdd"));
-                Clerk::ClickCell(g, i, QStringLiteral("czsum"));
-                Clerk::Type(i == 0 ? QStringLiteral("100") : QStringLiteral("-500"));
-                Clerk::Enter();
-                Clerk::ClickCell(g, i, QStringLiteral("zssum"));
-                Clerk::Type(i == 0 ? QStringLiteral("10") : QStringLiteral("80"));
-                Clerk::Enter();
-            }
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-        });
-        Clerk::Click(child<QPushButton>(d, "btCZFA"));
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    const QString id = ShowMemberTypeEdit(QStringLiteral("add"), {}, &tree);
-    QVERIFY2(!id.isEmpty(), qPrintable(ui->lastInfo()));
-    QCOMPARE(num("SELECT IsCZZS FROM Z_Membertype WHERE Autoid = ?", {id.toInt()}), 1.0);
-    QCOMPARE(num("SELECT MrCzSum FROM Z_Membertype WHERE Autoid = ?", {id.toInt()}), 500.0);
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberCZFA WHERE Membertypenum = ?", {id.toInt()}), 2.0);
-    QCOMPARE(num("SELECT czsum FROM Z_MemberCZFA WHERE zssum = 80"), 500.0);
-    QCOMPARE(Members::StoredValueFor(db(), id.toInt(), 600), 680.0);
-    // The type's node under the top node, named with its features.
-    QCOMPARE(tree.topLevelItem(0)->childCount(), 1);
-    QCOMPARE(tree.topLevelItem(0)->child(0)->text(0), QStringLiteral("储值卡(储值)"));
-    QCOMPARE(tree.topLevelItem(0)->child(0)->data(0, Qt::UserRole).toString(), id);
-
-    // Edited: the tier editor writes at its "保存退出"; a row without an
-    // amount is named by its position.
-    Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::OnNextDialog([](QDialog& tiers) {
-            auto* g = tiers.findChild<DbGrid*>();
-            Clerk::Click(child<QPushButton>(tiers, "btAdd"));
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-            Q_UNUSED(g);
-            // Refused: the third row has no amount; drop it and keep two.
-            Clerk::Click(child<QPushButton>(tiers, "btDel"));
-            Clerk::Click(child<QPushButton>(tiers, "btDel"));
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-        });
-        Clerk::Click(child<QPushButton>(d, "btCZFA"));
-        Clerk::Click(child<QPushButton>(d, "Btclose"));
-    });
-    QCOMPARE(ShowMemberTypeEdit(QStringLiteral("edit"), id), QString());
-    QVERIFY(ui->texts().contains(QStringLiteral("第3行数据，必须录入储值金额!!")));
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberCZFA WHERE Membertypenum = ?", {id.toInt()}), 1.0);
-}
-
-void TestMemberWindows::cardTypeCancelledWritesNothing()
-{
-    // Tiers entered, then the bonus scheme cleared: saved without tiers.
-    Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), QStringLiteral("甲卡"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZ"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
-        Clerk::OnNextDialog([](QDialog& tiers) {
-            Clerk::Click(child<QPushButton>(tiers, "btAdd"));
-            Clerk::ClickCell(tiers.findChild<DbGrid*>(), 0, QStringLiteral("czsum"));
-            Clerk::Type(QStringLiteral("100"));
-            Clerk::Enter();
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-        });
-        Clerk::Click(child<QPushButton>(d, "btCZFA"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    QVERIFY(!ShowMemberTypeEdit(QStringLiteral("add"), {}).isEmpty());
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberCZFA"), 0.0);
-    // Cancelled after tiers were entered: nothing at all.
-    Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), QStringLiteral("乙卡"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZ"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
-        Clerk::OnNextDialog([](QDialog& tiers) {
-            Clerk::Click(child<QPushButton>(tiers, "btAdd"));
-            Clerk::ClickCell(tiers.findChild<DbGrid*>(), 0, QStringLiteral("czsum"));
-            Clerk::Type(QStringLiteral("100"));
-            Clerk::Enter();
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-        });
-        Clerk::Click(child<QPushButton>(d, "btCZFA"));
-        Clerk::Key(Qt::Key_Escape);
-    });
-    QCOMPARE(ShowMemberTypeEdit(QStringLiteral("add"), {}), QString());
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_Membertype"), 1.0);
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberCZFA"), 0.0);
-}
-
-void TestMemberWindows::cardTypeInUseKeepsItsName()
-{
-    const int used = type({{"Membertype", "金卡"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 95}});
-    const int free = type({{"Membertype", "银卡"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 98}});
-    QVERIFY(Members::IssueCard(db(), {{"Cardnum", "C9"}, {"Membertypenum", used}}, {}, {},
-                               QStringLiteral("Admin"))
-                .ok);
-    bool nameEnabled = true;
-    Clerk::OnNextDialog([&](QDialog& d) {
-        nameEnabled = child<QLineEdit>(d, "Membertype")->isEnabled();
-        Clerk::TypeInto(child<QLineEdit>(d, "ZkLusum"), QStringLiteral("90"));
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    QCOMPARE(ShowMemberTypeEdit(QStringLiteral("edit"), QString::number(used)),
-             QStringLiteral("g"));
-    QVERIFY(!nameEnabled);
-    QCOMPARE(num("SELECT ZKluSum FROM Z_Membertype WHERE Autoid = ?", {used}), 90.0);
-    // A free type is renamed, and may not upgrade to itself.
-    Clerk::OnNextDialog([&](QDialog& d) {
-        nameEnabled = child<QLineEdit>(d, "Membertype")->isEnabled();
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), QStringLiteral("白银卡"));
-        Clerk::Click(child<QCheckBox>(d, "ISjf"));
-        Clerk::Click(child<QRadioButton>(d, "IsJfcs"));
-        Clerk::TypeInto(child<QLineEdit>(d, "JFCSFen"), QStringLiteral("2"));
-        Clerk::Click(child<QCheckBox>(d, "IsJFAutoup"));
-        Clerk::TypeInto(child<QLineEdit>(d, "JfUpfen"), QStringLiteral("100"));
-        child<QComboBox>(d, "JfUpMembertype")->setCurrentText(QStringLiteral("银卡"));
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-        child<QComboBox>(d, "JfUpMembertype")->setCurrentText(QStringLiteral("金卡"));
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    QCOMPARE(ShowMemberTypeEdit(QStringLiteral("edit"), QString::number(free)),
-             QStringLiteral("g"));
-    QVERIFY(nameEnabled);
-    QVERIFY(ui->texts().contains(QStringLiteral("按积分自动升级类型不能为自身类型！")));
-    QCOMPARE(ScalarOn(db(), QStringLiteral("SELECT Membertype FROM Z_Membertype WHERE Autoid = ?"),
-                      {free})
-                 .toString(),
-             QStringLiteral("白银卡"));
-    QCOMPARE(num("SELECT JfUpMembertypeId FROM Z_Membertype WHERE Autoid = ?", {free}),
-             double(used));
-}
-
-// ---------------------------------------------------------------- points
-
-void TestMemberWindows::pointsAdjustment()
-{
-    const int id = type({{"Membertype", "积分卡"}, {"IsJf", 1}, {"IsJfcs", 1}, {"JFCSFen", 1}});
-    const int noPoints =
-        type({{"Membertype", "折扣卡"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 95}});
-    QVERIFY(Members::IssueCard(db(), {{"Cardnum", "C1"}, {"Membertypenum", id}, {"Hyname", "张三"}},
-                               {}, {}, QStringLiteral("Admin"))
-                .ok);
-    QVERIFY(Members::IssueCard(db(), {{"Cardnum", "C2"}, {"Membertypenum", noPoints}}, {}, {},
-                               QStringLiteral("Admin"))
-                .ok);
-    QVERIFY(Members::AdjustPoints(db(), QStringLiteral("C1"), 40, {}, QStringLiteral("Admin")).ok);
-    bool confirmEnabled = true;
-    QString after;
-    Clerk::OnNextDialog([&](QDialog& d) {
-        // A card whose type has no points: refused at the query.
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C2"), true);
-        confirmEnabled = child<QPushButton>(d, "Btadd")->isEnabled();
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C1"), true);
-        Clerk::Click(child<QComboBox>(d, "tztype"));
-        Clerk::Key(Qt::Key_Down);
-        Clerk::Enter();
-        Clerk::TypeInto(child<QLineEdit>(d, "EditJfSum"), QStringLiteral("50"));
-        after = child<QLabel>(d, "NewJfsum")->text();
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-        Clerk::TypeInto(child<QLineEdit>(d, "EditJfSum"), QStringLiteral("15"));
-        Clerk::TypeInto(child<QLineEdit>(d, "Nowrem"), QStringLiteral("补录"));
-        ui->answer(1);
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    ShowJfEdit();
-    QVERIFY(!confirmEnabled);
-    QVERIFY(ui->texts().contains(
-        QStringLiteral("当前会员卡类型为：\" 折扣卡 \" 无积分功能！ 无法完成操作！")));
-    QCOMPARE(after, QStringLiteral("-10"));
-    QVERIFY(ui->texts().contains(QStringLiteral("调整后积分不能小于0！")));
-    QCOMPARE(ui->texts(QStringLiteral("msgbox")).value(0),
-             QStringLiteral("确认执行积分调整操作吗？\r\r会员卡号：C1,会员姓名：张三\r\r调整积分："
-                            "-15,调整后积分：25"));
-    QCOMPARE(ui->lastInfo(), QStringLiteral("执行完成！"));
-    QCOMPARE(num("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'C1'"), 25.0);
-    QCOMPARE(ScalarOn(db(), QStringLiteral("SELECT Rem FROM B_Member WHERE Cztypenum = 'jfdel'"))
-                 .toString(),
-             QStringLiteral("积分调整。补录"));
-}
-
-void TestMemberWindows::redemptionByDialog()
-{
-    const int id = type({{"Membertype", "积分卡"}, {"IsJf", 1}, {"IsJfcs", 1}, {"JFCSFen", 1}});
-    QVERIFY(Members::IssueCard(db(), {{"Cardnum", "C1"}, {"Membertypenum", id}}, {},
-                               QStringLiteral("123"), QStringLiteral("Admin"))
-                .ok);
-    QVERIFY(Members::AdjustPoints(db(), QStringLiteral("C1"), 100, {}, QStringLiteral("Admin")).ok);
-    const qint64 unit =
-        ScalarOn(db(), QStringLiteral("SELECT Autoid FROM Z_GoodsUnits WHERE Units = '个'"))
-            .toLongLong();
-    QVERIFY(Members::SaveRedeemableGoods(db(), {{0, unit, 20}}, QStringLiteral("Admin")).ok);
-    Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::Click(child<QTabWidget>(d, "PageControl1")->tabBar());
-        child<QTabWidget>(d, "PageControl1")->setCurrentIndex(1);
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C1"), true);
-        Clerk::PickRow(0);
-        Clerk::Click(child<QPushButton>(d, "btAddDh"));
-        // The same goods again is refused.
-        Clerk::PickRow(0);
-        Clerk::Click(child<QPushButton>(d, "btAddDh"));
-        auto* g = child<DbGrid>(d, "dhGrid");
-        Clerk::ClickCell(g, 0, QStringLiteral("quantity"));
-        Clerk::Type(QStringLiteral("6"));
-        Clerk::Enter();
-        // 6 x 20 is more than the card's 100.
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-        Clerk::ClickCell(g, 0, QStringLiteral("quantity"));
-        Clerk::Type(QStringLiteral("4"));
-        Clerk::Enter();
-        ui->answer(1);
-        Clerk::OnNextDialog([](QDialog& psw) {
-            Clerk::TypeInto(psw.findChild<QLineEdit*>(), QStringLiteral("123"), true);
-        });
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    ShowJfEdit();
-    QVERIFY(ui->texts().contains(QStringLiteral("所选商品已存在")));
-    QVERIFY(ui->texts().contains(QStringLiteral(
-        "兑换商品所需积分超出客户当前积分！\r\r当前积分：100,兑换商品所需积分：120")));
-    QCOMPARE(ui->lastInfo(), QStringLiteral("积分兑换完成！"));
-    QCOMPARE(num("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'C1'"), 20.0);
-    QCOMPARE(num("SELECT Quantity FROM B_MemberJFDH WHERE Cardnum = 'C1'"), 4.0);
-    QCOMPARE(ScalarOn(db(), QStringLiteral("SELECT Cknum FROM B_MemberJFDH")).toString(),
-             QStringLiteral("CK1"));
-    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"), 96.0);
-}
-
-void TestMemberWindows::redeemableGoodsList()
-{
-    Clerk::OnNextDialog([&](QDialog& d) {
-        child<QTabWidget>(d, "PageControl1")->setCurrentIndex(2);
-        // Both units ticked in the unit picker.
-        Clerk::OnNextDialog([](QDialog& p) {
-            auto* g = p.findChild<DbGrid*>();
-            for (int i = 0; i < 100 && g->model()->rowCount() < 2; ++i)
-                QTest::qWait(10);
-            for (int r = 0; r < 2; ++r)
-                g->dataSet()->SetValue(r, QStringLiteral("Sel"), 1);
-            Clerk::Click(p.findChild<QPushButton*>(QStringLiteral("BtMore")));
-        });
-        Clerk::Click(child<QPushButton>(d, "btAddGoods"));
-        auto* g = child<DbGrid>(d, "goodsGrid");
-        // Saving with a row without points is refused by its position.
-        Clerk::ClickCell(g, 0, QStringLiteral("jfSum"));
-        Clerk::Type(QStringLiteral("20"));
-        Clerk::Enter();
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-        Clerk::ClickCell(g, 1, QStringLiteral("jfSum"));
-        Clerk::Type(QStringLiteral("200"));
-        Clerk::Enter();
-        Clerk::Click(child<QPushButton>(d, "Btadd"));
-    });
-    ShowJfEdit();
-    QVERIFY(ui->texts().contains(QStringLiteral("第2行商品，无兑换积分，请重新录入！")));
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberDhGoods"), 2.0);
-    QCOMPARE(num("SELECT JfSum FROM Z_MemberDhGoods WHERE Units = '箱'"), 200.0);
-    // A stored row is deleted at once; closing with an unsaved change asks.
-    Clerk::OnNextDialog([&](QDialog& d) {
-        child<QTabWidget>(d, "PageControl1")->setCurrentIndex(2);
-        auto* g = child<DbGrid>(d, "goodsGrid");
-        Clerk::ClickCell(g, 1, QStringLiteral("goodsname"));
-        ui->answer(1);
-        Clerk::Click(child<QPushButton>(d, "btDelGoods"));
-        Clerk::ClickCell(g, 0, QStringLiteral("jfSum"));
-        Clerk::Type(QStringLiteral("30"));
-        Clerk::Enter();
-        ui->answer(2); // No: close and drop the change
-        Clerk::Click(child<QPushButton>(d, "Btclose"));
-    });
-    ShowJfEdit();
-    QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberDhGoods"), 1.0);
-    QCOMPARE(num("SELECT JfSum FROM Z_MemberDhGoods"), 20.0);
-    QVERIFY(ui->texts(QStringLiteral("msgbox"))
-                .contains(QStringLiteral("兑换商品列表数据变动未保存！是否保存？")));
-}
-
-// ---------------------------------------------------------------- sales bills
-
-namespace {
-// A stored-value card with a 90 per cent member rate, 100 on it and the
-// password "123", for the customer KH1.
-void memberCard(TestMemberWindows*, const QSqlDatabase& db, int typeId)
-{
-    Members::Money m;
-    m.received = 100;
-    m.credited = 100;
-    m.banknum = QStringLiteral("BK1");
-    m.bankname = QStringLiteral("基本户");
-    const Members::Outcome o =
-        Members::IssueCard(db,
-                           {{"Cardnum", "C1"},
-                            {"Membertypenum", typeId},
-                            {"Hyname", "张三"},
-                            {"Linkkhnum", "KH1"},
-                            {"Linkkhname", "乙客户"}},
-                           m, QStringLiteral("123"), QStringLiteral("Admin"));
-    QVERIFY2(o.ok, qPrintable(o.message));
-}
-} // namespace
-
-void TestMemberWindows::memberDeliveryByKeyboard()
-{
-    const int id = type({{"Membertype", "会员卡"},
-                         {"IsCZ", 1},
-                         {"IsZK", 1},
-                         {"IsZKlu", 1},
-                         {"ZKluSum", 90},
-                         {"IsJf", 1},
-                         {"IsJfcs", 1},
-                         {"JFCSFen", 5}});
-    memberCard(this, db(), id);
-    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
-    QVERIFY(f);
-    QVERIFY(Clerk::Show(f));
-    DbGrid* g = f->DBGridEh1;
-    QCOMPARE(Clerk::Focused(), f->khname);
-    Clerk::Type(QStringLiteral("YKH"));
-    Clerk::Enter();
-    QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
-    QVERIFY(f->Czsumlab->isVisible());
-    QCOMPARE(f->Czsumlab->text(), QStringLiteral("会员卡号：C1,储值余额：100.00,状态：正常"));
-    QVERIFY(f->IsCzGet->isEnabled());
-    Clerk::Type(QStringLiteral("总仓"));
-    Clerk::Enter();
-    // Paid from the card: the account box says so.
-    QVERIFY(Clerk::TabTo(f->sfksum));
-    Clerk::Key(Qt::Key_A, Qt::ControlModifier);
-    Clerk::Type(QStringLiteral("45"));
-    QVERIFY(Clerk::TabTo(f->IsCzGet));
-    Clerk::Key(Qt::Key_Space);
-    QCOMPARE(f->bankname->text(), QStringLiteral("储值结算"));
-    QVERIFY(!f->bankname->isEnabled());
-    QVERIFY(Clerk::TabTo(g));
-    // Goods from the picker take the member rate.
-    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"), {{QStringLiteral("Quantity"), "5"}}));
-    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebate")).toDouble(), 90.0);
-    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), 45.0);
-    // A wrong password, then Escape: the save is refused.
-    Clerk::OnNextDialog([](QDialog&) {
-        Clerk::Type(QStringLiteral("999"));
-        Clerk::Enter();
-        Clerk::Key(Qt::Key_Escape);
-    });
-    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(ui->texts().contains(QStringLiteral("会员卡密码错误！无法保存单据！")));
-    QCOMPARE(f->BillMode, 1);
-    QVERIFY(ui->texts().contains(QStringLiteral("密码错误！")));
-    QCOMPARE(ui->lastInfo(), QStringLiteral("会员卡密码错误！无法保存单据！"));
-    // The right one: saved with the card.
-    Clerk::OnNextDialog([](QDialog&) {
-        Clerk::Type(QStringLiteral("123"));
-        Clerk::Enter();
-    });
-    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
-    const QString n = f->CurBillnum;
-    QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
-    QCOMPARE(num("SELECT IsHy FROM B_GoodsOut WHERE Billnum = ?", {n}), 1.0);
-    QCOMPARE(num("SELECT IsCzGet FROM B_GoodsOut WHERE Billnum = ?", {n}), 1.0);
-    QCOMPARE(num("SELECT Czgetsum FROM B_GoodsOut WHERE Billnum = ?", {n}), 45.0);
-    QCOMPARE(f->Czsumlab->text(), QStringLiteral("会员卡号：C1"));
-    // Approved: the card pays, no receipt bill, points earned.
-    Clerk::Key(Qt::Key_F9);
-    QTRY_COMPARE(f->BillIsSh, 1);
-    QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'C1'"), 55.0);
-    QCOMPARE(num("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'C1'"), 5.0);
-    QCOMPARE(
-        ScalarOn(db(), QStringLiteral("SELECT BillGetNum FROM B_GoodsOut WHERE Billnum = ?"), {n})
-            .toString()
-            .trimmed(),
-        QString());
-    QCOMPARE(num("SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH1'"), 0.0);
-    // Shown again: the stored-value card.
-    f->OpenBill(n, 1);
-    QVERIFY(f->IsCzGet->isChecked());
-    QVERIFY(!f->IsCzGet->isEnabled());
-    QCOMPARE(f->Czsumlab->text(), QStringLiteral("储值结算卡号：C1"));
-}
-
-void TestMemberWindows::memberPriceQuestion_data()
-{
-    QTest::addColumn<int>("answer");
-    QTest::addColumn<double>("rebate");
-    QTest::newRow("OK: member prices") << 1 << 90.0;
-    QTest::newRow("Cancel: default prices") << 0 << 100.0;
-}
-
-void TestMemberWindows::memberPriceQuestion()
-{
-    QFETCH(int, answer);
-    QFETCH(double, rebate);
-    const int id =
-        type({{"Membertype", "会员卡"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 90}, {"IsCZ", 1}});
-    memberCard(this, db(), id);
-    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
-    QVERIFY(f);
-    QVERIFY(Clerk::Show(f));
-    // Lines first, for a customer without a card.
-    Clerk::Type(QStringLiteral("BKH"));
-    Clerk::Enter();
-    QVERIFY(!f->Czsumlab->isVisible());
-    QVERIFY(!f->IsCzGet->isEnabled());
-    Clerk::Type(QStringLiteral("总仓"));
-    Clerk::Enter();
-    QVERIFY(Clerk::TabTo(f->DBGridEh1));
-    QVERIFY(
-        Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("A1"), {{QStringLiteral("Quantity"), "2"}}));
-    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebate")).toDouble(), 100.0);
-    // The member customer: asked.
-    ui->answer(answer);
-    Clerk::TypeInto(f->khname, QStringLiteral("YKH"));
-    Clerk::Tab();
-    QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
-    QCOMPARE(ui->texts(QStringLiteral("msgbox")),
-             QStringList{QStringLiteral("该客户为会员客户，是否调用折扣价格?")});
-    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebate")).toDouble(), rebate);
-    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), rebate / 100 * 20);
-    // Back to the customer without a card: default prices again.
-    Clerk::TypeInto(f->khname, QStringLiteral("BKH"));
-    Clerk::Tab();
-    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebate")).toDouble(), 100.0);
-    QVERIFY(!f->Czsumlab->isVisible());
-    QCOMPARE(ui->texts(QStringLiteral("msgbox")).size(), 1);
-}
-
-void TestMemberWindows::returnRefundedToCard()
-{
-    const int id =
-        type({{"Membertype", "会员卡"}, {"IsCZ", 1}, {"IsJf", 1}, {"IsJfcs", 1}, {"JFCSFen", 5}});
-    memberCard(this, db(), id);
-    // An expired card of another customer is shown in red and cannot be used.
-    QVERIFY(Members::IssueCard(db(),
-                               {{"Cardnum", "C2"},
-                                {"Membertypenum", id},
-                                {"Linkkhnum", "KH2"},
-                                {"YxSdate", "2020-01-01"},
-                                {"YxEdate", "2020-12-31"}},
-                               {}, {}, QStringLiteral("Admin"))
-                .ok);
-    exec(QStringLiteral("UPDATE Z_Member SET IsYxq = 1, YxEdate = '2020-12-31' WHERE Cardnum = "
-                        "'C2'"));
-    TBill_GoodsOutBackfrm* f = ShowBillGoodsOutBack(QStringLiteral("test"));
-    QVERIFY(f);
-    QVERIFY(Clerk::Show(f));
-    QVERIFY(Clerk::TabTo(f->khname));
-    Clerk::Type(QStringLiteral("BKH"));
-    Clerk::Enter();
-    QCOMPARE(f->Czsumlab->text(), QStringLiteral("会员卡号：C2,状态：过期"));
-    QVERIFY(!f->IsCzGet->isEnabled());
-    QCOMPARE(num("SELECT Ztnum FROM Z_Member WHERE Cardnum = 'C2'"), 5.0);
-    Clerk::TypeInto(f->khname, QStringLiteral("YKH"));
-    Clerk::Tab();
-    QVERIFY(f->IsCzGet->isEnabled());
-    Clerk::TypeInto(f->ckname, QStringLiteral("总仓"));
-    Clerk::Tab();
-    QVERIFY(Clerk::TabTo(f->DBGridEh1));
-    QVERIFY(
-        Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("A1"), {{QStringLiteral("Quantity"), "2"}}));
-    Clerk::Click(f->IsCzGet);
-    QCOMPARE(f->bankname->text(), QStringLiteral("储值结算"));
-    Clerk::TypeInto(f->sfksum, QStringLiteral("20"));
-    // No password is asked for a refund.
-    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
-    const QString n = f->CurBillnum;
-    QVERIFY2(n.startsWith(QStringLiteral("XSTH")), qPrintable(ui->lastInfo()));
-    Clerk::Key(Qt::Key_F9);
-    QTRY_COMPARE(f->BillIsSh, 1);
-    QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'C1'"), 120.0);
-    QCOMPARE(num("SELECT CzSum FROM B_Member WHERE Billnum = ? AND Cztypenum = 'czadd'", {n}),
-             20.0);
-    QCOMPARE(
-        ScalarOn(db(), QStringLiteral("SELECT Cardnum FROM B_GoodsOutBack WHERE Billnum = ?"), {n})
-            .toString(),
-        QStringLiteral("C1"));
-}
-
-void TestMemberWindows::deliveryAtBothSizes_data()
-{
-    QTest::addColumn<QSize>("size");
-    QTest::newRow("1024x768") << QSize(1024, 768 - 80);
-    QTest::newRow("1600x1000") << QSize(1600, 1000 - 80);
-}
-
-void TestMemberWindows::deliveryAtBothSizes()
-{
-    QFETCH(QSize, size);
-    const int id = type({{"Membertype", "会员卡"}, {"IsCZ", 1}});
-    memberCard(this, db(), id);
     area = std::make_unique<QMdiArea>();
     area->resize(size);
     area->show();
-    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    if (!QTest::qWaitForWindowExposed(area.get()))
+        return nullptr;
     SetMdiArea(area.get());
-    for (const char* code : {"XSCK", "XSTH"}) {
-        OpenBillByType(QString::fromLatin1(code), QString(), false);
-        auto* f = qobject_cast<SalesMemberBill*>(area->activeSubWindow()->widget());
-        QVERIFY(f);
-        QVERIFY(Clerk::Show(f));
-        Clerk::TypeInto(f->khname, QStringLiteral("YKH"));
-        Clerk::Tab();
-        // The card's label and box are whole inside the header.
-        QVERIFY(f->Czsumlab->isVisible());
-        const QRect label(f->Czsumlab->mapTo(f, QPoint(0, 0)), f->Czsumlab->size());
-        const QRect box(f->IsCzGet->mapTo(f, QPoint(0, 0)), f->IsCzGet->size());
-        QVERIFY(f->rect().contains(box));
-        QVERIFY(f->Czsumlab->width() >= f->Czsumlab->sizeHint().width() ||
-                f->rect().contains(label));
-        f->IsModified = 0;
+    TZ_Memberfrm* f = nullptr;
+    RunAction([&] { f = OpenMembers(); });
+    if (!f || !Clerk::Show(f))
+        return nullptr;
+    return f;
+}
+
+void TestMemberWindows::listAtBothSizes_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1024x768") << kSmall;
+    QTest::newRow("1600x1000") << kLarge;
+}
+
+void TestMemberWindows::listAtBothSizes()
+{
+    QFETCH(QSize, size);
+    TZ_Memberfrm* f = openList(size);
+    QVERIFY(f);
+    // The tree names each type with its features; the root lists every
+    // card but the disabled one, and B001 shows as expired at once.
+    QTreeWidgetItem* root = f->categoryTree->topLevelItem(0);
+    QCOMPARE(root->text(0), QStringLiteral("会员卡类型"));
+    QCOMPARE(root->childCount(), 2);
+    QCOMPARE(root->child(0)->text(0), QStringLiteral("金卡(积分,储值)"));
+    QCOMPARE(root->child(1)->text(0), QStringLiteral("普通卡(折扣)"));
+    QCOMPARE(listed(f), (QStringList{"A001", "A002", "B001", "N001"}));
+    QCOMPARE(text(QStringLiteral("SELECT ztname FROM Z_Member WHERE Cardnum = 'B001'")),
+             QStringLiteral("过期"));
+    QVERIFY(f->grid->isVisible() && f->pages->isVisible());
+    QVERIFY(f->grid->width() > 300 && f->grid->height() > 100);
+
+    // The details of the card clicked, then its history page.
+    QVERIFY(clickCard(f, QStringLiteral("A001")));
+    QCOMPARE(f->lbcz->text(), QStringLiteral("110.00"));
+    QCOMPARE(f->lbczall->text(), QStringLiteral("110.00"));
+    QCOMPARE(f->lbskall->text(), QStringLiteral("100.00"));
+    QCOMPARE(f->lbzt->text(), QStringLiteral("正常"));
+    QTest::mouseClick(f->pages->tabBar(), Qt::LeftButton, {},
+                      f->pages->tabBar()->tabRect(1).center());
+    QCOMPARE(f->pages->currentIndex(), 1);
+    QStringList codes;
+    for (int r = 0; r < f->ADOHistory->RecordCount(); ++r)
+        codes << f->ADOHistory->Value(r, QStringLiteral("Cztypenum")).toString();
+    QCOMPARE(codes, (QStringList{"kk", "czadd", "sk", "jfadd"}));
+    // Another card: the page follows.
+    QVERIFY(clickCard(f, QStringLiteral("B001")));
+    QCOMPARE(f->lbzt->text(), QStringLiteral("过期"));
+    QCOMPARE(f->ADOHistory->RecordCount(), 2); // kk, sk
+}
+
+void TestMemberWindows::quickFindFollowsTheTree_data()
+{
+    QTest::addColumn<QString>("node"); // empty: the root
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("cards");
+    QTest::newRow("root by name") << ""
+                                  << "李" << QStringList{"A002"};
+    QTest::newRow("root by number") << ""
+                                    << "00" << QStringList{"A001", "A002", "B001", "N001"};
+    QTest::newRow("root by mnemonic") << ""
+                                      << "qq" << QStringList{"N001"};
+    QTest::newRow("type node") << "普通卡(折扣)"
+                               << "00" << QStringList{"B001", "N001"};
+    QTest::newRow("type node, other type's card") << "普通卡(折扣)"
+                                                  << "张" << QStringList{};
+    QTest::newRow("disabled card not found") << ""
+                                             << "赵六" << QStringList{};
+    QTest::newRow("percent matches itself") << ""
+                                            << "%" << QStringList{};
+}
+
+void TestMemberWindows::quickFindFollowsTheTree()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, cards);
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    if (!node.isEmpty())
+        clickItem(f->categoryTree, nodeNamed(f->categoryTree, node));
+    Clerk::TypeInto(f->Qfind, typed, true);
+    QCOMPARE(listed(f), cards);
+    // Emptying the box lists the node again.
+    Clerk::TypeInto(f->Qfind, QString());
+    Clerk::Key(Qt::Key_Backspace);
+    QCOMPARE(listed(f).size(), node.isEmpty() ? 4 : 2);
+}
+
+void TestMemberWindows::disableAndReactivate()
+{
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    QVERIFY(clickCard(f, QStringLiteral("A002")));
+    ui->answer(1);
+    Clerk::Click(f->isstop);
+    QCOMPARE(ui->texts(QStringLiteral("msgbox")).last(),
+             QStringLiteral("确定要禁用会员卡：“A002会员姓名:李四”吗？"));
+    QCOMPARE(listed(f), (QStringList{"A001", "B001", "N001"}));
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = '会员卡禁用' AND "
+                                "Rem = '会员：A002'")),
+             1.0);
+    // "反禁用" both: A002 comes back normal, D001 (past its end) expired.
+    Clerk::OnNextDialog([this](QDialog& d) {
+        auto& s = static_cast<TZ_StopZlfrm&>(d);
+        QCOMPARE(s.ADOQuery1->RecordCount(), 2);
+        Clerk::Click(s.Btall);
+        ui->answer(1);
+        Clerk::Click(s.Btadd);
+    });
+    Clerk::Click(f->Fisstop);
+    QCOMPARE(listed(f), (QStringList{"A001", "A002", "B001", "D001", "N001"}));
+    QCOMPARE(text(QStringLiteral("SELECT ztname FROM Z_Member WHERE Cardnum = 'A002'")),
+             QStringLiteral("正常"));
+    QCOMPARE(num(QStringLiteral("SELECT Ztnum FROM Z_Member WHERE Cardnum = 'D001'")), 5.0);
+}
+
+void TestMemberWindows::deleteRefusedOnceIssued_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("message"); // empty: deleted
+    QTest::newRow("issued card") << "A001"
+                                 << "该会员卡已有操作信息，不能删除！";
+    QTest::newRow("card without rows") << "N001"
+                                       << "";
+    QTest::newRow("deleted meanwhile") << "N001*"
+                                       << "该会员信息已被其他用户删除或修改，请点击刷新后重试！";
+}
+
+void TestMemberWindows::deleteRefusedOnceIssued()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, message);
+    const bool gone = card.endsWith(QLatin1Char('*'));
+    card.remove(QLatin1Char('*'));
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    QVERIFY(clickCard(f, card));
+    if (gone)
+        exec(QStringLiteral("DELETE FROM Z_Member WHERE Cardnum = ?"), {card});
+    ui->answer(1);
+    Clerk::Click(f->Bdel);
+    QCOMPARE(ui->texts(QStringLiteral("msgbox")).last(),
+             QStringLiteral("确认会员 \" ") + card + QStringLiteral(" \" 吗？"));
+    const bool exists =
+        num(QStringLiteral("SELECT COUNT(*) FROM Z_Member WHERE Cardnum = ?"), {card}) > 0;
+    if (message.isEmpty()) {
+        QVERIFY(!exists);
+        QVERIFY(!listed(f).contains(card));
+        QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = '删除会员'")),
+                 1.0);
+    } else {
+        QCOMPARE(ui->lastInfo(), message);
+        QCOMPARE(exists, !gone);
     }
+}
+
+void TestMemberWindows::issueFromTheList()
+{
+    // The workstation's default account is proposed.
+    DmFrm->ADOSysCF.Set(WsOpt::MrBanknum, QStringLiteral("0001"));
+    DmFrm->ADOSysCF.Set(WsOpt::MrBankname, QStringLiteral("现金"));
+    QVERIFY(DmFrm->ADOSysCF.Post());
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    clickItem(f->categoryTree, nodeNamed(f->categoryTree, QStringLiteral("金卡(积分,储值)")));
+    QStringList seen;
+    Clerk::OnNextDialog([&seen](QDialog& d) {
+        auto& a = static_cast<TZ_MemberAddfrm&>(d);
+        // The type of the tree's node is proposed, with its rules.
+        seen << a.windowTitle() << a.Membertype->currentText() << a.GetSum->text()
+             << QString::number(a.CzSum->isVisibleTo(&a)) << a.bankname->text();
+        Clerk::TypeInto(a.Cardnum, QStringLiteral("A100"));
+        Clerk::TypeInto(a.Hyname, QStringLiteral("孙八"));
+        Clerk::TypeInto(a.GetSum, QStringLiteral("300"));
+        Clerk::Tab();
+        seen << a.CzSum->text();
+        Clerk::Click(a.Btadd);
+    });
+    // The password twice, then Enter.
+    Clerk::OnNextDialog([](QDialog&) {
+        Clerk::Type(QStringLiteral("88"));
+        Clerk::Tab();
+        Clerk::Type(QStringLiteral("88"));
+        Clerk::Enter();
+    });
+    Clerk::Click(f->Badd);
+    QCOMPARE(seen, (QStringList{"会员信息管理-新增", "金卡", "0", "1", "现金", "310"}));
+    // The card, its ledger (opening, stored value with the bonus, money
+    // received, points of the receipt) and the list on the new card.
+    QCOMPARE(num(QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'A100'")), 310.0);
+    QCOMPARE(num(QStringLiteral("SELECT SkAllSum FROM Z_Member WHERE Cardnum = 'A100'")), 300.0);
+    QVERIFY(text(QStringLiteral("SELECT CardPsw FROM Z_Member WHERE Cardnum = 'A100'"))
+                .startsWith(QStringLiteral("$argon2id")));
+    QCOMPARE(text(QStringLiteral("SELECT Membertype FROM Z_Member WHERE Cardnum = 'A100'")),
+             QStringLiteral("金卡"));
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM B_Member WHERE Cardnum = 'A100'")), 4.0);
+    QCOMPARE(f->CurrentCard(), QStringLiteral("A100"));
+    QCOMPARE(f->lbcz->text(), QStringLiteral("310.00"));
+    QVERIFY(Members::CheckCardPassword(db(), QStringLiteral("A100"), QStringLiteral("88")));
+}
+
+void TestMemberWindows::issueProposesStoredValue_data()
+{
+    QTest::addColumn<QString>("received");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("below every tier") << "99"
+                                      << "99";
+    QTest::newRow("first tier") << "100"
+                                << "110";
+    QTest::newRow("just below the second") << "499"
+                                           << "509";
+    QTest::newRow("second tier") << "500"
+                                 << "580";
+    QTest::newRow("empty counts as 0") << ""
+                                       << "0";
+}
+
+void TestMemberWindows::issueProposesStoredValue()
+{
+    QFETCH(QString, received);
+    QFETCH(QString, proposed);
+    QString seen;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& a = static_cast<TZ_MemberAddfrm&>(d);
+        Clerk::TypeInto(a.GetSum, received);
+        if (received.isEmpty())
+            Clerk::Key(Qt::Key_Backspace);
+        seen = a.CzSum->text();
+    });
+    RunAction([&] { ShowMemberAdd(EditKind::Add, QString(), QString::number(gold)); });
+    QCOMPARE(seen, proposed);
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM Z_Member")), 5.0);
+}
+
+void TestMemberWindows::issueRefusesATakenNumber()
+{
+    QStringList seen;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& a = static_cast<TZ_MemberAddfrm&>(d);
+        Clerk::Click(a.Btadd);
+        seen << ui->lastInfo();
+        Clerk::TypeInto(a.Cardnum, QStringLiteral("A001"));
+        Clerk::Click(a.Btadd);
+        seen << ui->lastInfo() << QString::number(a.isVisible());
+        // A stored value without money received asks first; cancelled.
+        Clerk::TypeInto(a.Cardnum, QStringLiteral("A200"));
+        Clerk::TypeInto(a.CzSum, QStringLiteral("50"));
+        ui->answer(0);
+        Clerk::Click(a.Btadd);
+        seen << ui->texts(QStringLiteral("msgbox")).value(0) << QString::number(a.isVisible());
+    });
+    RunAction([&] { ShowMemberAdd(EditKind::Add, QString(), QString::number(gold)); });
+    QCOMPARE(seen, (QStringList{"必须录入会员卡卡号！", "会员卡号已存在，请重新录入！", "1",
+                                "储值金额：50,收款金额为：0,是否继续保存？？ ", "1"}));
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM Z_Member WHERE Cardnum = 'A200'")), 0.0);
+}
+
+void TestMemberWindows::editLeavesNumberTypeAndMoney()
+{
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    exec(QStringLiteral("UPDATE Z_Member SET Glbirdate = '1990-05-01' WHERE Cardnum = 'A001'"));
+    QVERIFY(clickCard(f, QStringLiteral("A001")));
+    QStringList seen;
+    Clerk::OnNextDialog([&seen](QDialog& d) {
+        auto& a = static_cast<TZ_MemberAddfrm&>(d);
+        seen << a.windowTitle() << QString::number(a.Cardnum->isEnabled())
+             << QString::number(a.Membertype->isEnabled())
+             << QString::number(a.moneyPanel->isVisibleTo(&a)) << a.Glbirdate->text();
+        Clerk::TypeInto(a.Hyname, QStringLiteral("张三丰"));
+        // A blanked birthday keeps the stored one.
+        Clerk::TypeInto(a.Glbirdate, QString());
+        Clerk::Key(Qt::Key_Backspace);
+        Clerk::Click(a.Btadd);
+    });
+    Clerk::Key(Qt::Key_F2);
+    QCOMPARE(seen, (QStringList{"会员信息管理-编辑", "0", "0", "0", "1990-05-01"}));
+    QCOMPARE(text(QStringLiteral("SELECT Hyname FROM Z_Member WHERE Cardnum = 'A001'")),
+             QStringLiteral("张三丰"));
+    QCOMPARE(StoredDate(ScalarOn(db(), QStringLiteral("SELECT Glbirdate FROM Z_Member WHERE "
+                                                      "Cardnum = 'A001'"))),
+             QDate(1990, 5, 1));
+    QCOMPARE(num(QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'A001'")), 110.0);
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM B_Member WHERE Cardnum = 'A001'")), 4.0);
+    QCOMPARE(f->ADOQuery1->Value(f->grid->CurrentRecord(), QStringLiteral("Hyname")).toString(),
+             QStringLiteral("张三丰"));
+}
+
+void TestMemberWindows::lostThenBackFromTheList()
+{
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    QVERIFY(clickCard(f, QStringLiteral("A001")));
+    Clerk::OnNextDialog([this](QDialog& d) {
+        auto& op = static_cast<TZ_MemberEditfrm&>(d);
+        QCOMPARE(op.card->Cardnum->text(), QStringLiteral("A001"));
+        QVERIFY(!op.card->Cardnum->isEnabled());
+        QCOMPARE(op.card->Hyname->text(), QStringLiteral("张三"));
+        Clerk::TypeInto(op.Nowrem, QStringLiteral("丢在车上"));
+        ui->answer(1);
+        Clerk::Click(op.Btadd);
+    });
+    answerPassword(QStringLiteral("123"));
+    chooseCardOp(f, QStringLiteral("会员卡挂失"));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("执行完成！"));
+    QCOMPARE(text(QStringLiteral("SELECT ztname FROM Z_Member WHERE Cardnum = 'A001'")),
+             QStringLiteral("挂失"));
+    QCOMPARE(text(QStringLiteral("SELECT Rem FROM B_Member WHERE Cardnum = 'A001' AND Cztypenum "
+                                 "= 'gs'")),
+             QStringLiteral("丢在车上"));
+    QCOMPARE(f->lbzt->text(), QStringLiteral("挂失"));
+    // A lost card is refused by the menu, without a dialog ...
+    for (const char* entry : {"会员卡挂失", "会员换卡", "会员续卡", "会员退卡"}) {
+        chooseCardOp(f, QString::fromUtf8(entry));
+        QVERIFY2(ui->lastInfo().startsWith(QStringLiteral("当前卡状态为：\" 挂失 \"，无法执行")),
+                 qPrintable(ui->lastInfo()));
+    }
+    // ... and brought back without a password.
+    Clerk::OnNextDialog([this](QDialog& d) {
+        ui->answer(1);
+        Clerk::Click(static_cast<TZ_MemberEditfrm&>(d).Btadd);
+    });
+    chooseCardOp(f, QStringLiteral("会员卡解挂"));
+    QCOMPARE(text(QStringLiteral("SELECT ztname FROM Z_Member WHERE Cardnum = 'A001'")),
+             QStringLiteral("正常"));
+}
+
+void TestMemberWindows::changeCardWrongThenRightPassword()
+{
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    QVERIFY(clickCard(f, QStringLiteral("A001")));
+    QStringList seen;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& op = static_cast<TZ_MemberEditfrm&>(d);
+        Clerk::TypeInto(op.NewCardnum, QStringLiteral("A002"));
+        Clerk::Click(op.Btadd);
+        seen << ui->lastInfo();
+        Clerk::TypeInto(op.NewCardnum, QStringLiteral("A009"));
+        ui->answer(1);
+        Clerk::Click(op.Btadd); // a wrong password, then Escape
+        seen << ui->lastInfo() << QString::number(op.isVisible());
+        ui->answer(1);
+        Clerk::Click(op.Btadd);
+    });
+    answerPassword(QStringLiteral("000"));
+    answerPassword(QStringLiteral("123"));
+    chooseCardOp(f, QStringLiteral("会员换卡"));
+    QCOMPARE(seen, (QStringList{"新卡卡号已被使用请重新录入！",
+                                "会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后"
+                                "再试！",
+                                "1"}));
+    QVERIFY(ui->texts().contains(QStringLiteral("密码错误！")));
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM B_Member WHERE Cardnum = 'A001'")), 0.0);
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM B_Member WHERE Cardnum = 'A009'")), 5.0);
+    QCOMPARE(f->CurrentCard(), QStringLiteral("A009"));
+}
+
+void TestMemberWindows::takeBackFromTheList()
+{
+    TZ_Memberfrm* f = openList();
+    QVERIFY(f);
+    QVERIFY(clickCard(f, QStringLiteral("A002")));
+    QStringList seen;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& op = static_cast<TZ_MemberEditfrm&>(d);
+        seen << op.getSumLabel->text() << QString::number(op.CzSum->isVisibleTo(&op));
+        Clerk::TypeInto(op.GetSum, QStringLiteral("0"));
+        ui->answer(1);
+        Clerk::Click(op.Btadd); // no password: none is asked
+    });
+    chooseCardOp(f, QStringLiteral("会员退卡"));
+    QCOMPARE(seen, (QStringList{"退款金额：", "0"}));
+    QVERIFY(!listed(f).contains(QStringLiteral("A002")));
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM B_Member WHERE Cardnum = 'A002-T'")), 2.0);
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM V_BankAllList WHERE Cardnum = 'A002-T'")),
+             0.0);
+}
+
+void TestMemberWindows::renewFromTheMenu_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("end"); // the end date after, from the old one
+    QTest::newRow("expired card renewed") << "B001"
+                                          << "30"
+                                          << "执行完成！"
+                                          << "+30";
+    QTest::newRow("no validity") << "A002"
+                                 << "30"
+                                 << "该卡没有有效期限制"
+                                 << "";
+    QTest::newRow("zero days") << "B001"
+                               << "0"
+                               << "续卡天数不能为0！"
+                               << "+0";
+    QTest::newRow("unknown card") << "Z999"
+                                  << "30"
+                                  << "无此卡号会员！请重新录入！"
+                                  << "";
+}
+
+void TestMemberWindows::renewFromTheMenu()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, days);
+    QFETCH(QString, message);
+    QFETCH(QString, end);
+    Engine::Members::ExpireDueCards(db());
+    const QDate before = StoredDate(
+        ScalarOn(db(), QStringLiteral("SELECT YxEdate FROM Z_Member WHERE Cardnum = ?"), {card}));
+    bool done = false;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& op = static_cast<TZ_MemberEditfrm&>(d);
+        Clerk::TypeInto(op.card->Cardnum, card, true);
+        if (!op.card->Queried())
+            return;
+        Clerk::TypeInto(op.XkDays, days);
+        if (end == QLatin1String("+30"))
+            QCOMPARE(op.NewYxdate->text(), before.addDays(30).toString(Qt::ISODate));
+        ui->answer(1);
+        Clerk::Click(op.Btadd);
+    });
+    RunAction([&] { done = ShowCardOp(QStringLiteral("xk"), QString(), 2); });
+    QCOMPARE(ui->lastInfo(), message);
+    QCOMPARE(done, message == QStringLiteral("执行完成！"));
+    if (end.startsWith(QLatin1Char('+'))) {
+        const QDate after = StoredDate(ScalarOn(
+            db(), QStringLiteral("SELECT YxEdate FROM Z_Member WHERE Cardnum = ?"), {card}));
+        QCOMPARE(after, before.addDays(end.mid(1).toInt()));
+        QCOMPARE(num(QStringLiteral("SELECT Ztnum FROM Z_Member WHERE Cardnum = ?"), {card}),
+                 done ? 1.0 : 5.0);
+    }
+}
+
+void TestMemberWindows::passwordChangeNeedsTheOldOne()
+{
+    QStringList seen;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& op = static_cast<TZ_MemberEditfrm&>(d);
+        Clerk::TypeInto(op.card->Cardnum, QStringLiteral("A001"), true);
+        Clerk::TypeInto(op.OldPsw, QStringLiteral("999"));
+        Clerk::TypeInto(op.NewPsw, QStringLiteral("456"));
+        Clerk::TypeInto(op.NewPsw2, QStringLiteral("456"));
+        Clerk::Click(op.Btadd);
+        seen << ui->lastInfo();
+        Clerk::TypeInto(op.OldPsw, QStringLiteral("123"));
+        Clerk::TypeInto(op.NewPsw2, QStringLiteral("457"));
+        Clerk::Click(op.Btadd);
+        seen << ui->lastInfo() << op.NewPsw->text();
+        Clerk::TypeInto(op.NewPsw, QStringLiteral("456"));
+        Clerk::TypeInto(op.NewPsw2, QStringLiteral("456"));
+        ui->answer(1);
+        Clerk::Click(op.Btadd);
+    });
+    RunAction([] { ShowCardOp(QStringLiteral("psdedit"), QString(), 2); });
+    QCOMPARE(seen,
+             (QStringList{"原密码错误！请重新录入！", "两次录入的新密码不一致，请重新录入！", ""}));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("执行完成！"));
+    QVERIFY(Members::CheckCardPassword(db(), QStringLiteral("A001"), QStringLiteral("456")));
+    QVERIFY(!Members::CheckCardPassword(db(), QStringLiteral("A001"), QStringLiteral("123")));
+    // The reset to empty asks once; afterwards no password is asked.
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& op = static_cast<TZ_MemberEditfrm&>(d);
+        QVERIFY(!op.OldPsw->isVisible());
+        Clerk::TypeInto(op.card->Cardnum, QStringLiteral("A001"), true);
+        ui->answer(1);
+        ui->answer(1);
+        Clerk::Click(op.Btadd);
+    });
+    RunAction([] { ShowCardOp(QStringLiteral("psdcz"), QString(), 2); });
+    QCOMPARE(ui->texts(QStringLiteral("msgbox")).last(),
+             QStringLiteral("确认将会员卡密码置为空吗？"));
+    QVERIFY(!CardHasPassword(QStringLiteral("A001")));
+}
+
+void TestMemberWindows::topUpAndAdjust()
+{
+    QStringList seen;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& cz = static_cast<TZ_MemberCzEditfrm&>(d);
+        Clerk::TypeInto(cz.card->Cardnum, QStringLiteral("A002"), true);
+        Clerk::TypeInto(cz.GetSum, QStringLiteral("500"));
+        seen << cz.CzSum->text();
+        // Money received needs an account: refused, then one picked.
+        Clerk::Click(cz.Btadd);
+        seen << ui->lastInfo();
+        Clerk::PickRow(0);
+        Clerk::Click(cz.bankButton);
+        seen << cz.bankname->text();
+        ui->answer(1);
+        Clerk::Click(cz.Btadd);
+    });
+    RunAction([] { ShowCzEdit(); });
+    QCOMPARE(seen, (QStringList{"580", "存在收款，必须选择结算账户！", "现金"}));
+    QCOMPARE(ui->lastInfo(), QStringLiteral("执行完成！"));
+    QCOMPARE(num(QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'A002'")), 580.0);
+    QCOMPARE(num(QStringLiteral("SELECT SkAllSum FROM Z_Member WHERE Cardnum = 'A002'")), 500.0);
+    // Points of the receipt: 1 per 10 received.
+    QCOMPARE(num(QStringLiteral("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'A002'")), 50.0);
+
+    // Down by one more than the balance is refused; by the balance, done.
+    seen.clear();
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& cz = static_cast<TZ_MemberCzEditfrm&>(d);
+        QTest::mouseClick(cz.tabs, Qt::LeftButton, {}, cz.tabs->tabRect(1).center());
+        seen << cz.Btadd->text();
+        Clerk::TypeInto(cz.card->Cardnum, QStringLiteral("A002"), true);
+        cz.tztype->setFocus();
+        Clerk::Key(Qt::Key_Down);
+        Clerk::TypeInto(cz.EditCzSum, QStringLiteral("581"));
+        seen << cz.NewCzsum->text();
+        Clerk::Click(cz.Btadd);
+        seen << ui->lastInfo();
+        Clerk::TypeInto(cz.EditCzSum, QStringLiteral("580"));
+        ui->answer(1);
+        Clerk::Click(cz.Btadd);
+    });
+    RunAction([] { ShowCzEdit(); });
+    QCOMPARE(seen, (QStringList{"确认调整", "-1.00", "调整后金额不能小于0！"}));
+    QCOMPARE(num(QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'A002'")), 0.0);
+    QCOMPARE(text(QStringLiteral("SELECT Cztypenum FROM B_Member WHERE Cardnum = 'A002' ORDER BY "
+                                 "Autoid DESC")),
+             QStringLiteral("czdel"));
+}
+
+void TestMemberWindows::topUpRefusals_data()
+{
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("expired card") << "B001"
+                                  << "当前卡状态为：\" 过期 \"无法执行会员储值！" << false;
+    QTest::newRow("type without stored value")
+        << "N001"
+        << "当前会员卡类型为：\" 普通卡 \" 无储值功能！ 无法完成操作！" << false;
+    QTest::newRow("unknown card") << "X1"
+                                  << "无此卡号会员！请重新录入！" << true;
+}
+
+void TestMemberWindows::topUpRefusals()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, message);
+    QFETCH(bool, enabled);
+    bool buttonEnabled = true;
+    QString afterChange;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& cz = static_cast<TZ_MemberCzEditfrm&>(d);
+        Clerk::TypeInto(cz.card->Cardnum, card, true);
+        buttonEnabled = cz.Btadd->isEnabled();
+        // A number changed after the query asks for a new one.
+        if (enabled)
+            return;
+        Clerk::TypeInto(cz.card->Cardnum, QStringLiteral("A001"), true);
+        Clerk::TypeInto(cz.card->Cardnum, QStringLiteral("A002"));
+        Clerk::Click(cz.Btadd);
+        afterChange = ui->lastInfo();
+    });
+    RunAction([] { ShowCzEdit(); });
+    QVERIFY(ui->texts().contains(message));
+    QCOMPARE(buttonEnabled, enabled);
+    if (!enabled)
+        QCOMPARE(afterChange, QStringLiteral("会员卡号被修改请重新执行查询操作！ "));
+}
+
+void TestMemberWindows::pickerFindsAndExpires()
+{
+    QString name, card;
+    QStringList seen;
+    // By telephone: the mobile and the fixed number are one text.
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto& p = static_cast<TSel_memberfrm&>(d);
+        seen << QString::number(p.ADOQuery1->RecordCount());
+        p.Findtype->setFocus();
+        Clerk::Key(Qt::Key_Down);
+        Clerk::Key(Qt::Key_Down);
+        Clerk::TypeInto(p.Findtj, QStringLiteral("1380"));
+        seen << QString::number(p.ADOQuery1->RecordCount());
+        Clerk::Enter();
+        Clerk::Enter();
+    });
+    RunAction([&] { SelectMember(0, name, card); });
+    QCOMPARE(seen, (QStringList{"5", "1"}));
+    QCOMPARE(card, QStringLiteral("A002"));
+    QCOMPARE(name, QStringLiteral("李四"));
+    // A card past its end is expired when it is chosen.
+    Clerk::OnNextDialog([](QDialog& d) {
+        auto& p = static_cast<TSel_memberfrm&>(d);
+        Clerk::TypeInto(p.Findtj, QStringLiteral("王五"));
+        Clerk::Enter();
+        Clerk::Enter();
+    });
+    RunAction([&] { SelectMember(0, name, card); });
+    QCOMPARE(card, QStringLiteral("B001"));
+    QCOMPARE(num(QStringLiteral("SELECT Ztnum FROM Z_Member WHERE Cardnum = 'B001'")), 5.0);
+    // Cancelled: nothing.
+    Clerk::PressButton(QStringLiteral("取消"));
+    RunAction([&] { SelectMember(0, name, card); });
+    QVERIFY(card.isEmpty() && name.isEmpty());
+}
+
+void TestMemberWindows::pickerMultiSelect()
+{
+    QString name, card;
+    Clerk::OnNextDialog([](QDialog& d) {
+        auto& p = static_cast<TSel_memberfrm&>(d);
+        QVERIFY(p.BtMore->isVisible());
+        QVERIFY(Clerk::ClickCell(p.grid, 0, QStringLiteral("IsSel")));
+        Clerk::Key(Qt::Key_Space);
+        QVERIFY(Clerk::ClickCell(p.grid, 2, QStringLiteral("IsSel")));
+        Clerk::Key(Qt::Key_Space);
+        Clerk::Click(p.BtMore);
+    });
+    RunAction([&] { SelectMember(1, name, card); });
+    QVERIFY(card.isEmpty());
+    QCOMPARE(PubState.SelCodes, (QStringList{"A001", "B001"}));
+    QCOMPARE(PubState.SelCodeCount, 2);
+    // Nothing is written by the ticks.
+    QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM Z_Member WHERE IsSel = 1")), 0.0);
 }
 
 QTEST_MAIN(TestMemberWindows)

@@ -274,9 +274,12 @@ void TestFundsWindows::expenseItemsOfACategory()
     QVERIFY(Clerk::ClickCell(w->DBGridEh1, 1, QStringLiteral("Sortname")));
     QToolButton* xmhz = w->findChild<QToolButton*>(QStringLiteral("xmhz"));
     QVERIFY(xmhz);
+    QVERIFY(xmhz->isEnabled());
     Clerk::Click(xmhz);
     QCOMPARE(w->GroupingShown(), 1);
     QCOMPARE(w->Adofind->RecordCount(), 1);
+    // The items have no items of their own.
+    QVERIFY(!xmhz->isEnabled());
     QCOMPARE(w->Adofind->Value(0, QStringLiteral("Fareitems")).toString(),
              QStringLiteral("差旅费"));
     QVERIFY(w->DBGridEh1->ColumnByField(QStringLiteral("Fareitems")) >= 0);

@@ -1,6 +1,6 @@
 // Pictures of the funds reports: the receivables summary with the ledger it
-// opened, and a reconciliation statement with goods lines, over the shop's
-// January money of the report cases.
+// opened, a reconciliation statement with goods lines, and the assets and
+// liabilities analysis, over the shop's money of the report cases.
 #include "ReportEngine.h"
 #include "ReportShots.h"
 
@@ -38,6 +38,12 @@ int main(int argc, char** argv)
             statement.checks[QStringLiteral("goodsMx")] = true;
             shoot(OpenReportList(QStringLiteral("zj_wldz"), statement), dir,
                   "report-reconciliation-statement.png");
+
+            Reports::ConditionSet february;
+            february.sdate = QDate(2024, 2, 1);
+            february.edate = QDate(2024, 2, 29);
+            shoot(OpenReportList(QStringLiteral("tj_zcfz"), february), dir,
+                  "report-assets-liabilities.png");
             return ok;
         });
 }
