@@ -5,6 +5,7 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "GridDesignsAll.h"
+#include "JfCommands.h"
 #include "Login.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();
     InstallCostCommands();
+    InstallJfCommands();
     InstallMemberCardCommands();
     // A restore or shrink lets go of the account set while it runs: the child
     // windows close first (their rows come from the connection), then the
