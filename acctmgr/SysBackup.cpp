@@ -88,6 +88,14 @@ void TSysBackupfrm::btOkClick()
         MgrShowWait(QStringLiteral("正在备份，请稍后...."));
         // The old file is replaced only by a complete new one.
         const OpResult r = m_admin.Backup(m_row, file);
+        if (r.status == Status::Unrecorded) {
+            MsgBox(MsgButtons::Ok, MsgIcon::Warning, UnrecordedBackupText(file, r.detail),
+                   QStringLiteral("提示"));
+            RememberBackupFolder(backlj->text());
+            IsOk = 1;
+            accept();
+            return;
+        }
         if (!r.ok()) {
             MsgBox(MsgButtons::Ok, MsgIcon::Error, QStringLiteral("文件写入错误！"),
                    QStringLiteral("错误"));

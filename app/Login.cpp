@@ -256,8 +256,14 @@ void TLoginfrm::forgetAccountSet()
     zt->clear();
 }
 
+QString RegisterUnreadableText(const QString& reason)
+{
+    return QStringLiteral("无法读取帐套登记表，无法登录！\r\r原因：") + reason +
+           QStringLiteral("\r\r请联系系统管理员检查连接数据库的账户是否有读取帐套登记表的权限。");
+}
+
 AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname,
-                                QString* folder)
+                                QString* folder, QString* reason)
 {
     ScopedConnection conn(UniqueConnName(QStringLiteral("logintest")));
     if (!Conn::OpenCatalog(p, conn.name(), nullptr, 5))
@@ -269,10 +275,18 @@ AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, con
     const int autoid = acctnum.trimmed().toInt(&isNumber);
     if (!isNumber)
         return AcctCheck::NotFound;
-    QSqlQuery q = OpenSqlOn(db,
-                            QStringLiteral("select Statenum, DBPath from DorvaneTrqLumAcct "
-                                           "where Autoid=? and Dbname=?"),
-                            {autoid, dbname});
+    QSqlError error;
+    std::optional<QSqlQuery> found = TryQuery(db,
+                                              QStringLiteral("select Statenum, DBPath from "
+                                                             "DorvaneTrqLumAcct where Autoid=? "
+                                                             "and Dbname=?"),
+                                              {autoid, dbname}, &error);
+    if (!found) {
+        if (reason)
+            *reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        return AcctCheck::Unreadable;
+    }
+    QSqlQuery& q = *found;
     if (!q.next())
         return AcctCheck::NotFound;
     if (q.value(0).toInt() == 3)
@@ -317,9 +331,12 @@ void TLoginfrm::attempt()
     ShowWait(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
     const QString connError =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");
-    QString folder;
+    QString folder, reason;
     switch (CheckChosenAccountSet(ConnParams::FromPubState(), PubState.ZtAcctnum, PubState.ZtDbname,
-                                  &folder)) {
+                                  &folder, &reason)) {
+    case AcctCheck::Unreadable:
+        ShowInfo(RegisterUnreadableText(reason));
+        return;
     case AcctCheck::NoConnection:
         ShowInfo(connError);
         OpenSetup();

@@ -102,8 +102,12 @@ bool ResumeSession(QString* error = nullptr);
 // The result of checking the chosen account set against the catalog. With
 // Ok, `folder` receives the folder of an embedded account set recorded in
 // its catalog row (empty: the data folder).
-enum class AcctCheck { NoConnection, NoCatalogTable, NotFound, Stopped, Ok };
+// Unreadable: the catalog is there but the login's role may not read it
+// (`reason` gets the server's answer).
+enum class AcctCheck { NoConnection, NoCatalogTable, Unreadable, NotFound, Stopped, Ok };
 AcctCheck CheckChosenAccountSet(const ConnParams& p, const QString& acctnum, const QString& dbname,
-                                QString* folder = nullptr);
+                                QString* folder = nullptr, QString* reason = nullptr);
+// What the operator is told when the account-set register cannot be read.
+QString RegisterUnreadableText(const QString& reason);
 
 } // namespace client

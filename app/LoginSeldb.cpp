@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "IniFile.h"
+#include "Login.h"
 #include "LoginSupport.h"
 #include "PubState.h"
 #include "Schema.h"
@@ -139,11 +140,16 @@ void TLoginSeldbfrm::FormShow()
     if (!Dialect::TableExists(db, QLatin1String(Schema::CatalogTable)))
         Refuse(QStringLiteral("所选服务器无本软件帐套信息，请联系系统管理员！"));
 
-    QSqlQuery q =
-        OpenSqlOn(db,
-                  QStringLiteral("select Autoid, Dbname, Acctname, Statename, CreateDate "
-                                 "from DorvaneTrqLumAcct where Statenum<>? order by Autoid"),
-                  {3});
+    QSqlError error;
+    std::optional<QSqlQuery> list =
+        TryQuery(db,
+                 QStringLiteral("select Autoid, Dbname, Acctname, Statename, CreateDate "
+                                "from DorvaneTrqLumAcct where Statenum<>? order by Autoid"),
+                 {3}, &error);
+    if (!list)
+        Refuse(RegisterUnreadableText(error.databaseText().isEmpty() ? error.text()
+                                                                     : error.databaseText()));
+    QSqlQuery& q = *list;
     int row = 0;
     while (q.next()) {
         QList<QStandardItem*> items;

@@ -18,7 +18,11 @@
 #include "YgForms.h"
 
 #include "MainFrm.h"
+#include "MemberFind.h"
+#include "MemberList.h"
+#include "MemberSet.h"
 #include "MonthCloseDlg.h"
+#include "SmsCenter.h"
 
 #include <QHash>
 
@@ -252,6 +256,8 @@ QHash<QString, MenuTarget>& targets()
         h.insert(QStringLiteral("N8"), [] { ShowBackup(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N9"), [] { ShowDbRestore(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N10"), [] { ShowDbRepair(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N25"), [] { ShowSysRebuild(QStringLiteral("MainFrm")); });
+        h.insert(QStringLiteral("N32"), [] { ShowZtOver(QStringLiteral("MainFrm")); });
         h.insert(QStringLiteral("N160"), [] { ShowSysWait(QStringLiteral("MainFrm")); });
         // Master-data lists.
         h.insert(QStringLiteral("N103"), [] { OpenGoodsList(); });
@@ -338,6 +344,14 @@ QHash<QString, MenuTarget>& targets()
             h.insert(QLatin1String(item),
                      [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
         }
+        // Member reports, the SMS centre and the member settings.
+        for (const char* item : {"N78", "N110", "N80", "N106", "N108"}) {
+            const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
+            h.insert(QLatin1String(item),
+                     [key] { ShowReportCond(key, QStringLiteral("MainFrm")); });
+        }
+        h.insert(QStringLiteral("N100"), [] { ShowSmsCenter(); });
+        h.insert(QStringLiteral("N109"), [] { ShowMemberSet(); });
         for (const char* item : {"z2", "z4", "z5", "z6", "j6", "N117", "J1", "j2"}) {
             const QString key = QLatin1String(FindMenuItem(QLatin1String(item))->rightKey);
             h.insert(QLatin1String(item), [key] { OpenReportList(key, Reports::ConditionSet()); });
@@ -355,6 +369,13 @@ QHash<QString, MenuTarget>& targets()
 
 void InstallBillWindows()
 {
+    // The member list's advanced search: its conditions, bound.
+    SetMemberSearch([]() -> std::optional<SqlWithBinds> {
+        const std::optional<Members::MemberSearch> s = FindHyWhere(QStringLiteral("TZ_Memberfrm"));
+        if (!s)
+            return std::nullopt;
+        return Members::MemberSearchSql(*s);
+    });
     RegisterTradeBillWindows();
     RegisterWarehouseBillWindows();
     RegisterFundsBillWindows();

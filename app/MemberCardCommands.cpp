@@ -4,11 +4,13 @@
 #include "CzEdit.h"
 #include "MainMenu.h"
 #include "MemberList.h"
+#include "SelectMember.h"
 
 namespace client {
 
 void InstallMemberCardCommands()
 {
+    InstallMemberFindPicker();
     SetMenuTarget(QStringLiteral("N63"), [] { OpenMembers(); });
     SetMenuTarget(QStringLiteral("N62"), [] { OpenMemberTypes(); });
     SetMenuTarget(QStringLiteral("N83"), [] { ShowCzEdit(); });

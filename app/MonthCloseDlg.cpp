@@ -6,7 +6,7 @@
 #include "Dm.h"
 #include "MainFrm.h"
 #include "PubState.h"
-#include "SessionLock.h"
+#include "SysDbOps.h"
 #include "SysPubUi.h"
 
 #include <QApplication>
@@ -28,19 +28,6 @@ namespace {
 QSqlDatabase acctDb()
 {
     return DmFrm->ADOConnMain;
-}
-
-// Clients of the account set other than this one.
-int otherClients()
-{
-    const QSqlDatabase db = acctDb();
-    if (Dialect::Of(db) == Backend::PostgreSQL)
-        return ScalarOn(db, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(client_addr::text, '') "
-                                           "|| ':' || client_port) FROM pg_stat_activity WHERE "
-                                           "datname = current_database() AND pid <> "
-                                           "pg_backend_pid() AND client_port IS NOT NULL"))
-            .toInt();
-    return std::max(0, SessionFiles::CountSessions(db.databaseName()) - 1);
 }
 
 // The price cells take digits and one decimal point: no sign, no exponent.
@@ -147,7 +134,7 @@ void TSys_MonBeoverfrm::BtentClick()
 
 void TSys_MonBeoverfrm::closeMonth()
 {
-    const int others = otherClients();
+    const int others = sysusers::OtherClients();
     ShowInfo(others > 0
                  ? QStringLiteral("当前数据库有") + QString::number(others) +
                        QStringLiteral("个用户正在连接使用，结账前请确认其他用户已退出本系统！")

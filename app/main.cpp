@@ -1,9 +1,11 @@
 // The client: one copy per user session, the login, then the main window.
+#include "AcctAdmin.h"
 #include "AppLook.h"
 #include "CostCommands.h"
 #include "Dm.h"
 #include "Engine.h"
 #include "GridDesignsAll.h"
+#include "JfCommands.h"
 #include "Login.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     SetOperatorUi(&ui);
     Engine::InstallSqlFunctions();
     InstallCostCommands();
+    InstallJfCommands();
     InstallMemberCardCommands();
     // A restore or shrink lets go of the account set while it runs: the child
     // windows close first (their rows come from the connection), then the
@@ -48,6 +51,8 @@ int main(int argc, char** argv)
     SingleInstance guard;
     if (!EnsureSingleInstance(guard))
         return 0;
+    // Partial files of backups that a killed client or manager left.
+    acctadmin::RemoveDeadBackupParts();
 
     RegisterAllGridDesigns();
     client::InstallBillWindows();

@@ -39,6 +39,7 @@ struct WordTable
     QHash<QString, QStringList> words;
     int longest = 0;
     QStringList faults; // lines whose syllables do not match their word
+    QString last;       // the word of the last sound line, for the order
 };
 
 WordTable parseTable(const char16_t* text)
@@ -59,6 +60,9 @@ WordTable parseTable(const char16_t* text)
             t.faults << line;
             continue;
         }
+        if (!t.last.isEmpty() && word < t.last)
+            t.faults << QStringLiteral("not in order: ") + line;
+        t.last = word;
         t.words.insert(word, parts);
         t.longest = std::max(t.longest, chars);
     }
@@ -88,6 +92,74 @@ const QStringList* matchAt(const WordTable& t, const QList<uint>& text, qsizetyp
             return &*it;
     }
     return nullptr;
+}
+
+const QStringList* wordAt(const WordTable& t, const QList<uint>& text, qsizetype from, qsizetype n)
+{
+    const QString key =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(text.constData() + from), n);
+    const auto it = t.words.constFind(key);
+    return it == t.words.constEnd() ? nullptr : &*it;
+}
+
+bool isHan(char32_t cp)
+{
+    return cp >= 0x3400 && u_hasBinaryProperty(UChar32(cp), UCHAR_IDEOGRAPHIC);
+}
+
+// Suffixes of place names: inside a name they stand alone, so 长沙市长城
+// reads 长沙 / 市 / 长城 and not 长沙 / 市长 / 城.
+bool isPlaceSuffix(char32_t cp)
+{
+    return cp == U'市' || cp == U'县' || cp == U'区' || cp == U'省' || cp == U'镇';
+}
+
+// One piece of a split: `n` characters from `from`, with the syllables of
+// the word when the piece is a word of the table.
+struct Piece
+{
+    qsizetype from = 0, n = 1;
+    const QStringList* word = nullptr;
+};
+
+// Splits the run [begin, end) of Han characters by the longest words of the
+// table, forward and backward, and keeps the split with fewer pieces (the
+// forward one, in reading order, when both have as many).
+std::vector<Piece> splitRun(const WordTable& t, const QList<uint>& text, qsizetype begin,
+                            qsizetype end)
+{
+    // Inside a name a place suffix ends the place before it: no word (市长,
+    // 区长, …) starts with it.
+    auto suffixAlone = [&](qsizetype i) { return i > begin && isPlaceSuffix(char32_t(text[i])); };
+    std::vector<Piece> fwd;
+    for (qsizetype i = begin; i < end;) {
+        Piece p{i, 1, nullptr};
+        if (!suffixAlone(i))
+            for (qsizetype n = std::min<qsizetype>(t.longest, end - i); n >= 1; --n)
+                if (const QStringList* w = wordAt(t, text, i, n)) {
+                    p = {i, n, w};
+                    break;
+                }
+        if (p.n == 1 && !p.word)
+            p.word = wordAt(t, text, i, 1);
+        fwd.push_back(p);
+        i += p.n;
+    }
+    std::vector<Piece> bwd;
+    for (qsizetype j = end; j > begin;) {
+        Piece p{j - 1, 1, wordAt(t, text, j - 1, 1)};
+        for (qsizetype n = std::min<qsizetype>(t.longest, j - begin); n >= 2; --n)
+            if (const QStringList* w = wordAt(t, text, j - n, n)) {
+                if (suffixAlone(j - n))
+                    continue;
+                p = {j - n, n, w};
+                break;
+            }
+        bwd.push_back(p);
+        j = p.from;
+    }
+    std::reverse(bwd.begin(), bwd.end());
+    return fwd.size() <= bwd.size() ? fwd : bwd;
 }
 
 // Lower-case syllable of one character, empty when it has no reading.
@@ -195,19 +267,33 @@ QString GetPy(const QString& text, int flags, int maxLength)
     };
     QString out;
     const QList<uint> cps = text.toUcs4();
-    for (qsizetype i = 0; i < cps.size(); ++i) {
-        const char32_t cp = char32_t(cps[i]);
-        // A surname at the start of a person's name, then words that read
-        // otherwise than their characters alone, longest first.
-        const QStringList* word = nullptr;
-        if (personName && i == 0)
-            word = matchAt(surnameTable(), cps, i);
-        if (!word && cp >= 0x3400)
-            word = matchAt(wordTable(), cps, i);
-        if (word) {
-            for (const QString& syl : *word)
+    qsizetype start = 0;
+    // A surname at the start of a person's name reads as a surname.
+    if (personName)
+        if (const QStringList* sur = matchAt(surnameTable(), cps, 0)) {
+            for (const QString& syl : *sur)
                 put(syl, out);
-            i += word->size() - 1;
+            start = sur->size();
+        }
+    for (qsizetype i = start; i < cps.size(); ++i) {
+        const char32_t cp = char32_t(cps[i]);
+        // A run of Han characters is split into the words of the table;
+        // a character that is no word reads by itself.
+        if (isHan(cp)) {
+            qsizetype end = i + 1;
+            while (end < cps.size() && isHan(char32_t(cps[end])))
+                ++end;
+            for (const Piece& p : splitRun(wordTable(), cps, i, end)) {
+                if (p.word) {
+                    for (const QString& syl : *p.word)
+                        put(syl, out);
+                } else if (const QString s = syllable(char32_t(cps[p.from])); !s.isEmpty()) {
+                    put(s, out);
+                } else if (question) {
+                    out += QLatin1Char('?');
+                }
+            }
+            i = end - 1;
             continue;
         }
         if (cp < 0x80) {
@@ -248,4 +334,34 @@ QString GetPy(const QString& text, int flags, int maxLength)
 QStringList PyTableFaults()
 {
     return wordTable().faults + surnameTable().faults;
+}
+
+bool LooksLikePersonName(const QString& name)
+{
+    const QList<uint> cps = name.trimmed().toUcs4();
+    if (cps.size() < 2 || cps.size() > 4)
+        return false;
+    for (uint c : cps)
+        if (!isHan(char32_t(c)))
+            return false;
+    // Only a surname whose reading differs needs the rule; any other name
+    // reads the same either way.
+    const QStringList* sur = matchAt(surnameTable(), cps, 0);
+    if (!sur)
+        return false;
+    if (cps.size() == 4 && sur->size() < 2)
+        return false;
+    static const QString trade = QStringLiteral(
+        "店行记铺号厂社部馆庄坊堂司斋阁楼所院站场城局园中心业材料器具品货电气车家县市区省镇村");
+    for (qsizetype i = sur->size(); i < cps.size(); ++i)
+        if (trade.contains(QString::fromUcs4(reinterpret_cast<const char32_t*>(&cps[i]), 1)))
+            return false;
+    return true;
+}
+
+QString RecordPy(PyName kind, const QString& name)
+{
+    const bool person =
+        kind == PyName::Person || (kind == PyName::Partner && LooksLikePersonName(name));
+    return GetPy(name, person ? 2 | PyPersonName : 2, 255);
 }

@@ -30,6 +30,9 @@ void AddMasterTables(std::vector<Table>& out)
            "IsAutoPihao f, IsBzqRun f, Bzq i, Bxq i, xsStopDay i, Py s, rem s, custum1 s,"
            "custum2 s, custum3 s, Photo b, Photo2 b, Createdate t, Username s, Isstop f, Sel f",
            "Goodsnum");
+    // Bar codes are looked up one at a time (a scan, the import's check
+    // that a code is not another goods' already).
+    out.back().indexes.push_back(Plain(QStringLiteral("Z_Goods"), "Bar"));
     out.push_back({QStringLiteral("Z_GoodsUnits"),
                    Cols("Autoid id, GoodsId i, Goodsnum c!, Unitstypenum i, Unitstype s,"
                         "Units c!, Fzsf n, Bar c, JhPrice p, xsPrice p, PfPrice p, VipPrice p,"

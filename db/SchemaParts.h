@@ -14,6 +14,8 @@ void AddCoreConfigTables(std::vector<Table>& out);
 void AddCatalogTables(std::vector<Table>& out);
 // The header and line views of the bill kinds that the reports read.
 void AddReportViews(std::vector<View>& out);
+// The member ledger and redemption views of the member reports.
+void AddMemberViews(std::vector<View>& out);
 // Factory rows of master data (tree roots, word kinds and built-in words,
 // the cash account) and of the configuration database (cities).
 // Factory rows of an account set are inserted where missing, so that the

@@ -237,6 +237,7 @@ const std::vector<View>& Views(Db which)
             {QStringLiteral("Q_BillAllList"), allBills()},
         };
         AddReportViews(v);
+        AddMemberViews(v);
         return v;
     }();
     static const std::vector<View> none;

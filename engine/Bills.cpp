@@ -18,6 +18,7 @@
 #include <QDate>
 #include <map>
 #include <optional>
+#include <set>
 #include <type_traits>
 
 namespace Engine {
@@ -228,8 +229,26 @@ int lineOfKey(const std::vector<QSqlRecord>& lines, const StockWording& w, const
 // refused; moving-average goods are refused or, with negative stock
 // allowed, asked about (before the transaction, on the next run) or, in
 // the bills whose wording says so, let pass.
-void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, const Options& o,
-                const Accepted& acc, const StockWording& w, const std::vector<QSqlRecord>& lines)
+// Whether the key had a stock row before the action made one: the texts
+// of a refusal differ for a key that never held stock.
+bool hadStockRow(const QSqlDatabase& db, const Key& k)
+{
+    const int method = GoodsOf(db, k.goods).method;
+    return method == 1 ? !Nums(db,
+                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
+                                              "Cknum = ? AND batchnum = ?"),
+                               {k.goods, k.ck, k.batch.isNull() ? QStringLiteral("") : k.batch})
+                              .empty()
+                       : !Nums(db,
+                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
+                                              "Cknum = ? LIMIT 1"),
+                               {k.goods, k.ck})
+                              .empty();
+}
+
+void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken,
+                const std::set<Key>& noRow, const Options& o, const Accepted& acc,
+                const StockWording& w, const std::vector<QSqlRecord>& lines)
 {
     QStringList questions;
     for (const auto& [k, out] : taken) {
@@ -268,18 +287,23 @@ void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken, cons
                           w.label + QLatin1Char(':') + qty +
                           QStringLiteral("\r\r库存数量不足！系统禁止负库存出库！") + w.tail);
         }
+        const bool missing = noRow.count(k) != 0;
         const QString head = QStringLiteral("商品:") + who;
         if (method == 1) {
             throw Refused(head + QStringLiteral(",批号:") + k.batch + QStringLiteral(",仓库：") +
-                          S(names, "c") + QStringLiteral("; 库存数量：") + Num(before) +
-                          QStringLiteral(",出库数量:") + Num(out) +
+                          S(names, "c") + QStringLiteral("; 库存数量：") +
+                          (missing ? QString() : Num(before)) + QStringLiteral(",出库数量:") +
+                          Num(out) +
                           QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！"));
         }
         const QString facts = head + QStringLiteral("，仓库：") + S(names, "c") +
                               QStringLiteral("; 库存数量：") + Num(before) +
                               QStringLiteral(", 出库数量:") + Num(out) + QStringLiteral("\r\r");
         if (!o.negativeStock)
-            throw Refused(facts + QStringLiteral("库存数量不足！系统禁止负库存出库！"));
+            // The refusal for a key that never held stock opens with a
+            // full-width colon, as the operator has always seen it.
+            throw Refused((missing ? QStringLiteral("商品：") + facts.mid(3) : facts) +
+                          QStringLiteral("库存数量不足！系统禁止负库存出库！"));
         if (!acc.stock)
             questions << facts +
                              QStringLiteral("库存数量不足！是否继续出库，继续出库会造成负库存？！");
@@ -626,6 +650,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                                 {bill.billnum.trimmed()}))
                     .toDate(),
                 PostingKind::Other);
+        Checks::MastersExist(db, bill.header, bill.lines, false);
         Checks::SourceQuantities(db, *t, bill);
         QString number = bill.billnum.trimmed();
         const QString now = ServerTime(db);
@@ -771,6 +796,19 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         QSqlRecord h = readHeader(db, *t, billnum);
         CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        {
+            auto asMap = [](const QSqlRecord& r) {
+                QVariantMap m;
+                for (int i = 0; i < r.count(); ++i)
+                    m.insert(r.fieldName(i), r.value(i));
+                return m;
+            };
+            std::vector<QVariantMap> lineMaps;
+            lineMaps.reserve(lines.size());
+            for (const QSqlRecord& l : lines)
+                lineMaps.push_back(asMap(l));
+            Checks::MastersExist(db, asMap(h), lineMaps, true);
+        }
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         Sources::FillSourceCosts(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
@@ -819,12 +857,15 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             }
             const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
             std::map<Key, double> taken;
+            std::set<Key> noRow;
             for (const auto& [k, net] : keys) {
+                if (net < 0 && !hadStockRow(db, k))
+                    noRow.insert(k);
                 QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
                 C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
                 taken[k] = -net;
             }
-            checkStock(db, taken, o, acc, stockWording(*t, h, false), lines);
+            checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
@@ -1033,12 +1074,15 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         Posting::UnpostBankBill(db, code, billnum);
         updateBalances(db, h);
         std::map<Key, double> taken;
+        std::set<Key> noRow;
         for (const auto& [k, net] : keys) {
+            if (net > 0 && !hadStockRow(db, k))
+                noRow.insert(k);
             C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
             QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
             taken[k] = net;
         }
-        checkStock(db, taken, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
+        checkStock(db, taken, noRow, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
         if (stockFirst)
             checkBlockers(db, *t, h, billnum);
         checkBank(db, paidBack, o, acc);

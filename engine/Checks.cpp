@@ -676,3 +676,82 @@ std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill, bo
 }
 
 } // namespace Engine
+
+// ---------------------------------------------------------------- masters
+
+namespace Engine::Checks {
+
+using namespace Sql;
+
+namespace {
+struct MasterRef
+{
+    const char* column; // in a header or a line
+    const char* table;
+    const char* key;
+    const char* noun; // for the texts that have no text of their own
+};
+// The columns by which bills name master records.
+const MasterRef kMasterRefs[] = {
+    {"Goodsnum", "Z_Goods", "Goodsnum", "商品"},
+    {"GysNum", "Z_Gys", "gysnum", "供应商"},
+    {"KhNum", "Z_Kh", "khnum", "客户"},
+    {"Cknum", "Z_Ck", "cknum", "仓库"},
+    {"Incknum", "Z_Ck", "cknum", "仓库"},
+    {"Ygnum", "Z_Yg", "ygnum", "经手人"},
+    {"Bmnum", "Z_Bm", "bmnum", "部门"},
+    {"Banknum", "Z_Bank", "Banknum", "结算账户"},
+    {"inBanknum", "Z_Bank", "Banknum", "结算账户"},
+};
+} // namespace
+
+void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
+                  const std::vector<QVariantMap>& lines, bool approving)
+{
+    // FOR SHARE on the server: a delete of the row waits until this action
+    // ends; SQLite's single writer serialises the two already.
+    const QString lock = IsPg(db) ? QStringLiteral(" FOR SHARE") : QString();
+    std::map<std::pair<QString, QString>, bool> seen; // table, code: exists
+    auto exists = [&](const MasterRef& m, const QString& code) {
+        const auto k = std::make_pair(QString::fromLatin1(m.table), code.toCaseFolded());
+        auto it = seen.find(k);
+        if (it == seen.end())
+            it = seen.emplace(k, !Nums(db,
+                                       QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                               .arg(QLatin1String(m.table), QLatin1String(m.key)) +
+                                           lock,
+                                       {code})
+                                      .empty())
+                     .first;
+        return it->second;
+    };
+    const QString tail =
+        approving ? QStringLiteral("无法审核！") : QStringLiteral("无法保存单据！");
+    auto refuse = [&](const MasterRef& m, const QString& code, int row) {
+        const QLatin1String col(m.column);
+        if (col == QLatin1String("Goodsnum"))
+            throw Refused(tail + QStringLiteral("\r\r第%1行商品明细无编码或名称！！").arg(row));
+        if (col == QLatin1String("GysNum"))
+            throw Refused(QStringLiteral("必须选择一个供应商！"));
+        if (col == QLatin1String("KhNum"))
+            throw Refused(QStringLiteral("必须选择一个客户！"));
+        throw Refused(QString::fromUtf8(m.noun) + QStringLiteral("“") + code +
+                      QStringLiteral("”已被其他用户删除，") + tail);
+    };
+    for (const MasterRef& m : kMasterRefs) {
+        const QString code = TextOf(header, m.column);
+        if (!code.isEmpty() && !exists(m, code))
+            refuse(m, code, 0);
+    }
+    int row = 0;
+    for (const QVariantMap& l : lines) {
+        ++row;
+        for (const MasterRef& m : kMasterRefs) {
+            const QString code = TextOf(l, m.column);
+            if (!code.isEmpty() && !exists(m, code))
+                refuse(m, code, row);
+        }
+    }
+}
+
+} // namespace Engine::Checks

@@ -30,4 +30,12 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
 // is gone.
 QString MissingSource(const QSqlDatabase& db, int n, const QVariantMap& line);
 
+// Inside the save's or the approval's transaction: every master record the
+// bill names (goods, partner, warehouse, employee, department, account)
+// still exists, and is held so that a delete waits until the action ends.
+// A missing record is refused with the save's text for it ("无法审核！"
+// texts when approving).
+void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
+                  const std::vector<QVariantMap>& lines, bool approving);
+
 } // namespace Engine::Checks

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -157,6 +158,7 @@ QDate businessMonth(const QSqlDatabase& db)
 struct Opening
 {
     double quan = 0, sum = 0, price = 0;
+    bool found = false; // the open month has an opening row for the key
 };
 
 Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& goods,
@@ -175,7 +177,7 @@ Opening readOpening(const QSqlDatabase& db, const QDate& month, const QString& g
     const std::vector<double> v =
         Nums(db, sql + QStringLiteral(" ORDER BY Mons DESC, Autoid DESC LIMIT 1"), b);
     if (!v.empty())
-        o = {v[0], v[1], v[2]};
+        o = {v[0], v[1], v[2], true};
     return o;
 }
 
@@ -365,6 +367,33 @@ void flush(const QSqlDatabase& db, const WriteBack& wb)
         finishAssembly(db, b);
 }
 
+// A return names the out row it came from and takes that row's cost. When
+// it went into another warehouse (or batch), its key is walked apart from
+// the out row's: a changed source cost queues that key, as the receiving
+// side of a transfer is queued.
+void queueReturnsElsewhere(const QSqlDatabase& db, const LRow& r)
+{
+    if (r.outquan <= 0)
+        return;
+    QSqlQuery q = RunQuery(db,
+                           QStringLiteral("SELECT DISTINCT goodsnum, cknum, batchnum FROM "
+                                          "V_GoodsAllList WHERE oldbillnum = ? AND oldRownum = ? "
+                                          "AND billtypenum = 'XSTH' AND IsSetAcc = 0 AND "
+                                          "(cknum <> ? OR batchnum <> ? OR goodsnum <> ?)"),
+                           {r.billnum, r.rownum, r.ck, r.batch, r.goods});
+    std::vector<std::array<QString, 3>> keys;
+    while (q.next())
+        keys.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                        q.value(2).toString()});
+    q.finish();
+    for (const auto& [goods, ck, batch] : keys) {
+        // A moving-average key holds every batch of its warehouse.
+        if (goods == r.goods && ck == r.ck && methodOf(db, goods) != 1)
+            continue;
+        queueCascade(db, goods, ck, batch);
+    }
+}
+
 // Sets the out cost of a ledger row (and its price where price is cost)
 // when it differs from what is stored, and has its bill line follow.
 void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, double lineP,
@@ -387,6 +416,8 @@ void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, doubl
     }
     if (changed || lineAlways)
         WriteBackCost(db, r, lineP, wb);
+    if (changed)
+        queueReturnsElsewhere(db, r);
 }
 
 double sourcePrice(const QSqlDatabase& db, const QHash<QString, double>& walked, const LRow& r,
@@ -425,6 +456,27 @@ void writeStock(const QSqlDatabase& db, const std::vector<LRow>& rows, const Ope
              QStringLiteral("UPDATE V_Stock SET Quantity = ?, Price = ?, Allsum = ? WHERE "
                             "Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
              {R(q, 4), q != 0 ? r6(a / q) : 0.0, r6(a), goods, cknum, batch});
+}
+
+// A key without open ledger rows keeps the quantity and amount an
+// unapproval left on its stock row; only its price can be stale (the last
+// walk set it from rows that are gone). It follows the month's opening row
+// when there is one, else the row's own amount and quantity.
+void settleEmptyKey(const QSqlDatabase& db, const Opening& o, const QString& goods,
+                    const QString& cknum, const QString& batch)
+{
+    const QString where = QStringLiteral(" WHERE Goodsnum = ? AND Cknum = ? AND batchnum = ?");
+    double price = o.price;
+    if (!o.found) {
+        const std::vector<double> v =
+            Nums(db, QStringLiteral("SELECT Quantity, Allsum FROM V_Stock") + where,
+                 {goods, cknum, batch});
+        if (v.empty())
+            return;
+        price = isZero(v[0]) ? 0.0 : r6(v[1] / v[0]);
+    }
+    MustExec(db, QStringLiteral("UPDATE V_Stock SET Price = ?") + where,
+             {r6(price), goods, cknum, batch});
 }
 
 struct Waiting
@@ -517,8 +569,11 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
     const Opening o = readOpening(db, mon, goods, cknum, nullptr);
     std::vector<LRow> rows = readLedger(
         db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND IsSetAcc = 0"), {goods, cknum});
-    if (rows.empty())
+    if (rows.empty()) {
+        if (write)
+            settleEmptyKey(db, o, goods, cknum, QStringLiteral(""));
         return {};
+    }
 
     double q = o.quan, a = o.sum, p = o.price, TI = o.quan, TA = o.sum, CO = 0, CA = 0;
     bool w = false;
@@ -668,8 +723,10 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
     std::vector<LRow> rows = readLedger(
         db, QStringLiteral("WHERE goodsnum = ? AND cknum = ? AND batchnum = ? AND IsSetAcc = 0"),
         {goods, cknum, batch});
-    if (rows.empty())
+    if (rows.empty()) {
+        settleEmptyKey(db, o, goods, cknum, batch);
         return;
+    }
     double q = o.quan, a = o.sum, p = o.price;
     QHash<QString, double> walked;
     WriteBack wb;

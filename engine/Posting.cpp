@@ -1,6 +1,7 @@
 #include "Posting.h"
 
 #include "EngineSql.h"
+#include "MonthClose.h"
 #include "SysPub.h"
 
 namespace Engine::Posting {
@@ -485,6 +486,10 @@ QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRec
     const bool pay = code.startsWith(QLatin1String("CG"));
     const bool back = code.endsWith(QLatin1String("TH"));
     const BillType& gen = *FindBillType(pay ? QStringLiteral("CGFK") : QStringLiteral("XSSK"));
+    // The generated bill is dated today, whatever the source bill's date: it
+    // must not land in a month being closed or already closed.
+    const QString today = now.left(10);
+    CheckPostingPeriod(db, QDate::fromString(today, Qt::ISODate), PostingKind::Approve);
     const QString number = NewBillnumOn(db, QLatin1String(gen.code), QLatin1String(gen.header));
     const double amount = (back ? -1 : 1) * D(h, pay ? "PaySum" : "GetSum");
     static const char* const payTypes[] = {"应付款", "预付款", "预付退款"};
@@ -495,7 +500,6 @@ QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRec
                            (pay ? QStringLiteral("直接付款生成，原单编码：")
                                 : QStringLiteral("直接收款生成，原单编码：")) +
                            S(h, "Billnum");
-    const QString today = now.left(10);
     MustExec(db,
              QStringLiteral("INSERT INTO %1 (Billdate, Billnum, %2, %3, %4, %5, Banknum, Ygnum, "
                             "Bmnum, Czy, IsSh, Entmen, ShDate, Oldbillnum, IsOldBill, Zy, Indate) "

@@ -268,7 +268,7 @@ void TZ_goodsaddfrm::buildFields()
 
     // Behaviour of the fields.
     connect(Goodsname, &QLineEdit::textChanged, this,
-            [this](const QString& t) { py->setText(GetPy(t, 2, 255)); });
+            [this](const QString& t) { py->setText(RecordPy(PyName::Thing, t)); });
     connect(Autonum, &QCheckBox::toggled, this, [this] { applyAutoCode(); });
     connect(Goodsnum, &QLineEdit::textEdited, this, [this](const QString& t) {
         // Typing the automatic prefix switches to the automatic code.

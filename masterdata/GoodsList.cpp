@@ -8,6 +8,7 @@
 #include "GridLayout.h"
 #include "GysForms.h"
 #include "MasterTree.h"
+#include "Oth_PhotoSee.h"
 #include "Oth_inExcel.h"
 #include "PubState.h"
 #include "SysPub.h"
@@ -160,13 +161,8 @@ TZ_Goodsfrm::TZ_Goodsfrm(QWidget* parent)
     connect(ADOQuery1, &QAbstractItemModel::modelReset, this, [this] { updateStatus(); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         const int r = grid->CurrentRecord();
-        // The list leaves the pictures out; whether there is one is asked per row.
-        btPhoto->setEnabled(
-            r >= 0 && ScalarOn(DmFrm->ADOConnMain,
-                               QStringLiteral("SELECT 1 FROM Z_Goods WHERE Autoid=? AND Photo "
-                                              "IS NOT NULL"),
-                               {ADOQuery1->Value(r, QStringLiteral("Autoid"))})
-                          .isValid());
+        // The list holds whether a goods has a picture, not the picture.
+        btPhoto->setEnabled(r >= 0 && ADOQuery1->Value(r, QStringLiteral("HasPhoto")).toInt() != 0);
     });
     connect(btPhoto, &QToolButton::clicked, this, [this] {
         RunAction([this] {
@@ -178,9 +174,10 @@ TZ_Goodsfrm::TZ_Goodsfrm(QWidget* parent)
                          QStringLiteral("SELECT Photo FROM Z_Goods WHERE Autoid=?"),
                          {ADOQuery1->Value(r, QStringLiteral("Autoid"))})
                     .toByteArray();
-            if (QImage::fromData(bytes).isNull())
+            const QImage picture = QImage::fromData(bytes);
+            if (picture.isNull())
                 Refuse(QStringLiteral("图片读取失败！"));
-            // The photo viewer shows it; it belongs to the photo window.
+            ShowPhoto(picture);
         });
     });
     loadTree();
@@ -214,14 +211,7 @@ void TZ_Goodsfrm::ListRows()
 {
     // Pictures stay out of the list: it reads them only when one is shown.
     const SqlWithBinds q = MasterListSql(GoodsKind(), SelectedSortnum(), Qfind->text());
-    QString sql = q.sql;
-    sql.replace(QStringLiteral("SELECT *"),
-                QStringLiteral("SELECT Autoid, Goodsnum, Goodsname, spec, GoodsSortnum, "
-                               "Goodssortname, Units, Bar, fzunits, Minstock, Maxstock, Pinpai, "
-                               "candi, hw, Mrgysnum, Mrgys, Mrcknum, Mrckname, Hstypenum, Hstype, "
-                               "IsLocknumRun, IsAutoPihao, IsBzqRun, Bzq, Bxq, xsStopDay, Py, rem, "
-                               "custum1, custum2, custum3, Createdate, Username, Isstop"));
-    ADOQuery1->Open(sql, q.binds);
+    ADOQuery1->Open(q.sql, q.binds);
     updateStatus();
 }
 
@@ -260,7 +250,7 @@ void TZ_Goodsfrm::onEdit()
         Refuse(QStringLiteral("无商品资料"));
     const int row = qMax(0, grid->CurrentRecord());
     const qint64 id = ADOQuery1->Value(row, QStringLiteral("Autoid")).toLongLong();
-    if (ReadMasterRow(GoodsKind(), id).isEmpty())
+    if (!MasterRowExists(GoodsKind(), id))
         Refuse(GoodsKind().msgGone.arg(
             ADOQuery1->Value(row, QStringLiteral("Goodsname")).toString().trimmed()));
     EditGoods(ADOQuery1, row, EditKind::Edit, objectName(), false, QString());

@@ -448,7 +448,8 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
                 "Mrgys",     "Mrcknum",   "Mrckname",     "IsAutoPihao",   "IsBzqRun", "Bzq",
                 "Bxq",       "xsStopDay", "Py",           "rem",           "custum1",  "custum2",
                 "custum3",   "Photo",     "Photo2"};
-            const QString py = v("py").isValid() ? text("py").left(255) : GetPy(name, 2, 255);
+            const QString py =
+                v("py").isValid() ? text("py").left(255) : RecordPy(PyName::Thing, name);
             Binds b{name,
                     text("spec").trimmed(),
                     sortnum,
@@ -555,7 +556,7 @@ ActionOutcome DeleteGoods(qint64 autoid)
     const MasterKind& k = GoodsKind();
     try {
         RunInTransaction(mainDb(), [&] {
-            const QVariantMap row = ReadMasterRow(k, autoid);
+            const QVariantMap row = LockMasterRow(k, autoid);
             if (row.isEmpty())
                 throw GoodsRefusal{GoodsSaveOutcome::Failed,
                                    QStringLiteral("该商品数据之前已被其他用户修改或删除！\r\r"

@@ -6,6 +6,9 @@
 #include "Syspy.h"
 
 #include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,15 +63,46 @@ const Kind* findKind(const QString& kind)
     return nullptr;
 }
 
-// A day number of a .xlsx sheet (days since 1899-12-30) as a date.
-QString dateValue(const QString& text)
+// A date cell's text as a date: "yyyy-MM-dd" (with or without a time of
+// day after it), the forms the operator types ("20130901", "2013/09/01",
+// "2013年9月1日") or a bare day number of the sheet (days since 1899-12-30).
+// Bound as a date, so every back end stores the same ISO date.
+QDate dateValue(const QString& text)
 {
-    bool ok = false;
-    const double serial = text.toDouble(&ok);
-    if (ok && serial >= 1 && serial < 2958466)
-        return QDate(1899, 12, 30).addDays(qint64(serial)).toString(QStringLiteral("yyyy-MM-dd"));
+    QString t = text.trimmed();
+    static const QRegularExpression dateTime(
+        QStringLiteral("^(\\d{4}-\\d{1,2}-\\d{1,2})[ T]\\d{1,2}:\\d{2}(:\\d{2})?$"));
+    if (const QRegularExpressionMatch m = dateTime.match(t); m.hasMatch())
+        t = m.captured(1);
+    static const QRegularExpression parts(
+        QStringLiteral("^(\\d{4})(?:[-/.年](\\d{1,2})[-/.月](\\d{1,2})日?)$"));
+    if (const QRegularExpressionMatch m = parts.match(t); m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (d.isValid())
+            return d;
+    }
     QString out;
-    return NormDateText(text, out) ? out : QString();
+    if (NormDateText(t, out))
+        return QDate::fromString(out, QStringLiteral("yyyy-M-d"));
+    bool ok = false;
+    const double serial = t.toDouble(&ok);
+    if (ok && serial >= 1 && serial < 2958466)
+        return QDate(1899, 12, 30).addDays(qint64(serial));
+    return {};
+}
+
+// The rows of the sheet below the title row that hold a value, in order:
+// only rows that exist are read, however far apart they are.
+std::vector<int> dataRows(const SheetCells& sheet, int titleRow)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(sheet.cells.size()));
+    for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it)
+        if (const int r = int(*it >> 32); r > titleRow)
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 } // namespace
@@ -166,6 +200,8 @@ QList<std::pair<int, QString>> ReadTitles(const SheetCells& sheet, int startRow,
     return out;
 }
 
+ImportFailed::ImportFailed(const QString& t) : std::runtime_error(t.toStdString()), text(t) {}
+
 ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                          const std::function<void(int, int)>& progress)
 {
@@ -178,14 +214,44 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
     const bool goods = req.kind == QLatin1String("goods");
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const QString today = GetServerDate();
-    const int pyFlags = req.kind == QLatin1String("yg") ? 2 | PyPersonName : 2;
+    const PyName pyName = req.kind == QLatin1String("yg") ? PyName::Person
+                          : req.kind == QLatin1String("kh") || req.kind == QLatin1String("gys")
+                              ? PyName::Partner
+                              : PyName::Thing;
     ImportOutcome out;
 
-    TxGuard tx(db);
-    const int total = std::max(0, sheet.lastRow - req.startRow);
-    for (int row = req.startRow + 1; row <= sheet.lastRow; ++row) {
-        if (progress)
-            progress(row - req.startRow, total);
+    // What the operator is told when the database refuses a row: the sheet
+    // row, the column and value when the database names the column, its
+    // reason, and that the whole import was undone.
+    auto rowFailure = [&](int row, const DbError& e) {
+        const QString reason =
+            e.error.databaseText().isEmpty() ? e.error.text() : e.error.databaseText();
+        QString text = QStringLiteral("Excel导入失败！工作表第%1行的数据无法保存。").arg(row);
+        for (const ImportField& f : ImportMap(req.kind)) {
+            const int col = req.columnOf.value(f.fieldname);
+            static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_]+"));
+            bool named = false;
+            for (auto it = word.globalMatch(reason); it.hasNext() && !named;) {
+                const QString w = it.next().captured();
+                named = w.compare(f.fieldname, Qt::CaseInsensitive) == 0 ||
+                        w.endsWith(QLatin1Char('.') + f.fieldname, Qt::CaseInsensitive);
+            }
+            if (!named)
+                continue;
+            text += QStringLiteral("\r\r列：") + f.Colname;
+            if (col > 0)
+                text += QStringLiteral("，值：") + sheet.cell(row, col).trimmed();
+            break;
+        }
+        return text + QStringLiteral("\r\r原因：") + reason +
+               QStringLiteral("\r\r本次导入已全部撤销，没有导入任何数据！");
+    };
+
+    // Bar codes this sheet has given a goods so far: a later row with the
+    // same code is told apart without asking the database.
+    QHash<QString, QString> sheetBars;
+    // One sheet row: read its values, then add or overwrite its record.
+    auto importRow = [&](int row) {
         // The row's values of the matched fields.
         QList<std::pair<QString, QVariant>> values;
         QString code, name, bar, units;
@@ -212,8 +278,8 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                 else
                     stored = d;
             } else if (f.coltype == QStringLiteral("日期")) {
-                const QString d = dateValue(v);
-                stored = d.isEmpty() ? QVariant() : QVariant(d);
+                const QDate d = dateValue(v);
+                stored = d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
             }
             if (f.fieldname == codeCol)
                 code = v;
@@ -226,10 +292,10 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             values.append({f.fieldname, stored});
         }
         if (blank)
-            continue; // a row with nothing in it is no record
+            return; // a row with nothing in it is no record
         if (missing) {
             ++out.missing;
-            continue;
+            return;
         }
         // A bar code another goods carries already is reported (once the
         // record is written and its code known), not stored.
@@ -237,17 +303,22 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         auto reportBar = [&] {
             if (!droppedBar.isEmpty())
                 out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + droppedBar;
+            if (!bar.isEmpty())
+                sheetBars.insert(bar, code);
         };
         if (goods && !bar.isEmpty()) {
             // An empty code (automatic codes) binds as text, not as NULL.
             const QString own = code.isNull() ? QStringLiteral("") : code;
+            const auto earlier = sheetBars.constFind(bar);
             const bool taken =
-                ScalarOn(
-                    db,
-                    QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                earlier != sheetBars.constEnd()
+                    ? own.isEmpty() || earlier->compare(own, Qt::CaseInsensitive) != 0
+                    : ScalarOn(db,
+                               QStringLiteral(
+                                   "SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
                                    "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
-                    {bar, own, bar, own})
-                    .isValid();
+                               {bar, own, bar, own})
+                          .isValid();
             if (taken) {
                 droppedBar = bar;
                 for (auto& [field, v] : values)
@@ -262,9 +333,9 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                 .isValid();
         if (exists && !req.overwrite) {
             ++out.skipped;
-            continue;
+            return;
         }
-        const QString py = GetPy(name, pyFlags, 255);
+        const QString py = RecordPy(pyName, name);
         if (exists) {
             // Overwrite in place: only the matched columns (and the search
             // code of the name); units stay with their prices and bar codes
@@ -297,7 +368,7 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             reportBar();
             ++out.overwritten;
             ++out.imported;
-            continue;
+            return;
         }
         if (req.autoCode)
             code = NewZlCode(table, codeCol, QString::fromLatin1(kind->prefix));
@@ -363,6 +434,19 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         }
         reportBar();
         ++out.imported;
+    };
+    TxGuard tx(db);
+    const std::vector<int> rows = dataRows(sheet, req.startRow);
+    const int total = int(rows.size());
+    for (int done = 0; done < total; ++done) {
+        const int row = rows[size_t(done)];
+        if (progress)
+            progress(done + 1, total);
+        try {
+            importRow(row);
+        } catch (const DbError& e) {
+            throw ImportFailed(rowFailure(row, e));
+        }
     }
     WriteLog(1, QString::fromUtf8(kind->modname), QStringLiteral("数据导入"),
              QStringLiteral("Excel导入！共导入数据%1条！").arg(out.imported));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 // One importable field of a kind of record: the target column, its name as
@@ -50,8 +51,18 @@ struct ImportOutcome
     QStringList barConflicts; // "code name bar" of goods whose bar code was not stored
 };
 
+// The database refused a row: nothing was imported. The text names the
+// sheet row (and the column and value where the database names the column)
+// and is what the operator is shown.
+struct ImportFailed : std::runtime_error
+{
+    explicit ImportFailed(const QString& t);
+    QString text;
+};
+
 // Imports the sheet's rows below the title row in one transaction on the
-// account set: either every row is in, or none (a DbError leaves nothing).
+// account set: either every row is in, or none (ImportFailed leaves
+// nothing).
 // New records get the kind's fixed values (category "00", …); "覆盖" updates
 // only the matched columns of the existing record and keeps its key,
 // balances, category, units and deactivation. `progress` (done, total) is

@@ -1,10 +1,17 @@
 #include "ImportSheet.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
+#include <cmath>
 #include <freexl.h>
 #include <minizip/unzip.h>
+
+QString SheetDamagedText()
+{
+    return QStringLiteral("无法导入数据！请检查该文件是否为Excel工作簿！");
+}
 
 void SheetCells::set(int row, int col, const QString& text)
 {
@@ -201,17 +208,118 @@ QString runsText(QXmlStreamReader& x, QLatin1String end)
     return text;
 }
 
-// "BC12" to column 55, row 12.
+// The limits of a worksheet of the format: rows 1 to 1,048,576, columns A
+// to XFD (16,384). A reference beyond them is a damaged file.
+constexpr int kMaxRow = 1048576;
+constexpr int kMaxCol = 16384;
+
+// "BC12" to column 55, row 12; false for a reference outside the sheet.
 bool cellRef(QStringView ref, int* row, int* col)
 {
     int c = 0;
     qsizetype i = 0;
-    for (; i < ref.size() && ref[i].isLetter(); ++i)
-        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+    for (; i < ref.size() && i < 4 && ref[i].isLetter(); ++i) {
+        const int letter = ref[i].toUpper().unicode() - 'A' + 1;
+        if (letter < 1 || letter > 26)
+            return false;
+        c = c * 26 + letter;
+    }
+    if (c < 1 || c > kMaxCol)
+        return false;
     bool ok = false;
-    *row = ref.mid(i).toInt(&ok);
+    const qlonglong r = ref.mid(i).toLongLong(&ok);
+    if (!ok || r < 1 || r > kMaxRow)
+        return false;
+    *row = int(r);
     *col = c;
-    return ok && c > 0;
+    return true;
+}
+
+// Whether a number format shows a date or a time: the built-in formats
+// that do, and custom codes with day, year, hour or second parts outside
+// quoted text and bracketed sections.
+struct DateFormat
+{
+    bool date = false, time = false;
+};
+DateFormat formatKind(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
+        (id >= 50 && id <= 58))
+        return {true, id == 22};
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
+        return {false, true};
+    DateFormat f;
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (ch == QLatin1Char('\\')) {
+            ++i;
+            continue;
+        }
+        if (ch == QLatin1Char('['))
+            ++bracket;
+        else if (ch == QLatin1Char(']'))
+            bracket = std::max(0, bracket - 1);
+        else if (!bracket) {
+            const QChar l = ch.toLower();
+            if (l == QLatin1Char('y') || l == QLatin1Char('d'))
+                f.date = true;
+            else if (l == QLatin1Char('h') || l == QLatin1Char('s'))
+                f.time = true;
+        }
+    }
+    return f;
+}
+
+// The date kind of each cell style (the index a cell's "s" names).
+std::vector<DateFormat> cellStyles(const ZipFile& z)
+{
+    QHash<int, QString> custom;
+    std::vector<DateFormat> out;
+    QXmlStreamReader x(z.read(QStringLiteral("xl/styles.xml")));
+    bool inXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement()) {
+            if (x.name() == QLatin1String("numFmt"))
+                custom.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                              x.attributes().value(QLatin1String("formatCode")).toString());
+            else if (x.name() == QLatin1String("cellXfs"))
+                inXfs = true;
+            else if (inXfs && x.name() == QLatin1String("xf")) {
+                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                out.push_back(formatKind(id, custom.value(id)));
+            }
+        } else if (x.isEndElement() && x.name() == QLatin1String("cellXfs")) {
+            inXfs = false;
+        }
+    }
+    return out;
+}
+
+// A day number of the sheet (days since 1899-12-30, the fraction the time
+// of day) as the .xls reader gives it: "yyyy-MM-dd", with " HH:mm:ss" when
+// the format shows a time and there is one, a time alone as "HH:mm:ss".
+QString serialText(double serial, const DateFormat& f)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466)
+        return numberText(serial);
+    const qint64 days = qint64(std::floor(serial));
+    const qint64 secs = qint64(std::llround((serial - double(days)) * 86400.0));
+    const QDateTime at = QDateTime(QDate(1899, 12, 30).addDays(days), QTime(0, 0)).addSecs(secs);
+    if (!f.date)
+        return at.time().toString(QStringLiteral("HH:mm:ss"));
+    if (f.time && secs != 0)
+        return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return at.date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool xlsxSheet(const QString& path, int index, SheetCells* sheet, QString* error)
@@ -229,26 +337,43 @@ bool xlsxSheet(const QString& path, int index, SheetCells* sheet, QString* error
         if (ss.isStartElement() && ss.name() == QLatin1String("si"))
             shared << runsText(ss, QLatin1String("si"));
     }
+    const std::vector<DateFormat> styles = cellStyles(z);
     QXmlStreamReader x(z.read(refs[index].target));
     int nextRow = 1;
     int row = 0, col = 0;
+    auto damaged = [&] {
+        *sheet = SheetCells();
+        *error = SheetDamagedText();
+        return false;
+    };
     while (!x.atEnd()) {
         x.readNext();
         if (!x.isStartElement())
             continue;
         if (x.name() == QLatin1String("row")) {
             bool ok = false;
-            const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok ? r : nextRow;
+            const qlonglong r = x.attributes().value(QLatin1String("r")).toLongLong(&ok);
+            if (ok && (r < 1 || r > kMaxRow))
+                return damaged();
+            row = ok ? int(r) : nextRow;
+            if (row > kMaxRow)
+                return damaged();
             nextRow = row + 1;
             col = 0;
         } else if (x.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = x.attributes();
             int r = row, c = col + 1;
-            if (a.hasAttribute(QLatin1String("r")))
-                cellRef(a.value(QLatin1String("r")), &r, &c);
+            if (a.hasAttribute(QLatin1String("r")) && !cellRef(a.value(QLatin1String("r")), &r, &c))
+                return damaged();
+            if (r < 1 || c > kMaxCol)
+                return damaged();
             col = c;
             const QString type = a.value(QLatin1String("t")).toString();
+            bool okStyle = false;
+            const int style = a.value(QLatin1String("s")).toInt(&okStyle);
+            const DateFormat fmt = okStyle && style >= 0 && size_t(style) < styles.size()
+                                       ? styles[size_t(style)]
+                                       : DateFormat{};
             QString value;
             while (!x.atEnd()) {
                 x.readNext();
@@ -270,7 +395,7 @@ bool xlsxSheet(const QString& path, int index, SheetCells* sheet, QString* error
                 bool ok = false;
                 const double d = value.toDouble(&ok);
                 if (ok)
-                    value = numberText(d);
+                    value = fmt.date || fmt.time ? serialText(d, fmt) : numberText(d);
             }
             sheet->set(r, c, value);
         }

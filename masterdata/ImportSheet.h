@@ -28,7 +28,10 @@ struct SheetCells
 // a reason in `error` when the file cannot be read.
 bool ReadSheetNames(const QString& path, QStringList* names, QString* error);
 // The cells of the sheet at `index` (from 0). Numbers come as their shortest
-// decimal text; dates of .xls files as "yyyy-MM-dd" (date-times with the
-// time), dates of .xlsx files as the sheet's day numbers, which the import
-// turns into dates where the field wants one.
+// decimal text; cells formatted as dates as "yyyy-MM-dd", date-times as
+// "yyyy-MM-dd HH:mm:ss" and times as "HH:mm:ss", from either kind of file.
+// A sheet that names a cell beyond the format's limits (row 1,048,576,
+// column XFD) is refused with SheetDamagedText() in `error`.
 bool ReadSheet(const QString& path, int index, SheetCells* sheet, QString* error);
+// What the operator is told of a workbook that cannot be imported.
+QString SheetDamagedText();

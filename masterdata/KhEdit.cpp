@@ -94,6 +94,9 @@ TZ_khAddfrm::TZ_khAddfrm(EditKind mode, qint64 autoid, const QString& sortnum,
     rows.Span(opening.group);
     rows.Span(stateLabel);
     opening.group->setVisible(!m_started);
+    // Rows a little closer than the style's default, so that the dialog's
+    // least height fits the height it is given.
+    g->setVerticalSpacing(2);
     resize(560, m_started ? 467 : 530);
 
     // Province, prefecture, county from the PC's configuration database.

@@ -166,7 +166,7 @@ void MasterListFrm::onEdit()
         Refuse(m_texts.noRowsEdit);
     const int row = grid->CurrentRecord();
     const qint64 id = currentAutoid();
-    if (ReadMasterRow(m_kind, id).isEmpty())
+    if (!MasterRowExists(m_kind, id))
         Refuse(m_kind.msgGone.arg(currentName()));
     if (editRecord(EditKind::Edit, id)) {
         ListRows();

@@ -1,6 +1,7 @@
 #include "MasterOps.h"
 
 #include "PubState.h"
+#include "Schema.h"
 #include "SortOps.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
@@ -35,9 +36,16 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return false;
 }
 
-QVariantMap readRow(const MasterKind& k, qint64 autoid)
+QVariantMap readRow(const MasterKind& k, qint64 autoid, bool lock = false)
 {
-    QSqlQuery q = RunQuery(mainDb(), QStringLiteral("SELECT * FROM %1 WHERE Autoid=?").arg(k.table),
+    // A row read to be deleted is held: a bill that names the record and
+    // commits meanwhile is seen by the look for its uses, and a bill being
+    // saved with it (which holds the row shared) makes the delete wait.
+    // SQLite's single writer already serialises the two.
+    const bool pg = Dialect::Of(mainDb()) == Backend::PostgreSQL;
+    QSqlQuery q = RunQuery(mainDb(),
+                           QStringLiteral("SELECT * FROM %1 WHERE Autoid=?").arg(k.table) +
+                               (lock && pg ? QStringLiteral(" FOR UPDATE") : QString()),
                            {autoid});
     QVariantMap m;
     if (!q.next())
@@ -46,6 +54,16 @@ QVariantMap readRow(const MasterKind& k, qint64 autoid)
     for (int i = 0; i < rec.count(); ++i)
         m.insert(rec.fieldName(i).toLower(), rec.value(i));
     return m;
+}
+
+// Employees hold a person's name; customers and suppliers may.
+PyName pyNameOf(const MasterKind& k)
+{
+    if (k.table == QLatin1String("Z_Yg"))
+        return PyName::Person;
+    if (k.table == QLatin1String("Z_Kh") || k.table == QLatin1String("Z_Gys"))
+        return PyName::Partner;
+    return PyName::Thing;
 }
 
 QVariant valueOf(const QVariantMap& row, const QString& col)
@@ -204,13 +222,33 @@ const QStringList& KhGrades()
     return g;
 }
 
+QString ListColumns(const QString& table)
+{
+    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
+    if (!t)
+        return QStringLiteral("*");
+    QStringList cols;
+    for (const Schema::Column& c : t->columns)
+        cols << (c.type == Schema::ColType::Blob
+                     ? QStringLiteral("CASE WHEN %1 IS NULL THEN 0 ELSE 1 END AS Has%1").arg(c.name)
+                     : c.name);
+    return cols.join(QStringLiteral(", "));
+}
+
+bool MasterRowExists(const MasterKind& k, qint64 autoid)
+{
+    return ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Autoid=?").arg(k.table),
+                    {autoid})
+        .isValid();
+}
+
 SqlWithBinds MasterListSql(const MasterKind& k, const QString& sortnum, const QString& find,
                            const QString& extraCols, const QString& extraWhere,
                            const Binds& extraBinds, bool withStopped)
 {
     SqlWithBinds r;
-    r.sql = QStringLiteral("SELECT *%1 FROM %2 WHERE %3")
-                .arg(extraCols, k.table,
+    r.sql = QStringLiteral("SELECT %1%2 FROM %3 WHERE %4")
+                .arg(ListColumns(k.table), extraCols, k.table,
                      k.deactivates && !withStopped ? QStringLiteral("isstop=0")
                                                    : QStringLiteral("1=1"));
     if (!k.sortCol.isEmpty() && !IsRootCategory(sortnum)) {
@@ -292,6 +330,11 @@ QVariantMap ReadMasterRow(const MasterKind& k, qint64 autoid)
     return readRow(k, autoid);
 }
 
+QVariantMap LockMasterRow(const MasterKind& k, qint64 autoid)
+{
+    return readRow(k, autoid, true);
+}
+
 SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
 {
     SaveOutcome out;
@@ -341,7 +384,7 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
                 throw Refusal{SaveOutcome::NameTaken, k.msgNameTaken};
 
             QStringList cols{k.nameCol, QStringLiteral("py")};
-            Binds binds{name, GetPy(name, 2, 255)};
+            Binds binds{name, RecordPy(pyNameOf(k), name)};
             for (auto it = r.values.begin(); it != r.values.end(); ++it) {
                 if (started && k.openingCols.contains(it.key(), Qt::CaseInsensitive))
                     continue;
@@ -452,7 +495,7 @@ ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid)
     ActionOutcome out;
     try {
         RunInTransaction(mainDb(), [&] {
-            const QVariantMap row = readRow(k, autoid);
+            const QVariantMap row = readRow(k, autoid, true);
             if (row.isEmpty())
                 throw Refusal{SaveOutcome::Stale, k.msgGone.arg(QString())};
             const QString name = valueOf(row, k.nameCol).toString().trimmed();

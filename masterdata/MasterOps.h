@@ -153,6 +153,13 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum);
 
 // The row's current values, empty when it is gone.
 QVariantMap ReadMasterRow(const MasterKind& k, qint64 autoid);
+// Whether the record is still there, without reading it.
+bool MasterRowExists(const MasterKind& k, qint64 autoid);
+// The columns a list of the table reads: every column but the pictures,
+// and for each picture column X a flag HasX (1 when there is a picture).
+QString ListColumns(const QString& table);
+// The same as ReadMasterRow, holding the row until the transaction ends (a delete's read).
+QVariantMap LockMasterRow(const MasterKind& k, qint64 autoid);
 
 // The WHERE conditions of an advanced search, each value bound.
 class SearchSql

@@ -222,7 +222,7 @@ void TOth_inExcelfrm::LoadFile(const QString& path)
         m_path.clear();
         filename->clear();
         sheetname->clear();
-        Refuse(QStringLiteral("无法导入数据！请检查该文件是否为Excel工作簿！"));
+        Refuse(SheetDamagedText());
     }
     m_path = path;
     m_folder = QFileInfo(path).absolutePath();
@@ -255,7 +255,8 @@ void TOth_inExcelfrm::readcolClick()
     SheetCells sheet;
     QString error;
     if (!ReadSheet(m_path, sheetname->currentIndex() - 1, &sheet, &error))
-        Refuse(QStringLiteral("读取Excel工作表失败！请检查文件"));
+        Refuse(error == SheetDamagedText() ? error
+                                           : QStringLiteral("读取Excel工作表失败！请检查文件"));
     const QString refusal = ImportSheetRefusal(sheet, sheetname->currentText());
     if (!refusal.isEmpty())
         Refuse(refusal);
@@ -285,15 +286,22 @@ void TOth_inExcelfrm::BtaddClick()
     if (!refusal.isEmpty())
         Refuse(refusal);
     ImportOutcome o;
+    QString failure;
     {
         const ProgressGuard guard;
         const QString text = QStringLiteral("正在导入数据，请稍后...");
-        o = ImportRows(m_sheet, req, [&text](int done, int total) {
-            // Often enough to move, seldom enough not to slow a long sheet.
-            if (done == 1 || done == total || done % 50 == 0)
-                ShowProgress(text, done, total);
-        });
+        try {
+            o = ImportRows(m_sheet, req, [&text](int done, int total) {
+                // Often enough to move, seldom enough not to slow a long sheet.
+                if (done == 1 || done == total || done % 50 == 0)
+                    ShowProgress(text, done, total);
+            });
+        } catch (const ImportFailed& f) {
+            failure = f.text;
+        }
     }
+    if (!failure.isEmpty())
+        Refuse(failure);
     ShowInfo(ImportSummary(o, req.overwrite));
     ShowInfo(ImportReminder(m_kind));
     Imported = true;

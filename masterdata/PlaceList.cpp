@@ -270,7 +270,7 @@ void TPlaceListfrm::onEdit()
     if (!ADOQuery1->IsOpen() || ADOQuery1->IsEmpty())
         Refuse(m_spec.msgEditEmpty);
     const qint64 id = currentAutoid();
-    if (ReadMasterRow(*m_spec.kind, id).isEmpty())
+    if (!MasterRowExists(*m_spec.kind, id))
         Refuse(m_spec.kind->msgGone.arg(currentName()));
     const int row = grid->CurrentRecord();
     m_spec.edit(EditKind::Edit, id, false);
@@ -471,7 +471,7 @@ void TZ_Farefrm::onEdit()
     if (ADOQuery1->IsEmpty())
         Refuse(m_spec.msgEditEmpty);
     const qint64 id = currentAutoid();
-    if (ReadMasterRow(FareKind(), id).isEmpty())
+    if (!MasterRowExists(FareKind(), id))
         Refuse(FareKind().msgGone.arg(currentName()));
     const int row = grid->CurrentRecord();
     EditFareItem(EditKind::Edit, id, QString(), QString());

@@ -2,10 +2,13 @@
 
 #include "Dm.h"
 #include "PubState.h"
+#include "SessionLock.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QSqlError>
+
+#include <algorithm>
 
 using namespace acctadmin;
 
@@ -87,7 +90,229 @@ bool mayRestoreOnPg(const QSqlDatabase& db)
         .toBool();
 }
 
+// PostgreSQL: the carry-over creates a database and writes the catalog.
+bool mayCarryOverOnPg(const QSqlDatabase& db, const QSqlDatabase& catalog)
+{
+    return ScalarOn(db, QStringLiteral("SELECT rolsuper OR rolcreatedb FROM pg_roles WHERE "
+                                       "rolname = current_user"))
+               .toBool() &&
+           ScalarOn(catalog, QStringLiteral("SELECT has_table_privilege(?, 'INSERT, UPDATE')"),
+                    {QString::fromLatin1(Schema::CatalogTable).toLower()})
+               .toBool();
+}
+
+// The statements of a group delete: a table of our schema and, for the
+// categories, the condition that keeps the roots.
+struct GroupStatement
+{
+    const char* table;
+    bool keepRoots = false;
+};
+
+std::vector<GroupStatement> statementsOf(ClearGroup g)
+{
+    auto pair = [](const char* head, const char* lines) {
+        return std::vector<GroupStatement>{{head}, {lines}};
+    };
+    switch (g) {
+    case ClearGroup::Goods:
+        return {{"Z_GoodsUnits"}, {"Z_Goods"}};
+    case ClearGroup::GoodsSort:
+        return {{"Z_Sort", true}};
+    case ClearGroup::Kh:
+        return {{"Z_Kh"}};
+    case ClearGroup::Gys:
+        return {{"Z_Gys"}};
+    case ClearGroup::Yg:
+        return {{"Z_Yg"}};
+    case ClearGroup::QcStock:
+        return {{"Oth_FirStockFz"}, {"Oth_FirStock"}};
+    case ClearGroup::QcWt:
+    case ClearGroup::QcSt:
+        return {};
+    case ClearGroup::CGDD:
+        return pair("B_GoodsIndd", "B_GoodsInddList");
+    case ClearGroup::CGRK:
+        return pair("B_GoodsIn", "B_GoodsInList");
+    case ClearGroup::CGTH:
+        return pair("B_GoodsInback", "B_GoodsInbackList");
+    case ClearGroup::STRK:
+        return pair("B_GoodsInst", "B_GoodsInstList");
+    case ClearGroup::XSDD:
+        return pair("B_GoodsOutdd", "B_GoodsOutddList");
+    case ClearGroup::XSCK:
+        return pair("B_GoodsOut", "B_GoodsOutList");
+    case ClearGroup::XSTH:
+        return pair("B_GoodsOutback", "B_GoodsOutbackList");
+    case ClearGroup::WTDX:
+        return pair("B_GoodsOutwt", "B_GoodsOutwtList");
+    case ClearGroup::FKD:
+        return pair("B_Pay", "B_PayList");
+    case ClearGroup::SKD:
+        return pair("B_Get", "B_GetList");
+    case ClearGroup::Stock:
+        return pair("V_Stock", "V_StockFz");
+    case ClearGroup::Unstart: {
+        std::vector<GroupStatement> all;
+        for (ClearGroup b : {ClearGroup::CGDD, ClearGroup::CGRK, ClearGroup::CGTH, ClearGroup::STRK,
+                             ClearGroup::XSDD, ClearGroup::XSCK, ClearGroup::XSTH, ClearGroup::WTDX,
+                             ClearGroup::FKD, ClearGroup::SKD})
+            for (const GroupStatement& s : statementsOf(b))
+                all.push_back(s);
+        for (const char* t : {"B_CkOthIn",     "B_CkOthinList",  "B_CkOthOut",  "B_CkOthOutList",
+                              "B_CkPD",        "B_CkPDList",     "B_Ckdb",      "B_CkdbList",
+                              "B_Cktj",        "B_CktjList",     "B_CkMakeIO",  "B_CkMakeIOList",
+                              "B_Ckzzcx",      "B_CkzzcxList",   "B_zjOthpay",  "B_zjOthpayList",
+                              "B_zjOthGet",    "B_zjOthGetList", "B_zjfare",    "B_zjfareList",
+                              "B_zjdb",        "B_zjbankedit",   "B_zjYFKedit", "B_zjYsKedit",
+                              "B_zjhx",        "B_zjhxList",     "V_Stock",     "V_StockFz",
+                              "V_BankAllList", "V_GoodsAllList"})
+            all.push_back({t});
+        return all;
+    }
+    }
+    return {};
+}
+
 } // namespace
+
+int OtherClients()
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    if (Dialect::Of(db) == Backend::PostgreSQL)
+        return ScalarOn(db, QStringLiteral("SELECT COUNT(DISTINCT COALESCE(client_addr::text, '') "
+                                           "|| ':' || client_port) FROM pg_stat_activity WHERE "
+                                           "datname = current_database() AND pid <> "
+                                           "pg_backend_pid() AND client_port IS NOT NULL"))
+            .toInt();
+    return std::max(0, SessionFiles::CountSessions(db.databaseName()) - 1);
+}
+
+DbOutcome CheckCarryOver(const QString& code, const QString& name, QString* field)
+{
+    auto refuse = [&](const QString& text, const char* f = "") {
+        if (field)
+            *field = QLatin1String(f);
+        return DbOutcome{DbOutcome::Failed, text};
+    };
+    if (PubState.UserMod != 0)
+        return {DbOutcome::NoRight, CarryOverText::NoRight};
+    if (!Conn::IsValidDbName(code.trimmed()))
+        return refuse(CarryOverText::BadCode, "code");
+    if (name.trimmed().isEmpty())
+        return refuse(CarryOverText::NoName, "name");
+    OwnAdmin a;
+    if (!a.open())
+        return {DbOutcome::Failed, a.error};
+    if (a.admin->InCatalog(code.trimmed()) || a.admin->DatabaseExists(code.trimmed(), a.row.DBPath))
+        return refuse(CarryOverText::CodeTaken, "code");
+    if (const int n = OtherClients(); n > 0)
+        return {DbOutcome::InUse, usersText(n, QStringLiteral("请全部用户退出后再执行结转操作！")),
+                n};
+    if (DmFrm->backend() == Backend::PostgreSQL &&
+        !mayCarryOverOnPg(DmFrm->ADOConnMain, a.admin->Catalog()))
+        return {DbOutcome::NoRight, CarryOverText::NoCreateRight};
+    return {};
+}
+
+DbOutcome CarryOverOwn(const QString& code, const QString& name,
+                       const std::function<void(int step)>& step)
+{
+    DbOutcome checked = CheckCarryOver(code, name);
+    if (checked.kind != DbOutcome::Done)
+        return checked;
+    OwnAdmin a;
+    if (!a.open())
+        return {DbOutcome::Failed, a.error};
+    return withOwnSessionClosed(
+        [&]() -> DbOutcome {
+            const OpResult r = a.admin->CarryOver(
+                a.row, {code.trimmed(), name.trimmed(), QDate::currentDate(), step});
+            const QString reason =
+                r.detail.isEmpty() ? QString() : QStringLiteral("\r\r") + r.detail;
+            switch (r.status) {
+            case Status::Ok:
+                return {};
+            case Status::InUse:
+                return {DbOutcome::InUse,
+                        usersText(r.users, QStringLiteral("请全部用户退出后再执行结转操作！")),
+                        r.users};
+            case Status::InvalidName:
+                return {DbOutcome::Failed, CarryOverText::BadCode};
+            case Status::NameInCatalog:
+            case Status::NameOnServer:
+                return {DbOutcome::Failed, CarryOverText::CodeTaken};
+            case Status::NotFound:
+                return {DbOutcome::Failed,
+                        QStringLiteral("账套文件被删除，无法创建新账套！请重新安装程序后再试！") +
+                            reason};
+            case Status::CopyFailed:
+                return {DbOutcome::Failed,
+                        QStringLiteral("账套创建失败！\r\r请重新安装程序，或检查磁盘属性是否设置"
+                                       "为只读！") +
+                            reason};
+            default:
+                return {DbOutcome::Failed,
+                        QStringLiteral("创建账套错误!请重新安装程序！") + reason};
+            }
+        },
+        [](const DbOutcome& o) { return o.kind == DbOutcome::Done; });
+}
+
+DbOutcome RebuildOwn(int level, double* seconds)
+{
+    OwnAdmin a;
+    if (!a.open())
+        return {DbOutcome::Failed, a.error};
+    return withOwnSessionClosed(
+        [&]() -> DbOutcome {
+            const OpResult r = a.admin->Rebuild(a.row, level, seconds);
+            if (r.status == Status::InUse)
+                return {DbOutcome::InUse,
+                        usersText(r.users, QStringLiteral("请全部用户退出后再执行重建操作！")),
+                        r.users};
+            if (!r.ok())
+                return failed(r, QStringLiteral("系统重建失败"));
+            return {};
+        },
+        [](const DbOutcome& o) { return o.kind == DbOutcome::Done; });
+}
+
+DbOutcome ClearGroupsOwn(const std::vector<ClearGroup>& groups)
+{
+    if (const int n = OtherClients(); n > 0)
+        return {DbOutcome::InUse, usersText(n, QStringLiteral("请全部用户退出后再执行重建操作！")),
+                n};
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    try {
+        RunInTransaction(db, [&] {
+            for (ClearGroup g : groups) {
+                for (const GroupStatement& s : statementsOf(g)) {
+                    // Only tables of our own schema, spelt as the schema does.
+                    const Schema::Table* t =
+                        Schema::FindTable(Schema::Db::AccountSet, QLatin1String(s.table));
+                    if (!t)
+                        continue;
+                    if (s.keepRoots)
+                        MustExec(db,
+                                 QStringLiteral("DELETE FROM %1 WHERE Modname = ? AND ismr = 0")
+                                     .arg(t->name),
+                                 {QStringLiteral("GS")});
+                    else
+                        MustExec(db, QStringLiteral("DELETE FROM %1").arg(t->name));
+                }
+                if (g == ClearGroup::Unstart)
+                    MustExec(db,
+                             QStringLiteral("UPDATE Sys_Setup SET IsSysStat = 0, StatDate = NULL "
+                                            "WHERE Autoid = ?"),
+                             {1});
+            }
+        });
+    } catch (const DbError& e) {
+        return {DbOutcome::Failed, QString::fromUtf8(e.what())};
+    }
+    return {};
+}
 
 void SetOwnSession(OwnSession session)
 {
@@ -105,6 +330,11 @@ DbOutcome BackupOwn(const QString& file)
     if (!a.open())
         return {DbOutcome::Failed, a.error};
     const OpResult r = a.admin->Backup(a.row, file);
+    if (r.status == Status::Unrecorded) {
+        // The file is good: say so, and what could not be recorded.
+        RememberBackupFolder(QFileInfo(file).absolutePath());
+        return {DbOutcome::Done, UnrecordedBackupText(file, r.detail)};
+    }
     if (!r.ok())
         return failed(r, QStringLiteral("文件写入错误！"));
     RememberBackupFolder(QFileInfo(file).absolutePath());

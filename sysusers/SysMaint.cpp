@@ -1,4 +1,5 @@
-// The lock screen, the operation log, and backup, restore and shrink.
+// The lock screen, the operation log, backup, restore and shrink, the
+// carry-over and the rebuild.
 #include "SysUserForms.h"
 
 #include "DataSet.h"
@@ -12,9 +13,11 @@
 #include "SysDbOps.h"
 #include "SysPubUi.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -25,7 +28,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -470,8 +475,11 @@ void TSys_Backupfrm::BtentClick()
             MsgBox(MsgButtons::Ok, MsgIcon::Error, o.message, QStringLiteral("错误"));
             return;
         }
-        MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"),
-               QStringLiteral("提示"));
+        if (!o.message.isEmpty())
+            MsgBox(MsgButtons::Ok, MsgIcon::Warning, o.message, QStringLiteral("提示"));
+        else
+            MsgBox(MsgButtons::Ok, MsgIcon::Information, QStringLiteral("数据库备份成功!"),
+                   QStringLiteral("提示"));
         IsOk = 1;
         accept();
     });
@@ -624,4 +632,331 @@ void TSys_DBRepairfrm::FlatSpeedButton1Click()
 void ShowDbRepair(const QString& callerName)
 {
     ExecModal<TSys_DBRepairfrm>(callerName);
+}
+
+// ---------------------------------------------------------------- carry-over
+
+TSys_ZTOverfrm::TSys_ZTOverfrm(QWidget* parent) : TBaseModfrm(parent)
+{
+    setObjectName(QStringLiteral("TSys_ZTOverfrm"));
+    setWindowTitle(QStringLiteral("账套结转"));
+    ModKey = QStringLiteral("ztover");
+    ModName = QStringLiteral("帐套结转");
+    Label1 = tip(this, QStringLiteral("说明：账套结转后，将生成一个新的账套文件，原账套文件\r\r"
+                                      "    将只能查询数据，无法添加或修改数据，新账套将引入\r\r"
+                                      "    原账套的数据作为期初数据。并且结转过程是不可逆的，\r\r"
+                                      "    不能反结转，在结转前请先备份数据库！"));
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = tip(this, QStringLiteral("建议：在年初或年末时结转账套会更好的统计每个年度的数据！"));
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label3 = new QLabel(QStringLiteral("结转日期：") +
+                            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+                        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    NewNum = new QLineEdit(QStringLiteral("New"), this);
+    NewNum->setObjectName(QStringLiteral("NewNum"));
+    NewNum->setMaxLength(63);
+    Newname = new QLineEdit(QStringLiteral("New"), this);
+    Newname->setObjectName(QStringLiteral("Newname"));
+    Btent = button(this, QStringLiteral("帐套结转(&A)"), "Btent");
+    Btclose = button(this, QStringLiteral("取消(&D)"), "Btclose");
+    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("新帐套编码*："), NewNum);
+    form->addRow(QStringLiteral("新帐套名称*："), Newname);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(Label1);
+    top->addWidget(Label2);
+    top->addWidget(Label3);
+    top->addLayout(form);
+    top->addLayout(buttonRow({Btent, Btclose, bthelp}));
+    setMinimumWidth(460);
+    connect(Btent, &QPushButton::clicked, this, &TSys_ZTOverfrm::BtentClick);
+    connect(Btclose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(bthelp, &QPushButton::clicked, this,
+            [] { RunAction([] { OpenHelpTopic(QStringLiteral("htm/账套结转.htm")); }); });
+}
+
+void TSys_ZTOverfrm::BtentClick()
+{
+    RunAction([this] {
+        QString field;
+        const DbOutcome checked = CheckCarryOver(NewNum->text(), Newname->text(), &field);
+        if (checked.kind != DbOutcome::Done) {
+            if (field == QLatin1String("code"))
+                NewNum->setFocus();
+            else if (field == QLatin1String("name"))
+                Newname->setFocus();
+            Refuse(checked.message);
+        }
+        if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
+                       QStringLiteral(" 注意:确定要进行账套结转吗？结转后当前\r\r"
+                                      "   账套只允许查询，无法再录入数据！\r\r"
+                                      "建议：结转前备份账套,结转过程不可逆！")) != 1)
+            return;
+        ShowWait(QStringLiteral("稍后，正在结转..."));
+        const DbOutcome o = CarryOverOwn(NewNum->text(), Newname->text());
+        if (o.kind == DbOutcome::Done) {
+            ShowInfo(CarryOverText::Done);
+            IsOk = 1;
+            endClient();
+        }
+        if (o.kind == DbOutcome::SessionLost) {
+            ShowInfo(o.message);
+            endClient();
+        }
+        Refuse(o.message);
+    });
+}
+
+void ShowZtOver(const QString& callerName)
+{
+    ExecModal<TSys_ZTOverfrm>(callerName);
+}
+
+// ---------------------------------------------------------------- rebuild
+
+namespace {
+QCheckBox* box(QWidget* parent, const QString& text, const char* object)
+{
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(object));
+    return c;
+}
+QRadioButton* radio(QWidget* parent, const QString& text, const char* object)
+{
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(QLatin1String(object));
+    return r;
+}
+// A group box of check boxes in rows of `perRow`, its execute button last.
+QGroupBox* groupOf(QWidget* parent, const QString& title, const QList<QCheckBox*>& boxes,
+                   QPushButton* run, int perRow)
+{
+    auto* g = new QGroupBox(title, parent);
+    auto* grid = new QGridLayout(g);
+    int i = 0;
+    for (QCheckBox* c : boxes) {
+        c->setParent(g);
+        grid->addWidget(c, i / perRow, i % perRow);
+        ++i;
+    }
+    run->setParent(g);
+    grid->addWidget(run, (i + perRow - 1) / perRow, perRow - 1);
+    return g;
+}
+} // namespace
+
+TSys_rebuildfrm::TSys_rebuildfrm(QWidget* parent) : TBaseModfrm(parent)
+{
+    setObjectName(QStringLiteral("TSys_rebuildfrm"));
+    setWindowTitle(QStringLiteral("系统重建"));
+    ModKey = QStringLiteral("sysrebuild");
+    ModName = QStringLiteral("系统重建");
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color:#b00000;"));
+    Label1->setText(QStringLiteral("警告：系统重建会删除当前账套内的数据，请谨慎操作！\n"
+                                   "选择下面相应项进行清除，确认执行前请先备份数据！！！"));
+    rb1 = radio(this, QStringLiteral("清除所有数据（慎用：系统将进入初始状态）。"), "rb1");
+    rb2 = radio(this, QStringLiteral("仅清除全部业务数据，保留基本资料（无商品和往来余额）。"),
+                "rb2");
+    RbQc = radio(this, QStringLiteral("返回期初状态（保留基础资料和期初数据）"), "RbQc");
+    rb3 = radio(this, QStringLiteral("仅清除全部业务数据，保留基本资料（保留商品和往来余额）。"),
+                "rb3");
+    RbAll = radio(this, QStringLiteral("清理全部数据（所有数据清除，返回空帐套）"), "RbAll");
+    auto* radios = new QButtonGroup(this);
+    for (QRadioButton* r : {rb1, rb2, RbQc, rb3, RbAll})
+        radios->addButton(r);
+    // Only the bottom button carries the mnemonic Alt+A: six buttons of one
+    // shortcut would each only take the focus in turn.
+    FlatSpeedButton4 = button(this, QStringLiteral("执行"), "FlatSpeedButton4");
+    FlatSpeedButton5 = button(this, QStringLiteral("执行"), "FlatSpeedButton5");
+
+    cgoods = box(this, QStringLiteral("商品"), "cgoods");
+    cgoodsSort = box(this, QStringLiteral("商品类别"), "cgoodsSort");
+    cKh = box(this, QStringLiteral("客户"), "cKh");
+    cgys = box(this, QStringLiteral("供应商"), "cgys");
+    cYg = box(this, QStringLiteral("员工"), "cYg");
+    FlatSpeedButton1 = button(this, QStringLiteral("执行"), "FlatSpeedButton1");
+    cQcgoods = box(this, QStringLiteral("期初库存"), "cQcgoods");
+    cQcwt = box(this, QStringLiteral("期初委托"), "cQcwt");
+    cQcst = box(this, QStringLiteral("期初受托"), "cQcst");
+    FlatSpeedButton2 = button(this, QStringLiteral("执行"), "FlatSpeedButton2");
+    cCGDD = box(this, QStringLiteral("采购订单"), "cCGDD");
+    cCGRK = box(this, QStringLiteral("采购入库"), "cCGRK");
+    cCGTH = box(this, QStringLiteral("采购退货"), "cCGTH");
+    cSTRK = box(this, QStringLiteral("受托入库"), "cSTRK");
+    cXSDD = box(this, QStringLiteral("销售订单"), "cXSDD");
+    cXSCK = box(this, QStringLiteral("销售出库"), "cXSCK");
+    cXSTH = box(this, QStringLiteral("销售退货"), "cXSTH");
+    cWTDX = box(this, QStringLiteral("委托代销入库"), "cWTDX");
+    cFKD = box(this, QStringLiteral("付款单"), "cFKD");
+    cSKD = box(this, QStringLiteral("收款单"), "cSKD");
+    stock = box(this, QStringLiteral("库存"), "stock");
+    fqy = box(this, QStringLiteral("清除业务和库存反启用"), "fqy");
+    FlatSpeedButton3 = button(this, QStringLiteral("执行"), "FlatSpeedButton3");
+    fpb1 = new QProgressBar(this);
+    fpb1->setObjectName(QStringLiteral("fpb1"));
+    fpb1->hide();
+    Btent = button(this, QStringLiteral("执行(&A)"), "Btent");
+    Btclose = button(this, QStringLiteral("退出(&X)"), "Btclose");
+    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(Label1);
+    for (QRadioButton* r : {rb1, rb2, RbQc})
+        top->addWidget(r);
+    auto* row3 = new QHBoxLayout;
+    row3->addWidget(rb3, 1);
+    row3->addWidget(FlatSpeedButton4);
+    top->addLayout(row3);
+    auto* rowAll = new QHBoxLayout;
+    rowAll->addWidget(RbAll, 1);
+    rowAll->addWidget(FlatSpeedButton5);
+    top->addLayout(rowAll);
+    top->addWidget(groupOf(this, QStringLiteral("资料清除"), {cgoods, cgoodsSort, cKh, cgys, cYg},
+                           FlatSpeedButton1, 5));
+    top->addWidget(
+        groupOf(this, QStringLiteral("期初清除"), {cQcgoods, cQcwt, cQcst}, FlatSpeedButton2, 3));
+    top->addWidget(
+        groupOf(this, QStringLiteral("单据清除"),
+                {cCGDD, cCGRK, cCGTH, cSTRK, cXSDD, cXSCK, cXSTH, cWTDX, cFKD, cSKD, stock, fqy},
+                FlatSpeedButton3, 4));
+    top->addWidget(fpb1);
+    top->addLayout(buttonRow({Btent, Btclose, bthelp}));
+    setMinimumWidth(560);
+    connect(FlatSpeedButton1, &QPushButton::clicked, this, &TSys_rebuildfrm::FlatSpeedButton1Click);
+    connect(FlatSpeedButton2, &QPushButton::clicked, this, &TSys_rebuildfrm::FlatSpeedButton2Click);
+    connect(FlatSpeedButton3, &QPushButton::clicked, this, &TSys_rebuildfrm::FlatSpeedButton3Click);
+    connect(FlatSpeedButton4, &QPushButton::clicked, this, &TSys_rebuildfrm::FlatSpeedButton4Click);
+    connect(FlatSpeedButton5, &QPushButton::clicked, this, &TSys_rebuildfrm::FlatSpeedButton5Click);
+    connect(Btent, &QPushButton::clicked, this, &TSys_rebuildfrm::BtentClick);
+    connect(Btclose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+namespace {
+// The ticked groups in the dialog's order.
+std::vector<ClearGroup> ticked(std::initializer_list<std::pair<QCheckBox*, ClearGroup>> boxes)
+{
+    std::vector<ClearGroup> out;
+    for (const auto& [c, g] : boxes)
+        if (c->isChecked())
+            out.push_back(g);
+    return out;
+}
+void clearGroups(const std::vector<ClearGroup>& groups)
+{
+    if (groups.empty())
+        return;
+    const DbOutcome o = ClearGroupsOwn(groups);
+    if (o.kind != DbOutcome::Done)
+        Refuse(o.message);
+}
+} // namespace
+
+void TSys_rebuildfrm::FlatSpeedButton1Click()
+{
+    RunAction([this] {
+        clearGroups(ticked({{cgoods, ClearGroup::Goods},
+                            {cgoodsSort, ClearGroup::GoodsSort},
+                            {cKh, ClearGroup::Kh},
+                            {cgys, ClearGroup::Gys},
+                            {cYg, ClearGroup::Yg}}));
+    });
+}
+
+void TSys_rebuildfrm::FlatSpeedButton2Click()
+{
+    RunAction([this] {
+        clearGroups(ticked({{cQcgoods, ClearGroup::QcStock},
+                            {cQcwt, ClearGroup::QcWt},
+                            {cQcst, ClearGroup::QcSt}}));
+    });
+}
+
+void TSys_rebuildfrm::FlatSpeedButton3Click()
+{
+    RunAction([this] {
+        std::vector<ClearGroup> groups = ticked({{cCGDD, ClearGroup::CGDD},
+                                                 {cCGRK, ClearGroup::CGRK},
+                                                 {cCGTH, ClearGroup::CGTH},
+                                                 {cSTRK, ClearGroup::STRK},
+                                                 {cXSDD, ClearGroup::XSDD},
+                                                 {cXSCK, ClearGroup::XSCK},
+                                                 {cXSTH, ClearGroup::XSTH},
+                                                 {cWTDX, ClearGroup::WTDX},
+                                                 {cFKD, ClearGroup::FKD},
+                                                 {cSKD, ClearGroup::SKD},
+                                                 {stock, ClearGroup::Stock},
+                                                 {fqy, ClearGroup::Unstart}});
+        clearGroups(groups);
+        if (fqy->isChecked()) {
+            // The set is back in its opening phase: every part of the
+            // client reads that state at the next login.
+            ShowInfo(QStringLiteral("完成，请重新登录软件！"));
+            IsOk = 1;
+            endClient();
+        }
+    });
+}
+
+void TSys_rebuildfrm::rebuild(int level, const QString& question)
+{
+    if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel, question) != 1)
+        return;
+    fpb1->setRange(0, 0);
+    fpb1->show();
+    ShowWait(QStringLiteral("正在清理数据，请稍后...."));
+    double seconds = 0;
+    const DbOutcome o = RebuildOwn(level, &seconds);
+    fpb1->hide();
+    if (o.kind == DbOutcome::SessionLost) {
+        ShowInfo(o.message);
+        endClient();
+    }
+    if (o.kind != DbOutcome::Done)
+        Refuse(o.message);
+    ShowInfo(level == acctadmin::ClearAll
+                 ? QStringLiteral("清理完成，用时:") + QString::number(seconds) +
+                       QStringLiteral("秒！！！")
+                 : QStringLiteral("清理完成，请重新登录！！！"));
+    IsOk = 1;
+    endClient();
+}
+
+void TSys_rebuildfrm::FlatSpeedButton4Click()
+{
+    RunAction([this] {
+        if (rb3->isChecked())
+            rebuild(acctadmin::KeepMasterAndOpening,
+                    QStringLiteral("警告：您将清除业务资料，保留基本资料，确认？"));
+    });
+}
+
+void TSys_rebuildfrm::FlatSpeedButton5Click()
+{
+    RunAction([this] {
+        if (RbAll->isChecked())
+            rebuild(acctadmin::ClearAll, QStringLiteral("警告：您将清除所有资料，确认？"));
+    });
+}
+
+void TSys_rebuildfrm::BtentClick()
+{
+    RunAction([this] {
+        if (rb1->isChecked())
+            rebuild(acctadmin::ClearAll, QStringLiteral("警告：您将清除所有资料，确认？"));
+        else if (rb2->isChecked())
+            rebuild(acctadmin::KeepMaster,
+                    QStringLiteral("警告：您将清除业务资料，保留基本资料，确认？"));
+        else if (RbQc->isChecked())
+            rebuild(acctadmin::KeepMasterAndOpening,
+                    QStringLiteral("警告：您将清除业务资料，保留基本资料，确认？"));
+    });
+}
+
+void ShowSysRebuild(const QString& callerName)
+{
+    ExecModal<TSys_rebuildfrm>(callerName);
 }

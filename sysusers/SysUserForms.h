@@ -244,3 +244,64 @@ public:
     void FlatSpeedButton1Click();
 };
 void ShowDbRepair(const QString& callerName);
+
+// ---------------------------------------------------------------- carry-over
+
+class TSys_ZTOverfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TSys_ZTOverfrm(QWidget* parent = nullptr);
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;     // "结转日期：" and the PC's date
+    QLineEdit* NewNum;  // "新帐套编码*："
+    QLineEdit* Newname; // "新帐套名称*："
+    QPushButton* Btent; // "帐套结转(&A)"
+    QPushButton* Btclose;
+    QPushButton* bthelp;
+    void BtentClick();
+};
+void ShowZtOver(const QString& callerName);
+
+// ---------------------------------------------------------------- rebuild
+
+class QProgressBar;
+class QRadioButton;
+
+class TSys_rebuildfrm : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    explicit TSys_rebuildfrm(QWidget* parent = nullptr);
+    QLabel* Label1;
+    QRadioButton* rb1;             // everything, as RbAll
+    QRadioButton* rb2;             // business data and opening data (level 2)
+    QRadioButton* RbQc;            // back to the opening state, as rb3
+    QRadioButton* rb3;             // business data only (level 1)
+    QRadioButton* RbAll;           // everything (level 3)
+    QPushButton* FlatSpeedButton4; // beside rb3
+    QPushButton* FlatSpeedButton5; // beside RbAll
+    QCheckBox *cgoods, *cgoodsSort, *cKh, *cgys, *cYg;
+    QPushButton* FlatSpeedButton1;
+    QCheckBox *cQcgoods, *cQcwt, *cQcst;
+    QPushButton* FlatSpeedButton2;
+    QCheckBox *cCGDD, *cCGRK, *cCGTH, *cSTRK, *cXSDD, *cXSCK, *cXSTH, *cWTDX, *cFKD, *cSKD, *stock,
+        *fqy;
+    QPushButton* FlatSpeedButton3;
+    QProgressBar* fpb1;
+    QPushButton* Btent; // "执行(&A)"
+    QPushButton* Btclose;
+    QPushButton* bthelp; // no action
+    void FlatSpeedButton1Click();
+    void FlatSpeedButton2Click();
+    void FlatSpeedButton3Click();
+    void FlatSpeedButton4Click();
+    void FlatSpeedButton5Click();
+    void BtentClick();
+
+private:
+    // The list-driven rebuild of a level with its confirmation and outcome.
+    void rebuild(int level, const QString& question);
+};
+void ShowSysRebuild(const QString& callerName);

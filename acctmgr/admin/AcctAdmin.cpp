@@ -170,6 +170,38 @@ bool schemaHas(const LevelStatement& s)
 
 // ---------------------------------------------------------------- helpers
 
+double EmptyListedTables(const QSqlDatabase& db, int level)
+{
+    QStringList listed;
+    if (Dialect::TableExists(db, QStringLiteral("Sys_Table"))) {
+        QSqlQuery q =
+            level == ClearAll
+                ? RunQuery(db, QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Cj2 = 1 "
+                                              "ORDER BY Autoid"))
+                : RunQuery(db,
+                           QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Modtype = ? "
+                                          "AND Cj1 = 1 ORDER BY Autoid"),
+                           {QStringLiteral("T")});
+        while (q.next())
+            listed << q.value(0).toString();
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& name : listed)
+        EmptyTable(db, name);
+    return timer.elapsed() / 1000.0;
+}
+
+bool EmptyTable(const QSqlDatabase& db, const QString& name)
+{
+    const Schema::Table* t = knownTable(name);
+    if (!t || !Dialect::TableExists(db, t->name))
+        return false;
+    MustExec(db, QStringLiteral("DELETE FROM %1").arg(t->name));
+    reseed(db, *t);
+    return true;
+}
+
 QString CompanyOf(const QSqlDatabase& db, const QString& unknown)
 {
     std::optional<QSqlQuery> q =
@@ -297,6 +329,21 @@ QString ProposedBackupName(const QString& acctName, const QDate& day, bool befor
 QString BackupFileName(const QString& folder, const QString& backupName)
 {
     return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
+}
+
+void RemoveDeadBackupParts()
+{
+    RemoveDeadWorkFiles(Paths::BackupDir());
+    const QString last = LastBackupFolder();
+    if (!last.isEmpty() && QDir(last) != QDir(Paths::BackupDir()))
+        RemoveDeadWorkFiles(last);
+}
+
+QString UnrecordedBackupText(const QString& file, const QString& reason)
+{
+    return QStringLiteral("数据库备份成功，备份文件已写入：%1\r\r但帐套登记表中的最近备份日期"
+                          "无法更新，原因：%2")
+        .arg(QDir::toNativeSeparators(file), reason);
 }
 
 QString LastBackupFolder()
@@ -536,7 +583,7 @@ OpResult AcctAdmin::SaveProperties(int autoid, const QString& acctName, const Co
 
 // Enters a row in one transaction: the name is checked again and Indexnum
 // taken under the numbering lock, so two managers never share either.
-static OpResult insertRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool numbered,
+OpResult InsertCatalogRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool numbered,
                           int* autoid)
 {
     try {
@@ -570,17 +617,25 @@ static OpResult insertRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool
 
 // ---------------------------------------------------------------- create, register
 
+OpResult CheckNewName(const AcctAdmin& admin, const QString& dbname, const QString& folder)
+{
+    if (!Conn::IsValidDbName(dbname))
+        return OpResult::Fail(Status::InvalidName);
+    if (admin.InCatalog(dbname))
+        return OpResult::Fail(Status::NameInCatalog);
+    if (admin.DatabaseExists(dbname, folder))
+        return OpResult::Fail(Status::NameOnServer);
+    return {};
+}
+
 OpResult AcctAdmin::Create(const NewAccountSet& req, int* autoid)
 {
     const QString dbname = req.Dbname.trimmed();
     const QString folder = backend() == Backend::SQLite ? req.Folder.trimmed() : QString();
-    if (!Conn::IsValidDbName(dbname))
-        return OpResult::Fail(Status::InvalidName);
-    if (InCatalog(dbname))
-        return OpResult::Fail(Status::NameInCatalog);
-    if (DatabaseExists(dbname, folder))
-        return OpResult::Fail(Status::NameOnServer);
-    OpResult r = EnsureTemplate(req.kind);
+    OpResult r = CheckNewName(*this, dbname, folder);
+    if (!r.ok())
+        return r;
+    r = EnsureTemplate(req.kind);
     if (!r.ok())
         return r;
     if (backend() == Backend::SQLite && !folder.isEmpty() && !QFileInfo(folder).isDir())
@@ -601,7 +656,7 @@ OpResult AcctAdmin::Create(const NewAccountSet& req, int* autoid)
     row.InDate = today();
     r = Stamp(dbname, folder, req.company, true, &row.Version);
     if (r.ok())
-        r = insertRow(Catalog(), row, true, autoid);
+        r = InsertCatalogRow(Catalog(), row, true, autoid);
     if (!r.ok()) {
         // Nothing half-made stays behind: the new database goes again.
         QString ignored;
@@ -633,7 +688,7 @@ OpResult AcctAdmin::Register(const QString& dbname, const QString& acctName, con
         r = Stamp(name, QString(), c, true, &row.Version);
     if (!r.ok())
         return r;
-    return insertRow(Catalog(), row, false, autoid);
+    return InsertCatalogRow(Catalog(), row, false, autoid);
 }
 
 // ---------------------------------------------------------------- delete
@@ -683,11 +738,13 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
             r.status = Status::Failed;
         return r;
     }
+    QSqlError why;
     if (row.Autoid > 0 &&
         !ExecSqlOn(Catalog(),
                    QStringLiteral("UPDATE %1 SET lastBackup = ? WHERE Autoid = ?").arg(kCatalog),
-                   {today(), row.Autoid}))
-        return OpResult::Fail(Status::Failed, Catalog().lastError().text());
+                   {today(), row.Autoid}, nullptr, &why))
+        return OpResult::Fail(Status::Unrecorded,
+                              why.databaseText().isEmpty() ? why.text() : why.databaseText());
     return {};
 }
 
@@ -838,29 +895,7 @@ OpResult AcctAdmin::clearLevel(const Schema::AcctRow& row, int level, double* se
     const QSqlDatabase db = conn.db();
     try {
         TxGuard tx(db);
-        QStringList listed;
-        if (Dialect::TableExists(db, QStringLiteral("Sys_Table"))) {
-            QSqlQuery q =
-                level == ClearAll
-                    ? RunQuery(db, QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Cj2 = 1 "
-                                                  "ORDER BY Autoid"))
-                    : RunQuery(db,
-                               QStringLiteral("SELECT Tabname FROM Sys_Table WHERE Modtype = ? "
-                                              "AND Cj1 = 1 ORDER BY Autoid"),
-                               {QStringLiteral("T")});
-            while (q.next())
-                listed << q.value(0).toString();
-        }
-        QElapsedTimer timer;
-        timer.start();
-        for (const QString& name : listed) {
-            const Schema::Table* t = knownTable(name);
-            if (!t || !Dialect::TableExists(db, t->name))
-                continue;
-            MustExec(db, QStringLiteral("DELETE FROM %1").arg(t->name));
-            reseed(db, *t);
-        }
-        const double spent = timer.elapsed() / 1000.0;
+        const double spent = EmptyListedTables(db, level);
         for (const LevelStatement& s : levelStatements(level)) {
             if (schemaHas(s) && Dialect::TableExists(db, QString::fromLatin1(s.table)))
                 MustExec(db, QString::fromLatin1(s.sql), s.binds);

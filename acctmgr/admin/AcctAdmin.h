@@ -35,6 +35,8 @@ enum class Status {
     Declined,        // the operator kept the account set as it was
     Newer,           // the account set's schema is newer than this program's
     UpgradeFailed,   // the schema upgrade was refused or failed; nothing changed
+    Unrecorded,      // backup: the file is complete, but the catalog's date of
+                     // the last backup could not be written (`detail`: why)
     Failed,          // anything else; `detail` says why
 };
 
@@ -79,6 +81,19 @@ enum RebuildLevel {
     KeepMaster = 2,           // business data and opening balances
     ClearAll = 3,             // everything but Admin, built-in categories, account 0001
 };
+
+// A carry-over: the new account set's code and name, the carry-over day
+// (its month becomes the new set's start month), and a callback told each
+// step done (1 to CarryOverSteps). An exception thrown from the callback
+// ends the carry-over as a failure, with nothing of the new set left.
+struct CarryOverRequest
+{
+    QString Dbname;
+    QString AcctName;
+    QDate day;
+    std::function<void(int step)> step;
+};
+inline constexpr int CarryOverSteps = 5;
 
 class AcctAdmin
 {
@@ -149,6 +164,18 @@ public:
     // others are connected. `seconds`: the time spent clearing the listed
     // tables.
     OpResult Rebuild(const Schema::AcctRow& row, int level, double* seconds = nullptr);
+    // Starts a new account set from `row`'s closing stock and balances and
+    // marks `row` carried over ("已结转"). Refused with InUse while others
+    // are connected (kept out meanwhile). The new set is a copy of the old
+    // one whose business data, ledgers and log are emptied, whose opening
+    // stock is the old stock on hand and whose openings of suppliers,
+    // customers and accounts are their running balances, started for the
+    // month of `req.day`. Any failure removes the new set and its catalog
+    // row and leaves the old set as it was. Statuses: InvalidName,
+    // NameInCatalog, NameOnServer, InUse, NotFound (the old set's data is
+    // gone), CopyFailed (the new set could not be made), Failed.
+    OpResult CarryOver(const Schema::AcctRow& row, const CarryOverRequest& req,
+                       int* newAutoid = nullptr);
     // Brings an account set made by an earlier build to this program's
     // schema (Schema::UpgradeAccountSet): refused with InUse while others
     // are connected; on the embedded back end a backup
@@ -227,5 +254,12 @@ QString ProposedBackupName(const QString& acctName, const QDate& day, bool befor
 // backup folder beside the data, made when missing.
 QString LastBackupFolder();
 void RememberBackupFolder(const QString& folder);
+// Removes the hidden partial files of backups whose program was killed
+// from the default backup folder and the last one used; both programs do
+// so when they start.
+void RemoveDeadBackupParts();
+// What the operator is told of a backup whose file is complete while the
+// catalog kept the old date of the last backup.
+QString UnrecordedBackupText(const QString& file, const QString& reason);
 
 } // namespace acctadmin

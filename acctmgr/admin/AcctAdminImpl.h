@@ -16,6 +16,24 @@ namespace acctadmin {
 // `unknown` when it cannot be read.
 QString CompanyOf(const QSqlDatabase& db, const QString& unknown = {});
 
+// Empties the tables the account set's catalogue lists for a rebuild
+// level (Cj1, or Cj2 for ClearAll), each only when it is a table of our own
+// schema, with its identity set back; inside the caller's transaction.
+// Returns the seconds spent.
+double EmptyListedTables(const QSqlDatabase& db, int level);
+// Empties one table of our own schema (named as the schema or a catalogue
+// spells it) and sets its identity back; false when there is no such table.
+bool EmptyTable(const QSqlDatabase& db, const QString& name);
+
+// Whether `dbname` can name a new account set: a valid name, in no catalog
+// row and on no database (or file in `folder`).
+OpResult CheckNewName(const AcctAdmin& admin, const QString& dbname, const QString& folder);
+
+// Enters a catalog row in one transaction, the name checked again and
+// Indexnum taken (`numbered`) under the numbering lock.
+OpResult InsertCatalogRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool numbered,
+                          int* autoid);
+
 // Tag of a temporary file: "<process id>-<8 hex>", so that a file whose
 // process is gone can be told from one that is being written.
 QString WorkTag();

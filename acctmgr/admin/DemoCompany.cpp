@@ -3,6 +3,7 @@
 #include "AcctState.h"
 #include "Cost.h"
 #include "Dm.h"
+#include "MemberOps.h"
 #include "OpenItems.h"
 #include "Syspy.h"
 
@@ -266,7 +267,7 @@ void addMaster(std::vector<Statement>& out, const QDate& month)
         out.push_back({QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, py, bmnum, bmname, sex, "
                                       "zhiwu, Phone, Workday, createDate, CreateCzy, isstop, Sel) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)"),
-                       {QLatin1String(y.num), name, GetPy(name, 2 | PyPersonName, 255),
+                       {QLatin1String(y.num), name, RecordPy(PyName::Person, name),
                         QLatin1String(kBm[y.bm].num), QString::fromUtf8(kBm[y.bm].name),
                         QString::fromUtf8(y.sex), QString::fromUtf8(y.zhiwu),
                         QLatin1String(y.phone), month.addYears(-2), created, kUser}});
@@ -298,7 +299,7 @@ void addMaster(std::vector<Statement>& out, const QDate& month)
                             "lxman, tel, Address, xysum, JsDay, Qcyf, Qcyuf, QcGysBal, "
                             "Createdate, CreateCzy, isstop, Sel) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
                             "0, 30, ?, ?, ?, ?, ?, 0, 0)"),
-             {QLatin1String(s.num), name, GetPy(name, 2, 255), sort,
+             {QLatin1String(s.num), name, RecordPy(PyName::Partner, name), sort,
               sortName(kGysSorts, std::size(kGysSorts), sort), QString::fromUtf8(s.lxman),
               QLatin1String(s.tel), QString::fromUtf8(s.address), s.qcyf, s.qcyuf, s.qcyf - s.qcyuf,
               created, kUser}});
@@ -311,7 +312,7 @@ void addMaster(std::vector<Statement>& out, const QDate& month)
                             "Gradenum, Grade, lxman, tel, address, xysum, JsDay, Qcys, Qcyus, "
                             "Qckhbal, Createdate, CreateCzy, isstop, Sel) VALUES (?, ?, ?, ?, ?, "
                             "?, ?, ?, ?, ?, 0, 30, ?, ?, ?, ?, ?, 0, 0)"),
-             {QLatin1String(k.num), name, GetPy(name, 2, 255), sort,
+             {QLatin1String(k.num), name, RecordPy(PyName::Partner, name), sort,
               sortName(kKhSorts, std::size(kKhSorts), sort), k.grade,
               QString::fromUtf8(kGrades[k.grade]), QString::fromUtf8(k.lxman), QLatin1String(k.tel),
               QString::fromUtf8(k.address), k.qcys, k.qcyus, k.qcys - k.qcyus, created, kUser}});
@@ -960,6 +961,129 @@ bool fillCycle(const QSqlDatabase& db, const std::vector<CycleBill>& cycle,
     return true;
 }
 
+// The members, after the month and its cycle: two card types, five cards
+// (two holding stored value, three linked to the shop's customers), member
+// deliveries in the shop, one paid from its card's stored value, and a
+// return refunded to that card, all through the member library and the
+// engine as the windows make them.
+void memberStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor& who, QString& why)
+{
+    const QString user = who.user;
+    auto need = [&](const Engine::Outcome& o, const QString& what) {
+        if (!o.ok && why.isEmpty())
+            why = what + QStringLiteral(": ") + o.message;
+        return o.ok;
+    };
+    const QVariantMap gold{{QStringLiteral("Membertype"), QStringLiteral("金卡")},
+                           {QStringLiteral("IsJf"), 1},
+                           {QStringLiteral("IsJfcs"), 1},
+                           {QStringLiteral("JFCSFen"), 5}};
+    const QVariantMap stored{{QStringLiteral("Membertype"), QStringLiteral("储值卡")},
+                             {QStringLiteral("IsCZ"), 1},
+                             {QStringLiteral("IsCZZS"), 1},
+                             {QStringLiteral("IsJf"), 1},
+                             {QStringLiteral("IsJfcs"), 1},
+                             {QStringLiteral("JFCSFen"), 2}};
+    Engine::Outcome t = ::Members::SaveCardType(db, gold, {}, {}, user);
+    if (!need(t, QStringLiteral("金卡")))
+        return;
+    const int goldId = t.billnum.toInt();
+    t = ::Members::SaveCardType(db, stored, {{500, 50, QStringLiteral("充500送50")}}, {}, user);
+    if (!need(t, QStringLiteral("储值卡")))
+        return;
+    const int storedId = t.billnum.toInt();
+    struct CardDef
+    {
+        const char* card;
+        const char* name;
+        const char* sex;
+        const char* phone;
+        int kh; // index of the linked customer, -1 for none
+        bool stored;
+        double received;
+        const char* password;
+    };
+    const CardDef cards[] = {
+        {"HY0001", "赵敏", "女", "13601010001", 2, true, 500, "1234"},
+        {"HY0002", "孙强", "男", "13601010002", 3, true, 200, ""},
+        {"HY0003", "周婷", "女", "13601010003", 1, false, 0, ""},
+        {"HY0004", "吴磊", "男", "13601010004", -1, false, 0, ""},
+        {"HY0005", "郑丽", "女", "13601010005", -1, true, 100, ""},
+    };
+    for (const CardDef& c : cards) {
+        QVariantMap card{{QStringLiteral("Cardnum"), QLatin1String(c.card)},
+                         {QStringLiteral("Membertypenum"), c.stored ? storedId : goldId},
+                         {QStringLiteral("Hyname"), QString::fromUtf8(c.name)},
+                         {QStringLiteral("sex"), QString::fromUtf8(c.sex)},
+                         {QStringLiteral("Phone"), QLatin1String(c.phone)},
+                         {QStringLiteral("Py"), GetPy(QString::fromUtf8(c.name))}};
+        if (c.kh >= 0) {
+            card.insert(QStringLiteral("Linkkhnum"), QLatin1String(kKh[c.kh].num));
+            card.insert(QStringLiteral("Linkkhname"), QString::fromUtf8(kKh[c.kh].name));
+        }
+        ::Members::Money m;
+        m.received = c.received;
+        m.credited = ::Members::StoredValueFor(db, storedId, c.received);
+        if (c.received != 0) {
+            m.banknum = kCash;
+            m.bankname = QStringLiteral("现金");
+        }
+        if (!need(::Members::IssueCard(db, card, m, QLatin1String(c.password), user),
+                  QLatin1String(c.card)))
+            return;
+    }
+    const QString day = month.addDays(27).toString(Qt::ISODate);
+    auto post = [&](Engine::Bill b, const QString& password) {
+        b.header.insert(QStringLiteral("Billdate"), day);
+        // The save marks the bill with its customer's card.
+        b.header.remove(QStringLiteral("IsHy"));
+        b.header.remove(QStringLiteral("Cardnum"));
+        b.cardPassword = password;
+        Engine::Outcome o = Engine::SaveBill(db, b, who);
+        if (o.ok)
+            o = Engine::ApproveBill(db, b.code, o.billnum, who);
+        return need(o, b.code + QLatin1Char(' ') + day);
+    };
+    // HY0001's shop pays from the card; HY0003's pays in cash; HY0002's
+    // pays part from its card.
+    Engine::Bill a =
+        delivery(QDate::fromString(day, Qt::ISODate), 2, kShopCk, 3, QStringLiteral("会员消费"));
+    a.lines = {goodsLine(0, kShopCk, false, 10, 2.00), goodsLine(1, kShopCk, false, 6, 3.50)};
+    a.header.insert(QStringLiteral("GetSum"), totalOf(a));
+    a.header.insert(QStringLiteral("IsCzGet"), 1);
+    a.header.insert(QStringLiteral("Banknum"), kNone);
+    if (!post(a, QStringLiteral("1234")))
+        return;
+    Engine::Bill b =
+        delivery(QDate::fromString(day, Qt::ISODate), 1, kShopCk, 3, QStringLiteral("会员消费"));
+    b.lines = {goodsLine(4, kShopCk, false, 12, 3.80)};
+    settleDelivery(b, Pay::Full, kCash);
+    if (!post(b, {}))
+        return;
+    Engine::Bill c =
+        delivery(QDate::fromString(day, Qt::ISODate), 3, kShopCk, 3, QStringLiteral("会员消费"));
+    c.lines = {goodsLine(0, kShopCk, false, 20, 2.00)};
+    c.header.insert(QStringLiteral("GetSum"), 25.0);
+    c.header.insert(QStringLiteral("IsCzGet"), 1);
+    c.header.insert(QStringLiteral("Banknum"), kNone);
+    if (!post(c, {}))
+        return;
+    // Two cans of HY0001's come back, refunded to the card.
+    Engine::Bill r;
+    r.code = QStringLiteral("XSTH");
+    r.header = {{QStringLiteral("KhNum"), QLatin1String(kKh[2].num)},
+                {QStringLiteral("SelCkNum"), kShopCk},
+                {QStringLiteral("YgNum"), QLatin1String(kYg[3].num)},
+                {QStringLiteral("Bmnum"), QLatin1String(kBm[kYg[3].bm].num)},
+                {QStringLiteral("BillReBate"), 100.0},
+                {QStringLiteral("Zy"), QStringLiteral("会员退货")},
+                {QStringLiteral("GetSum"), 7.0},
+                {QStringLiteral("IsCzGet"), 1},
+                {QStringLiteral("Banknum"), kNone}};
+    r.lines = {goodsLine(1, kShopCk, false, 2, 3.50)};
+    post(r, {});
+}
+
 } // namespace
 
 QDate StartMonth(const QDate& today)
@@ -986,6 +1110,7 @@ QString Describe(const Plan& plan)
     out << plan.month.toString(Qt::ISODate);
     // The steps written after the month's bills, by version.
     out << QStringLiteral("funds step 1");
+    out << QStringLiteral("member step 1");
     for (const Statement& s : plan.master) {
         out << s.sql;
         for (const QVariant& v : s.binds)
@@ -1044,6 +1169,9 @@ bool FillDemoCompany(const QSqlDatabase& db, const QDate& month, QString* error)
             }
             fundsStep(db, plan.month, who, why);
             if (!why.isEmpty() || !fillCycle(db, plan.cycle, who, why))
+                return false;
+            memberStep(db, plan.month, who, why);
+            if (!why.isEmpty())
                 return false;
             // Costs as the reports would show them, with nothing left queued.
             Engine::RecomputeCosts(db, QStringLiteral("edit"));

@@ -92,6 +92,9 @@ QString PgAcctAdmin::WorkName(char kind, const QString& dbname)
 
 void PgAcctAdmin::RemoveLeftovers()
 {
+    // A killed backup leaves its hidden partial file on the PC, whatever the
+    // back end.
+    RemoveDeadBackupParts();
     std::optional<QSqlQuery> list =
         TryQuery(Catalog(), QStringLiteral("SELECT datname FROM pg_database"));
     QStringList names;

@@ -367,7 +367,7 @@ void SqliteAcctAdmin::RemoveLeftovers()
 {
     RemoveDeadWorkFiles(dataFolder());
     RemoveDeadWorkFiles(TemplateFolder());
-    RemoveDeadWorkFiles(Paths::BackupDir());
+    RemoveDeadBackupParts();
 }
 
 OpResult SqliteAcctAdmin::DoRestore(const Schema::AcctRow& row, const QString& file)

@@ -726,6 +726,24 @@ QLabel* TBasemdibillfrm::CaptionOf(QWidget* box) const
 
 // ---------------------------------------------------------------- show, open, close
 
+void TBasemdibillfrm::ApplyDefaultAccount()
+{
+    const QString mrBank = DmFrm->ADOSysCF.Text(WsOpt::MrBanknum);
+    if (mrBank.isEmpty() || !bankname->isVisibleTo(this) || AccountIsSubject())
+        return;
+    const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
+    if (HasRow(DmFrm->ADOConnMain,
+               QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
+               {mrBank, mrName})) {
+        CurBanknum = mrBank;
+        bankname->setText(mrName);
+    } else {
+        DmFrm->ADOSysCF.Set(WsOpt::MrBanknum, QString());
+        DmFrm->ADOSysCF.Set(WsOpt::MrBankname, QString());
+        DmFrm->ADOSysCF.Post();
+    }
+}
+
 bool TBasemdibillfrm::FormShow()
 {
     // The four header-only bills keep their own size; the others take the
@@ -748,21 +766,7 @@ bool TBasemdibillfrm::FormShow()
         BcloseClick();
         return false;
     }
-    // The workstation's default settlement account, while it still exists.
-    const QString mrBank = DmFrm->ADOSysCF.Text(WsOpt::MrBanknum);
-    if (!mrBank.isEmpty() && bankname->isVisibleTo(this) && !AccountIsSubject()) {
-        const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
-        if (HasRow(DmFrm->ADOConnMain,
-                   QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
-                   {mrBank, mrName})) {
-            CurBanknum = mrBank;
-            bankname->setText(mrName);
-        } else {
-            DmFrm->ADOSysCF.Set(WsOpt::MrBanknum, QString());
-            DmFrm->ADOSysCF.Set(WsOpt::MrBankname, QString());
-            DmFrm->ADOSysCF.Post();
-        }
-    }
+    ApplyDefaultAccount();
     StartNewBill();
     // A new bill starts with a line to type into.
     showEmptyLine();

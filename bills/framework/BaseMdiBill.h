@@ -291,6 +291,9 @@ protected:
     // Runs the save; true when the bill was saved (CurBillnum holds it).
     bool saveBill(bool forApproval);
     Engine::Actor actor() const;
+    // The workstation's default settlement account becomes the bill's, while
+    // it still exists (else the option is emptied).
+    void ApplyDefaultAccount();
     // The bill's subject is its settlement account (a funds transfer, an
     // account adjustment): no default account is put in, and an amount of
     // 0 does not clear it.

@@ -330,15 +330,6 @@ TBill_GoodsOutWTFrm::TBill_GoodsOutWTFrm(QWidget* parent)
     setObjectName(QStringLiteral("Bill_GoodsOutWTFrm"));
 }
 
-SalesMemberBill::SalesMemberBill(GoodsBillSpec spec, const QString& storedValueCaption,
-                                 QWidget* parent)
-    : TBasemdibillywfrm(std::move(spec), parent)
-{
-    IsCzGet = new QCheckBox(storedValueCaption, Panel5);
-    IsCzGet->setObjectName(QStringLiteral("IsCzGet"));
-    IsCzGet->hide();
-}
-
 TBill_GoodsOutfrm::TBill_GoodsOutfrm(QWidget* parent)
     : SalesMemberBill(goodsOutSpec(), QStringLiteral("使用储值余额结算"), parent)
 {
@@ -449,21 +440,6 @@ TBill_GoodsOutDDfrm::TBill_GoodsOutDDfrm(QWidget* parent) : TradeOrderBill(order
 void TBill_GoodsOutDDfrm::OpenFollowUp(const QString& billnum)
 {
     ShowBillGoodsOut(objectName(), billnum, 1);
-}
-
-void SalesMemberBill::MemberHeader(QVariantMap& header)
-{
-    header.insert(QStringLiteral("IsHy"), 0);
-    header.insert(QStringLiteral("Cardnum"), QString());
-    header.insert(QStringLiteral("IsCzGet"), 0);
-    header.insert(QStringLiteral("Czgetsum"), 0.0);
-}
-
-void SalesMemberBill::PartnerPicked()
-{
-    TBasemdibillywfrm::PartnerPicked();
-    if (KhChanged && !CurKhnum.isEmpty())
-        MemberCustomerPicked();
 }
 
 TBill_GoodsInFrm* ShowBillGoodsIn(const QString& caller, const QString& billnum, int openMode)

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QCheckBox;
+class QLabel;
 class QToolButton;
 
 // The purchase receipt "采购入库单" (CGRK).
@@ -89,41 +90,60 @@ protected:
 };
 
 // The sales bills with a customer who may hold a member card: the delivery
-// and the return. Member handling goes into the Member hooks; until member
-// cards exist they keep the bill without a member.
+// and the return. The window looks the customer's card up, shows it, offers
+// member prices (delivery), payment from or refund to the card's stored
+// value and asks the card's password; the engine re-checks everything and
+// posts the card at approval.
 class SalesMemberBill : public TBasemdibillywfrm
 {
     Q_OBJECT
 public:
-    // "使用储值余额结算" on a delivery, "退款至会员储值卡余额" on a return;
-    // hidden without a card.
+    // "使用储值余额结算" on a delivery, "退款至会员储值卡余额" on a return.
     QCheckBox* IsCzGet = nullptr;
+    // The card as the window knows it ("所选客户为会员,储值余额：").
+    QLabel* Czsumlab = nullptr;
+
+    // What the window knows of the customer's card.
+    struct MemberContext
+    {
+        int member = 0; // the bill may use the card
+        QString cardnum;
+        int state = 0;
+        QString stateName;
+        bool pricesApplied = false; // delivery: member prices on the lines
+    };
+    const MemberContext& Member() const { return m_member; }
+
+    void IsCzGetClick();
 
 protected:
     SalesMemberBill(GoodsBillSpec spec, const QString& storedValueCaption, QWidget* parent);
+    bool delivery() const;
 
-protected:
-    // ---- member handling of the sales bills
-    virtual void MemberReset() {}
-    virtual void MemberCustomerPicked() {}
-    virtual void MemberEdit() {}
-    virtual void MemberLoaded(const QSqlRecord& head) { Q_UNUSED(head); }
-    virtual void MemberLinePrice(int row) { Q_UNUSED(row); }
-    virtual void MemberSaveChecks() {}
-    virtual void MemberApproved() {}
-    virtual void MemberUnapproved() {}
-    // The member columns of the header: no member, nothing paid from a card.
-    virtual void MemberHeader(QVariantMap& header);
+    void MemberReset();
+    void MemberLookup(bool picked);
+    void MemberLoaded(const QSqlRecord& head);
+    void MemberLinePrice(int row);
+    void MemberSaveChecks();
+    void MemberHeader(QVariantMap& header);
+    void ApplyMemberPrices();
+    void ApplyDefaultPrices();
 
     void NewBillDefaults() override { MemberReset(); }
     void PartnerPicked() override;
-    void EditStarted() override { MemberEdit(); }
+    void EditStarted() override { MemberLookup(false); }
     void HeaderLoaded(const QSqlRecord& head) override { MemberLoaded(head); }
     void LineGoodsPicked(int row) override { MemberLinePrice(row); }
     void CheckBeforeSave() override { MemberSaveChecks(); }
     void GatherExtraHeader(QVariantMap& header) override { MemberHeader(header); }
-    void Approved() override { MemberApproved(); }
-    void Unapproved() override { MemberUnapproved(); }
+    Engine::Bill GatherBill() override;
+
+private:
+    void showCard(double czsum, bool usable);
+    double defaultPrice(int row) const;
+    MemberContext m_member;
+    QString m_cardPsw;  // the card's stored password, read by the save
+    QString m_typedPsw; // what the member typed, for the engine
 };
 
 // The sales delivery "销售出库单" (XSCK).

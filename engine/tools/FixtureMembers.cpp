@@ -6,6 +6,7 @@
 #include "EngineSql.h"
 #include "MemberOps.h"
 #include "Members.h"
+#include "Sms.h"
 
 #include <QJsonArray>
 
@@ -142,6 +143,35 @@ QJsonObject onCard(Context& ctx, const QJsonObject& s, const QString& what)
     return {{QStringLiteral("ok"), true}};
 }
 
+// "send sms": `text` to the recipients `to` [{kind, code, name, phone}]
+// through the outbox driver, logged in first, as the SMS centre sends. The
+// result lists each recipient's status and counts the failures.
+QJsonObject sendSms(Context& ctx, const QJsonObject& s)
+{
+    ::Members::OutboxSmsDriver driver;
+    if (driver.SkInit({}, ctx.user, QStringLiteral("fixture")) != 0)
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("message"), QStringLiteral("login")}};
+    std::vector<::Members::SmsRecipient> to;
+    for (const QJsonValue& v : s.value(QStringLiteral("to")).toArray()) {
+        const QJsonObject o = v.toObject();
+        ::Members::SmsRecipient r;
+        r.kind = o.value(QStringLiteral("kind")).toInt();
+        r.code = str(o, "code");
+        r.name = str(o, "name");
+        r.phone = str(o, "phone");
+        to.push_back(r);
+    }
+    const int failed = ::Members::SendSms(ctx.db, driver, to, str(s, "text"), ctx.user);
+    driver.SkLogout();
+    QJsonArray statuses;
+    for (const ::Members::SmsRecipient& r : to)
+        statuses.append(r.status);
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("failed"), failed},
+            {QStringLiteral("statuses"), statuses}};
+}
+
 } // namespace
 
 void LoadMemberSections(const QSqlDatabase& db, const QJsonObject& doc, const QString& user)
@@ -167,6 +197,7 @@ std::vector<ActionEntry> MemberActions()
                            return onCard(ctx, step, what);
                        }});
     }
+    out.push_back({"send sms", sendSms});
     return out;
 }
 

@@ -173,7 +173,7 @@ void writePerson(const QSqlDatabase& db, const QString& cardnum, const QVariantM
         binds << text(person, col);
     }
     sets << QStringLiteral("Py = ?");
-    binds << GetPy(text(person, "Hyname"), 2, 255);
+    binds << RecordPy(PyName::Person, text(person, "Hyname"));
     for (const char* col : {"Glbirdate", "Ylbirdate"}) {
         const QDate d = QDate::fromString(text(person, col), Qt::ISODate);
         if (d.isValid()) {
@@ -245,17 +245,22 @@ QVariantMap typeColumns(const QVariantMap& in)
 
 void checkType(const QVariantMap& c, int self)
 {
+    const bool jf = flag(c, "IsJf"), cz = flag(c, "IsCZ"), zk = flag(c, "IsZK");
     if (text(c, "Membertype").isEmpty())
         throw Refused(QStringLiteral("必须录入会员卡类型名称！"));
-    if (!flag(c, "IsJf") && !flag(c, "IsCZ") && !flag(c, "IsZK"))
+    if (!jf && !cz && !zk)
         throw Refused(QStringLiteral("选择至少一种会员卡功能类型！"));
-    if (flag(c, "IsJfje") && num(c, "Jfjesum") == 0)
+    // A rule counts only while its feature is on: the editor leaves the
+    // preselected rules ticked under a feature switched off.
+    const bool je = jf && flag(c, "IsJfje"), cs = jf && !je && flag(c, "IsJfcs");
+    const bool czjf = jf && cz && flag(c, "IsCzjf");
+    if (je && num(c, "Jfjesum") == 0)
         throw Refused(QStringLiteral("按消费金额积分时必须录入消费金额值"));
-    if (flag(c, "IsJfje") && num(c, "JfjeFen") == 0)
+    if (je && num(c, "JfjeFen") == 0)
         throw Refused(QStringLiteral("按消费金额积分时必须录入积分值"));
-    if (flag(c, "IsJfcs") && num(c, "JFCSFen") == 0)
+    if (cs && num(c, "JFCSFen") == 0)
         throw Refused(QStringLiteral("按消费次数积分时必须录入积分值"));
-    if (flag(c, "IsJFAutoup")) {
+    if (jf && flag(c, "IsJFAutoup")) {
         if (self != 0 && int(num(c, "JfUpMembertypeId")) == self)
             throw Refused(QStringLiteral("按积分自动升级类型不能为自身类型！"));
         if (num(c, "JfupFen") == 0)
@@ -263,11 +268,11 @@ void checkType(const QVariantMap& c, int self)
         if (num(c, "JfUpMembertypeId") == 0)
             throw Refused(QStringLiteral("按积分自动升级卡时必须选择升级的卡类型"));
     }
-    if (flag(c, "IsCzjf") && num(c, "Czjfsum") == 0)
+    if (czjf && num(c, "Czjfsum") == 0)
         throw Refused(QStringLiteral("储值赠送积分时必须录入储值金额"));
-    if (flag(c, "IsCzjf") && num(c, "CzjfFen") == 0)
+    if (czjf && num(c, "CzjfFen") == 0)
         throw Refused(QStringLiteral("储值赠送积分时必须录入积分值"));
-    if (flag(c, "IsZKlu")) {
+    if (zk && flag(c, "IsZKlu")) {
         const double rate = num(c, "ZKluSum");
         if (text(c, "ZKluSum").isEmpty())
             throw Refused(QStringLiteral("按折扣率打折时必须录入折扣值"));

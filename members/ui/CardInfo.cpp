@@ -2,7 +2,10 @@
 
 #include "Dialogs.h"
 #include "Dm.h"
+#include "FormEvents.h"
 #include "Members.h"
+#include "PlaceForms.h"
+#include "SelectMember.h"
 #include "SysPub.h"
 
 #include <QGridLayout>
@@ -18,6 +21,21 @@
 QString AmountText(double v)
 {
     return QString::number(RoundDian(v, 2), 'g', 15);
+}
+
+void OnBankButton(QPushButton* button, QWidget* caller, QString* banknum, QLineEdit* nameBox)
+{
+    OnClick(button, caller, [caller, banknum, nameBox] {
+        const QString code = SelectBank(caller->windowTitle());
+        if (code.isEmpty())
+            return;
+        *banknum = code;
+        nameBox->setText(ScalarOn(DmFrm->ADOConnMain,
+                                  QStringLiteral("SELECT Bankname FROM Z_Bank WHERE Banknum = ?"),
+                                  {code})
+                             .toString()
+                             .trimmed());
+    });
 }
 
 QLineEdit* ShownBox(QWidget* parent, const char* object)
@@ -154,6 +172,16 @@ void CardInfoPanel::CheckStillQueried() const
         Cardnum->setFocus();
         Refuse(QStringLiteral("会员卡号被修改请重新执行查询操作！ "));
     }
+}
+
+bool CardInfoPanel::PickCard()
+{
+    QString name, cardnum;
+    SelectMember(0, name, cardnum);
+    if (cardnum.isEmpty())
+        return false;
+    Cardnum->setText(cardnum);
+    return true;
 }
 
 void CardInfoPanel::Query()

@@ -16,6 +16,10 @@ class QPushButton;
 // zeros ("310", "309.5").
 QString AmountText(double v);
 
+// The settlement-account button beside a read-only name box: the picker,
+// then the chosen account's code in `banknum` and its name in the box.
+void OnBankButton(QPushButton* button, QWidget* caller, QString* banknum, QLineEdit* nameBox);
+
 // A read-only box that shows a value and takes no focus.
 QLineEdit* ShownBox(QWidget* parent, const char* object);
 
@@ -47,6 +51,9 @@ public:
     // The saving's common start: refused when no card was queried or the
     // number box changed since.
     void CheckStillQueried() const;
+    // The member picker for the number box; true when a card was chosen
+    // (its number is then in the box).
+    bool PickCard();
     void Clear();
 
 signals:

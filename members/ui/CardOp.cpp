@@ -226,17 +226,7 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     connect(card, &CardInfoPanel::PickRequested, this,
             [this] { RunAction([this] { pickCard(); }); });
     OnClick(card->btquery, this, [this] { QueryCard(); });
-    OnClick(bankButton, this, [this] {
-        const QString code = SelectBank(windowTitle());
-        if (code.isEmpty())
-            return;
-        m_banknum = code;
-        bankname->setText(ScalarOn(DmFrm->ADOConnMain,
-                                   QStringLiteral("SELECT Bankname FROM Z_Bank WHERE Banknum = ?"),
-                                   {code})
-                              .toString()
-                              .trimmed());
-    });
+    OnBankButton(bankButton, this, &m_banknum, bankname);
     connect(XkDays, &QLineEdit::textChanged, this, [this] { RenewChanged(); });
     connect(XkCs, &QLineEdit::textChanged, this, [this] { RenewChanged(); });
     for (QLineEdit* m : {GetSum, CzSum, XkDays, XkCs})
@@ -265,12 +255,8 @@ bool TZ_MemberEditfrm::eventFilter(QObject* watched, QEvent* e)
 
 void TZ_MemberEditfrm::pickCard()
 {
-    QString name, cardnum;
-    SelectMember(0, name, cardnum);
-    if (cardnum.isEmpty())
-        return;
-    card->Cardnum->setText(cardnum);
-    QueryCard();
+    if (card->PickCard())
+        QueryCard();
 }
 
 void TZ_MemberEditfrm::QueryCard()

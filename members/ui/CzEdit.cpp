@@ -111,26 +111,12 @@ TZ_MemberCzEditfrm::TZ_MemberCzEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
             [this] { RunAction([this] { QueryCard(); }); });
     connect(card, &CardInfoPanel::PickRequested, this, [this] {
         RunAction([this] {
-            QString name, cardnum;
-            SelectMember(0, name, cardnum);
-            if (cardnum.isEmpty())
-                return;
-            card->Cardnum->setText(cardnum);
-            QueryCard();
+            if (card->PickCard())
+                QueryCard();
         });
     });
     OnClick(card->btquery, this, [this] { QueryCard(); });
-    OnClick(bankButton, this, [this] {
-        const QString code = SelectBank(windowTitle());
-        if (code.isEmpty())
-            return;
-        m_banknum = code;
-        bankname->setText(ScalarOn(DmFrm->ADOConnMain,
-                                   QStringLiteral("SELECT Bankname FROM Z_Bank WHERE Banknum = ?"),
-                                   {code})
-                              .toString()
-                              .trimmed());
-    });
+    OnBankButton(bankButton, this, &m_banknum, bankname);
     connect(GetSum, &QLineEdit::textChanged, this,
             [this] { RunAction([this] { ReceivedChanged(); }); });
     connect(EditCzSum, &QLineEdit::textChanged, this, [this] { AdjustChanged(); });

@@ -258,17 +258,7 @@ TZ_MemberAddfrm::TZ_MemberAddfrm(EditKind mode, const QString& cardnum, const QS
         m_jshynum = card;
         jshyname->setText(name);
     });
-    OnClick(bankButton, this, [this] {
-        const QString code = SelectBank(windowTitle());
-        if (code.isEmpty())
-            return;
-        m_banknum = code;
-        bankname->setText(ScalarOn(DmFrm->ADOConnMain,
-                                   QStringLiteral("SELECT Bankname FROM Z_Bank WHERE Banknum = ?"),
-                                   {code})
-                              .toString()
-                              .trimmed());
-    });
+    OnBankButton(bankButton, this, &m_banknum, bankname);
     connect(Membertype, &QComboBox::currentIndexChanged, this,
             [this] { RunAction([this] { TypeChanged(); }); });
     connect(GetSum, &QLineEdit::textEdited, this,

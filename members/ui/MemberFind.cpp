@@ -5,6 +5,7 @@
 #include "Dm.h"
 #include "FormEvents.h"
 #include "MasterForms.h"
+#include "SelectMember.h"
 #include "WordForms.h"
 #include "YgForms.h"
 
@@ -15,8 +16,6 @@
 #include <QPushButton>
 
 namespace {
-
-MemberFindPicker g_picker = nullptr;
 
 QPushButton* pickButton(QWidget* parent, const char* object)
 {
@@ -29,11 +28,6 @@ QPushButton* pickButton(QWidget* parent, const char* object)
 
 } // namespace
 
-void SetMemberFindPicker(MemberFindPicker picker)
-{
-    g_picker = picker;
-}
-
 TFindGj_Hyfrm::TFindGj_Hyfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
 {
     setObjectName(QStringLiteral("TFindGj_Hyfrm"));
@@ -44,10 +38,11 @@ TFindGj_Hyfrm::TFindGj_Hyfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     dateRangePanel->hide();
     entryPanel->hide();
     auto* boxes = new FieldRows(fieldsPanel);
-    auto pickMember = [this](bool wantName) {
-        QString card, name;
-        if (!g_picker || !g_picker(card, name))
-            return QString();
+    // The card-number boxes take the chosen card's number, the introducer
+    // box its holder's name.
+    auto pickMember = [](bool wantName) {
+        QString name, card;
+        SelectMember(0, name, card);
         return wantName ? name : card;
     };
     std::tie(sHynum, eHynum) = boxes->CodeRange("会员卡号：", "sHynum", "eHynum",
@@ -119,14 +114,19 @@ TFindGj_Hyfrm::TFindGj_Hyfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     sHynum->setFocus();
 }
 
-void TFindGj_Hyfrm::FillTypes()
+void FillCardTypeList(QComboBox* list)
 {
-    Membertype->clear();
-    Membertype->addItem(QString(), 0);
+    list->clear();
+    list->addItem(QString(), 0);
     QSqlQuery q =
         OpenSql(QStringLiteral("SELECT Autoid, Membertype FROM Z_Membertype ORDER BY Autoid"));
     while (q.next())
-        Membertype->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
+        list->addItem(q.value(1).toString().trimmed(), q.value(0).toInt());
+}
+
+void TFindGj_Hyfrm::FillTypes()
+{
+    FillCardTypeList(Membertype);
 }
 
 Members::MemberSearch TFindGj_Hyfrm::Conditions() const

@@ -33,12 +33,10 @@ protected:
     void onSearch() override;
 };
 
+// Fills a card-type list: an empty first item, then the type names with
+// each type's Autoid as the item's data.
+void FillCardTypeList(QComboBox* list);
+
 // Shows the search; the conditions, or nothing when it was closed without
 // "查询".
 std::optional<Members::MemberSearch> FindHyWhere(const QString& callFrom);
-
-// Who chooses a member for the search's buttons (the card-number boxes
-// take its card number, the introducer box its name): the member picker
-// once it is there. Returns false when nothing was chosen.
-using MemberFindPicker = bool (*)(QString& cardnum, QString& name);
-void SetMemberFindPicker(MemberFindPicker picker);

@@ -9,11 +9,15 @@
 #include "Icons.h"
 #include "MasterTree.h"
 #include "MemberAdd.h"
+#include "MemberFind.h"
 #include "MemberOps.h"
+#include "MemberSearch.h"
 #include "MemberTree.h"
+#include "MemberTypeEdit.h"
 #include "Members.h"
 #include "Oth_TableSet.h"
 #include "PubState.h"
+#include "SelectMember.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
 #include "Z_StopZl.h"
@@ -33,28 +37,21 @@ namespace {
 
 QPointer<TZ_Memberfrm> g_members;
 QPointer<TZ_MemberTypeSfrm> g_types;
-MemberTypeEditor g_typeEditor;
-MemberSearch g_search;
 
 const QString kMember = QStringLiteral("member");
 
-// The type editor, when the program installed one: the saved Autoid.
+// The card-type editor: the saved type's Autoid, 0 when nothing was saved.
 qint64 editMemberType(EditKind mode, qint64 typeId)
 {
-    return g_typeEditor ? g_typeEditor(mode, typeId) : 0;
+    const QString r =
+        ShowMemberTypeEdit(mode == EditKind::Add ? QStringLiteral("add") : QStringLiteral("edit"),
+                           typeId ? QString::number(typeId) : QString());
+    if (r.isEmpty())
+        return 0;
+    return r == QLatin1String("g") ? typeId : r.toLongLong();
 }
 
 } // namespace
-
-void SetMemberTypeEditor(MemberTypeEditor editor)
-{
-    g_typeEditor = std::move(editor);
-}
-
-void SetMemberSearch(MemberSearch search)
-{
-    g_search = std::move(search);
-}
 
 const std::vector<CardOpEntry>& CardOpEntries()
 {
@@ -94,7 +91,7 @@ TZ_Memberfrm::TZ_Memberfrm(QWidget* parent)
     Badd->setText(QStringLiteral("会员开卡"));
     for (QToolButton* b : {Baddlb, btEditlb, btdellb, btin})
         b->hide();
-    SpeedButton1 = MakeToolButton(toolBar, "SpeedButton1", "状态管理", "emblem-system");
+    SpeedButton1 = MakeToolButton(toolBar, "SpeedButton1", "状态管理", "preferences-system");
     if (auto* tools = qobject_cast<QHBoxLayout*>(toolBar->layout()))
         tools->insertWidget(tools->indexOf(Btal), SpeedButton1);
     if (auto* l = titlePanel->findChild<QLabel*>(QStringLiteral("QfindLabel"))) {
@@ -367,16 +364,16 @@ void TZ_Memberfrm::onReactivate()
 
 void TZ_Memberfrm::onFind()
 {
-    if (!g_search)
+    InstallMemberFindPicker();
+    const std::optional<Members::MemberSearch> s = FindHyWhere(windowTitle());
+    if (!s)
         return;
-    const std::optional<SqlWithBinds> q = g_search();
-    if (!q)
-        return;
+    const SqlWithBinds q = Members::MemberSearchSql(*s);
     {
         const QSignalBlocker b(Qfind);
         Qfind->clear();
     }
-    ADOQuery1->Open(q->sql, q->binds);
+    ADOQuery1->Open(q.sql, q.binds);
     statusText->setText(QStringLiteral("共 %1 张会员卡").arg(ADOQuery1->RecordCount()));
 }
 

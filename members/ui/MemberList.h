@@ -8,8 +8,6 @@
 #include "Dm.h"
 
 #include <QPointer>
-#include <functional>
-#include <optional>
 
 class QLabel;
 class QMenu;
@@ -23,16 +21,6 @@ class TZ_Memberfrm;
 class TZ_MemberTypeSfrm;
 TZ_Memberfrm* OpenMembers();
 TZ_MemberTypeSfrm* OpenMemberTypes();
-
-// The card-type editor, a window family of its own: adds (EditKind::Add)
-// or edits the type `typeId`; the saved type's Autoid, 0 when nothing was
-// saved. Installed by the program; without it the commands do nothing.
-using MemberTypeEditor = std::function<qint64(EditKind mode, qint64 typeId)>;
-void SetMemberTypeEditor(MemberTypeEditor editor);
-// The member advanced search: the query that lists the cards found, none
-// when the operator closed the search. Installed by the program.
-using MemberSearch = std::function<std::optional<SqlWithBinds>()>;
-void SetMemberSearch(MemberSearch search);
 
 // One entry of the card-operation menu.
 struct CardOpEntry

@@ -50,7 +50,9 @@ public:
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->text().isEmpty() || k->text().at(0) < QLatin1Char(' '))
+        // Shortcuts (Ctrl+A, Ctrl+C ...) are the box's own.
+        if (k->text().isEmpty() || k->text().at(0) < QLatin1Char(' ') ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             return false;
         QChar c = k->text().at(0);
         NumKeyPress(box, c, m_type, m_decimals);
@@ -120,6 +122,16 @@ void MakeMemberNumBox(QLineEdit* box, int inputType, int decimals)
     box->installEventFilter(new NumBoxFilter(box, inputType, decimals));
 }
 
+void AddMemberHelpButton(TBaseModZlAddfrm* dialog, const QString& topic)
+{
+    auto* help = new QPushButton(QStringLiteral("帮助"), dialog->buttonBar);
+    help->setObjectName(QStringLiteral("bthelp"));
+    help->setAutoDefault(false);
+    help->resize(75, 25);
+    help->move(10, 8);
+    QObject::connect(help, &QPushButton::clicked, dialog, [topic] { OpenHelpTopic(topic); });
+}
+
 // ---------------------------------------------------------------- the type editor
 
 TZ_Membertypefrm::TZ_Membertypefrm(bool add, int autoid, QTreeWidget* tree, QWidget* parent)
@@ -132,6 +144,7 @@ TZ_Membertypefrm::TZ_Membertypefrm(bool add, int autoid, QTreeWidget* tree, QWid
     fillTargets();
     // "连续新增" has nothing to repeat here: the dialog closes after a save.
     cb1->hide();
+    AddMemberHelpButton(this, QStringLiteral("会员卡类型"));
     if (m_add) {
         setWindowTitle(QStringLiteral("会员卡类型-新增"));
         Btadd->setText(QStringLiteral("新增"));

@@ -31,6 +31,8 @@ QString ShowMemberTypeEdit(const QString& mode, const QString& autoid, QTreeWidg
 // `inputType` (2 whole numbers, 4 amounts) and `decimals`, the text
 // normalised by FixNumText when the box is left.
 void MakeMemberNumBox(QLineEdit* box, int inputType, int decimals);
+// "帮助" at the left of a member dialog's buttons: the help page `topic`.
+void AddMemberHelpButton(TBaseModZlAddfrm* dialog, const QString& topic);
 
 class TZ_Membertypefrm : public TBaseModZlAddfrm
 {

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "GridLayout.h"
+#include "MemberFind.h"
 #include "MemberTree.h"
 #include "Members.h"
 #include "PubState.h"
@@ -129,4 +130,12 @@ void SelectMember(int multi, QString& name, QString& cardnum)
         name = f.Name;
         cardnum = f.Cardnum;
     }
+}
+
+void InstallMemberFindPicker()
+{
+    SetMemberFindPicker([](QString& cardnum, QString& name) {
+        SelectMember(0, name, cardnum);
+        return !cardnum.isEmpty();
+    });
 }

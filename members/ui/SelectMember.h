@@ -31,3 +31,6 @@ protected:
 private:
     int m_multi;
 };
+
+// Makes the member picker the one that the member search's buttons use.
+void InstallMemberFindPicker();

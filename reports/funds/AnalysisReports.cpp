@@ -238,9 +238,12 @@ void operatingRows(const ComputedRun& r, DataSet& out)
                     when("'CKPD'", "COALESCE(Outcbsum, 0)"),
                     when("'QTCK'", "COALESCE(Outcbsum, 0)")}
             .join(QStringLiteral(", ")) +
+        // Half the ledger is of these kinds: on SQLite it is read in one
+        // pass rather than row by row by date.
         QStringLiteral(" FROM V_GoodsAllList WHERE %1 IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', "
-                       "'CKPD', 'QTCK') AND Billdate >= ? AND Billdate <= ? GROUP BY %2")
-            .arg(kind, ym);
+                       "'CKPD', 'QTCK') AND %3 >= ? AND %3 <= ? GROUP BY %2")
+            .arg(kind, ym,
+                 be == Backend::SQLite ? QStringLiteral("+Billdate") : QStringLiteral("Billdate"));
     const QString money =
         QStringLiteral("SELECT %1, ").arg(ym) +
         QStringList{when("'QTSK'", "COALESCE(GetSum, 0)"),

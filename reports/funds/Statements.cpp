@@ -9,6 +9,7 @@
 #include "MonthSums.h"
 #include "ReadSnapshot.h"
 #include "ReportEngine.h"
+#include "SqlDialect.h"
 #include "SysPub.h"
 
 #include <QHash>
@@ -209,10 +210,13 @@ std::vector<StatementItem> AssetsLiabilitiesItems(const QSqlDatabase& db, const 
         {}, &firAll);
     const QHash<QString, Pair> moves = pairsBy(
         db,
+        // Every row up to the end is read: on SQLite from the covering
+        // index of the ledger, in its order, rather than row by row by date.
         QStringLiteral("SELECT cknum, SUM(CASE WHEN Billdate < ? THEN COALESCE(incbsum, 0) - "
                        "COALESCE(Outcbsum, 0) ELSE 0 END), SUM(COALESCE(incbsum, 0) - "
-                       "COALESCE(Outcbsum, 0)) FROM V_GoodsAllList WHERE Billdate <= ? GROUP BY "
-                       "cknum"),
+                       "COALESCE(Outcbsum, 0)) FROM V_GoodsAllList WHERE %1 <= ? GROUP BY cknum")
+            .arg(Dialect::Of(db) == Backend::SQLite ? QStringLiteral("+Billdate")
+                                                    : QStringLiteral("Billdate")),
         {from, to}, &movesAll);
     item("CKZZ", S("  【库存商品总值】"), 1, ItemSide::Asset,
          {firAll.start + movesAll.start, firAll.end + movesAll.end}, "ck_goodsiohz");

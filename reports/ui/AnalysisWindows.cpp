@@ -9,6 +9,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "MemberList.h"
 #include "SysPub.h"
 
 #include <QComboBox>
@@ -19,12 +20,24 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSpinBox>
+#include <functional>
+#include <map>
 
 using namespace Reports;
 
 namespace {
 
 const QString kReadError = QStringLiteral("数据读取错误，请重新登陆！");
+
+// Targets of a statement's rows that are windows rather than reports, by
+// the name the rows give.
+const std::map<QString, std::function<void()>>& windowTargets()
+{
+    static const std::map<QString, std::function<void()>> t = {
+        {QStringLiteral("OpenMembers"), [] { OpenMembers(); }},
+    };
+    return t;
+}
 
 // A year and a span of its months in the header; opening the window sets
 // the whole current year and runs at once, and 查询 runs the span as set.
@@ -169,6 +182,22 @@ protected:
             ShowInfo(kReadError);
             throw SilentAbort();
         }
+    }
+    // 明细数据 (or a double click): the report the row names, or the window.
+    void BMxSeeClick() override
+    {
+        if (Adofind->IsOpen() && !Adofind->IsEmpty()) {
+            const QString target =
+                Adofind->Value(DBGridEh1->CurrentRecord(), QStringLiteral("drill"))
+                    .toString()
+                    .trimmed();
+            const auto w = windowTargets().find(target);
+            if (w != windowTargets().end()) {
+                w->second();
+                return;
+            }
+        }
+        TBaseFilterBarfrm::BMxSeeClick();
     }
     bool conditionsComplete(const ConditionSet&) const override { return true; }
     void fillBar(const ConditionSet&) override {}

@@ -1,4 +1,5 @@
 #include "BaseModfindCond.h"
+#include "SelectMember.h"
 
 #include "BaseMdiFindGo.h"
 #include "CategoryForms.h"
@@ -602,10 +603,17 @@ void TBaseModfindcondfrm::pickGoods()
 
 void TBaseModfindcondfrm::pickHy()
 {
-    // The member picker comes with the member cards; the card-type mode
-    // picks from the card types.
-    if (!rbhysort->isChecked())
+    // Card mode takes the card number chosen in the member picker; the
+    // card-type mode picks from the card types.
+    if (!rbhysort->isChecked()) {
+        QString name, card;
+        SelectMember(0, name, card);
+        if (card.isEmpty())
+            return;
+        Hy->setText(card);
+        Hy->setFocus();
         return;
+    }
     QString name, code;
     SelectSort(QStringLiteral("HY"), name, code);
     if (code.isEmpty())

@@ -127,6 +127,8 @@ private slots:
     void sessionLocks();
     void filesAreOwnerOnly();
     void leftoversOfKilledOperationsRemoved();
+    void backupPartsRemovedAtStart();
+    void backupKeptWhenItsDateCannotBeRecorded();
     void toolsDieWithTheManager();
     void longestNameBacksUpAndRestores();
     void restoreOfAnotherSetsBackup_data();
@@ -991,6 +993,65 @@ void TstAcctAdmin::leftoversOfKilledOperationsRemoved()
     f.close();
     QVERIFY(next->Backup(row, elsewhere + "/x.bak").ok());
     QVERIFY(!QFileInfo::exists(part));
+}
+
+// A backup killed on either back end leaves its hidden partial file in the
+// default backup folder or the last one used: the manager's connection and
+// the client's start both take it away, and leave a live one.
+void TstAcctAdmin::backupPartsRemovedAtStart()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create();
+    const QString deadTag = QStringLiteral("%1-0123abcd").arg(deadPid());
+    const QString last = w.db.root + "/last";
+    QVERIFY(QDir().mkpath(last));
+    QVERIFY(Paths::EnsureDir(Paths::BackupDir()));
+    RememberBackupFolder(last);
+    const QString parts[] = {Paths::BackupDir() + "/.a.bak." + deadTag + ".part",
+                             last + "/.b.bak." + deadTag + ".part"};
+    const QString live = last + "/.c.bak.1-0123abcd.part"; // init never ends
+    auto write = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("partial") == 7;
+    };
+    for (const QString& p : parts)
+        QVERIFY(write(p));
+    QVERIFY(write(live));
+    auto next = AcctAdmin::Make(w.db.params);
+    QVERIFY(next->Connect());
+    for (const QString& p : parts)
+        QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+    QVERIFY(QFileInfo::exists(live));
+    // The client's start, without a manager.
+    for (const QString& p : parts)
+        QVERIFY(write(p));
+    RemoveDeadBackupParts();
+    for (const QString& p : parts)
+        QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+    QVERIFY(QFileInfo::exists(live));
+}
+
+// A role that may not write the date of the last backup still gets its
+// complete backup, and is told what was not recorded and why.
+void TstAcctAdmin::backupKeptWhenItsDateCannotBeRecorded()
+{
+    AcctWorld w;
+    if (pg(w))
+        QSKIP("the catalog of the shared test server is not changed by tests");
+    const AcctInfo row = w.Create();
+    QVERIFY(ExecSqlOn(w.admin->Catalog(),
+                      "CREATE TRIGGER no_backup_date BEFORE UPDATE OF lastBackup ON "
+                      "DorvaneTrqLumAcct BEGIN SELECT RAISE(ABORT, 'no right to write the "
+                      "date'); END"));
+    const QString file = w.db.root + "/kept.bak";
+    const OpResult r = w.admin->Backup(row, file);
+    QCOMPARE(r.status, Status::Unrecorded);
+    QVERIFY2(r.detail.contains(QStringLiteral("no right to write the date")), qPrintable(r.detail));
+    QVERIFY(w.admin->CheckBackup(file).ok());
+    QVERIFY(w.Row(row.Autoid).LastBackup.isEmpty());
+    const QString text = UnrecordedBackupText(file, r.detail);
+    QVERIFY(text.startsWith(QStringLiteral("数据库备份成功，备份文件已写入：")));
+    QVERIFY(text.contains(file) && text.contains(r.detail));
 }
 
 void TstAcctAdmin::toolsDieWithTheManager()

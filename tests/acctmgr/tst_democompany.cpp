@@ -183,14 +183,17 @@ private slots:
         }
         QVERIFY(receipts >= 8);
         QVERIFY(deliveries >= 30);
+        // The member step adds member deliveries (IsHy 1) of its own.
         for (const char* t : {"B_GoodsIn", "B_GoodsOut"}) {
             const QString table = QLatin1String(t);
-            QCOMPARE(num(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
+            const QString own =
+                table == QLatin1String("B_GoodsOut") ? QStringLiteral(" AND IsHy = 0") : QString();
+            QCOMPARE(num(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1=1%2").arg(table, own)),
                      double(table == QLatin1String("B_GoodsIn") ? receipts : deliveries));
             QCOMPARE(num(db,
                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE IsSh = 1 AND Entmen = "
-                                        "'Admin' AND Billdate >= ? AND Billdate < ?")
-                             .arg(table),
+                                        "'Admin' AND Billdate >= ? AND Billdate < ?%2")
+                             .arg(table, own),
                          {month, month.addMonths(1)}),
                      double(table == QLatin1String("B_GoodsIn") ? receipts : deliveries));
         }
@@ -202,7 +205,10 @@ private slots:
         QVERIFY(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum > 0 AND BillGetNum <> ''") >
                 0);
         QVERIFY(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum = 0") > 0);
-        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum > 0 AND Banknum = ''"), 0.0);
+        // Money received goes to an account, unless it came from a card.
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE GetSum > 0 AND Banknum = '' AND "
+                         "IsCzGet = 0"),
+                 0.0);
 
         // Stock per goods and warehouse: what the bills bought less what they
         // sold, what the goods ledger says, and never below nothing.
@@ -242,10 +248,11 @@ private slots:
         QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'QTCK' AND "
                          "Othbilltype = '赠出'"),
                  1.0);
-        // The trade cycle's returns and consignment bills, one line each.
+        // The trade cycle's returns and consignment bills, one line each,
+        // and the member step's return.
         QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum IN ('CGTH', "
                          "'XSTH', 'STRK', 'WTDX')"),
-                 6.0);
+                 7.0);
         QCOMPARE(num(db, "SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum NOT IN ('CGRK', "
                          "'XSCK', 'CKDB', 'CKPD', 'QTCK', 'CGTH', 'XSTH', 'STRK', 'WTDX')"),
                  0.0);
@@ -324,6 +331,68 @@ private slots:
         QCOMPARE(num(db, "SELECT khbal FROM Z_Kh WHERE khname = '门市散客'"), 0.0);
         // Nothing is left for the cost recomputation of the first report.
         QCOMPARE(num(db, "SELECT COUNT(*) FROM Oth_GoodsEdit"), 0.0);
+    }
+
+    // The member step: two card types, five cards, member deliveries (one
+    // paid from stored value, one in part) and a return refunded to a card;
+    // each card's totals are those of its ledger rows and its bills.
+    void sampleMembersAgreeWithTheirLedger()
+    {
+        const QSqlDatabase db = sample();
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Membertype"), 2.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Member"), 5.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM Z_Member WHERE Czsum > 0"), 3.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE IsHy = 1 AND IsSh = 1"), 3.0);
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOutBack WHERE IsHy = 1 AND IsCzGet = 1 AND "
+                         "IsSh = 1"),
+                 1.0);
+        // A stored-value delivery makes no receipt bill.
+        QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE IsCzGet = 1 AND BillGetNum <> ''"),
+                 0.0);
+        const QStringList cards = rowsOf(
+            db, QStringLiteral("SELECT Cardnum, Czsum, CzAllsum, Czusesum, Jfsum, JfAllsum, "
+                               "Jfusesum, SkAllSum, XFAllsum, Xfcssum FROM Z_Member ORDER BY "
+                               "Cardnum"));
+        QCOMPARE(cards.size(), 5);
+        for (const QString& row : cards) {
+            const QStringList c = row.split(QLatin1Char('|'));
+            const QString card = c[0];
+            auto sum = [&](const char* expr) {
+                return QString::number(
+                    std::round(num(db,
+                                   QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM B_Member "
+                                                  "WHERE Cardnum = ?")
+                                       .arg(QLatin1String(expr)),
+                                   {card}) *
+                               100) /
+                        100,
+                    'f', 2);
+            };
+            QCOMPARE(c[1], sum("CzSum"));
+            QCOMPARE(c[2], sum("CASE WHEN CzSum > 0 THEN CzSum ELSE 0 END"));
+            QCOMPARE(c[3], sum("CASE WHEN CzSum < 0 THEN -CzSum ELSE 0 END"));
+            QCOMPARE(c[4], sum("JfSum"));
+            QCOMPARE(c[5], sum("CASE WHEN JfSum > 0 THEN JfSum ELSE 0 END"));
+            QCOMPARE(c[6], sum("CASE WHEN JfSum < 0 THEN -JfSum ELSE 0 END"));
+            QCOMPARE(c[7], sum("CASE WHEN LOWER(Cztypenum) = 'sk' THEN GetSum ELSE 0 END"));
+            const double sold =
+                num(db,
+                    "SELECT COALESCE(SUM(TotSum), 0) FROM B_GoodsOut WHERE Cardnum = ? AND "
+                    "IsHy = 1 AND IsSh = 1",
+                    {card}) -
+                num(db,
+                    "SELECT COALESCE(SUM(TotSum), 0) FROM B_GoodsOutBack WHERE Cardnum = ? "
+                    "AND IsHy = 1 AND IsSh = 1",
+                    {card});
+            QCOMPARE(c[8], QString::number(std::round(sold * 100) / 100, 'f', 2));
+            QCOMPARE(c[9].toDouble(),
+                     num(db,
+                         "SELECT COUNT(*) FROM B_GoodsOut WHERE Cardnum = ? AND IsHy = 1 AND "
+                         "IsSh = 1",
+                         {card}));
+        }
+        // HY0001: 500 received with 50 bonus, 41 spent, 7 refunded.
+        QCOMPARE(num(db, "SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"), 516.0);
     }
 
     // An empty account set holds the factory rows only.

@@ -993,17 +993,35 @@ private slots:
         QTest::newRow("catalog without account-set table")
             << "nocatalog"
             << "所选服务器无本软件帐套信息，请联系系统管理员！";
+        // A register the role may not read: what the server says, not the
+        // statement.
+        QTest::newRow("register that cannot be read") << "unreadable"
+                                                      << "无法读取帐套登记表，无法登录！\r\r原因：";
     }
 
     void choiceWithoutCatalog()
     {
         QFETCH(QString, mode);
         QFETCH(QString, message);
-        if (mode == QLatin1String("nocatalog") && TestDb::UsingPg())
+        if (mode != QLatin1String("unreachable") && TestDb::UsingPg())
             QSKIP("a catalog without its table exists only as an embedded data folder");
         IniFile settings = LogStp();
         const QString sec = QStringLiteral("Server");
-        if (mode == QLatin1String("unreachable")) {
+        QTemporaryDir unreadable;
+        if (mode == QLatin1String("unreadable")) {
+            // A register whose columns cannot be read stands for one the
+            // role has no right to.
+            {
+                QSqlDatabase m = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "badcat");
+                m.setDatabaseName(unreadable.filePath(QStringLiteral("master.db")));
+                QVERIFY(m.open());
+                QVERIFY(QSqlQuery(m).exec("CREATE TABLE DorvaneTrqLumAcct (x INTEGER)"));
+                m.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("badcat"));
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("f"));
+            settings.WriteString(sec, QStringLiteral("IP"), unreadable.path());
+        } else if (mode == QLatin1String("unreachable")) {
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("s"));
             settings.WriteString(sec, QStringLiteral("IP"), QStringLiteral("127.0.0.1:1"));
             settings.WriteString(sec, QStringLiteral("User"), QStringLiteral("x"));
@@ -1015,7 +1033,9 @@ private slots:
                              QStringLiteral("keep"));
         TLoginSeldbfrm f;
         f.show();
-        QCOMPARE(shown(), QStringList{message});
+        QCOMPARE(shown().size(), 1);
+        QVERIFY2(shown()[0].startsWith(message), qPrintable(shown()[0]));
+        QVERIFY2(!shown()[0].contains(QStringLiteral("DorvaneTrqLumAcct")), qPrintable(shown()[0]));
         QCOMPARE(f.RowCount(), 0);
         f.BtentClick();
         QCOMPARE(f.IsOk, 0);

@@ -2,6 +2,7 @@
 #include "PubState.h"
 #include "SysPub.h"
 #include "Syspy.h"
+#include "SyspyWords.h"
 
 #include <QtTest>
 
@@ -23,6 +24,10 @@ private slots:
     void pinyinOfNames_data();
     void pinyinOfNames();
     void pinyinTablesSound();
+    void pinyinWordsRoundTrip();
+    void pinyinOfRecords_data();
+    void pinyinOfRecords();
+    void pinyinOfTradeNames();
     void scramble_data();
     void scramble();
     void unscrambleRules();
@@ -251,6 +256,18 @@ void TestCoreFunctions::pinyinOfNames_data()
         {"two-character surname 尉迟", {"尉迟恭", person, "YCG"}},
         {"surname only at the start", {"张曾", person, "ZC"}},
         {"given name read by words", {"张长江", person, "ZCJ"}},
+        {"best split: 长沙 / 市 / 长城", {"长沙市长城五金店", 2, "CSSCCWJD"}},
+        {"place suffix ends the place", {"上海市长宁区文具店", 2, "SHSCNQWJD"}},
+        {"市长 alone", {"市长", 2, "SZ"}},
+        {"word: 藏红花", {"西藏藏红花", 2, "XZZHH"}},
+        {"word: 参茸", {"参茸行", 2, "SRH"}},
+        {"word: 行者", {"行者户外", 2, "XZHW"}},
+        {"place: 行唐", {"行唐县", 2, "XTX"}},
+        {"word: 行知", {"行知书店", 2, "XZSD"}},
+        {"word: 曾氏", {"曾氏宗祠", 2, "ZSZC"}},
+        {"place: 曾都", {"曾都区", 2, "ZDQ"}},
+        {"word: 厦华", {"厦华电子", 2, "XHDZ"}},
+        {"symbols keep their rules", {"①号、Θ，", 2, "1H?TH"}},
         {"full-width yen dropped without bit 2", {"￥100", 2, "100"}},
         {"full-width yen gives $", {"￥100", 6, "$100"}},
         {"full-width macron gives ~", {"￣", 6, "~"}},
@@ -263,6 +280,90 @@ void TestCoreFunctions::pinyinOfNames()
 {
     QFETCH(PyCase, c);
     QCOMPARE(GetPy(QString::fromUtf8(c.text), c.flags, 255), QString::fromLatin1(c.expected));
+}
+
+// Every word of the tables, alone, reads as the table says.
+void TestCoreFunctions::pinyinWordsRoundTrip()
+{
+    int words = 0;
+    for (const char16_t* table : {PyWordTable, PySurnameTable}) {
+        const bool surnames = table == PySurnameTable;
+        for (const QString& line : QString::fromUtf16(table).split('\n', Qt::SkipEmptyParts)) {
+            QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+            const QString word = parts.takeFirst();
+            const QString whole = parts.join(QString()).toUpper();
+            QString initials;
+            for (const QString& p : std::as_const(parts))
+                initials += p.left(1).toUpper();
+            const int person = surnames ? PyPersonName : 0;
+            QCOMPARE(GetPy(word, 3 | person, 255), whole);
+            QCOMPARE(GetPy(word, 2 | person, 255), initials);
+            ++words;
+        }
+    }
+    QVERIFY(words > 300);
+}
+
+void TestCoreFunctions::pinyinOfRecords_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    const int thing = int(PyName::Thing), person = int(PyName::Person),
+              partner = int(PyName::Partner);
+    QTest::newRow("employee by the surname") << person << "单雄"
+                                             << "SX";
+    QTest::newRow("employee with a trade word") << person << "单记"
+                                                << "SJ";
+    QTest::newRow("customer who is a person") << partner << "单丽娟"
+                                              << "SLJ";
+    QTest::newRow("customer that is a shop") << partner << "曾记粥铺"
+                                             << "CJZP";
+    QTest::newRow("customer that is a place") << partner << "单县羊汤"
+                                              << "SXYT";
+    QTest::newRow("customer with a long name") << partner << "曾氏宗亲联谊会"
+                                               << "ZSZQLYH";
+    QTest::newRow("goods never by the surname") << thing << "单丽娟"
+                                                << "DLJ";
+}
+
+// The one rule of a record's initials, whichever path writes them.
+void TestCoreFunctions::pinyinOfRecords()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(RecordPy(PyName(kind), name), expected);
+}
+
+// The initials a clerk types for a list of real trade, shop and company
+// names (and some person's names): at least 97 of 100 right.
+void TestCoreFunctions::pinyinOfTradeNames()
+{
+    QFile f(QStringLiteral(VELMORA_PINYIN_NAMES));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    int total = 0, right = 0;
+    QStringList wrong;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
+        QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const bool person = line.startsWith(QStringLiteral("人 "));
+        if (person)
+            line = line.mid(2);
+        const QString name = line.section(' ', 0, 0), want = line.section(' ', 1, 1);
+        const QString got = RecordPy(person ? PyName::Person : PyName::Partner, name);
+        ++total;
+        if (got == want)
+            ++right;
+        else
+            wrong << name + ' ' + got + " (" + want + ')';
+    }
+    QVERIFY(total >= 150);
+    qInfo("pinyin initials: %d of %d right (%.1f%%)", right, total, 100.0 * right / total);
+    if (!wrong.isEmpty())
+        qInfo("%s", qPrintable(wrong.join('\n')));
+    QVERIFY2(right * 100 >= total * 97, qPrintable(wrong.join('\n')));
 }
 
 void TestCoreFunctions::pinyinTablesSound()

@@ -69,6 +69,13 @@ void TestNumbering::zlCode_data()
     QTest::newRow("taken: highest Autoid + 1")
         << QStringList{"GS00003", "KH00001", "GS00002"} << "GS"
         << "GS00004";
+    // The fallback's own number is taken too: it goes on past it.
+    QTest::newRow("taken, and the fallback taken")
+        << QStringList{"GS00003", "GS00004", "GS00002"} << "GS"
+        << "GS00005";
+    QTest::newRow("taken, and the fallback's next two taken")
+        << QStringList{"GS00003", "GS00004", "GS00005", "GS00006", "GS00002"} << "GS"
+        << "GS00007";
     QTest::newRow("hand-typed code falls back to Autoid") << QStringList{"GS00001", "GSA12"} << "GS"
                                                           << "GS00003";
     QTest::newRow("other prefix ignored") << QStringList{"KH00007"} << "GS"

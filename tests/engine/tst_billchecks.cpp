@@ -41,6 +41,8 @@ private slots:
     void memberCard();
     void unapprovalBlocked_data();
     void unapprovalBlocked();
+    void approvalStockTexts_data();
+    void approvalStockTexts();
     void orderCounters_data();
     void orderCounters();
     void writeOffSettlesBothSides();
@@ -49,6 +51,11 @@ private slots:
     void stopOrder();
     void secondApprovalPostsOnce_data();
     void secondApprovalPostsOnce();
+    void ledgerSigns_data();
+    void ledgerSigns();
+    void masterDeletedDuringSave_data();
+    void masterDeletedDuringSave();
+    void approvalOfOrphanRefused();
     void sourceCheckedAtApproval_data();
     void sourceCheckedAtApproval();
     void racingConnections_data();
@@ -684,6 +691,92 @@ void TestBillChecks::unapprovalBlocked()
     QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?", {b.billnum}), 0.0);
 }
 
+// ---------------------------------------------------------------- stock texts
+
+struct StockTextCase
+{
+    const char* goods;
+    const char* batch;  // nullptr: none
+    double stockBefore; // < 0: no stock row at all
+    bool negativeStock; // IsFStock
+    QString text;       // the refusal, or the question asked
+};
+Q_DECLARE_METATYPE(StockTextCase)
+
+void TestBillChecks::approvalStockTexts_data()
+{
+    QTest::addColumn<StockTextCase>("c");
+    const QString avgTail = QStringLiteral("\r\r库存数量不足！系统禁止负库存出库！");
+    const QString ask = QStringLiteral("\r\r库存数量不足！是否继续出库，继续出库会造成负库存？！");
+    const QString batchTail = QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！");
+    QTest::newRow("average, no row, refused") << StockTextCase{
+        "GS00001", nullptr, -1, false,
+        QStringLiteral("商品：GS00001/螺丝，仓库：一号库; 库存数量：0, 出库数量:1") + avgTail};
+    QTest::newRow("average, empty row, refused") << StockTextCase{
+        "GS00001", nullptr, 0, false,
+        QStringLiteral("商品:GS00001/螺丝，仓库：一号库; 库存数量：0, 出库数量:1") + avgTail};
+    QTest::newRow("average, no row, asked") << StockTextCase{
+        "GS00001", nullptr, -1, true,
+        QStringLiteral("商品:GS00001/螺丝，仓库：一号库; 库存数量：0, 出库数量:1") + ask};
+    QTest::newRow("batch, no row")
+        << StockTextCase{"GS00003", "P1", -1, true,
+                         QStringLiteral("商品:GS00003/钻头,批号:P1,仓库：一号库; 库存数量：,"
+                                        "出库数量:1") +
+                             batchTail};
+    QTest::newRow("batch, empty row")
+        << StockTextCase{"GS00003", "P1", 0, false,
+                         QStringLiteral("商品:GS00003/钻头,批号:P1,仓库：一号库; 库存数量：0,"
+                                        "出库数量:1") +
+                             batchTail};
+}
+
+// The texts of a delivery short of stock: a key that never held stock
+// reads differently from one that holds none now.
+void TestBillChecks::approvalStockTexts()
+{
+    QFETCH(StockTextCase, c);
+    if (c.negativeStock)
+        QVERIFY(ExecSqlOn(db(), "UPDATE Sys_Setup SET IsFStock = 1"));
+    auto ln = [&](double q) {
+        QVariantMap l = line(c.goods, q, 10);
+        if (c.batch)
+            l.insert(QStringLiteral("Batchnum"), c.batch);
+        return l;
+    };
+    if (c.stockBefore >= 0) {
+        QVERIFY(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {ln(2)}).isEmpty());
+        QVERIFY2(!post("XSCK", {{"KhNum", "KH00001"}}, {ln(2)}).isEmpty(), qPrintable(m_error));
+    }
+    // A delivery of a batch is saved only while the batch has its stock row:
+    // the row goes after the save (cleared meanwhile).
+    const bool dropRow = c.batch && c.stockBefore < 0;
+    if (dropRow)
+        QVERIFY(ExecSqlOn(db(),
+                          "INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Allsum) "
+                          "VALUES (?, 'CK00001', ?, 0, 0)",
+                          {c.goods, c.batch}));
+    Bill b{QStringLiteral("XSCK"), {}, {{"Billdate", "2024-01-05"}, {"KhNum", "KH00001"}}, {ln(1)}};
+    const Outcome saved = SaveBill(db(), b, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    if (dropRow)
+        QVERIFY(ExecSqlOn(db(), "DELETE FROM V_Stock WHERE Goodsnum = ?", {c.goods}));
+    QStringList asked;
+    const Actor no{QStringLiteral("Admin"), [&](const QString&, const QString& text) {
+                       asked << text;
+                       return false;
+                   }};
+    const Outcome o = ApproveBill(db(), "XSCK", b.billnum, no);
+    QVERIFY(!o.ok);
+    const QString& want = c.text;
+    if (o.cancelled) {
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0], want);
+    } else {
+        QCOMPARE(o.message, want);
+    }
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {b.billnum}), 0.0);
+}
+
 // ---------------------------------------------------------------- counters
 
 struct CounterCase
@@ -901,6 +994,176 @@ void TestBillChecks::secondApprovalPostsOnce()
                             "(SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?)",
                             {n, n});
     QCOMPARE(rows, code == QLatin1String("QTCK") || code == QLatin1String("XSSK") ? 1.0 : 2.0);
+}
+
+// ---------------------------------------------------------------- ledger signs
+
+struct SignCase
+{
+    QString code;
+    QVariantMap header;
+    Lines lines;
+    // The bill's rows once approved: goods ledger "G <in quan><in cost>/<out
+    // quan><out cost>", accounts ledger "B <get><pay>" (signs +, -, 0).
+    QStringList rows;
+    double stock; // change of GS00001 in 一号库
+};
+Q_DECLARE_METATYPE(SignCase)
+
+void TestBillChecks::ledgerSigns_data()
+{
+    QTest::addColumn<SignCase>("c");
+    const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
+    const Lines two{line("GS00001", 2, 10)};
+    auto row = [](const char* name, const SignCase& c) { QTest::newRow(name) << c; };
+    row("purchase receipt",
+        {"CGRK", with(gys, {{"InBilltypenum", 0}}), two, {"G ++/00", "B +0"}, 2});
+    row("purchase return", {"CGTH", gys, two, {"G --/00", "B 0+"}, -2});
+    row("consignment in", {"STRK", with(gys, {{"STBilltypenum", 0}}), two, {"G ++/00"}, 2});
+    row("sales delivery",
+        {"XSCK", with(kh, {{"OutBilltypenum", 0}}), two, {"G 00/++", "B 0+"}, -2});
+    row("sales return", {"XSTH", kh, two, {"G 00/--", "B +0"}, 2});
+    row("consignment out", {"WTDX", with(kh, {{"WTBilltypenum", 0}}), two, {"G 00/++"}, -2});
+    row("other stock-in", {"QTRK", {{"Othbilltypenum", 0}}, two, {"G ++/00"}, 2});
+    row("other stock-out", {"QTCK", {{"Othbilltypenum", 0}}, two, {"G 00/++"}, -2});
+    row("material issue", {"SCLL", {{"Othbilltypenum", 0}}, two, {"G 00/++"}, -2});
+    row("product receipt", {"CPRK", {}, two, {"G ++/00"}, 2});
+}
+
+// Every bill type's rows in both ledgers and its stock change, after
+// approval, and none of it after unapproval.
+void TestBillChecks::ledgerSigns()
+{
+    QFETCH(SignCase, c);
+    QVERIFY2(!stockIn().isEmpty(), qPrintable(m_error));
+    const QString stockSql =
+        "SELECT COALESCE(SUM(Quantity), 0) FROM V_Stock WHERE Goodsnum = 'GS00001' AND "
+        "Cknum = 'CK00001'";
+    const double before = num(stockSql);
+    const QString n = post(c.code, c.header, c.lines);
+    QVERIFY2(!n.isEmpty(), qPrintable(m_error));
+    auto sign = [](double v) { return v > 1e-9 ? '+' : v < -1e-9 ? '-' : '0'; };
+    auto rows = [&] {
+        QStringList out;
+        QSqlQuery g = RunQuery(db(),
+                               "SELECT inquan, incbsum, Outquan, Outcbsum FROM V_GoodsAllList "
+                               "WHERE billtypenum = ? AND Billnum = ? ORDER BY Rownum, Autoid",
+                               {c.code, n});
+        while (g.next())
+            out << QStringLiteral("G %1%2/%3%4")
+                       .arg(sign(g.value(0).toDouble()))
+                       .arg(sign(g.value(1).toDouble()))
+                       .arg(sign(g.value(2).toDouble()))
+                       .arg(sign(g.value(3).toDouble()));
+        QSqlQuery b = RunQuery(db(),
+                               "SELECT GetSum, PaySum FROM V_BankAllList WHERE billtypenum = ? "
+                               "AND Billnum = ? ORDER BY Autoid",
+                               {c.code, n});
+        while (b.next())
+            out << QStringLiteral("B %1%2")
+                       .arg(sign(b.value(0).toDouble()))
+                       .arg(sign(b.value(1).toDouble()));
+        return out;
+    };
+    QCOMPARE(rows(), c.rows);
+    QCOMPARE(num(stockSql) - before, c.stock);
+    const Outcome u = UnapproveBill(db(), c.code, n, who);
+    QVERIFY2(u.ok, qPrintable(u.message));
+    QCOMPARE(rows(), QStringList());
+    QCOMPARE(num(stockSql), before);
+}
+
+// ---------------------------------------------------------------- masters
+
+void TestBillChecks::masterDeletedDuringSave_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<QString>("deleted"); // the statement of the other operator
+    QTest::addColumn<QString>("refusal");
+    const QVariantMap kh{{"KhNum", "KH00001"}};
+    QTest::newRow("goods") << "XSDD" << kh << "DELETE FROM Z_Goods WHERE Goodsnum = 'GS00002'"
+                           << QStringLiteral("无法保存单据！\r\r第1行商品明细无编码或名称！！");
+    QTest::newRow("customer") << "XSDD" << kh << "DELETE FROM Z_Kh WHERE khnum = 'KH00001'"
+                              << QStringLiteral("必须选择一个客户！");
+    QTest::newRow("supplier") << "CGDD" << QVariantMap{{"GysNum", "SP00001"}}
+                              << "DELETE FROM Z_Gys WHERE gysnum = 'SP00001'"
+                              << QStringLiteral("必须选择一个供应商！");
+    QTest::newRow("warehouse") << "QTRK" << QVariantMap{{"Othbilltypenum", 0}}
+                               << "DELETE FROM Z_Ck WHERE cknum = 'CK00001'"
+                               << QStringLiteral("仓库“CK00001”已被其他用户删除，无法保存单据！");
+    QTest::newRow("employee") << "XSDD" << with(kh, {{"Ygnum", "YG00001"}})
+                              << "DELETE FROM Z_Yg WHERE ygnum = 'YG00001'"
+                              << QStringLiteral("经手人“YG00001”已被其他用户删除，无法保存单据！");
+    QTest::newRow("department") << "XSDD" << with(kh, {{"Bmnum", "BM00001"}})
+                                << "DELETE FROM Z_Bm WHERE bmnum = 'BM00001'"
+                                << QStringLiteral("部门“BM00001”已被其他用户删除，无法保存单据！");
+    QTest::newRow("account") << "XSDD" << with(kh, {{"Banknum", "BK00002"}})
+                             << "DELETE FROM Z_Bank WHERE Banknum = 'BK00002'"
+                             << QStringLiteral("结算账户“BK00002”已被其他用户删除，无法保存单据！");
+}
+
+// Another operator deletes a record the bill names while the bill is being
+// saved (after the save's own checks, before its transaction): the save
+// waits for the delete and refuses; no line names a record that is gone.
+void TestBillChecks::masterDeletedDuringSave()
+{
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(QString, deleted);
+    QFETCH(QString, refusal);
+    QVERIFY(ExecSqlOn(db(), "INSERT INTO Z_Yg (ygnum, ygname) VALUES ('YG00001', '张三')"));
+    QVERIFY(ExecSqlOn(db(), "INSERT INTO Z_Bm (bmnum, bmname) VALUES ('BM00001', '销售部')"));
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("other"));
+    QVERIFY(ExecSqlOn(other, TestDb::UsingPg() ? "BEGIN" : "BEGIN IMMEDIATE"));
+    QVERIFY(ExecSqlOn(other, deleted));
+
+    Outcome o;
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    QThread* saver = QThread::create([&] {
+        QString error;
+        if (!Conn::OpenAccountSet(params, dbname, QStringLiteral("saver"), &error)) {
+            o.message = error;
+            return;
+        }
+        {
+            QSqlDatabase sdb = QSqlDatabase::database(QStringLiteral("saver"), false);
+            Bill b{code,
+                   {},
+                   with({{"Billdate", "2024-01-05"}}, header),
+                   {code == QLatin1String("XSDD") || code == QLatin1String("CGDD")
+                        ? line("GS00002", 1, 10, nullptr)
+                        : line("GS00001", 1, 10)}};
+            o = SaveBill(sdb, b, who);
+        }
+        Conn::Close(QStringLiteral("saver"));
+    });
+    saver->start();
+    // The saver has passed its checks and waits on the deleted row.
+    QTest::qWait(400);
+    QVERIFY(ExecSqlOn(other, "COMMIT"));
+    QVERIFY(saver->wait(60000));
+    delete saver;
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, refusal);
+    const QString lines = QLatin1String(FindBillType(code)->lines);
+    QCOMPARE(num("SELECT COUNT(*) FROM " + lines), 0.0);
+}
+
+// A bill saved before the checks held its records (or changed by hand) is
+// not approved once a record it names is gone: no stock or ledger row for
+// goods that no longer exist.
+void TestBillChecks::approvalOfOrphanRefused()
+{
+    const QString n = post("QTRK", {{"Othbilltypenum", 0}}, {line("GS00002", 1, 10)}, false);
+    QVERIFY2(!n.isEmpty(), qPrintable(m_error));
+    QVERIFY(ExecSqlOn(db(), "DELETE FROM Z_Goods WHERE Goodsnum = 'GS00002'"));
+    const Outcome o = ApproveBill(db(), "QTRK", n, who);
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("无法审核！\r\r第1行商品明细无编码或名称！！"));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_Stock WHERE Goodsnum = 'GS00002'"), 0.0);
 }
 
 // ---------------------------------------------------------------- sources at approval

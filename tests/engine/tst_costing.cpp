@@ -37,7 +37,8 @@ struct L
     int oldRow = 0;
     const char* goods = "G1";
     const char* batch = "";
-    double adj = 0; // price adjustment amount
+    double adj = 0;  // price adjustment amount
+    double fzsf = 1; // the line's unit in base units (quantities above are base)
 };
 struct Open
 {
@@ -112,6 +113,11 @@ private slots:
     void interruptedDrainResumes();
     void approvalWaitsAtMostOneBatch();
     void materialReturnKeepsPositiveLine();
+    void keyWithoutRowsTakesItsPrice_data();
+    void keyWithoutRowsTakesItsPrice();
+    void returnIntoAnotherWarehouseFollowsItsSale();
+    void saleInBoxesCostsBaseQuantity();
+    void approvalAndDrainOnTwoConnections();
     void monthBalances();
     void oracleAgrees_data();
     void oracleAgrees();
@@ -127,6 +133,8 @@ private:
         QVERIFY2(ExecSqlOn(db(), sql, b), qPrintable(sql));
     }
     void post(const L& l, int seq);
+    // Saves and approves a bill through the engine; empty when refused.
+    QString approved(Bill b);
     void stockRow(const QString& goods, const QString& ck, const QString& batch);
     // Goods G1..Gn (moving average) with a receipt and a sale in each of the
     // three warehouses, every key queued; returns the keys in queue order.
@@ -183,7 +191,7 @@ void TestCosting::post(const L& l, int seq)
     exec("INSERT INTO V_GoodsAllList (Billdate, Billnum, billtypenum, Othbilltypenum, cknum, "
          "goodsnum, batchnum, Quantity, fzsf, inquan, inprice, insum, incbPrice, incbsum, Outquan, "
          "OutPrice, Outsum, OutcbPrice, Outcbsum, oldbillnum, oldRownum, Rownum, indate, Colum3, "
-         "IsSetAcc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         "IsSetAcc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
          "?, 0)",
          {QDate::fromString(l.date, Qt::ISODate),
           l.bill,
@@ -192,7 +200,8 @@ void TestCosting::post(const L& l, int seq)
           l.ck,
           l.goods,
           QString::fromLatin1(l.batch),
-          std::fabs(l.inq != 0 ? l.inq : l.outq),
+          std::fabs(l.inq != 0 ? l.inq : l.outq) / l.fzsf,
+          l.fzsf,
           l.inq,
           l.inp,
           l.inq * l.inp,
@@ -211,29 +220,30 @@ void TestCosting::post(const L& l, int seq)
     stockRow(l.goods, l.ck, l.batch);
     const bool isIn = l.c3 && QByteArray(l.c3) == "in";
     if (const char* lt = lineTableOf(type); lt && !isIn) {
-        const double q = std::fabs(l.inq != 0 ? l.inq : l.outq);
+        // q in base units, n in the line's unit of fzsf base units.
+        const double q = std::fabs(l.inq != 0 ? l.inq : l.outq), n = q / l.fzsf;
         if (type == QLatin1String("CKDB"))
             exec(
                 QStringLiteral("INSERT INTO B_CKDBList (Billnum, Rownum, Goodsnum, Batchnum, Fzsf, "
-                               "Quantity, BasicQuan) VALUES (?, ?, ?, ?, 1, ?, ?)"),
-                {l.bill, l.row, l.goods, l.batch, q, q});
+                               "Quantity, BasicQuan) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                {l.bill, l.row, l.goods, l.batch, l.fzsf, n, q});
         else if (type == QLatin1String("ZZCX"))
             exec(QStringLiteral("INSERT INTO B_CKZZCXList (Billnum, Rownum, Goodsnum, Cknum, "
                                 "Batchnum, Fzsf, Quantity, BasicQuan, Unitsum, Tabtype) VALUES "
-                                "(?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
-                 {l.bill, l.row, l.goods, l.ck, l.batch, q, q, q * (l.inp + l.outp),
+                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {l.bill, l.row, l.goods, l.ck, l.batch, l.fzsf, n, q, q * (l.inp + l.outp),
                   QByteArray(l.c3) == "1" ? 1 : 2});
         else if (type == QLatin1String("CKPD"))
             exec(QStringLiteral("INSERT INTO B_CkPDList (Billnum, Rownum, Goodsnum, Cknum, "
-                                "Batchnum, Fzsf, Quantity, BasicQuan) VALUES (?, ?, ?, ?, ?, 1, "
+                                "Batchnum, Fzsf, Quantity, BasicQuan) VALUES (?, ?, ?, ?, ?, ?, "
                                 "?, ?)"),
-                 {l.bill, l.row, l.goods, l.ck, l.batch, q, q});
+                 {l.bill, l.row, l.goods, l.ck, l.batch, l.fzsf, n, q});
         else // the line holds the cost it was approved with
             exec(QStringLiteral("INSERT INTO %1 (Billnum, Rownum, Goodsnum, Cknum, Batchnum, Fzsf, "
                                 "Quantity, BasicQuan, BasicPrice, Unitsum, CbPrice, CbSum) VALUES "
-                                "(?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?)")
+                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                      .arg(QLatin1String(lt)),
-                 {l.bill, l.row, l.goods, l.ck, l.batch, q, q, l.outp, q * l.outp, l.outp,
+                 {l.bill, l.row, l.goods, l.ck, l.batch, l.fzsf, n, q, l.outp, q * l.outp, l.outp,
                   q * l.outp});
     }
     if (const char* ht = headerTableOf(type))
@@ -308,6 +318,17 @@ void TestCosting::fixtures_data()
          {"CKDB", "D1", 1, "2024-01-04", "C1", 0, 0, 10, 1, "out", 1},
          {"CKDB", "D1", 1, "2024-01-04", "C2", 10, 9, 0, 0, "in", 1}},
         {}, {{"D1", 1, "C1", 5, 50}}, {{"G1", "C2", "", 10, 90}}};
+    // Lines in boxes of 12 (quantities of the rows are base units): the cost
+    // follows the base quantity, the line's price the box.
+    {
+        L r{"CGRK", "R1", 1, "2024-01-02", "C1", 24, 5};
+        r.fzsf = 12;
+        L q{"QTCK", "Q1", 1, "2024-01-04", "C1", 0, 0, 12, 1};
+        q.fzsf = 12;
+        L s{"XSCK", "S1", 1, "2024-01-05", "C1", 0, 0, 6, 9};
+        QTest::newRow("lines in boxes") << Fixture{
+            {r, q, s}, {}, {{"Q1", 1, "C1", 5, 60}, {"S1", 1, "C1", 5, 30}}, {{"G1", "C1", "", 6, 30}}};
+    }
     QTest::newRow("material return keeps a positive line") << Fixture{
         {{"CGRK", "R1", 1, "2024-01-02", "C1", 10, 5}, {"SCLL", "M1", 1, "2024-01-03", "C1", 0, 0, 4, 1},
          {"SCLL", "M2", 1, "2024-01-04", "C1", 0, 0, -2, 1, nullptr, 1, "M1", 1}},
@@ -362,6 +383,12 @@ void TestCosting::fixtures()
             QVERIFY(near(num("SELECT Unitsum FROM " + lt + " WHERE Billnum = ? AND Rownum = ?",
                              {e.bill, e.row}),
                          std::fabs(e.sum)));
+            // The line's price is for its own unit.
+            QVERIFY(
+                near(num("SELECT Price FROM " + lt + " WHERE Billnum = ? AND Rownum = ?",
+                         {e.bill, e.row}),
+                     e.price * num("SELECT Fzsf FROM " + lt + " WHERE Billnum = ? AND Rownum = ?",
+                                   {e.bill, e.row})));
             const QString ht = QString::fromLatin1(headerTableOf(type));
             QVERIFY(near(num("SELECT TotSum FROM " + ht + " WHERE Billnum = ?", {e.bill}),
                          num("SELECT SUM(Unitsum) FROM " + lt + " WHERE Billnum = ?", {e.bill})));
@@ -689,6 +716,236 @@ void TestCosting::materialReturnKeepsPositiveLine()
     QCOMPARE(num("SELECT Unitsum FROM B_CkMakeIOList WHERE Billnum = ?", {ret}), 10.0);
     QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 8.0);
     QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 40.0);
+}
+
+QString TestCosting::approved(Bill b)
+{
+    const Actor who{QStringLiteral("Admin"), {}};
+    const Outcome o = SaveBill(db(), b, who);
+    if (!o.ok) {
+        qWarning() << o.message;
+        return QString();
+    }
+    const Outcome a = ApproveBill(db(), b.code, o.billnum, who);
+    if (!a.ok)
+        qWarning() << a.message;
+    return a.ok ? o.billnum : QString();
+}
+
+namespace {
+QVariantMap goodsLine(const char* ck, double q, double price, double fzsf = 1)
+{
+    return QVariantMap{{"Goodsnum", "G1"},
+                       {"Cknum", ck},
+                       {"Units", fzsf == 1 ? "个" : "箱"},
+                       {"BasicUnits", "个"},
+                       {"Fzsf", fzsf},
+                       {"Quantity", q},
+                       {"Price", price},
+                       {"UnitPrice", price},
+                       {"Unitsum", q * price},
+                       {"BasicQuan", q * fzsf},
+                       {"BasicPrice", price / fzsf}};
+}
+Bill receiptOf(const char* date, const char* ck, double q, double price)
+{
+    return {"CGRK",
+            {},
+            {{"Billdate", date}, {"InBilltypenum", 0}, {"GysNum", "SP1"}},
+            {goodsLine(ck, q, price)}};
+}
+} // namespace
+
+void TestCosting::keyWithoutRowsTakesItsPrice_data()
+{
+    QTest::addColumn<bool>("opening");
+    QTest::addColumn<double>("price");
+    QTest::newRow("opening row of the month") << true << 5.0;
+    QTest::newRow("nothing left") << false << 0.0;
+}
+
+// A key whose last open ledger rows were unapproved keeps no stale price.
+void TestCosting::keyWithoutRowsTakesItsPrice()
+{
+    QFETCH(bool, opening);
+    QFETCH(double, price);
+    if (opening) {
+        exec("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, Lastquan, Lastsum, "
+             "Lastprice) VALUES ('2024-01-01', 'G1', 'C1', '', 10, 50, 5)");
+        exec("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, Price, Allsum) VALUES "
+             "('G1', 'C1', '', 10, 5, 50)");
+    }
+    const QString r = approved(receiptOf("2024-01-05", "C1", 10, 7));
+    QVERIFY(!r.isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    const QString w = " FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'";
+    QCOMPARE(num("SELECT Price" + w), opening ? 6.0 : 7.0);
+    QVERIFY(UnapproveBill(db(), "CGRK", r, {QStringLiteral("Admin"), {}}).ok);
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT Quantity" + w), opening ? 10.0 : 0.0);
+    QCOMPARE(num("SELECT Allsum" + w), opening ? 50.0 : 0.0);
+    QCOMPARE(num("SELECT Price" + w), price);
+    RunCostRecalc(db(), QStringLiteral("all"));
+    QCOMPARE(num("SELECT Price" + w), price);
+}
+
+// A return drawn from a delivery but put into another warehouse follows the
+// delivery's cost when a back-dated receipt changes it, and the drain and
+// the full recompute agree.
+void TestCosting::returnIntoAnotherWarehouseFollowsItsSale()
+{
+    QVERIFY(!approved(receiptOf("2024-01-05", "C1", 10, 5)).isEmpty());
+    const QString sale = approved(
+        {"XSCK", {}, {{"Billdate", "2024-01-10"}, {"KhNum", "KH1"}}, {goodsLine("C1", 4, 9)}});
+    QVERIFY(!sale.isEmpty());
+    QVariantMap back = goodsLine("C2", 2, 9);
+    back.insert("OldbillNum", sale);
+    back.insert("OldbillRow", 1);
+    const QString ret =
+        approved({"XSTH", {}, {{"Billdate", "2024-01-12"}, {"KhNum", "KH1"}}, {back}});
+    QVERIFY(!ret.isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {ret}), 5.0);
+    QVERIFY(!approved(receiptOf("2024-01-06", "C1", 10, 8)).isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+
+    auto snapshot = [&] {
+        QStringList out;
+        QSqlQuery q = RunQuery(db(), "SELECT Billnum, cknum, OutcbPrice, Outcbsum FROM "
+                                     "V_GoodsAllList ORDER BY Billnum, cknum");
+        while (q.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(q.value(0).toString(), q.value(1).toString())
+                       .arg(q.value(2).toDouble())
+                       .arg(q.value(3).toDouble());
+        QSqlQuery s = RunQuery(db(), "SELECT Cknum, Quantity, Allsum, Price FROM V_Stock "
+                                     "ORDER BY Cknum");
+        while (s.next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(s.value(0).toString())
+                       .arg(s.value(1).toDouble())
+                       .arg(s.value(2).toDouble())
+                       .arg(s.value(3).toDouble());
+        out << QStringLiteral("line %1").arg(
+            num("SELECT CbSum FROM B_GoodsOutBackList WHERE Billnum = ?", {ret}));
+        return out;
+    };
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 6.5);
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {ret}), 6.5);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C2'"), 13.0);
+    const QStringList drained = snapshot();
+    RunCostRecalc(db(), QStringLiteral("all"));
+    QCOMPARE(snapshot(), drained);
+}
+
+// A sale entered in boxes is costed by its base quantity, at approval and
+// by the walk, on the ledger row and on the bill's line.
+void TestCosting::saleInBoxesCostsBaseQuantity()
+{
+    exec("INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('G1', 1, '箱', "
+         "12)");
+    QVERIFY(!approved(receiptOf("2024-01-05", "C1", 48, 2)).isEmpty());
+    const QString sale = approved(
+        {"XSCK", {}, {{"Billdate", "2024-01-10"}, {"KhNum", "KH1"}}, {goodsLine("C1", 2, 30, 12)}});
+    QVERIFY(!sale.isEmpty());
+    const QString ledger = "SELECT %1 FROM V_GoodsAllList WHERE Billnum = ?";
+    const QString line = "SELECT %1 FROM B_GoodsOutList WHERE Billnum = ?";
+    QCOMPARE(num(ledger.arg("Outquan"), {sale}), 24.0);
+    QCOMPARE(num(ledger.arg("Outcbsum"), {sale}), 48.0);
+    QCOMPARE(num(line.arg("CbSum"), {sale}), 48.0);
+    // A back-dated receipt raises the average to 3 a piece.
+    QVERIFY(!approved(receiptOf("2024-01-06", "C1", 48, 4)).isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num(ledger.arg("OutcbPrice"), {sale}), 3.0);
+    QCOMPARE(num(ledger.arg("Outcbsum"), {sale}), 72.0);
+    QCOMPARE(num(line.arg("CbPrice"), {sale}), 3.0);
+    QCOMPARE(num(line.arg("CbSum"), {sale}), 72.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 216.0);
+}
+
+// Runs `work` on its own connection in another thread while the caller goes
+// on; join() waits for it.
+class OnOtherConnection
+{
+public:
+    OnOtherConnection(const TestDb& t, std::function<void(const QSqlDatabase&)> work)
+    {
+        const ConnParams params = t.params;
+        const QString dbname = t.dbname;
+        m_thread.reset(QThread::create([params, dbname, work = std::move(work)] {
+            const QString name = QStringLiteral("costing-other");
+            QString error;
+            if (!Conn::OpenAccountSet(params, dbname, name, &error))
+                qFatal("second connection: %s", qPrintable(error));
+            work(QSqlDatabase::database(name, false));
+            Conn::Close(name);
+        }));
+        m_thread->start();
+    }
+    bool join() { return m_thread->wait(60000); }
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
+// The approval's upsert of the cost queue and a drain's delete of the same
+// entry, on two connections of the server (the embedded back end has one
+// writer at a time, so the two never meet there). Whichever holds the entry
+// first, the approval's rows are costed by this drain or stay queued.
+void TestCosting::approvalAndDrainOnTwoConnections()
+{
+    if (!TestDb::UsingPg())
+        QSKIP("only the server runs two writers at once");
+    const Actor who{QStringLiteral("Admin"), {}};
+    QVERIFY(!approved(receiptOf("2024-01-02", "C1", 10, 5)).isEmpty());
+    const QString sale = approved(
+        {"XSCK", {}, {{"Billdate", "2024-01-09"}, {"KhNum", "KH1"}}, {goodsLine("C1", 5, 9)}});
+    QVERIFY(!sale.isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 5.0);
+    auto saved = [&](Bill b) {
+        const Outcome o = SaveBill(db(), b, who);
+        return o.ok ? o.billnum : QString();
+    };
+    auto drain = [](const QSqlDatabase& d) {
+        RunCostRecalc(d, QStringLiteral("edit"), [](qint64, qint64) {});
+    };
+
+    // 1. The approval holds the entry; the drain's delete waits for it and
+    //    then walks the key with the approval's rows in it.
+    QueueCostRecalc(db(), "G1", "C1", "", {});
+    const QString r2 = saved(receiptOf("2024-01-03", "C1", 10, 8));
+    QVERIFY(!r2.isEmpty());
+    {
+        TxGuard tx(db());
+        QVERIFY(ApproveBill(db(), "CGRK", r2, who).ok);
+        OnOtherConnection d(*t, drain);
+        QTest::qWait(500);
+        tx.Commit();
+        QVERIFY(d.join());
+    }
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 6.5);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 0.0);
+
+    // 2. The drain's delete holds the entry; the approval's upsert waits and
+    //    queues the key again, for the next drain.
+    QueueCostRecalc(db(), "G1", "C1", "", {});
+    const QString r3 = saved(receiptOf("2024-01-04", "C1", 10, 11));
+    QVERIFY(!r3.isEmpty());
+    bool ok = false;
+    {
+        TxGuard tx(db());
+        QVERIFY(ExecSqlOn(db(), "DELETE FROM Oth_GoodsEdit"));
+        OnOtherConnection a(
+            *t, [&](const QSqlDatabase& d) { ok = ApproveBill(d, "CGRK", r3, who).ok; });
+        QTest::qWait(500);
+        tx.Commit();
+        QVERIFY(a.join());
+    }
+    QVERIFY(ok);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 1.0);
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ?", {sale}), 8.0);
 }
 
 void TestCosting::monthBalances()
@@ -1043,6 +1300,7 @@ void TestCosting::oracleAgrees()
             }
             l.goods = g;
             l.batch = b;
+            l.fzsf = rnd.bounded(3) == 0 ? 12 : 1; // a third of the lines in boxes
             if (QByteArray(l.type) == "XSTH" && l.old) {
                 // A return goes back to the sale's goods and warehouse.
                 const QSqlRecord s = Sql::One(db(),

@@ -341,35 +341,49 @@ void TestEngine::tradeSaveChecks_data()
     QTest::addColumn<QVariantMap>("source"); // consignment line: table, quan, back, over
     QTest::addColumn<double>("basicQuan");
     QTest::addColumn<QString>("refusal"); // empty: saved
+    QTest::addColumn<int>("lines");       // lines of the bill, each of basicQuan
     const QVariantMap none;
     QTest::newRow("receipt paid plus discount over total")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"PaySum", 40}, {"YhSum", 20.5}} << none
         << 6.0
         << QStringLiteral("付款金额与优惠金额总值，不能大于购入商品总额！！\r\r付款金额：40,"
-                          "优惠金额：20.5,商品总额：60");
+                          "优惠金额：20.5,商品总额：60")
+        << 1;
     QTest::newRow("receipt paid plus discount equal to total")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"PaySum", 40}, {"YhSum", 20}} << none
-        << 6.0 << QString();
+        << 6.0 << QString() << 1;
     QTest::newRow("delivery received plus discount over total")
         << "XSCK" << QVariantMap{{"KhNum", "KH00001"}, {"GetSum", 61}} << none << 6.0
         << QStringLiteral("收款金额与优惠金额总值，不能大于销售商品总额！！\r\r收款金额：61,"
-                          "优惠金额：0,商品总额：60");
+                          "优惠金额：0,商品总额：60")
+        << 1;
     QTest::newRow("receipt settles a missing consignment line")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
         << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 0}} << 6.0
-        << QStringLiteral("第1行商品:\"螺丝\"未找到原始单据");
+        << QStringLiteral("第1行商品:\"螺丝\"未找到原始单据") << 1;
     QTest::newRow("receipt settles more than the consignment holds")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
         << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 3}, {"over", 2}} << 6.0
-        << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+        << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！")
+        << 1;
     QTest::newRow("receipt settles what the consignment holds")
         << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
         << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 10}, {"back", 2}, {"over", 2}} << 6.0
-        << QString();
+        << QString() << 1;
     QTest::newRow("delivery settles more than the consignment-out holds")
         << "XSCK" << QVariantMap{{"KhNum", "KH00001"}, {"OutBilltypenum", 1}}
         << QVariantMap{{"table", "B_GoodsOutWTList"}, {"quan", 5}} << 6.0
-        << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+        << QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！")
+        << 1;
+    // Each line within what the source line holds, both together over it.
+    QTest::newRow("two lines settle more than the consignment holds together")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 6}} << 4.0
+        << QStringLiteral("无法保存单据,第2行商品\"螺丝\"确认数量大于委托代销原单可确认数量！")
+        << 2;
+    QTest::newRow("two lines settle what the consignment holds together")
+        << "CGRK" << QVariantMap{{"GysNum", "SP00001"}, {"InBilltypenum", 1}}
+        << QVariantMap{{"table", "B_GoodsInSTList"}, {"quan", 8}} << 4.0 << QString() << 2;
 }
 
 void TestEngine::tradeSaveChecks()
@@ -379,6 +393,7 @@ void TestEngine::tradeSaveChecks()
     QFETCH(QVariantMap, source);
     QFETCH(double, basicQuan);
     QFETCH(QString, refusal);
+    QFETCH(int, lines);
     header.insert(QStringLiteral("Billdate"), QStringLiteral("2024-01-05"));
     QVariantMap line = goodsLine(basicQuan, 10);
     if (!source.isEmpty()) {
@@ -392,7 +407,7 @@ void TestEngine::tradeSaveChecks()
                                           source.value(QStringLiteral("over")).toDouble()));
         line.insert(QStringLiteral("OldbillRow"), 1);
     }
-    Bill b{code, {}, header, {line}};
+    Bill b{code, {}, header, std::vector<QVariantMap>(size_t(lines), line)};
     const Outcome o = SaveBill(db(), b, who);
     QCOMPARE(o.message, refusal);
     QCOMPARE(o.ok, refusal.isEmpty());

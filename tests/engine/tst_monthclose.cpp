@@ -13,7 +13,10 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <cmath>
+#include <stdexcept>
 
 using namespace Engine;
 using Engine::Sql::One;
@@ -36,6 +39,10 @@ private slots:
     void negativeOpeningAdjusted();
     void postingsRefusedWhileClosing();
     void staleMarkCleared();
+    void stoppedBeforeTheFinalPhaseLeavesTheMonthOpen();
+    void twoClosesAtOnceCloseOnce();
+    void generatedMoneyBillCheckedAgainstThePeriod_data();
+    void generatedMoneyBillCheckedAgainstThePeriod();
     void fixtureSteps();
 
 private:
@@ -584,6 +591,155 @@ void TestMonthClose::staleMarkCleared()
     QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
     QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
     QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 1.0);
+}
+
+// A close that stops after its preparation (here a failure at the last
+// progress step before the final transaction; a killed client leaves the
+// mark as well) leaves the month open, and the next close gives the rows
+// of one uninterrupted close.
+void TestMonthClose::stoppedBeforeTheFinalPhaseLeavesTheMonthOpen()
+{
+    load(QString::fromUtf8(kShopActions));
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    const QStringList once = closeRows();
+    QCOMPARE(
+        int(ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; }).kind),
+        int(CloseResult::Done));
+
+    CloseQuestions failing = yes();
+    failing.progress = [](const QString&, int percent) {
+        if (percent == 80)
+            throw std::runtime_error("stopped");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             CloseMonth(db(), QStringLiteral("Admin"), 2, failing));
+    const AcctPeriod p = ReadAcctPeriod(db());
+    QCOMPARE(p.nowDate, QDate(2024, 1, 1));
+    QVERIFY(!p.closingMonth.isValid());
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE IsSetAcc = 1"), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn WHERE IsSetAcc = 1"), 0.0);
+    // A bill of the month can be posted again.
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    const QString out1 = text("SELECT Billnum FROM B_GoodsOut WHERE Billdate = '2024-01-10'");
+    QVERIFY(UnapproveBill(db(), QStringLiteral("XSCK"), out1, who).ok);
+    QVERIFY(ApproveBill(db(), QStringLiteral("XSCK"), out1, who).ok);
+
+    // A client that died there left its mark: the dialog's next opening
+    // clears it, and the close gives the rows of one close.
+    QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
+    QVERIFY(ClearStaleClosingMark(db()));
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    QCOMPARE(closeRows(), once);
+}
+
+// Two clients press "处理(&A)" at the same moment, each on its own
+// connection and thread: the month closes once.
+void TestMonthClose::twoClosesAtOnceCloseOnce()
+{
+    load(QString::fromUtf8(kShopActions));
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    std::atomic<int> ready{0};
+    CloseResult results[2];
+    auto close = [&](int i) {
+        const QString name = QStringLiteral("closer-%1").arg(i);
+        {
+            QString err;
+            if (!Conn::OpenAccountSet(params, dbname, name, &err))
+                qFatal("open: %s", qPrintable(err));
+            const QSqlDatabase own = QSqlDatabase::database(name, false);
+            ++ready;
+            while (ready.load() < 2)
+                QThread::yieldCurrentThread();
+            CloseQuestions q;
+            q.confirm = [](const QString&) { return true; };
+            q.progress = [](const QString&, int) {};
+            try {
+                results[i] = CloseMonth(own, QStringLiteral("Admin"), 2, q);
+            } catch (const std::exception& e) {
+                results[i].kind = CloseResult::Refused;
+                results[i].message = QString::fromUtf8(e.what());
+            }
+        }
+        Conn::Close(name);
+    };
+    std::unique_ptr<QThread> a(QThread::create(close, 0));
+    std::unique_ptr<QThread> b(QThread::create(close, 1));
+    a->start();
+    b->start();
+    QVERIFY(a->wait(120000));
+    QVERIFY(b->wait(120000));
+    const int done =
+        (results[0].kind == CloseResult::Done) + (results[1].kind == CloseResult::Done);
+    QCOMPARE(done, 1);
+    const CloseResult& other = results[0].kind == CloseResult::Done ? results[1] : results[0];
+    QCOMPARE(int(other.kind), int(CloseResult::Refused));
+    QVERIFY2(other.message == CloseBusyText() ||
+                 other.message == QStringLiteral("当前业务期间已被其他用户改变，请重新结账！"),
+             qPrintable(other.message));
+    QCOMPARE(ReadAcctPeriod(db()).nowDate, QDate(2024, 2, 1));
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 1.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM Sys_logs WHERE Edittype = ?", {QStringLiteral("结账")}),
+             1.0);
+}
+
+// The payment an approval makes for money paid at once is dated today: it
+// is checked against the period like the bill itself.
+void TestMonthClose::generatedMoneyBillCheckedAgainstThePeriod_data()
+{
+    QTest::addColumn<int>("openMonth"); // months from today's month
+    QTest::addColumn<bool>("marked");   // a close runs on today's month
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("today's month open") << 0 << false << QString();
+    QTest::newRow("today's month being closed")
+        << 0 << true << QStringLiteral("正在进行月度结账，该期间的单据暂时无法处理！");
+    QTest::newRow("today's month closed")
+        << 1 << false << QStringLiteral("早于当前业务期间，无法审核！");
+}
+
+void TestMonthClose::generatedMoneyBillCheckedAgainstThePeriod()
+{
+    QFETCH(int, openMonth);
+    QFETCH(bool, marked);
+    QFETCH(QString, refusal);
+    load(QStringLiteral("[]"));
+    const QDate today = QDate::currentDate();
+    const QDate thisMonth(today.year(), today.month(), 1);
+    MustExec(
+        db(),
+        QStringLiteral("UPDATE Sys_Setup SET StatDate = ?, NowDate = ?, ClosingMonth = ? "
+                       "WHERE Autoid = 1"),
+        {thisMonth, thisMonth.addMonths(openMonth), marked ? QVariant(thisMonth) : QVariant()});
+    // The bill itself is dated in the next month, which stays open.
+    const QString billDate =
+        thisMonth.addMonths(1).addDays(4).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString actions = QStringLiteral(R"({"actions": [
+      {"do": "save", "name": "paid", "code": "CGRK",
+       "header": {"Billdate": "%1", "InBilltype": "采购入库", "InBilltypenum": 0,
+                  "GysNum": "S1", "PaySum": 30, "Banknum": "B1"},
+       "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 3, "Price": 10}]},
+      {"do": "approve", "bill": "paid"}]})")
+                                .arg(billDate);
+    const std::vector<QJsonObject> out =
+        Fixture::Run(db(), QJsonDocument::fromJson(actions.toUtf8()).object());
+    QCOMPARE(int(out.size()), 2);
+    QVERIFY(out[0].value(QStringLiteral("ok")).toBool());
+    const bool ok = out[1].value(QStringLiteral("ok")).toBool();
+    QCOMPARE(ok, refusal.isEmpty());
+    if (!ok) {
+        QVERIFY2(out[1].value(QStringLiteral("message")).toString().contains(refusal),
+                 qPrintable(out[1].value(QStringLiteral("message")).toString()));
+        QCOMPARE(num("SELECT IsSh FROM B_GoodsIn"), 0.0);
+        QCOMPARE(num("SELECT COUNT(*) FROM B_Pay"), 0.0);
+        QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList"), 0.0);
+        QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billdate > ?", {thisMonth}), 0.0);
+        QCOMPARE(num("SELECT Bankbal FROM Z_Bank WHERE Banknum = 'B1'"), 1000.0);
+    } else {
+        QCOMPARE(num("SELECT COUNT(*) FROM B_Pay"), 1.0);
+        QCOMPARE(ScalarOn(db(), QStringLiteral("SELECT Billdate FROM B_Pay")).toString().left(10),
+                 today.toString(QStringLiteral("yyyy-MM-dd")));
+    }
 }
 
 void TestMonthClose::fixtureSteps()

@@ -39,6 +39,8 @@ private slots:
 
     void listDeleteAsksThenRefusesOrDeletes();
     void dialogAddsWithAutomaticCode();
+    void dialogHeightBeforeAndAfterStart_data();
+    void dialogHeightBeforeAndAfterStart();
     void pickerLeavesOutDeactivatedAndChecksAddRight();
     void searchWithOneBoundIsOpen();
 
@@ -372,6 +374,33 @@ void TestCustomers::dialogAddsWithAutomaticCode()
     QCOMPARE(row.value("khnum").toString().trimmed(), QStringLiteral("KH00001"));
     QCOMPARE(row.value("khsortname").toString().trimmed(), QStringLiteral("未分类"));
     QCOMPARE(row.value("grade").toString().trimmed(), QStringLiteral("零售客户"));
+}
+
+void TestCustomers::dialogHeightBeforeAndAfterStart_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<int>("height");
+    QTest::newRow("before the start, with the openings") << false << 530;
+    QTest::newRow("after the start, without them") << true << 467;
+}
+
+// The dialog has the height it is given: its layout fits in it.
+void TestCustomers::dialogHeightBeforeAndAfterStart()
+{
+    QFETCH(bool, started);
+    QFETCH(int, height);
+    MasterFixture::SetStarted(started);
+    int shown = 0, least = 0;
+    SetDialogRunner([&](QDialog& d) {
+        d.show();
+        QCoreApplication::processEvents();
+        shown = d.height();
+        least = d.minimumSizeHint().height();
+        return 0;
+    });
+    EditKh(EditKind::Add, 0, QStringLiteral("客户资料"), QStringLiteral("00"), QString(), false);
+    QVERIFY2(least <= height, qPrintable(QString::number(least)));
+    QCOMPARE(shown, height);
 }
 
 void TestCustomers::pickerLeavesOutDeactivatedAndChecksAddRight()

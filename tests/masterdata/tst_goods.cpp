@@ -8,8 +8,10 @@
 #include "ScriptedUi.h"
 #include "TestDb.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -46,6 +48,7 @@ private slots:
     void dialogPropagatesBasePriceWithOption();
     void dialogLocksCodeAndMethodOfGoodsInUse();
     void listDeleteAsksAndRefusesGoodsInUse();
+    void listReadsNoPictures();
 
     void pickerStockPerWarehouse();
     void pickerMultiSelectAndCancel();
@@ -656,6 +659,34 @@ void TestGoods::listDeleteAsksAndRefusesGoodsInUse()
     ui->answer(1);
     list->isstop->click();
     QCOMPARE(list->ADOQuery1->RecordCount(), 0);
+    list->close();
+}
+
+// The list reads whether a goods has a picture, never the picture: a big
+// one costs the list nothing. "查看图片" is enabled by what the list holds.
+void TestGoods::listReadsNoPictures()
+{
+    addGoods(QStringLiteral("A1"), QStringLiteral("甲"), {"个"});
+    addGoods(QStringLiteral("A2"), QStringLiteral("乙"), {"个"});
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    QVERIFY(buf.open(QIODevice::WriteOnly) && picture.save(&buf, "PNG"));
+    MustExec(DmFrm->ADOConnMain, "UPDATE Z_Goods SET Photo = ? WHERE Goodsnum = 'A1'", {png});
+    QPointer<TZ_Goodsfrm> list = OpenGoodsList();
+    QCOMPARE(list->ADOQuery1->RecordCount(), 2);
+    for (const QString& f : list->ADOQuery1->Fields())
+        QVERIFY2(f.compare(QLatin1String("Photo"), Qt::CaseInsensitive) != 0 &&
+                     f.compare(QLatin1String("Photo2"), Qt::CaseInsensitive) != 0,
+                 qPrintable(f));
+    QVERIFY(list->ADOQuery1->FieldIndex(QStringLiteral("HasPhoto")) >= 0);
+    for (int r : {1, 0}) {
+        list->grid->SetCurrentRecord(r);
+        const bool has =
+            list->ADOQuery1->Value(r, QStringLiteral("Goodsnum")).toString() == QLatin1String("A1");
+        QCOMPARE(list->btPhoto->isEnabled(), has);
+    }
     list->close();
 }
 

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 
 #include <QtTest>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 // Excel import of master data: the reader finds the sheet's real extent, and
@@ -26,6 +27,11 @@ private slots:
     void overwriteKeepsBalancesAndKey();
     void goodsBarConflictReported();
     void failedImportLeavesNothing();
+    void damagedReferencesRefused_data();
+    void damagedReferencesRefused();
+    void datesReadAsDates();
+    void importedDatesAreDates_data();
+    void importedDatesAreDates();
 
 private:
     // A workbook whose second sheet "客户" has its titles in row 3 from
@@ -301,14 +307,18 @@ void TestMdImport::goodsBarConflictReported()
     MustExec(db, "INSERT INTO Z_Goods (Goodsnum, Goodsname, Bar) VALUES ('G1','旧','690')");
     MustExec(db, "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar) "
                  "VALUES ('G1',0,'个',1,'690')");
-    const SheetCells s = sheetOf({{"名称", "条码"}, {"空调", "690"}, {"调料", "691"}});
+    // 690 is a stored goods' code; 691 comes twice within the sheet.
+    const SheetCells s =
+        sheetOf({{"名称", "条码"}, {"空调", "690"}, {"调料", "691"}, {"酱油", "691"}});
     ImportRequest req{QStringLiteral("goods"), 1, true, false, {{"Goodsname", 1}, {"Bar", 2}}};
     const ImportOutcome o = ImportRows(s, req);
-    QCOMPARE(o.imported, 2);
-    QCOMPARE(o.barConflicts.size(), 1);
+    QCOMPARE(o.imported, 3);
+    QCOMPARE(o.barConflicts.size(), 2);
     // Reported with the code the goods got.
     QVERIFY2(o.barConflicts[0].startsWith("GS") && o.barConflicts[0].endsWith(" 空调 690"),
              qPrintable(o.barConflicts[0]));
+    QVERIFY2(o.barConflicts[1].endsWith(" 酱油 691"), qPrintable(o.barConflicts[1]));
+    QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_GoodsUnits WHERE Bar='691'").toInt(), 1);
     QVERIFY(ImportSummary(o, false).contains(o.barConflicts[0]));
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_GoodsUnits WHERE Bar='690'").toInt(), 1);
     QSqlQuery q = RunQuery(db,
@@ -334,13 +344,152 @@ void TestMdImport::failedImportLeavesNothing()
     // the first row goes too, and no log row says the import happened.
     MustExec(db, "CREATE UNIQUE INDEX UX_test_ygname ON Z_Yg (ygname)");
     MustExec(db, "INSERT INTO Z_Yg (ygnum, ygname) VALUES ('Y0','单田芳')");
-    QVERIFY_THROWS_EXCEPTION(DbError, ImportRows(s, req));
+    QString text;
+    try {
+        ImportRows(s, req);
+    } catch (const ImportFailed& f) {
+        text = f.text;
+    }
+    // The sheet row, the column and value where the database names the
+    // column, and that nothing went in.
+    QVERIFY2(text.startsWith(QStringLiteral("Excel导入失败！工作表第3行的数据无法保存。")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("本次导入已全部撤销，没有导入任何数据！")),
+             qPrintable(text));
+    if (!TestDb::UsingPg())
+        QVERIFY2(text.contains(QStringLiteral("列：员工姓名，值：单田芳")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("INSERT INTO")));
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_Yg").toInt(), 1);
     QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Sys_logs WHERE Edittype='数据导入'").toInt(), 0);
     MustExec(db, "DELETE FROM Z_Yg");
     QCOMPARE(ImportRows(s, req).imported, 2);
     QCOMPARE(ScalarOn(db, "SELECT py FROM Z_Yg WHERE ygnum='Y2'").toString(),
              QStringLiteral("STF"));
+}
+
+// A workbook of one sheet written as raw parts, so that a test can give it
+// references no spreadsheet program writes.
+static QString rawWorkbook(const QString& path, const QByteArray& sheetData)
+{
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
+    auto add = [&](const char* name, const QByteArray& data) {
+        zipOpenNewFileInZip64(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0);
+        zipWriteInFileInZip(z, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(z);
+    };
+    add("xl/workbook.xml", "<workbook xmlns:r=\"urn:r\"><sheets><sheet name=\"S\" sheetId=\"1\" "
+                           "r:id=\"rId1\"/></sheets></workbook>");
+    add("xl/_rels/workbook.xml.rels",
+        "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+        "</Relationships>");
+    add("xl/worksheets/sheet1.xml",
+        "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>");
+    zipClose(z, nullptr);
+    return path;
+}
+
+void TestMdImport::damagedReferencesRefused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("read");
+    const QByteArray head =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c></row>";
+    auto cell = [&](const char* ref) {
+        return head + "<row><c r=\"" + ref + "\"><v>1</v></c></row>";
+    };
+    QTest::newRow("row 2147483647") << cell("A2147483647") << false;
+    QTest::newRow("row past the last") << cell("A1048577") << false;
+    QTest::newRow("seven letters") << cell("ABCDEFG1") << false;
+    QTest::newRow("ZZZZZZ1") << cell("ZZZZZZ1") << false;
+    QTest::newRow("column past XFD") << cell("XFE1") << false;
+    QTest::newRow("row element past the last")
+        << head + "<row r=\"2147483647\"><c><v>1</v></c></row>" << false;
+    QTest::newRow("the last cell of a sheet") << cell("XFD1048576") << true;
+}
+
+// A damaged workbook is refused at once with the import's text; the last
+// cell a sheet can have is read.
+void TestMdImport::damagedReferencesRefused()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, read);
+    const QString path = rawWorkbook(t->root + QStringLiteral("/bad.xlsx"), data);
+    SheetCells s;
+    QString error;
+    QCOMPARE(ReadSheet(path, 0, &s, &error), read);
+    if (!read) {
+        QCOMPARE(error, QStringLiteral("无法导入数据！请检查该文件是否为Excel工作簿！"));
+        QCOMPARE(s.cells.size(), 0);
+        return;
+    }
+    QCOMPARE(s.lastRow, 1048576);
+    QCOMPARE(s.lastCol, 16384);
+    // Only the rows that exist are read: one record, at once.
+    ImportRequest req{QStringLiteral("kh"), 1, true, false, {{"khname", 1}, {"rem", 16384}}};
+    s.set(1048576, 1, QStringLiteral("末行客户"));
+    QCOMPARE(ImportRows(s, req).imported, 1);
+}
+
+// Cells formatted as dates and date-times come as dates, as the .xls
+// reader gives them, whatever field they go into.
+void TestMdImport::datesReadAsDates()
+{
+    const QString path = t->root + QStringLiteral("/dates.xlsx");
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "员工");
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy\"年\"m\"月\"d\"日\"");
+    lxw_format* stamp = workbook_add_format(wb);
+    format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
+    lxw_format* builtin = workbook_add_format(wb);
+    format_set_num_format_index(builtin, 14);
+    lxw_format* money = workbook_add_format(wb);
+    format_set_num_format(money, "#,##0.00");
+    lxw_datetime d1{2013, 9, 1, 0, 0, 0}, d2{2013, 9, 1, 14, 30, 0};
+    worksheet_write_datetime(ws, 0, 0, &d1, date);
+    worksheet_write_datetime(ws, 0, 1, &d2, stamp);
+    worksheet_write_datetime(ws, 0, 2, &d1, builtin);
+    worksheet_write_number(ws, 0, 3, 41518.25, money);
+    worksheet_write_number(ws, 0, 4, 41518, nullptr);
+    QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+    SheetCells s;
+    QString error;
+    QVERIFY2(ReadSheet(path, 0, &s, &error), qPrintable(error));
+    QCOMPARE(s.cell(1, 1), QStringLiteral("2013-09-01"));
+    QCOMPARE(s.cell(1, 2), QStringLiteral("2013-09-01 14:30:00"));
+    QCOMPARE(s.cell(1, 3), QStringLiteral("2013-09-01"));
+    QCOMPARE(s.cell(1, 4), QStringLiteral("41518.25"));
+    QCOMPARE(s.cell(1, 5), QStringLiteral("41518"));
+}
+
+void TestMdImport::importedDatesAreDates_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("chinese, short") << "2013年9月1日";
+    QTest::newRow("chinese, long") << "2013年09月01日";
+    QTest::newRow("iso") << "2013-09-01";
+    QTest::newRow("date-time of a sheet") << "2013-09-01 14:30:00";
+    QTest::newRow("slashes, short") << "2013/9/1";
+    QTest::newRow("day number") << "41518";
+}
+
+// A date imported into a date column is stored as the date itself on both
+// back ends: a date-range search finds it and the dialog can show it.
+void TestMdImport::importedDatesAreDates()
+{
+    QFETCH(QString, typed);
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const SheetCells s = sheetOf({{"编码", "姓名", "生日"}, {"Y1", "王五", typed}});
+    ImportRequest req{
+        QStringLiteral("yg"), 1, false, false, {{"ygnum", 1}, {"ygname", 2}, {"birthday", 3}}};
+    QCOMPARE(ImportRows(s, req).imported, 1);
+    QCOMPARE(ScalarOn(db, "SELECT COUNT(*) FROM Z_Yg WHERE birthday >= ? AND birthday <= ?",
+                      {QDate(2013, 9, 1), QDate(2013, 9, 1)})
+                 .toInt(),
+             1);
+    QCOMPARE(ScalarOn(db, "SELECT CAST(birthday AS VARCHAR(20)) FROM Z_Yg").toString(),
+             QStringLiteral("2013-09-01"));
 }
 
 QTEST_GUILESS_MAIN(TestMdImport)

@@ -16,6 +16,7 @@
 #include "MemberList.h"
 #include "MemberOps.h"
 #include "Members.h"
+#include "Password.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "SelectMember.h"
@@ -38,6 +39,8 @@
 #include <QTreeWidget>
 
 namespace {
+
+QString g_hash123;
 
 // The two sizes a shop's screen has, less the main window's bars.
 const QSize kSmall(1024, 768 - 80);
@@ -152,6 +155,7 @@ private:
 
 void TestMemberWindows::initTestCase()
 {
+    g_hash123 = HashPassword(QStringLiteral("123"));
     RegisterMemberGridDesigns();
     RegisterStopZlGridDesigns();
 }
@@ -196,7 +200,9 @@ void TestMemberWindows::init()
             QLatin1String(password), QStringLiteral("Admin"));
         QVERIFY2(o.ok, qPrintable(o.message));
     };
-    issue("A001", "张三", gold, 100, "123", "13900000001", "");
+    issue("A001", "张三", gold, 100, "", "13900000001", "");
+    // The password "123", hashed once for the whole run.
+    exec(QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = 'A001'"), {g_hash123});
     issue("A002", "李四", gold, 0, "", "138", "0571");
     issue("B001", "王五", plain, 20, "", "", "");
     exec(QStringLiteral("UPDATE Z_Member SET YxEdate = ? WHERE Cardnum = 'B001'"),

@@ -6,6 +6,7 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "Fixture.h"
+#include "MemberList.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
 #include "ScriptedUi.h"
@@ -113,6 +114,7 @@ void TestAnalysisWindows::initTestCase()
     Engine::InstallSqlFunctions();
     RegisterAllReports();
     RegisterReportGridDesigns();
+    RegisterMemberGridDesigns();
     m_db = std::make_unique<TestDb>();
     QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/funds.json"));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -130,6 +132,8 @@ void TestAnalysisWindows::cleanup()
     for (const char* key : kKeys)
         delete ReportWindow(QLatin1String(key));
     if (m_area) {
+        for (QMdiSubWindow* sub : m_area->subWindowList())
+            delete sub;
         SetMdiArea(nullptr);
         m_area.reset();
     }
@@ -294,10 +298,10 @@ void TestAnalysisWindows::assetRowsOpenTheirReports_data()
                                                    << "" << false << ""
                                                    << ""
                                                    << "";
-    QTest::newRow("stored value: the member list is not there yet") << "HYCZ"
-                                                                    << "" << true << ""
-                                                                    << ""
-                                                                    << "";
+    QTest::newRow("stored value: the member list") << "HYCZ"
+                                                   << "" << true << "TZ_Memberfrm"
+                                                   << ""
+                                                   << "";
 }
 
 void TestAnalysisWindows::assetRowsOpenTheirReports()
@@ -323,6 +327,14 @@ void TestAnalysisWindows::assetRowsOpenTheirReports()
         Clerk::Click(w->BMxSee);
     if (opens.isEmpty()) {
         QCOMPARE(int(m_area->subWindowList().size()), before);
+        return;
+    }
+    if (opens.startsWith(QLatin1String("TZ_"))) {
+        // A window that is not a report: the member list.
+        QCOMPARE(int(m_area->subWindowList().size()), before + 1);
+        QMdiSubWindow* sub = m_area->activeSubWindow();
+        QVERIFY(sub && sub->widget());
+        QCOMPARE(sub->widget()->objectName(), opens);
         return;
     }
     TBaseMdifindGofrm* t = ReportWindow(opens);

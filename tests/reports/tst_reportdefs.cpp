@@ -56,6 +56,7 @@ void TestReportDefs::everyDefinitionRuns()
         base.kh.code = QStringLiteral("KH00001");
         base.gys.code = QStringLiteral("SP00001");
         base.bank.code = QStringLiteral("BK00001");
+        base.hy.text = QStringLiteral("HY00001"); // and the card ledger a card
         for (size_t l = 0; l < def->lists.size(); ++l)
             base.SetList(l, def->lists[l].defaultIndex);
         variants.push_back(base);

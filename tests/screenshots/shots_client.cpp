@@ -1,7 +1,8 @@
 // Draws the client's pictures of the documentation into the folder given
 // as the argument: the login dialogs, the about box, a master-data list with totals, the customer
-// list and dialog, the import dialog, the users and their rights, the goods dialog and picker, and
-// the account-set options. Run by scripts/screenshots on the offscreen platform.
+// list and dialog, the import dialog, the users and their rights, the goods dialog and picker,
+// the account-set options, the bill windows, the month-end close and the carry-over. Run by
+// scripts/screenshots on the offscreen platform.
 
 #include "AppFixture.h"
 #include "DataSet.h"
@@ -15,6 +16,7 @@
 #include "LoginSeldb.h"
 #include "LoginSetup.h"
 #include "MainFrm.h"
+#include "MonthCloseDlg.h"
 #include "NavPanel.h"
 #include "Oth_About.h"
 #include "Oth_inExcel.h"
@@ -454,6 +456,22 @@ int main(int argc, char** argv)
         save(options.grab(), dir, "options-general.png");
     }
     billWindows(dir);
+    {
+        // The month-end close of the started set, and the carry-over.
+        ExecSqlOn(db.dm->ADOConnMain,
+                  QStringLiteral("UPDATE Sys_Setup SET IsSysStat=1, StatDate=?, NowDate=? "
+                                 "WHERE Autoid=1"),
+                  {QStringLiteral("2024-01-01"), QStringLiteral("2024-03-01")});
+        db.dm->OpenOptions();
+        TSys_MonBeoverfrm close;
+        close.show();
+        settle();
+        save(close.grab(), dir, "month-close.png");
+        TSys_ZTOverfrm carry;
+        carry.show();
+        settle();
+        save(carry.grab(), dir, "carry-over.png");
+    }
     return g_ok ? 0 : 1;
 }
 

@@ -352,6 +352,12 @@ void TestTradeBills::lineRecompute_data()
     QTest::newRow("amount gives the price")
         << "unitsum" << QVariant(50) << "" << 50.0 << 0.0 << 0.0;
     QTest::newRow("basic quantity") << "basicquan" << QVariant(6) << "" << 60.0 << 0.0 << 0.0;
+    // Fields typed one after the other: the rebate comes off before the tax
+    // is added, whichever was typed first.
+    QTest::newRow("tax 13, then rebate 90")
+        << "tax,rebate" << QVariant(QVariantList{13, 90}) << "" << 40.68 << 4.0 << 4.68;
+    QTest::newRow("rebate 90, then tax 13")
+        << "rebate,tax" << QVariant(QVariantList{90, 13}) << "" << 40.68 << 4.0 << 4.68;
 }
 
 void TestTradeBills::lineRecompute()
@@ -365,7 +371,11 @@ void TestTradeBills::lineRecompute()
     TBill_GoodsInFrm* f = newReceipt(4, 10);
     QVERIFY(f);
     ui->clear();
-    typeInto(f, 0, qPrintable(field), value);
+    const QStringList fields = field.split(QLatin1Char(','));
+    const QVariantList values =
+        value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList{value};
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        typeInto(f, 0, qPrintable(fields[i]), values.value(i));
     QCOMPARE(ui->lastInfo(), message);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), unitsum);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebatesum")).toDouble(), rebatesum);

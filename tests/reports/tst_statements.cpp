@@ -1,0 +1,148 @@
+#include "Dm.h"
+#include "Engine.h"
+#include "Fixture.h"
+#include "ReportFamilies.h"
+#include "Statements.h"
+#include "TestDb.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+// The itemised statements without windows, over March 2024 of a trading
+// shop (seeds/trade.json: consignments out and in with a return of each,
+// sales returns, goods in two warehouses): what each item is made of, and
+// that the totals are what the statements say they are.
+class TestStatements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void consignmentsLeftOpen_data();
+    void consignmentsLeftOpen();
+    void assetTotalsAddTheirItems_data();
+    void assetTotalsAddTheirItems();
+    void conditionTotalsAddTheRoundedItems();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<TestDb> m_db;
+    std::vector<Reports::StatementItem> m_assets;
+};
+
+namespace {
+
+const Reports::StatementItem* find(const std::vector<Reports::StatementItem>& items,
+                                   const QString& code)
+{
+    for (const Reports::StatementItem& i : items)
+        if (i.code == code)
+            return &i;
+    return nullptr;
+}
+
+} // namespace
+
+void TestStatements::initTestCase()
+{
+    Engine::InstallSqlFunctions();
+    RegisterAllReports();
+    m_db = std::make_unique<TestDb>();
+    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/trade.json"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    for (const QJsonObject& r :
+         Fixture::Run(m_db->dm->ADOConnMain, QJsonDocument::fromJson(f.readAll()).object()))
+        QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    m_assets = Reports::AssetsLiabilitiesItems(m_db->dm->ADOConnMain, QDate(2024, 3, 1),
+                                               QDate(2024, 3, 31), 2);
+}
+
+void TestStatements::cleanupTestCase()
+{
+    m_db.reset();
+}
+
+void TestStatements::consignmentsLeftOpen_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("end");
+    // Out: four wrenches and a box of twelve screws; the wrenches came back,
+    // the box (12 at the average cost 840 / 360) is still out.
+    QTest::newRow("consigned out, at cost") << "WTDX" << 0.0 << 28.0;
+    // In: three wrenches at 18, one sent back.
+    QTest::newRow("held for a supplier, at its price") << "STRK" << 0.0 << 36.0;
+}
+
+void TestStatements::consignmentsLeftOpen()
+{
+    QFETCH(QString, code);
+    QFETCH(double, start);
+    QFETCH(double, end);
+    const Reports::StatementItem* i = find(m_assets, code);
+    QVERIFY(i);
+    QCOMPARE(i->start, start);
+    QCOMPARE(i->end, end);
+    QCOMPARE(i->change, end - start);
+}
+
+void TestStatements::assetTotalsAddTheirItems_data()
+{
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("level"); // 2: the breakdown rows of the first item
+    QTest::newRow("assets") << "ZCZE" << QStringList{"CKZZ", "WTDX", "ZHZZ", "YSZK"} << 1;
+    QTest::newRow("liabilities") << "FZZE" << QStringList{"STRK", "YFZK", "HYCZ"} << 1;
+    QTest::newRow("stock by warehouse") << "CKZZ" << QStringList{"CKMX"} << 2;
+    QTest::newRow("money by account") << "ZHZZ" << QStringList{"ZHMX"} << 2;
+}
+
+void TestStatements::assetTotalsAddTheirItems()
+{
+    QFETCH(QString, total);
+    QFETCH(QStringList, items);
+    QFETCH(int, level);
+    const Reports::StatementItem* t = find(m_assets, total);
+    QVERIFY(t);
+    double start = 0, end = 0;
+    int n = 0;
+    for (const Reports::StatementItem& i : m_assets)
+        if (items.contains(i.code) && i.level == level) {
+            start += i.start;
+            end += i.end;
+            ++n;
+        }
+    QVERIFY(n >= items.size());
+    // The totals add the unrounded items: within a cent per item.
+    QVERIFY2(std::abs(t->start - start) <= 0.01 * n, qPrintable(QString::number(start)));
+    QVERIFY2(std::abs(t->end - end) <= 0.01 * n, qPrintable(QString::number(end)));
+    QVERIFY(std::abs(t->end) > 0);
+}
+
+void TestStatements::conditionTotalsAddTheRoundedItems()
+{
+    const std::vector<Reports::StatementItem> items = Reports::BusinessConditionItems(
+        m_db->dm->ADOConnMain, QDate(2024, 3, 1), QDate(2024, 3, 31), 2);
+    QCOMPARE(int(items.size()), 22);
+    double income = 0, expense = 0;
+    for (const Reports::StatementItem& i : items) {
+        if (i.side == Reports::ItemSide::Income)
+            income += i.end;
+        if (i.side == Reports::ItemSide::Expense)
+            expense += i.end;
+        // Every item is shown rounded to the cent.
+        QCOMPARE(std::round(i.end * 100) / 100, i.end);
+    }
+    QCOMPARE(find(items, QStringLiteral("SRZE"))->end, std::round(income * 100) / 100);
+    QCOMPARE(find(items, QStringLiteral("ZCZE"))->end, std::round(expense * 100) / 100);
+    QVERIFY(find(items, QStringLiteral("XSSR"))->end > 0);
+    const double profit =
+        find(items, QStringLiteral("XSSR"))->end - find(items, QStringLiteral("XSCB"))->end;
+    QVERIFY(std::abs(find(items, QStringLiteral("XSLR"))->end - profit) <= 0.01);
+}
+
+QTEST_GUILESS_MAIN(TestStatements)
+#include "tst_statements.moc"
