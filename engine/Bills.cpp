@@ -246,6 +246,25 @@ bool hadStockRow(const QSqlDatabase& db, const Key& k)
                               .empty();
 }
 
+// Brings the stock rows of a bill's stock keys in line and queues the keys
+// for costing. `sign` is -1 when the keys' ledger rows were just posted, +1
+// when they were just removed. Returns what each key takes out of stock;
+// `noRow` gets the keys that take stock and had no stock row before.
+std::map<Key, double> settleStockKeys(const QSqlDatabase& db, const std::map<Key, double>& keys,
+                                      int sign, std::set<Key>& noRow)
+{
+    std::map<Key, double> taken;
+    for (const auto& [k, net] : keys) {
+        const double out = sign * net;
+        if (out > 0 && !hadStockRow(db, k))
+            noRow.insert(k);
+        QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
+        C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
+        taken[k] = out;
+    }
+    return taken;
+}
+
 void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken,
                 const std::set<Key>& noRow, const Options& o, const Accepted& acc,
                 const StockWording& w, const std::vector<QSqlRecord>& lines)
@@ -855,16 +874,9 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                 }
                 Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l));
             }
-            const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
-            std::map<Key, double> taken;
             std::set<Key> noRow;
-            for (const auto& [k, net] : keys) {
-                if (net < 0 && !hadStockRow(db, k))
-                    noRow.insert(k);
-                QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
-                C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
-                taken[k] = -net;
-            }
+            const std::map<Key, double> taken =
+                settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
@@ -1073,15 +1085,8 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         Posting::UnpostGoodsBill(db, code, billnum);
         Posting::UnpostBankBill(db, code, billnum);
         updateBalances(db, h);
-        std::map<Key, double> taken;
         std::set<Key> noRow;
-        for (const auto& [k, net] : keys) {
-            if (net > 0 && !hadStockRow(db, k))
-                noRow.insert(k);
-            C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
-            QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
-            taken[k] = net;
-        }
+        const std::map<Key, double> taken = settleStockKeys(db, keys, 1, noRow);
         checkStock(db, taken, noRow, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
         if (stockFirst)
             checkBlockers(db, *t, h, billnum);
@@ -1174,13 +1179,10 @@ Outcome RunStockAction(const QSqlDatabase& db, const Actor& who, const QString& 
 {
     return run(db, who, [&](Accepted acc) {
         const QString number = ledger();
-        std::map<Key, double> taken;
-        for (const auto& [k, net] : ledgerKeys(db, code, number)) {
-            QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
-            C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
-            taken[k] = -net;
-        }
-        checkStock(db, taken, readOptions(db), acc, StockWording{}, {});
+        std::set<Key> noRow;
+        const std::map<Key, double> taken =
+            settleStockKeys(db, ledgerKeys(db, code, number), -1, noRow);
+        checkStock(db, taken, noRow, readOptions(db), acc, StockWording{}, {});
         after(number);
         return number;
     });
