@@ -18,8 +18,6 @@
 #include "YgForms.h"
 
 #include "MainFrm.h"
-#include "MemberFind.h"
-#include "MemberList.h"
 #include "MemberSet.h"
 #include "MonthCloseDlg.h"
 #include "SmsCenter.h"
@@ -369,13 +367,6 @@ QHash<QString, MenuTarget>& targets()
 
 void InstallBillWindows()
 {
-    // The member list's advanced search: its conditions, bound.
-    SetMemberSearch([]() -> std::optional<SqlWithBinds> {
-        const std::optional<Members::MemberSearch> s = FindHyWhere(QStringLiteral("TZ_Memberfrm"));
-        if (!s)
-            return std::nullopt;
-        return Members::MemberSearchSql(*s);
-    });
     RegisterTradeBillWindows();
     RegisterWarehouseBillWindows();
     RegisterFundsBillWindows();

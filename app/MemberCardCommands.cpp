@@ -10,7 +10,6 @@ namespace client {
 
 void InstallMemberCardCommands()
 {
-    InstallMemberFindPicker();
     SetMenuTarget(QStringLiteral("N63"), [] { OpenMembers(); });
     SetMenuTarget(QStringLiteral("N62"), [] { OpenMemberTypes(); });
     SetMenuTarget(QStringLiteral("N83"), [] { ShowCzEdit(); });

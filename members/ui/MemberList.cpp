@@ -364,7 +364,6 @@ void TZ_Memberfrm::onReactivate()
 
 void TZ_Memberfrm::onFind()
 {
-    InstallMemberFindPicker();
     const std::optional<Members::MemberSearch> s = FindHyWhere(windowTitle());
     if (!s)
         return;

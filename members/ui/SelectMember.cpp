@@ -131,11 +131,3 @@ void SelectMember(int multi, QString& name, QString& cardnum)
         cardnum = f.Cardnum;
     }
 }
-
-void InstallMemberFindPicker()
-{
-    SetMemberFindPicker([](QString& cardnum, QString& name) {
-        SelectMember(0, name, cardnum);
-        return !cardnum.isEmpty();
-    });
-}

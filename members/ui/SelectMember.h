@@ -31,6 +31,3 @@ protected:
 private:
     int m_multi;
 };
-
-// Makes the member picker the one that the member search's buttons use.
-void InstallMemberFindPicker();

@@ -474,7 +474,9 @@ private slots:
     }
 
     // A demo of a fixed month written into a fresh set: the whole plan goes
-    // through the engine, February's short month too.
+    // through the engine, February's short month too. The month lies in the
+    // past: the money bills that approvals make are dated today, which must
+    // not fall before the set's open month.
     void demoOfAFixedMonth()
     {
         AcctWorld w;
@@ -482,10 +484,10 @@ private slots:
         QVERIFY(w.OpenClient(row.Dbname, QStringLiteral("fixed")));
         const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("fixed"), false);
         QString error;
-        QVERIFY2(DemoCompany::FillDemoCompany(db, QDate(2027, 2, 14), &error), qPrintable(error));
-        QCOMPARE(ReadAccountSetState(db).nowDate, QDate(2027, 2, 1));
+        QVERIFY2(DemoCompany::FillDemoCompany(db, QDate(2026, 2, 14), &error), qPrintable(error));
+        QCOMPARE(ReadAccountSetState(db).nowDate, QDate(2026, 2, 1));
         QCOMPARE(StoredDate(ScalarOn(db, "SELECT MAX(Billdate) FROM B_GoodsOut")),
-                 QDate(2027, 2, 28));
+                 QDate(2026, 2, 28));
         QCOMPARE(num(db, "SELECT COUNT(*) FROM B_GoodsOut WHERE IsSh = 0"), 0.0);
     }
 };
