@@ -12,6 +12,7 @@
 #include "GoodsOps.h"
 #include "MasterOps.h"
 #include "MasterTree.h"
+#include "MemberGridColumns.h"
 #include "MemberTypeEdit.h"
 #include "Members.h"
 #include "PlaceForms.h"
@@ -41,30 +42,9 @@ QSqlDatabase db()
     return DmFrm->ADOConnMain;
 }
 
-GridColumn col(const char* field, const char* title, int width, bool edit = false,
-               bool button = false)
-{
-    GridColumn c;
-    c.FieldName = QString::fromLatin1(field);
-    c.Title = QString::fromUtf8(title);
-    c.Width = width;
-    c.ReadOnly = !edit;
-    c.EditButton = button;
-    return c;
-}
-
-GridColumn rowNumberCol()
-{
-    GridColumn c;
-    c.Title = QStringLiteral("序号");
-    c.Width = 36;
-    c.RowNumber = true;
-    return c;
-}
-
 GridColumn tickCol()
 {
-    GridColumn c = col("Sel", "选择", 36, true);
+    GridColumn c = MemberGridCol("Sel", "选择", 36, true);
     c.Checkboxes = true;
     return c;
 }
@@ -188,16 +168,16 @@ TZ_MemberJFEditfrm::TZ_MemberJFEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     dhGrid->setObjectName(QStringLiteral("dhGrid"));
     dhGrid->SetDataSet(dhLines);
     dhGrid->ClearColumns();
-    dhGrid->AddColumn(rowNumberCol());
-    dhGrid->AddColumn(col("goodsnum", "商品编码", 90, false, true));
-    dhGrid->AddColumn(col("goodsname", "商品名称", 130));
-    dhGrid->AddColumn(col("spec", "规格型号", 80));
-    dhGrid->AddColumn(col("Goodssortname", "类别", 70));
-    dhGrid->AddColumn(col("units", "单位", 45));
-    dhGrid->AddColumn(col("Ckname", "仓库", 80, false, true));
-    dhGrid->AddColumn(col("batchnum", "批号", 80, false, true));
-    dhGrid->AddColumn(col("quantity", "数量", 60, true));
-    dhGrid->AddColumn(col("jfsum", "兑换积分", 70));
+    dhGrid->AddColumn(MemberRowNumberCol());
+    dhGrid->AddColumn(MemberGridCol("goodsnum", "商品编码", 90, false, true));
+    dhGrid->AddColumn(MemberGridCol("goodsname", "商品名称", 130));
+    dhGrid->AddColumn(MemberGridCol("spec", "规格型号", 80));
+    dhGrid->AddColumn(MemberGridCol("Goodssortname", "类别", 70));
+    dhGrid->AddColumn(MemberGridCol("units", "单位", 45));
+    dhGrid->AddColumn(MemberGridCol("Ckname", "仓库", 80, false, true));
+    dhGrid->AddColumn(MemberGridCol("batchnum", "批号", 80, false, true));
+    dhGrid->AddColumn(MemberGridCol("quantity", "数量", 60, true));
+    dhGrid->AddColumn(MemberGridCol("jfsum", "兑换积分", 70));
     dhGrid->SetEnterMovesOn(true);
     dhGrid->installEventFilter(this);
     dv->addWidget(dhGrid);
@@ -598,13 +578,13 @@ void TZ_MemberJFEditfrm::openGoods()
                               q.Value(i, 7)});
     goodsGrid->SetDataSet(goodsList);
     goodsGrid->ClearColumns();
-    goodsGrid->AddColumn(rowNumberCol());
-    goodsGrid->AddColumn(col("goodsnum", "商品编码", 90));
-    goodsGrid->AddColumn(col("goodsname", "商品名称", 140));
-    goodsGrid->AddColumn(col("spec", "规格型号", 90));
-    goodsGrid->AddColumn(col("GoodsSortname", "类别", 80));
-    goodsGrid->AddColumn(col("units", "单位", 50));
-    goodsGrid->AddColumn(col("jfSum", "兑换积分", 80, true));
+    goodsGrid->AddColumn(MemberRowNumberCol());
+    goodsGrid->AddColumn(MemberGridCol("goodsnum", "商品编码", 90));
+    goodsGrid->AddColumn(MemberGridCol("goodsname", "商品名称", 140));
+    goodsGrid->AddColumn(MemberGridCol("spec", "规格型号", 90));
+    goodsGrid->AddColumn(MemberGridCol("GoodsSortname", "类别", 80));
+    goodsGrid->AddColumn(MemberGridCol("units", "单位", 50));
+    goodsGrid->AddColumn(MemberGridCol("jfSum", "兑换积分", 80, true));
 }
 
 bool TZ_MemberJFEditfrm::goodsChanged() const
@@ -798,11 +778,11 @@ TSel_GoodsJFDHfrm::TSel_GoodsJFDHfrm(QWidget* parent) : TBaseModSelfrm(parent)
     ListRows();
     grid->ClearColumns();
     grid->AddColumn(tickCol());
-    grid->AddColumn(col("Goodsnum", "商品编码", 90));
-    grid->AddColumn(col("Goodsname", "商品名称", 150));
-    grid->AddColumn(col("Spec", "规格型号", 90));
-    grid->AddColumn(col("Units", "单位", 50));
-    grid->AddColumn(col("JfSum", "兑换积分", 70));
+    grid->AddColumn(MemberGridCol("Goodsnum", "商品编码", 90));
+    grid->AddColumn(MemberGridCol("Goodsname", "商品名称", 150));
+    grid->AddColumn(MemberGridCol("Spec", "规格型号", 90));
+    grid->AddColumn(MemberGridCol("Units", "单位", 50));
+    grid->AddColumn(MemberGridCol("JfSum", "兑换积分", 70));
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     Findtj->setFocus();
 }
@@ -877,12 +857,12 @@ TSel_GoodsUnitsfrm::TSel_GoodsUnitsfrm(bool multi, bool selectAll, QWidget* pare
     grid->ClearColumns();
     if (multi)
         grid->AddColumn(tickCol());
-    grid->AddColumn(col("Goodsnum", "商品编码", 90));
-    grid->AddColumn(col("Goodsname", "商品名称", 150));
-    grid->AddColumn(col("Spec", "规格型号", 90));
-    grid->AddColumn(col("GoodsSortname", "类别", 80));
-    grid->AddColumn(col("Units", "单位", 50));
-    grid->AddColumn(col("Fzsf", "换算率", 60));
+    grid->AddColumn(MemberGridCol("Goodsnum", "商品编码", 90));
+    grid->AddColumn(MemberGridCol("Goodsname", "商品名称", 150));
+    grid->AddColumn(MemberGridCol("Spec", "规格型号", 90));
+    grid->AddColumn(MemberGridCol("GoodsSortname", "类别", 80));
+    grid->AddColumn(MemberGridCol("Units", "单位", 50));
+    grid->AddColumn(MemberGridCol("Fzsf", "换算率", 60));
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     connect(categoryTree, &QTreeWidget::currentItemChanged, this, [this] {
         {

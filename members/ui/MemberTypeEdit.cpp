@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "MemberGridColumns.h"
 #include "PubState.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
@@ -93,26 +94,6 @@ double wholeOf(const QVariant& v)
 {
     const double d = v.toString().trimmed().toDouble();
     return d > 0 ? std::floor(d) : 0.0;
-}
-
-GridColumn col(const char* field, const char* title, int width, bool edit, bool button = false)
-{
-    GridColumn c;
-    c.FieldName = QString::fromLatin1(field);
-    c.Title = QString::fromUtf8(title);
-    c.Width = width;
-    c.ReadOnly = !edit;
-    c.EditButton = button;
-    return c;
-}
-
-GridColumn rowNumberCol()
-{
-    GridColumn c;
-    c.Title = QStringLiteral("序号");
-    c.Width = 36;
-    c.RowNumber = true;
-    return c;
 }
 
 } // namespace
@@ -580,18 +561,18 @@ TZ_MemberFAfrm::TZ_MemberFAfrm(bool sorts, QWidget* parent)
                           QStringLiteral("jfsum"), QStringLiteral("rem")});
         grid->SetDataSet(rows);
         grid->ClearColumns();
-        grid->AddColumn(rowNumberCol());
-        grid->AddColumn(col("GoodsSort", "商品类别", 160, false, true));
-        grid->AddColumn(col("jfsum", "每个商品积分值", 110, true));
-        grid->AddColumn(col("rem", "备注", 180, true));
+        grid->AddColumn(MemberRowNumberCol());
+        grid->AddColumn(MemberGridCol("GoodsSort", "商品类别", 160, false, true));
+        grid->AddColumn(MemberGridCol("jfsum", "每个商品积分值", 110, true));
+        grid->AddColumn(MemberGridCol("rem", "备注", 180, true));
     } else {
         rows->OpenMemory({QStringLiteral("czsum"), QStringLiteral("zssum"), QStringLiteral("rem")});
         grid->SetDataSet(rows);
         grid->ClearColumns();
-        grid->AddColumn(rowNumberCol());
-        grid->AddColumn(col("czsum", "收款金额", 100, true));
-        grid->AddColumn(col("zssum", "赠送储值金额", 110, true));
-        grid->AddColumn(col("rem", "备注", 180, true));
+        grid->AddColumn(MemberRowNumberCol());
+        grid->AddColumn(MemberGridCol("czsum", "收款金额", 100, true));
+        grid->AddColumn(MemberGridCol("zssum", "赠送储值金额", 110, true));
+        grid->AddColumn(MemberGridCol("rem", "备注", 180, true));
     }
     grid->installEventFilter(this);
     connect(grid, &DbGrid::EditButtonClick, this,
@@ -768,13 +749,13 @@ TZ_MemberGoodsFAfrm::TZ_MemberGoodsFAfrm(QWidget* parent) : TBaseModZlAddfrm(par
     rows->FetchAll();
     grid->SetDataSet(rows);
     grid->ClearColumns();
-    grid->AddColumn(rowNumberCol());
-    grid->AddColumn(col("Goodsnum", "商品编码", 90, false));
-    grid->AddColumn(col("Goodsname", "商品名称", 140, false));
-    grid->AddColumn(col("Spec", "规格型号", 90, false));
-    grid->AddColumn(col("GoodsSort", "类别", 80, false));
-    grid->AddColumn(col("Units", "单位", 50, false));
-    grid->AddColumn(col("JfSum", "每个积分值", 80, true));
+    grid->AddColumn(MemberRowNumberCol());
+    grid->AddColumn(MemberGridCol("Goodsnum", "商品编码", 90, false));
+    grid->AddColumn(MemberGridCol("Goodsname", "商品名称", 140, false));
+    grid->AddColumn(MemberGridCol("Spec", "规格型号", 90, false));
+    grid->AddColumn(MemberGridCol("GoodsSort", "类别", 80, false));
+    grid->AddColumn(MemberGridCol("Units", "单位", 50, false));
+    grid->AddColumn(MemberGridCol("JfSum", "每个积分值", 80, true));
     grid->installEventFilter(this);
     resize(640, 420);
 }
