@@ -3,8 +3,8 @@
 #include "DbGrid.h"
 
 // Columns of the member dialogs' grids built in code.
-inline GridColumn MemberGridCol(const char* field, const char* title, int width,
-                                bool edit = false, bool button = false)
+inline GridColumn MemberGridCol(const char* field, const char* title, int width, bool edit = false,
+                                bool button = false)
 {
     GridColumn c;
     c.FieldName = QString::fromLatin1(field);
