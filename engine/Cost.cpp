@@ -572,10 +572,8 @@ int WalkInBatches(const QSqlDatabase& db, qint64 count, const std::function<void
 // ---------------------------------------------------------------- moving average
 
 std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goods,
-                                      const QString& cknum, int year, int month, bool checkOnly)
+                                      const QString& cknum, bool checkOnly)
 {
-    Q_UNUSED(year);
-    Q_UNUSED(month);
     const bool write = !checkOnly;
     const QDate mon = businessMonth(db);
     const Opening o = readOpening(db, mon, goods, cknum, nullptr);
@@ -587,8 +585,18 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
         return {};
     }
 
-    double q = o.quan, a = o.sum, p = o.price, TI = o.quan, TA = o.sum, CO = 0, CA = 0;
-    bool w = false;
+    // The walk's state. stockQuan, stockSum and price are what the key holds
+    // after each row. inQuan and inSum count everything that came in (the
+    // opening included, price adjustments in the amount); costedQuan and
+    // costedSum everything that went out with a cost. An out row that would
+    // take stock below zero waits, uncosted, and rowsWaiting is set; until it
+    // is costed, each in row costs the waiting rows in order at the price of
+    // what came in and is not yet costed out: (inSum - costedSum) /
+    // (inQuan - costedQuan). Once none waits, stockSum is back to
+    // inSum - costedSum.
+    double stockQuan = o.quan, stockSum = o.sum, price = o.price;
+    double inQuan = o.quan, inSum = o.sum, costedQuan = 0, costedSum = 0;
+    bool rowsWaiting = false;
     std::vector<Waiting> waiting; // the walk's own list, in parking order
     QSet<QString> parkedBills;
     QHash<QString, double> walked; // out cost price per bill and row, as set by this walk
@@ -596,89 +604,89 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
     auto park = [&](LRow& r) {
         waiting.push_back({&r});
         parkedBills.insert(r.billnum);
-        w = true;
+        rowsWaiting = true;
     };
 
     for (LRow& r : rows) {
         switch (r.dir) {
         case Dir::In:
-            TI += r.inquan;
-            TA += r.incbsum;
-            q = quan(q + r.inquan);
-            if (!w) {
-                a += r.incbsum;
-                p = q != 0 ? r8(a / q) : 0.0;
+            inQuan += r.inquan;
+            inSum += r.incbsum;
+            stockQuan = quan(stockQuan + r.inquan);
+            if (!rowsWaiting) {
+                stockSum += r.incbsum;
+                price = stockQuan != 0 ? r8(stockSum / stockQuan) : 0.0;
             } else {
                 bool all = true;
                 for (Waiting& e : waiting) {
                     if (e.costed)
                         continue;
-                    const double left = quan(TI - CO);
+                    const double left = quan(inQuan - costedQuan);
                     if (e.row->outquan > left + kQuanEps) {
                         all = false;
                         break;
                     }
-                    p = left != 0 ? (TA - CA) / left : r8(r.incbprice);
-                    e.cbprice = r6(p);
-                    e.cbsum = r6(e.row->outquan * p);
+                    price = left != 0 ? (inSum - costedSum) / left : r8(r.incbprice);
+                    e.cbprice = r6(price);
+                    e.cbsum = r6(e.row->outquan * price);
                     e.costed = true;
-                    CO += e.row->outquan;
-                    CA += e.row->outquan * p;
-                    a = TA - CA;
+                    costedQuan += e.row->outquan;
+                    costedSum += e.row->outquan * price;
+                    stockSum = inSum - costedSum;
                 }
                 if (all)
-                    w = false;
+                    rowsWaiting = false;
             }
             break;
         case Dir::Out:
-            q = quan(q - r.outquan);
-            if (q >= 0 && !w) {
-                CO += r.outquan;
-                CA += r.outquan * p;
+            stockQuan = quan(stockQuan - r.outquan);
+            if (stockQuan >= 0 && !rowsWaiting) {
+                costedQuan += r.outquan;
+                costedSum += r.outquan * price;
                 if (write)
-                    setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb);
-                walked.insert(rowKey(r), r6(p));
-                a -= r.outquan * p;
-                if (q == 0)
-                    p = 0;
+                    setOutCost(db, r, r6(price), r6(r.outquan * price), price, wb);
+                walked.insert(rowKey(r), r6(price));
+                stockSum -= r.outquan * price;
+                if (stockQuan == 0)
+                    price = 0;
             } else {
                 park(r);
             }
             break;
         case Dir::Return:
             if (r.oldbill.isEmpty()) {
-                if (q > 0) {
-                    q = quan(q - r.outquan);
-                    a -= r.outquan * p;
-                    CO += r.outquan;
-                    CA += r.outquan * p;
+                if (stockQuan > 0) {
+                    stockQuan = quan(stockQuan - r.outquan);
+                    stockSum -= r.outquan * price;
+                    costedQuan += r.outquan;
+                    costedSum += r.outquan * price;
                     if (write)
-                        setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb);
+                        setOutCost(db, r, r6(price), r6(r.outquan * price), price, wb);
                 } else {
-                    q = quan(q - r.outquan);
+                    stockQuan = quan(stockQuan - r.outquan);
                     park(r);
                 }
             } else if (parkedBills.contains(r.oldbill)) {
-                q = quan(q - r.outquan);
+                stockQuan = quan(stockQuan - r.outquan);
                 park(r);
             } else {
-                q = quan(q - r.outquan);
+                stockQuan = quan(stockQuan - r.outquan);
                 bool found = false;
                 const double sp = sourcePrice(db, walked, r, &found);
                 if (found) {
                     if (write)
                         setOutCost(db, r, sp, r6(sp * r.outquan), sp, wb);
-                    CO += r.outquan;
-                    CA += r.outquan * sp;
-                    a -= r6(sp * r.outquan);
-                    p = q != 0 ? r8(a / q) : 0.0;
+                    costedQuan += r.outquan;
+                    costedSum += r.outquan * sp;
+                    stockSum -= r6(sp * r.outquan);
+                    price = stockQuan != 0 ? r8(stockSum / stockQuan) : 0.0;
                 }
             }
             break;
         case Dir::Adjust:
-            a += r.incbsum;
-            TA += r.incbsum;
-            p = q != 0 ? r8(a / q) : 0.0;
+            stockSum += r.incbsum;
+            inSum += r.incbsum;
+            price = stockQuan != 0 ? r8(stockSum / stockQuan) : 0.0;
             break;
         case Dir::None:
             break;
@@ -740,42 +748,44 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
         settleEmptyKey(db, o, goods, cknum, batch);
         return;
     }
-    double q = o.quan, a = o.sum, p = o.price;
+    // What the batch holds after each row; a batch is never short, so no
+    // row waits.
+    double stockQuan = o.quan, stockSum = o.sum, price = o.price;
     QHash<QString, double> walked;
     WriteBack wb;
     for (LRow& r : rows) {
         switch (r.dir) {
         case Dir::In:
-            q = quan(q + r.inquan);
-            a += r.incbsum;
-            p = q != 0 ? r8(a / q) : 0.0;
+            stockQuan = quan(stockQuan + r.inquan);
+            stockSum += r.incbsum;
+            price = stockQuan != 0 ? r8(stockSum / stockQuan) : 0.0;
             break;
         case Dir::Out:
-            q = quan(q - r.outquan);
-            setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb);
-            walked.insert(rowKey(r), r6(p));
-            a -= r.outquan * p;
-            if (q == 0)
-                p = 0;
+            stockQuan = quan(stockQuan - r.outquan);
+            setOutCost(db, r, r6(price), r6(r.outquan * price), price, wb);
+            walked.insert(rowKey(r), r6(price));
+            stockSum -= r.outquan * price;
+            if (stockQuan == 0)
+                price = 0;
             break;
         case Dir::Return:
-            q = quan(q - r.outquan);
+            stockQuan = quan(stockQuan - r.outquan);
             if (r.oldbill.isEmpty()) {
-                a = r6(a - r8(p) * r.outquan);
-                setOutCost(db, r, r6(p), r6(r.outquan * p), p, wb, true);
+                stockSum = r6(stockSum - r8(price) * r.outquan);
+                setOutCost(db, r, r6(price), r6(r.outquan * price), price, wb, true);
             } else {
                 bool found = false;
                 const double sp = sourcePrice(db, walked, r, &found);
                 if (found) {
                     setOutCost(db, r, sp, r6(sp * r.outquan), sp, wb);
-                    a -= r6(sp * r.outquan);
-                    p = q != 0 ? r8(a / q) : 0.0;
+                    stockSum -= r6(sp * r.outquan);
+                    price = stockQuan != 0 ? r8(stockSum / stockQuan) : 0.0;
                 }
             }
             break;
         case Dir::Adjust:
-            a += r.incbsum;
-            p = q != 0 ? r8(a / q) : 0.0;
+            stockSum += r.incbsum;
+            price = stockQuan != 0 ? r8(stockSum / stockQuan) : 0.0;
             break;
         case Dir::None:
             break;
@@ -814,11 +824,11 @@ private:
     QHash<QString, int> m_m;
 };
 
-void walkKey(const QSqlDatabase& db, Methods& methods, const Key& k, const QDate& month)
+void walkKey(const QSqlDatabase& db, Methods& methods, const Key& k)
 {
     const int m = methods.of(k.goods);
     if (m == 0)
-        RecalcAvgCost(db, k.goods, k.ck, month.year(), month.month(), false);
+        RecalcAvgCost(db, k.goods, k.ck, false);
     else
         RecalcBatchCost(db, k.goods, k.ck, k.batch);
 }
@@ -902,8 +912,7 @@ void RecalcKeyCost(const QSqlDatabase& db, const QString& goods, const QString& 
                    const QString& batch)
 {
     Methods methods(db);
-    const QDate month = businessMonth(db);
-    RunInTransaction(db, [&] { walkKey(db, methods, {0, goods, cknum, batch}, month); });
+    RunInTransaction(db, [&] { walkKey(db, methods, {0, goods, cknum, batch}); });
 }
 
 CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
@@ -912,7 +921,6 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
     DrainLock lock(db);
     CostRunStats st;
     Methods methods(db);
-    const QDate month = businessMonth(db);
     const QString waitText = QStringLiteral("正在核算商品成本....");
     auto report = [&](qint64 done, qint64 total) {
         if (progress)
@@ -940,7 +948,7 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
                 // queues it again, one that committed earlier is seen.
                 if (k.queueId != 0)
                     MustExec(db, dequeue, {k.queueId});
-                walkKey(db, methods, k, month);
+                walkKey(db, methods, k);
                 if (walkedHook())
                     walkedHook()(batch, k.goods, k.ck);
             },
@@ -1074,13 +1082,10 @@ void RecomputeAllBalances(const QSqlDatabase& db)
     for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid")))
         jobs.push_back({QString(), QString(), c});
     WalkInBatches(db, qint64(jobs.size()), [&](qint64 i) {
+        // The routine recomputes a balance from the ledger whatever side
+        // it is told: once per partner or account is enough.
         const Job& j = jobs[size_t(i)];
-        if (!j.bank.isEmpty()) {
-            C_UpDateBal(db, QString(), QString(), j.bank, 0);
-            return;
-        }
-        C_UpDateBal(db, j.gys, j.kh, QString(), 1);
-        C_UpDateBal(db, j.gys, j.kh, QString(), 0);
+        C_UpDateBal(db, j.gys, j.kh, j.bank, 0);
     });
 }
 

@@ -28,7 +28,7 @@ struct WaitingRow
 // check-only mode nothing is written; the rows left without cost are
 // returned either way (the month-end close lists those of its month).
 std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goods,
-                                      const QString& cknum, int year, int month, bool checkOnly);
+                                      const QString& cknum, bool checkOnly);
 // Recosts one batch of a goods in one warehouse.
 void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch);

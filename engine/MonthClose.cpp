@@ -111,11 +111,10 @@ int methodOf(const QSqlDatabase& db, const QString& goods)
     return GoodsOf(db, goods).method;
 }
 
-void walkKey(const QSqlDatabase& db, const QString& goods, const QString& ck, const QString& batch,
-             const QDate& month)
+void walkKey(const QSqlDatabase& db, const QString& goods, const QString& ck, const QString& batch)
 {
     if (methodOf(db, goods) == 0)
-        RecalcAvgCost(db, goods, ck, month.year(), month.month(), false);
+        RecalcAvgCost(db, goods, ck, false);
     else
         RecalcBatchCost(db, goods, ck, batch);
 }
@@ -318,8 +317,7 @@ std::vector<MissingPrice> MissingMonthPrices(const QSqlDatabase& db, const QDate
                   to = lastOf(month).toString(Qt::ISODate);
     for (const auto& [goods, ck] : keys) {
         // Rows dated later wait for their own month's close.
-        for (const WaitingRow& w :
-             RecalcAvgCost(db, goods, ck, month.year(), month.month(), true)) {
+        for (const WaitingRow& w : RecalcAvgCost(db, goods, ck, true)) {
             const QString d = w.billdate.left(10);
             if (d < from || d > to)
                 continue;
@@ -369,7 +367,7 @@ void ApplyMissingPrices(const QSqlDatabase& db, const QDate& month,
             keys.emplace_back(m.goodsnum, ck);
     WalkInBatches(db, qint64(keys.size()), [&](qint64 i) {
         const auto& [goods, ck] = keys[size_t(i)];
-        RecalcAvgCost(db, goods, ck, month.year(), month.month(), false);
+        RecalcAvgCost(db, goods, ck, false);
     });
 }
 
@@ -449,7 +447,7 @@ void BookAdjustments(const QSqlDatabase& db, const QDate& month, const QString& 
     WalkInBatches(db, qint64(rows.size()), [&](qint64 i) {
         const AdjustPrice& a = rows[size_t(i)];
         const QString batch = a.hstypenum == 1 ? a.batchnum : QString(QLatin1String(""));
-        walkKey(db, a.goodsnum, a.cknum, batch, month);
+        walkKey(db, a.goodsnum, a.cknum, batch);
         const QVariant make = ScalarOn(
             db,
             QStringLiteral("SELECT MakeDate FROM V_Stock WHERE Goodsnum = ? AND Cknum = ? AND "

@@ -237,6 +237,8 @@ void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h
                   const std::vector<QSqlRecord>& lines, int type)
 {
     const QString code = QLatin1String(t.code);
+    // One accounts-ledger row. Rows are written with named fields, so
+    // that two amounts cannot change places unnoticed.
     struct Row
     {
         QVariant othType, othNum, gys, kh, bank, oldbill, zy;
@@ -246,223 +248,140 @@ void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h
     };
     std::vector<Row> rows;
     const QVariant zy = V(h, "Zy").toString();
-    auto other = [&] {
-        return std::pair<QVariant, QVariant>(S(h, "Othbilltype"), V(h, "Othbilltypenum"));
-    };
+    // The sub-type's text and number, as the header names them.
+    const QVariant subText = t.subtypeText ? QVariant(S(h, t.subtypeText)) : QVariant();
+    const QVariant subNum = t.subtypeNum ? V(h, t.subtypeNum) : QVariant();
+    // Type 0 of the payment and receipt settles bills, 1 is an advance, 2
+    // the refund of an advance.
     if (code == QLatin1String("CGFK")) {
         const double a = D(h, "PaySum");
-        rows.push_back({S(h, "PayType"),
-                        V(h, "PayTypenum"),
-                        S(h, "GysNum"),
-                        {},
-                        S(h, "Banknum"),
-                        S(h, "Oldbillnum"),
-                        zy,
-                        0,
-                        D(h, "YhSum"),
-                        type == 2 ? 0 : a,
-                        type == 2 ? a : 0,
-                        type == 0 ? 0 : 1,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .gys = S(h, "GysNum"),
+                        .bank = S(h, "Banknum"),
+                        .oldbill = S(h, "Oldbillnum"),
+                        .zy = zy,
+                        .yh = D(h, "YhSum"),
+                        .pay = type == 2 ? 0 : a,
+                        .get = type == 2 ? a : 0,
+                        .isYu = type == 0 ? 0 : 1});
     } else if (code == QLatin1String("XSSK")) {
         const double a = D(h, "GetSum");
-        rows.push_back({S(h, "GetType"),
-                        V(h, "GetTypenum"),
-                        {},
-                        S(h, "KhNum"),
-                        S(h, "Banknum"),
-                        S(h, "Oldbillnum"),
-                        zy,
-                        0,
-                        D(h, "YhSum"),
-                        type == 2 ? a : 0,
-                        type == 2 ? 0 : a,
-                        type == 0 ? 0 : 1,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .kh = S(h, "KhNum"),
+                        .bank = S(h, "Banknum"),
+                        .oldbill = S(h, "Oldbillnum"),
+                        .zy = zy,
+                        .yh = D(h, "YhSum"),
+                        .pay = type == 2 ? a : 0,
+                        .get = type == 2 ? 0 : a,
+                        .isYu = type == 0 ? 0 : 1});
     } else if (code == QLatin1String("CGRK")) {
-        rows.push_back({S(h, "InBilltype"),
-                        V(h, "InBilltypenum"),
-                        S(h, "GysNum"),
-                        {},
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        1,
-                        D(h, "YhSum"),
-                        0,
-                        D(h, "TotSum"),
-                        0,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .gys = S(h, "GysNum"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .isGoods = 1,
+                        .yh = D(h, "YhSum"),
+                        .get = D(h, "TotSum")});
     } else if (code == QLatin1String("CGTH")) {
-        rows.push_back({QStringLiteral("采购退货"),
-                        6,
-                        S(h, "GysNum"),
-                        {},
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        1,
-                        0,
-                        D(h, "TotSum"),
-                        0,
-                        0,
-                        0});
+        rows.push_back({.othType = QStringLiteral("采购退货"),
+                        .othNum = 6,
+                        .gys = S(h, "GysNum"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .isGoods = 1,
+                        .pay = D(h, "TotSum")});
     } else if (code == QLatin1String("XSCK")) {
-        rows.push_back({S(h, "OutBilltype"),
-                        V(h, "OutBilltypenum"),
-                        {},
-                        S(h, "KhNum"),
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        1,
-                        D(h, "YhSum"),
-                        D(h, "TotSum"),
-                        0,
-                        0,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .kh = S(h, "KhNum"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .isGoods = 1,
+                        .yh = D(h, "YhSum"),
+                        .pay = D(h, "TotSum")});
     } else if (code == QLatin1String("XSTH")) {
-        rows.push_back({QStringLiteral("销售退货"),
-                        6,
-                        {},
-                        S(h, "KhNum"),
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        1,
-                        0,
-                        0,
-                        D(h, "TotSum"),
-                        0,
-                        0});
+        rows.push_back({.othType = QStringLiteral("销售退货"),
+                        .othNum = 6,
+                        .kh = S(h, "KhNum"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .isGoods = 1,
+                        .get = D(h, "TotSum")});
     } else if (code == QLatin1String("QTFK")) {
-        const auto [ot, on] = other();
         const double a = D(h, "PaySum");
-        rows.push_back({ot,
-                        on,
-                        S(h, "GysNum"),
-                        {},
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        0,
-                        0,
-                        type == 0 ? a : 0,
-                        type == 0 ? 0 : a,
-                        0,
-                        type == 0 ? 1 : 0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .gys = S(h, "GysNum"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .pay = type == 0 ? a : 0,
+                        .get = type == 0 ? 0 : a,
+                        .noAccount = type == 0 ? 1 : 0});
     } else if (code == QLatin1String("QTSK")) {
-        const auto [ot, on] = other();
         const double a = D(h, "GetSum");
-        rows.push_back({ot,
-                        on,
-                        {},
-                        S(h, "KhNum"),
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        0,
-                        0,
-                        type == 0 ? 0 : a,
-                        type == 0 ? a : 0,
-                        0,
-                        type == 0 ? 1 : 0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .kh = S(h, "KhNum"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .pay = type == 0 ? 0 : a,
+                        .get = type == 0 ? a : 0,
+                        .noAccount = type == 0 ? 1 : 0});
     } else if (code == QLatin1String("FARE")) {
         for (const QSqlRecord& l : lines)
-            rows.push_back({S(l, "Fareitems"),
-                            {},
-                            {},
-                            {},
-                            S(h, "Banknum"),
-                            {},
-                            V(l, "Rem").toString(),
-                            0,
-                            0,
-                            D(l, "Unitsum"),
-                            0,
-                            0,
-                            0});
+            rows.push_back({.othType = S(l, "Fareitems"),
+                            .bank = S(h, "Banknum"),
+                            .zy = V(l, "Rem").toString(),
+                            .pay = D(l, "Unitsum")});
     } else if (code == QLatin1String("ZJDB")) {
-        rows.push_back({QStringLiteral("资金调出"),
-                        {},
-                        {},
-                        {},
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        0,
-                        0,
-                        D(h, "DBSum"),
-                        0,
-                        0,
-                        0});
-        rows.push_back({QStringLiteral("资金调入"),
-                        {},
-                        {},
-                        {},
-                        S(h, "inBanknum"),
-                        {},
-                        zy,
-                        0,
-                        0,
-                        0,
-                        D(h, "DBSum"),
-                        0,
-                        0});
+        rows.push_back({.othType = QStringLiteral("资金调出"),
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .pay = D(h, "DBSum")});
+        rows.push_back({.othType = QStringLiteral("资金调入"),
+                        .bank = S(h, "inBanknum"),
+                        .zy = zy,
+                        .get = D(h, "DBSum")});
     } else if (code == QLatin1String("ZJTZ")) {
-        const auto [ot, on] = other();
+        // Type 0 raises the account's balance, 1 lowers it.
         const double a = D(h, "TzSum");
-        rows.push_back({ot,
-                        on,
-                        {},
-                        {},
-                        S(h, "Banknum"),
-                        {},
-                        zy,
-                        0,
-                        0,
-                        type == 0 ? 0 : a,
-                        type == 0 ? a : 0,
-                        0,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .bank = S(h, "Banknum"),
+                        .zy = zy,
+                        .pay = type == 0 ? 0 : a,
+                        .get = type == 0 ? a : 0});
     } else if (code == QLatin1String("YFTZ")) {
-        const auto [ot, on] = other();
         const double a = D(h, "TzSum");
-        rows.push_back({ot,
-                        on,
-                        S(h, "GysNum"),
-                        {},
-                        {},
-                        {},
-                        zy,
-                        0,
-                        0,
-                        type == 0 ? 0 : a,
-                        type == 0 ? a : 0,
-                        0,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .gys = S(h, "GysNum"),
+                        .zy = zy,
+                        .pay = type == 0 ? 0 : a,
+                        .get = type == 0 ? a : 0});
     } else if (code == QLatin1String("YSTZ")) {
-        const auto [ot, on] = other();
         const double a = D(h, "TzSum");
-        rows.push_back({ot,
-                        on,
-                        {},
-                        S(h, "KhNum"),
-                        {},
-                        {},
-                        zy,
-                        0,
-                        0,
-                        type == 0 ? a : 0,
-                        type == 0 ? 0 : a,
-                        0,
-                        0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .kh = S(h, "KhNum"),
+                        .zy = zy,
+                        .pay = type == 0 ? a : 0,
+                        .get = type == 0 ? 0 : a});
     } else if (code == QLatin1String("ZJHX")) {
-        const auto [ot, on] = other();
         const double a = D(h, "HxSum");
         auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
-        rows.push_back(
-            {ot, on, orNull(S(h, "Gysnum")), orNull(S(h, "Khnum")), {}, {}, zy, 0, 0, a, a, 2, 0});
+        rows.push_back({.othType = subText,
+                        .othNum = subNum,
+                        .gys = orNull(S(h, "Gysnum")),
+                        .kh = orNull(S(h, "Khnum")),
+                        .zy = zy,
+                        .pay = a,
+                        .get = a,
+                        .isYu = 2});
     }
     for (const Row& r : rows) {
         MustExec(db,
