@@ -205,7 +205,8 @@ void BM_BareSqlite(benchmark::State& state)
     }
     Conn::Close(QStringLiteral("bare-build"));
     Bare b;
-    sqlite3_open(path.toUtf8().constData(), &b.h);
+    if (sqlite3_open(path.toUtf8().constData(), &b.h) != SQLITE_OK)
+        qFatal("bare: cannot open %s", qPrintable(path));
     b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     b.prepare(Bare::InHdr, "INSERT INTO B_GoodsIn (Billnum, Billdate, InBilltype, InBilltypenum, "
                            "GysNum, Czy, Indate, IsSh, QuanSum, TotSum) VALUES "
@@ -240,10 +241,11 @@ void BM_BareSqlite(benchmark::State& state)
               "UPDATE Z_Gys SET YfSum = YfSum + ?, gysbal = gysbal + ? WHERE gysnum = ?");
     b.prepare(Bare::KhBal, "UPDATE Z_Kh SET YsSum = YsSum + ?, khbal = khbal + ? WHERE khnum = ?");
     sqlite3_stmt* approveOut = nullptr;
-    sqlite3_prepare_v2(b.h,
-                       "UPDATE B_GoodsOut SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
-                       "Billnum = ? AND IsSh = 0",
-                       -1, &approveOut, nullptr);
+    if (sqlite3_prepare_v2(b.h,
+                           "UPDATE B_GoodsOut SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
+                           "Billnum = ? AND IsSh = 0",
+                           -1, &approveOut, nullptr) != SQLITE_OK)
+        qFatal("bare: %s", sqlite3_errmsg(b.h));
     const int n = billCount();
     const QByteArray date = "2024-01-05", now = "2024-01-05 10:00:00";
     for (auto _ : state) {
@@ -350,15 +352,17 @@ BENCHMARK(BM_BareSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv);
-    auto rate = [&f](const char* name) {
-        const auto it = f.find(name);
-        return it == f.end() ? 0.0 : it->second.counters.at("bills_per_s");
-    };
-    const double engine = rate("BM_EngineSaveApprove"), bare = rate("BM_BareSqlite");
-    if (engine > 0 && bare > 0)
-        std::printf("%d bills of %d lines: engine %.1f bills/s, bare SQLite %.1f bills/s, bare "
-                    "is %.2f times the engine\n",
-                    billCount(), kLines, engine, bare, bare / engine);
-    return 0;
+    const BenchRun run = RunBenchmarks(argc, argv, {}, RatioRepetitions);
+    const double engine = run.Counter("BM_EngineSaveApprove", "bills_per_s"),
+                 bare = run.Counter("BM_BareSqlite", "bills_per_s");
+    if (engine > 0)
+        std::printf("%d bills of %d lines, median of the runs: engine on %s %.1f bills/s\n",
+                    billCount(), kLines, TestDb::UsingPg() ? "PostgreSQL" : "SQLite", engine);
+    // The yardstick is SQLite's own C API: a ratio means something only when
+    // the engine ran on SQLite too.
+    if (engine > 0 && bare > 0 && !TestDb::UsingPg())
+        std::printf("bare SQLite %.1f bills/s, bare is %.2f times the engine (goal: at most "
+                    "2.5)\n",
+                    bare, bare / engine);
+    return run.ExitCode();
 }

@@ -308,10 +308,11 @@ BENCHMARK(BM_BareSqliteClose)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv);
+    const BenchRun run = RunBenchmarks(argc, argv, {}, RatioRepetitions);
+    const auto& f = run.figures;
     g_yardstick = f.count("BM_BareSqliteClose") ? f.at("BM_BareSqliteClose").seconds : 0;
     if (!g_close.done)
-        return 0;
+        return run.ExitCode();
     const Figures& c = g_close;
     static const char* names[] = {"balances",     "drain",     "checks",
                                   "opening rows", "summaries", "final transaction"};
@@ -326,9 +327,12 @@ int main(int argc, char** argv)
         std::printf("  longest stretch between two commits before the final transaction %.3f s; "
                     "final transaction %.3f s\n",
                     c.longestBefore, c.finalTx);
-    if (g_yardstick > 0)
-        std::printf("  bare SQLite yardstick %.2f s; the close takes %.2f times it (goal: at most "
-                    "3 on SQLite)\n",
-                    g_yardstick, c.wall / g_yardstick);
-    return 0;
+    // The ratio sets the medians of the runs side by side; the phases above
+    // are those of the last run.
+    const double closeMedian = run.Seconds("BM_MonthClose");
+    if (g_yardstick > 0 && closeMedian > 0 && !TestDb::UsingPg())
+        std::printf("  medians of the runs: close %.2f s, bare SQLite yardstick %.2f s; the close "
+                    "takes %.2f times it (goal: at most 3 on SQLite)\n",
+                    closeMedian, g_yardstick, closeMedian / g_yardstick);
+    return run.ExitCode();
 }
