@@ -1,6 +1,7 @@
 #include "Posting.h"
 
 #include "EngineSql.h"
+#include "KeptReads.h"
 #include "MonthClose.h"
 #include "SysPub.h"
 
@@ -10,14 +11,20 @@ using namespace Sql;
 
 namespace {
 
-const QString kGoodsInsert = QStringLiteral(
-    "INSERT INTO V_GoodsAllList (Billdate, Billnum, Billtype, billtypenum, Othbilltype, "
-    "Othbilltypenum, Gysnum, Khnum, cknum, goodsnum, bar, Quantity, Price, Unitsum, fzsf, units, "
-    "basicunits, batchnum, Makedate, inquan, inprice, insum, incbPrice, incbsum, Outquan, "
-    "OutPrice, Outsum, OutcbPrice, Outcbsum, oldbillnum, oldRownum, zjbillnum, ygnum, bmnum, "
-    "pjnum, czy, entmen, Rownum, rem, zy, indate, shdate, Colum1, Colum2, Colum3, Colum4) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"
-    ")");
+const QStringList kGoodsColumns =
+    QStringLiteral(
+        "Billdate, Billnum, Billtype, billtypenum, Othbilltype, Othbilltypenum, Gysnum, Khnum, "
+        "cknum, "
+        "goodsnum, bar, Quantity, Price, Unitsum, fzsf, units, basicunits, batchnum, Makedate, "
+        "inquan, inprice, insum, incbPrice, incbsum, Outquan, OutPrice, Outsum, OutcbPrice, "
+        "Outcbsum, oldbillnum, oldRownum, zjbillnum, ygnum, bmnum, pjnum, czy, entmen, Rownum, "
+        "rem, "
+        "zy, indate, shdate, Colum1, Colum2, Colum3, Colum4")
+        .split(QStringLiteral(", "));
+const QString kGoodsInsert =
+    QStringLiteral("INSERT INTO V_GoodsAllList (") + kGoodsColumns.join(QStringLiteral(", ")) +
+    QStringLiteral(") VALUES (?") + QStringLiteral(",?").repeated(kGoodsColumns.size() - 1) +
+    QLatin1Char(')');
 
 struct Side
 {
@@ -33,7 +40,7 @@ QVariant textOrNull(const QSqlRecord& r, const char* col)
 } // namespace
 
 void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                   const QSqlRecord& l, int side)
+                   const QSqlRecord& l, int side, InsertBatch* batch)
 {
     const QString code = QLatin1String(t.code);
     const Side zero;
@@ -141,53 +148,56 @@ void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& 
     }
     auto row = [&](const QVariant& ckOf, const Side& i, const Side& o, const QVariant& type,
                    const QVariant& c3) {
-        MustExec(db, kGoodsInsert,
-                 {DateOf(V(h, "Billdate")),
-                  S(h, "Billnum"),
-                  QString::fromUtf8(t.ledgerName),
-                  code,
-                  type,
-                  othNum,
-                  gys,
-                  kh,
-                  ckOf,
-                  S(l, "Goodsnum"),
-                  S(l, "Bar"),
-                  D(l, "Quantity"),
-                  D(l, "UnitPrice"),
-                  us,
-                  D(l, "Fzsf"),
-                  S(l, "Units"),
-                  S(l, "BasicUnits"),
-                  V(l, "Batchnum").toString(),
-                  DateOf(V(l, "Makedate")),
-                  i.q,
-                  i.p,
-                  i.s,
-                  i.cp,
-                  i.cs,
-                  o.q,
-                  o.p,
-                  o.s,
-                  o.cp,
-                  o.cs,
-                  oldNum,
-                  oldRow,
-                  zj,
-                  S(h, "Ygnum"),
-                  S(h, "Bmnum"),
-                  S(h, "Pjnum"),
-                  S(h, "Czy"),
-                  S(h, "Entmen"),
-                  V(l, "Rownum"),
-                  V(l, "Rem").toString(),
-                  V(h, "Zy").toString(),
-                  V(h, "Indate"),
-                  V(h, "ShDate"),
-                  V(l, "Custum1").toString(),
-                  V(l, "Custum2").toString(),
-                  c3,
-                  col4});
+        const Binds values{DateOf(V(h, "Billdate")),
+                           S(h, "Billnum"),
+                           QString::fromUtf8(t.ledgerName),
+                           code,
+                           type,
+                           othNum,
+                           gys,
+                           kh,
+                           ckOf,
+                           S(l, "Goodsnum"),
+                           S(l, "Bar"),
+                           D(l, "Quantity"),
+                           D(l, "UnitPrice"),
+                           us,
+                           D(l, "Fzsf"),
+                           S(l, "Units"),
+                           S(l, "BasicUnits"),
+                           V(l, "Batchnum").toString(),
+                           DateOf(V(l, "Makedate")),
+                           i.q,
+                           i.p,
+                           i.s,
+                           i.cp,
+                           i.cs,
+                           o.q,
+                           o.p,
+                           o.s,
+                           o.cp,
+                           o.cs,
+                           oldNum,
+                           oldRow,
+                           zj,
+                           S(h, "Ygnum"),
+                           S(h, "Bmnum"),
+                           S(h, "Pjnum"),
+                           S(h, "Czy"),
+                           S(h, "Entmen"),
+                           V(l, "Rownum"),
+                           V(l, "Rem").toString(),
+                           V(h, "Zy").toString(),
+                           V(h, "Indate"),
+                           V(h, "ShDate"),
+                           V(l, "Custum1").toString(),
+                           V(l, "Custum2").toString(),
+                           c3,
+                           col4};
+        if (batch)
+            batch->Add(kGoodsColumns, values);
+        else
+            MustExec(db, kGoodsInsert, values);
     };
     if (code == QLatin1String("CKDB")) {
         othNum = V(h, "Othbilltypenum");
