@@ -9,7 +9,9 @@
 //
 // VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
 // VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
-// always SQLite.
+// always SQLite. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set both passes
+// run without the ledger indexes that only the reports read, to show what
+// those indexes cost a posting.
 #include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"
@@ -72,6 +74,30 @@ double quanOf(int i, int j)
 double priceOf(int i, int j)
 {
     return i % 2 == 0 ? 10 + j % 5 : 15 + j % 5;
+}
+
+// The ledger indexes that serve the reports alone (posting never reads by
+// them), by their columns.
+void dropReportIndexes(const QSqlDatabase& db)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_BENCH_WITHOUT_REPORT_INDEXES"))
+        return;
+    const QStringList reportKeys = {
+        QStringLiteral("goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,cknum,inquan,"
+                       "Outquan,incbsum,Outcbsum"),
+        QStringLiteral("Khnum,Billdate"), QStringLiteral("Gysnum,Billdate"),
+        QStringLiteral("banknum,Billdate")};
+    int dropped = 0;
+    for (const char* table : {"V_GoodsAllList", "V_BankAllList"})
+        for (const Schema::Index& ix :
+             Schema::FindTable(Schema::Db::AccountSet, QLatin1String(table))->indexes)
+            if (reportKeys.contains(ix.columns.join(QLatin1Char(',')), Qt::CaseInsensitive)) {
+                // The name comes from the declarations, never from input.
+                MustExec(db, QStringLiteral("DROP INDEX ") + ix.name);
+                ++dropped;
+            }
+    if (dropped != reportKeys.size())
+        qFatal("expected %d report indexes, found %d", int(reportKeys.size()), dropped);
 }
 
 QJsonObject world()
@@ -142,6 +168,7 @@ void BM_EngineSaveApprove(benchmark::State& state)
     TestDb t;
     const QSqlDatabase db = DmFrm->ADOConnMain;
     Fixture::LoadWorld(db, world());
+    dropReportIndexes(db);
     const int n = billCount();
     std::vector<Engine::Bill> bills;
     for (int i = 0; i < n; ++i)
@@ -202,6 +229,7 @@ void BM_BareSqlite(benchmark::State& state)
         if (!Schema::CreateAccountSet(db, &error))
             qFatal("%s", qPrintable(error));
         Fixture::LoadWorld(db, world());
+        dropReportIndexes(db);
     }
     Conn::Close(QStringLiteral("bare-build"));
     Bare b;
