@@ -104,10 +104,17 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
     checkIdent(column);
     const QSqlDatabase db = DmFrm->ADOConnMain;
     LockNumbering(db, table);
+    // The newest code with the prefix is found by walking back from the
+    // newest row, which stops at once when codes are given in turn. SQLite
+    // would rather read every code with the prefix from the code's index and
+    // sort them, a read that grows with the table: an import of many rows
+    // then takes time in the square of its rows.
+    const QString from = Dialect::Of(db) == Backend::SQLite ? QStringLiteral("%1 NOT INDEXED")
+                                                            : QStringLiteral("%1");
     QSqlQuery last = OpenSqlOn(db,
                                QStringLiteral("SELECT Autoid, %1 FROM %2 WHERE %1 LIKE ? "
                                               "ORDER BY Autoid DESC LIMIT 1")
-                                   .arg(column, table),
+                                   .arg(column, from.arg(table)),
                                {prefix + QLatin1Char('%')});
     QString proposal;
     bool numeric = true;
