@@ -411,6 +411,12 @@ QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, 
     if (it != cs.queries.end())
         return it->get();
     auto q = std::make_shared<QSqlQuery>(db);
+    // The embedded driver would otherwise copy every row into its own cache
+    // on the way; kept reads walk their rows once. (The server's driver
+    // turns a forward-only read into one result per row: it keeps the
+    // whole-result read.)
+    if (Dialect::Of(db) == Backend::SQLite)
+        q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         *err = q->lastError();
         return nullptr;

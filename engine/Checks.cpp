@@ -712,8 +712,10 @@ void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
     // ends; SQLite's single writer serialises the two already.
     const QString lock = IsPg(db) ? QStringLiteral(" FOR SHARE") : QString();
     std::map<std::pair<QString, QString>, bool> seen; // table, code: exists
-    // Every code the bill names is looked up with one read per table, not
-    // line by line: codes compare without regard to case, as the columns do.
+    // On the server every code the bill names is looked up with one read per
+    // table, not one round trip per line: codes compare without regard to
+    // case, as the columns do. The embedded back end reads line by line on
+    // its kept statements, which costs less than the longer read.
     std::map<std::pair<const char*, const char*>, QStringList> wanted; // table, key: codes
     auto want = [&](const QVariantMap& m) {
         for (const MasterRef& ref : kMasterRefs) {
@@ -725,9 +727,11 @@ void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
                 wanted[{ref.table, ref.key}] << code;
         }
     };
-    want(header);
-    for (const QVariantMap& l : lines)
-        want(l);
+    if (IsPg(db)) {
+        want(header);
+        for (const QVariantMap& l : lines)
+            want(l);
+    }
     for (const auto& [tableKey, codes] : wanted) {
         const QLatin1String table(tableKey.first), key(tableKey.second);
         constexpr qsizetype chunk = 256;
