@@ -7,8 +7,9 @@ class InsertBatch;
 // Ledger postings of one approved bill, inside the approval's transaction.
 namespace Engine::Posting {
 
-// Writes the goods-ledger rows of one line (two for a transfer line, InsertBatch* batch = nullptr);
-// into `batch` when one is given (the caller flushes it before reading the ledger).
+// Writes the goods-ledger rows of one line (two for a transfer line); into
+// `batch` when one is given (the caller flushes it before reading the
+// ledger).
 void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
                    const QSqlRecord& line, int side, InsertBatch* batch = nullptr);
 void UnpostGoodsBill(const QSqlDatabase& db, const QString& code, const QString& billnum);
