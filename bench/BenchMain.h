@@ -8,6 +8,7 @@
 #include "TestDb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,25 @@ struct BenchRun
         return it == f->counters.end() ? 0 : it->second;
     }
 };
+
+// The peak resident memory from now on: Linux resets the high-water mark
+// when asked.
+inline void ResetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+inline double PeakMemoryMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // Run-to-run noise on a shared machine is far larger than the differences
 // a ratio goal is about: a benchmark that sets two passes beside each other

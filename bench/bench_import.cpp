@@ -54,25 +54,6 @@ QString workbook()
     return path;
 }
 
-// The peak resident memory from now on: Linux resets the high-water mark
-// when asked.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-double peakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void BM_ImportGoodsWithBarCodes(benchmark::State& state)
 {
     t = std::make_unique<TestDb>();
@@ -82,7 +63,7 @@ void BM_ImportGoodsWithBarCodes(benchmark::State& state)
     int imported = 0;
     double peak = 0;
     for (auto _ : state) {
-        resetPeak();
+        ResetPeakMemory();
         QElapsedTimer clock;
         clock.start();
         SheetCells sheet;
@@ -100,7 +81,7 @@ void BM_ImportGoodsWithBarCodes(benchmark::State& state)
         clock.restart();
         imported = ImportRows(sheet, req).imported;
         importSeconds = double(clock.nsecsElapsed()) / 1e9;
-        peak = peakMb();
+        peak = PeakMemoryMb();
     }
     if (imported != rowCount())
         state.SkipWithError("not every row was imported");

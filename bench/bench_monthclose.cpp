@@ -149,25 +149,6 @@ void queueAll(const QSqlDatabase& db)
              {QStringLiteral("2024-01-31 18:00:00")});
 }
 
-// The peak resident memory from now on: Linux resets the high-water mark
-// when asked.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-double peakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 double cpuSeconds()
 {
     timespec t{};
@@ -238,7 +219,7 @@ void BM_MonthClose(benchmark::State& state)
             }
     };
     for (auto _ : state) {
-        resetPeak();
+        ResetPeakMemory();
         const double cpu0 = cpuSeconds();
         clock.start();
         watch.clock = clock;
@@ -248,7 +229,7 @@ void BM_MonthClose(benchmark::State& state)
         watch.on = false;
         g_close.wall = end / 1e9;
         g_close.cpu = cpuSeconds() - cpu0;
-        g_close.peak = peakMb();
+        g_close.peak = PeakMemoryMb();
         g_close.done = r.kind == Engine::CloseResult::Done;
         if (!g_close.done)
             state.SkipWithError(r.message.toUtf8().constData());
