@@ -243,9 +243,12 @@ inline void bareRecost(Bare& b, bool perKey)
     b.setStock = b.prepare("UPDATE V_Stock SET Quantity = ?, Price = ?, Allsum = ? WHERE "
                            "Goodsnum = ? AND Cknum = ? AND batchnum = ''");
     std::vector<std::pair<QByteArray, QByteArray>> keyList;
-    while (sqlite3_step(b.keys) == SQLITE_ROW)
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(b.keys)) == SQLITE_ROW)
         keyList.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(b.keys, 0)),
                              reinterpret_cast<const char*>(sqlite3_column_text(b.keys, 1)));
+    if (rc != SQLITE_DONE)
+        qFatal("bare keys: %s", sqlite3_errmsg(b.h));
     auto text = [](sqlite3_stmt* s, int i, const QByteArray& v) {
         sqlite3_bind_text(s, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     };
@@ -255,7 +258,7 @@ inline void bareRecost(Bare& b, bool perKey)
         text(b.rows, 1, g);
         text(b.rows, 2, c);
         double q = 0, a = 0, p = 0;
-        while (sqlite3_step(b.rows) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(b.rows)) == SQLITE_ROW) {
             const double inq = sqlite3_column_double(b.rows, 4);
             const double outq = sqlite3_column_double(b.rows, 6);
             if (inq != 0) {
@@ -283,6 +286,8 @@ inline void bareRecost(Bare& b, bool perKey)
             if (q == 0)
                 p = 0;
         }
+        if (rc != SQLITE_DONE)
+            qFatal("bare rows: %s", sqlite3_errmsg(b.h));
         sqlite3_reset(b.rows);
         sqlite3_bind_double(b.setStock, 1, std::round(q * 1e4) / 1e4);
         sqlite3_bind_double(b.setStock, 2, q != 0 ? r6(a / q) : 0.0);

@@ -2,6 +2,7 @@
 // and the bill's totals: the work behind leaving a cell of a bill window.
 // Measured on the line calculation alone and with a grid (footer totals on)
 // showing the lines, as the window has them.
+#include "BenchMain.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "Dm.h"
@@ -122,8 +123,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     PubState.SumDian = 2;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    t.reset();
-    return 0;
+    const BenchRun run = RunRegistered([] { t.reset(); });
+    return run.ExitCode();
 }

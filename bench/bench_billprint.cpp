@@ -1,6 +1,7 @@
 // Printing a purchase receipt of 200 lines (the most a bill may have): its
 // print data read from the account set, the template laid out on pages, and
 // every page of the preview painted; and the same pages written to a PDF.
+#include "BenchMain.h"
 #include "BillPrint.h"
 #include "Fixture.h"
 #include "Paths.h"
@@ -136,8 +137,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    t.reset();
-    return 0;
+    const BenchRun run = RunRegistered([] { t.reset(); });
+    return run.ExitCode();
 }

@@ -100,7 +100,8 @@ void bareSqlite(benchmark::State& state, bool oneTx)
     const QString path = bareWorld().path;
     const int keys = keyCount();
     Bare b;
-    sqlite3_open(path.toUtf8().constData(), &b.h);
+    if (sqlite3_open(path.toUtf8().constData(), &b.h) != SQLITE_OK)
+        qFatal("bare: cannot open %s", qPrintable(path));
     b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     for (auto _ : state) {
         if (oneTx)
@@ -110,7 +111,8 @@ void bareSqlite(benchmark::State& state, bool oneTx)
             b.exec("COMMIT");
     }
     sqlite3_stmt* total = b.prepare("SELECT SUM(Outcbsum) FROM V_GoodsAllList");
-    sqlite3_step(total);
+    if (sqlite3_step(total) != SQLITE_ROW)
+        qFatal("bare total: %s", sqlite3_errmsg(b.h));
     (oneTx ? g_bareOneTxTotal : g_bareTotal) = sqlite3_column_double(total, 0);
     sqlite3_finalize(total);
     state.counters["rows"] = double(keys) * kPerKey;
@@ -135,16 +137,18 @@ BENCHMARK(BM_BareSqliteOneTx)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv);
+    const BenchRun run = RunBenchmarks(argc, argv, {}, RatioRepetitions);
+    const auto& f = run.figures;
     const double product = f.count("BM_ProductRecost") ? f.at("BM_ProductRecost").seconds : 0;
     const double bare = f.count("BM_BareSqlite") ? f.at("BM_BareSqlite").seconds : 0;
     const double oneTx = f.count("BM_BareSqliteOneTx") ? f.at("BM_BareSqliteOneTx").seconds : 0;
     if (product > 0 && bare > 0 && oneTx > 0)
-        std::printf("%d ledger rows: product %.2f s (peak RSS %.0f MB), bare SQLite %.2f s with a "
+        std::printf("%d ledger rows, medians of the runs: product %.2f s (peak RSS %.0f MB), bare "
+                    "SQLite %.2f s with a "
                     "commit per key, %.2f s in one transaction; the product takes %.2f times the "
                     "one-transaction pass (goal: at most 2 on SQLite); out-cost totals %.2f, %.2f "
                     "and %.2f\n",
                     keyCount() * kPerKey, product, g_peakKb / 1024.0, bare, oneTx, product / oneTx,
                     g_productTotal, g_bareTotal, g_bareOneTxTotal);
-    return 0;
+    return run.ExitCode();
 }

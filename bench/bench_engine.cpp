@@ -9,7 +9,9 @@
 //
 // VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
 // VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
-// always SQLite.
+// always SQLite. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set both passes
+// run without the ledger indexes that only the reports read, to show what
+// those indexes cost a posting.
 #include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"
@@ -72,6 +74,30 @@ double quanOf(int i, int j)
 double priceOf(int i, int j)
 {
     return i % 2 == 0 ? 10 + j % 5 : 15 + j % 5;
+}
+
+// The ledger indexes that serve the reports alone (posting never reads by
+// them), by their columns.
+void dropReportIndexes(const QSqlDatabase& db)
+{
+    if (!qEnvironmentVariableIsSet("VELMORA_BENCH_WITHOUT_REPORT_INDEXES"))
+        return;
+    const QStringList reportKeys = {
+        QStringLiteral("goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,cknum,inquan,"
+                       "Outquan,incbsum,Outcbsum"),
+        QStringLiteral("Khnum,Billdate"), QStringLiteral("Gysnum,Billdate"),
+        QStringLiteral("banknum,Billdate")};
+    int dropped = 0;
+    for (const char* table : {"V_GoodsAllList", "V_BankAllList"})
+        for (const Schema::Index& ix :
+             Schema::FindTable(Schema::Db::AccountSet, QLatin1String(table))->indexes)
+            if (reportKeys.contains(ix.columns.join(QLatin1Char(',')), Qt::CaseInsensitive)) {
+                // The name comes from the declarations, never from input.
+                MustExec(db, QStringLiteral("DROP INDEX ") + ix.name);
+                ++dropped;
+            }
+    if (dropped != reportKeys.size())
+        qFatal("expected %d report indexes, found %d", int(reportKeys.size()), dropped);
 }
 
 QJsonObject world()
@@ -142,6 +168,7 @@ void BM_EngineSaveApprove(benchmark::State& state)
     TestDb t;
     const QSqlDatabase db = DmFrm->ADOConnMain;
     Fixture::LoadWorld(db, world());
+    dropReportIndexes(db);
     const int n = billCount();
     std::vector<Engine::Bill> bills;
     for (int i = 0; i < n; ++i)
@@ -202,10 +229,12 @@ void BM_BareSqlite(benchmark::State& state)
         if (!Schema::CreateAccountSet(db, &error))
             qFatal("%s", qPrintable(error));
         Fixture::LoadWorld(db, world());
+        dropReportIndexes(db);
     }
     Conn::Close(QStringLiteral("bare-build"));
     Bare b;
-    sqlite3_open(path.toUtf8().constData(), &b.h);
+    if (sqlite3_open(path.toUtf8().constData(), &b.h) != SQLITE_OK)
+        qFatal("bare: cannot open %s", qPrintable(path));
     b.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     b.prepare(Bare::InHdr, "INSERT INTO B_GoodsIn (Billnum, Billdate, InBilltype, InBilltypenum, "
                            "GysNum, Czy, Indate, IsSh, QuanSum, TotSum) VALUES "
@@ -240,10 +269,11 @@ void BM_BareSqlite(benchmark::State& state)
               "UPDATE Z_Gys SET YfSum = YfSum + ?, gysbal = gysbal + ? WHERE gysnum = ?");
     b.prepare(Bare::KhBal, "UPDATE Z_Kh SET YsSum = YsSum + ?, khbal = khbal + ? WHERE khnum = ?");
     sqlite3_stmt* approveOut = nullptr;
-    sqlite3_prepare_v2(b.h,
-                       "UPDATE B_GoodsOut SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
-                       "Billnum = ? AND IsSh = 0",
-                       -1, &approveOut, nullptr);
+    if (sqlite3_prepare_v2(b.h,
+                           "UPDATE B_GoodsOut SET IsSh = 1, Entmen = 'Admin', ShDate = ? WHERE "
+                           "Billnum = ? AND IsSh = 0",
+                           -1, &approveOut, nullptr) != SQLITE_OK)
+        qFatal("bare: %s", sqlite3_errmsg(b.h));
     const int n = billCount();
     const QByteArray date = "2024-01-05", now = "2024-01-05 10:00:00";
     for (auto _ : state) {
@@ -350,15 +380,17 @@ BENCHMARK(BM_BareSqlite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv);
-    auto rate = [&f](const char* name) {
-        const auto it = f.find(name);
-        return it == f.end() ? 0.0 : it->second.counters.at("bills_per_s");
-    };
-    const double engine = rate("BM_EngineSaveApprove"), bare = rate("BM_BareSqlite");
-    if (engine > 0 && bare > 0)
-        std::printf("%d bills of %d lines: engine %.1f bills/s, bare SQLite %.1f bills/s, bare "
-                    "is %.2f times the engine\n",
-                    billCount(), kLines, engine, bare, bare / engine);
-    return 0;
+    const BenchRun run = RunBenchmarks(argc, argv, {}, RatioRepetitions);
+    const double engine = run.Counter("BM_EngineSaveApprove", "bills_per_s"),
+                 bare = run.Counter("BM_BareSqlite", "bills_per_s");
+    if (engine > 0)
+        std::printf("%d bills of %d lines, median of the runs: engine on %s %.1f bills/s\n",
+                    billCount(), kLines, TestDb::UsingPg() ? "PostgreSQL" : "SQLite", engine);
+    // The yardstick is SQLite's own C API: a ratio means something only when
+    // the engine ran on SQLite too.
+    if (engine > 0 && bare > 0 && !TestDb::UsingPg())
+        std::printf("bare SQLite %.1f bills/s, bare is %.2f times the engine (goal: at most "
+                    "2.5)\n",
+                    bare, bare / engine);
+    return run.ExitCode();
 }

@@ -4,6 +4,7 @@
 // their stock in all warehouses, and in one) and one find-box query, each
 // up to the first screen of rows. Runs on the embedded back end, or on
 // PostgreSQL when VELMORA_TEST_PG is set.
+#include "BenchMain.h"
 #include "DataSet.h"
 #include "Dm.h"
 #include "Engine.h"
@@ -69,7 +70,7 @@ TestDb& world()
                          " FROM Z_Goods g CROSS JOIN Z_Ck c"));
         tx.Commit();
     }
-    ExecSqlOn(db, QStringLiteral("ANALYZE"));
+    MustExec(db, QStringLiteral("ANALYZE"));
     return *t;
 }
 
@@ -119,8 +120,6 @@ int main(int argc, char** argv)
     Engine::InstallSqlFunctions();
     benchmark::Initialize(&argc, argv);
     std::printf("back end: %s\n", TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    t.reset();
-    return 0;
+    const BenchRun run = RunRegistered([] { t.reset(); });
+    return run.ExitCode();
 }

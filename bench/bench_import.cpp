@@ -2,9 +2,11 @@
 // code, specification, unit) written as .xlsx, read, and imported with
 // automatic codes, every bar code checked against the goods already there
 // and against the rows before it. Reports the seconds of the read and of the
-// import and the process's peak memory. Runs on the embedded back end, or on
+// import and the peak memory of the read and the import (writing the
+// workbook, which only sets the bench up, is not counted). Runs on the embedded back end, or on
 // PostgreSQL when VELMORA_TEST_PG is set; VELMORA_BENCH_ROWS changes the
 // number of rows.
+#include "BenchMain.h"
 #include "Dm.h"
 #include "ImportData.h"
 #include "ImportSheet.h"
@@ -13,10 +15,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <xlsxwriter.h>
 
 namespace {
@@ -52,13 +54,6 @@ QString workbook()
     return path;
 }
 
-double peakMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
 void BM_ImportGoodsWithBarCodes(benchmark::State& state)
 {
     t = std::make_unique<TestDb>();
@@ -66,7 +61,9 @@ void BM_ImportGoodsWithBarCodes(benchmark::State& state)
     const QString path = workbook();
     double readSeconds = 0, importSeconds = 0;
     int imported = 0;
+    double peak = 0;
     for (auto _ : state) {
+        ResetPeakMemory();
         QElapsedTimer clock;
         clock.start();
         SheetCells sheet;
@@ -84,13 +81,15 @@ void BM_ImportGoodsWithBarCodes(benchmark::State& state)
         clock.restart();
         imported = ImportRows(sheet, req).imported;
         importSeconds = double(clock.nsecsElapsed()) / 1e9;
+        peak = PeakMemoryMb();
     }
     if (imported != rowCount())
         state.SkipWithError("not every row was imported");
     state.counters["read_s"] = readSeconds;
     state.counters["import_s"] = importSeconds;
     state.counters["rows"] = imported;
-    state.counters["peak_MB"] = peakMb();
+    state.counters["peak_MB"] = peak;
+    state.SetLabel(TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
 }
 
 } // namespace
@@ -101,14 +100,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    try {
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        fprintf(stderr, "bench_import: %s\n", e.what());
-        t.reset();
-        return 1;
-    }
-    benchmark::Shutdown();
-    t.reset();
-    return 0;
+    const BenchRun run = RunRegistered([] { t.reset(); });
+    return run.ExitCode();
 }

@@ -119,7 +119,7 @@ TestDb& salesWorld()
     tx.Commit();
     Engine::Members::RecomputeAllCards(db);
     if (TestDb::UsingPg())
-        ExecSqlOn(db, QStringLiteral("ANALYZE"));
+        MustExec(db, QStringLiteral("ANALYZE"));
     return *ta;
 }
 
@@ -214,7 +214,7 @@ TestDb& bookWorld()
                             "i % 50 = 0 THEN '2021-01-01' ELSE '2099-12-31' END FROM T_BenchN"));
     tx.Commit();
     if (TestDb::UsingPg())
-        ExecSqlOn(db, QStringLiteral("ANALYZE"));
+        MustExec(db, QStringLiteral("ANALYZE"));
     return *tc;
 }
 
@@ -271,10 +271,14 @@ BENCHMARK(BM_MemberPickerSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv, [] {
-        ta.reset();
-        tc.reset();
-    });
+    const BenchRun run = RunBenchmarks(
+        argc, argv,
+        [] {
+            ta.reset();
+            tc.reset();
+        },
+        RatioRepetitions);
+    const auto& f = run.figures;
     const char* backend = TestDb::UsingPg() ? "PostgreSQL" : "SQLite";
     const auto plain = f.find("BM_PlainDeliveries"), member = f.find("BM_MemberDeliveries");
     if (plain != f.end() && member != f.end() && plain->second.seconds > 0)
@@ -288,5 +292,5 @@ int main(int argc, char** argv)
         if (r != f.end())
             std::printf("%s: %s %.1f ms per run\n", backend, name, r->second.seconds * 1000);
     }
-    return 0;
+    return run.ExitCode();
 }

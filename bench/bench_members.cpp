@@ -62,7 +62,7 @@ TestDb& world()
              {cards, bills});
     tx.Commit();
     if (TestDb::UsingPg())
-        ExecSqlOn(db, QStringLiteral("ANALYZE"));
+        MustExec(db, QStringLiteral("ANALYZE"));
     return *t;
 }
 
@@ -80,10 +80,11 @@ BENCHMARK(BM_RecomputeAllCards)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv, [] { t.reset(); });
+    const BenchRun run = RunBenchmarks(argc, argv, [] { t.reset(); });
+    const auto& f = run.figures;
     const auto r = f.find("BM_RecomputeAllCards");
     if (r != f.end())
         std::printf("%s: 重算会员余额 %.2f s (goal: under 10 s)\n",
                     TestDb::UsingPg() ? "PostgreSQL" : "SQLite", r->second.seconds);
-    return 0;
+    return run.ExitCode();
 }

@@ -149,25 +149,6 @@ void queueAll(const QSqlDatabase& db)
              {QStringLiteral("2024-01-31 18:00:00")});
 }
 
-// The peak resident memory from now on: Linux resets the high-water mark
-// when asked.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-double peakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 double cpuSeconds()
 {
     timespec t{};
@@ -238,7 +219,7 @@ void BM_MonthClose(benchmark::State& state)
             }
     };
     for (auto _ : state) {
-        resetPeak();
+        ResetPeakMemory();
         const double cpu0 = cpuSeconds();
         clock.start();
         watch.clock = clock;
@@ -248,7 +229,7 @@ void BM_MonthClose(benchmark::State& state)
         watch.on = false;
         g_close.wall = end / 1e9;
         g_close.cpu = cpuSeconds() - cpu0;
-        g_close.peak = peakMb();
+        g_close.peak = PeakMemoryMb();
         g_close.done = r.kind == Engine::CloseResult::Done;
         if (!g_close.done)
             state.SkipWithError(r.message.toUtf8().constData());
@@ -308,10 +289,11 @@ BENCHMARK(BM_BareSqliteClose)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv);
+    const BenchRun run = RunBenchmarks(argc, argv, {}, RatioRepetitions);
+    const auto& f = run.figures;
     g_yardstick = f.count("BM_BareSqliteClose") ? f.at("BM_BareSqliteClose").seconds : 0;
     if (!g_close.done)
-        return 0;
+        return run.ExitCode();
     const Figures& c = g_close;
     static const char* names[] = {"balances",     "drain",     "checks",
                                   "opening rows", "summaries", "final transaction"};
@@ -326,9 +308,12 @@ int main(int argc, char** argv)
         std::printf("  longest stretch between two commits before the final transaction %.3f s; "
                     "final transaction %.3f s\n",
                     c.longestBefore, c.finalTx);
-    if (g_yardstick > 0)
-        std::printf("  bare SQLite yardstick %.2f s; the close takes %.2f times it (goal: at most "
-                    "3 on SQLite)\n",
-                    g_yardstick, c.wall / g_yardstick);
-    return 0;
+    // The ratio sets the medians of the runs side by side; the phases above
+    // are those of the last run.
+    const double closeMedian = run.Seconds("BM_MonthClose");
+    if (g_yardstick > 0 && closeMedian > 0 && !TestDb::UsingPg())
+        std::printf("  medians of the runs: close %.2f s, bare SQLite yardstick %.2f s; the close "
+                    "takes %.2f times it (goal: at most 3 on SQLite)\n",
+                    closeMedian, g_yardstick, closeMedian / g_yardstick);
+    return run.ExitCode();
 }

@@ -7,6 +7,7 @@
 // the account set over it. Runs on the embedded back end, or on PostgreSQL
 // when VELMORA_TEST_PG is set.
 #include "AcctState.h"
+#include "BenchMain.h"
 #include "DataSet.h"
 #include "Dm.h"
 #include "Engine.h"
@@ -93,7 +94,7 @@ TestDb& world()
                              inWarehouse + QStringLiteral(" AND g.IsLocknumRun = 1"));
         tx.Commit();
     }
-    ExecSqlOn(db, QStringLiteral("ANALYZE"));
+    MustExec(db, QStringLiteral("ANALYZE"));
     return *t;
 }
 
@@ -153,8 +154,6 @@ int main(int argc, char** argv)
     Engine::InstallSqlFunctions();
     benchmark::Initialize(&argc, argv);
     std::printf("back end: %s\n", TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    t.reset();
-    return 0;
+    const BenchRun run = RunRegistered([] { t.reset(); });
+    return run.ExitCode();
 }

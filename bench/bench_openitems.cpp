@@ -221,12 +221,14 @@ BENCHMARK(BM_ApproveReceipt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 int main(int argc, char** argv)
 {
-    const auto f = RunBenchmarks(argc, argv, [] { t.reset(); });
+    const BenchRun run = RunBenchmarks(
+        argc, argv, [] { t.reset(); }, RatioRepetitions);
+    const auto& f = run.figures;
     const auto picker = f.find("BM_PickerFirstScreen"), bare = f.find("BM_BarePass");
     if (picker != f.end() && bare != f.end() && bare->second.seconds > 0)
         std::printf("%s: picker %.1f ms, bare pass %.1f ms, the picker is %.2f times the bare "
                     "pass\n",
                     TestDb::UsingPg() ? "PostgreSQL" : "SQLite", picker->second.seconds * 1e3,
                     bare->second.seconds * 1e3, picker->second.seconds / bare->second.seconds);
-    return 0;
+    return run.ExitCode();
 }

@@ -14,6 +14,7 @@
 // VELMORA_TEST_PG set it runs on PostgreSQL; with VELMORA_BENCH_EXPLAIN set
 // it first times the listed reports' queries (and shows their plans).
 #include "BaseMdiFindGo.h"
+#include "BenchMain.h"
 #include "Connection.h"
 #include "Cost.h"
 #include "DataSet.h"
@@ -516,14 +517,21 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    // The export's goal is a ratio to the bare pass: medians of several runs.
     benchmark::RegisterBenchmark("BM_ExportBillCentre", BM_ExportBillCentre)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+        ->Iterations(1)
+        ->Repetitions(RatioRepetitions);
     benchmark::RegisterBenchmark("BM_BareExport", BM_BareExport)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_db;
-    return 0;
+        ->Iterations(1)
+        ->Repetitions(RatioRepetitions);
+    const BenchRun run = RunRegistered([] { delete g_db; });
+    const double exported = run.Seconds("BM_ExportBillCentre"), bare = run.Seconds("BM_BareExport");
+    if (exported > 0 && bare > 0)
+        std::printf("%s, median of the runs: export %.0f ms, bare pass %.0f ms, ratio %.2f (goal: "
+                    "at most 2)\n",
+                    TestDb::UsingPg() ? "PostgreSQL" : "SQLite", exported * 1e3, bare * 1e3,
+                    exported / bare);
+    return run.ExitCode();
 }

@@ -4,6 +4,7 @@
 // (b) Approving a 200-line consignment settlement (each line drawn from its
 // own consignment line, checked again and counted at approval) beside an
 // ordinary 200-line receipt of the same goods.
+#include "BenchMain.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "Dm.h"
@@ -26,7 +27,6 @@ std::unique_ptr<TestDb> t;
 QString g_order, g_consignment;
 const Engine::Actor g_who{QStringLiteral("Admin"),
                           [](const QString&, const QString&) { return true; }};
-std::map<std::string, double> g_seconds;
 
 QString goods(int i)
 {
@@ -159,18 +159,6 @@ void BM_ApproveSettlement(benchmark::State& state)
     approveEach(state, true);
 }
 
-class Keeper : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            g_seconds[r.run_name.function_name] =
-                r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_ReceiptFromOrder)->Unit(benchmark::kMillisecond);
@@ -180,18 +168,19 @@ BENCHMARK(BM_ApproveSettlement)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultRepetitions(argc, argv, RatioRepetitions);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Keeper keeper;
-    benchmark::RunSpecifiedBenchmarks(&keeper);
-    benchmark::Shutdown();
-    const double receipt = g_seconds["BM_ApproveReceipt"];
-    const double settlement = g_seconds["BM_ApproveSettlement"];
+    const BenchRun run = RunRegistered([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        t.reset();
+    });
+    const double receipt = run.Seconds("BM_ApproveReceipt");
+    const double settlement = run.Seconds("BM_ApproveSettlement");
     if (receipt > 0 && settlement > 0)
-        std::printf("settlement / receipt approval: %.2f (goal: at most 1.50)\n",
+        std::printf("median of the runs: settlement / receipt approval: %.2f (goal: at most "
+                    "1.50)\n",
                     settlement / receipt);
-    for (QWidget* w : QApplication::topLevelWidgets())
-        w->close();
-    t.reset();
-    return 0;
+    return run.ExitCode();
 }

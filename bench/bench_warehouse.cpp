@@ -2,6 +2,7 @@
 // the goods picker's select-all does it, each line with its book quantity
 // and cost; then that bill saved and approved, beside 100 bills of 20 lines
 // over the same goods, so that a cost growing with the bill's size shows.
+#include "BenchMain.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "Dm.h"
@@ -180,10 +181,15 @@ BENCHMARK(BM_SaveApprove100Small)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    DefaultRepetitions(argc, argv, RatioRepetitions);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    t.reset();
-    return 0;
+    const BenchRun run = RunRegistered([] { t.reset(); });
+    const double whole = run.Seconds("BM_SaveApproveWholeWarehouse"),
+                 small = run.Seconds("BM_SaveApprove100Small");
+    if (whole > 0 && small > 0)
+        std::printf("median of the runs: the whole warehouse %.0f ms, 100 small bills %.0f ms, "
+                    "ratio %.2f (goal: at most 1.5)\n",
+                    whole * 1e3, small * 1e3, whole / small);
+    return run.ExitCode();
 }

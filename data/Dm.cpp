@@ -1,4 +1,5 @@
 #include "Dm.h"
+#include "KeptReads.h"
 #include "ReadGuard.h"
 
 #include "ConfigDb.h"
@@ -316,7 +317,9 @@ ConnState* state(const QSqlDatabase& db, bool create = true)
     return st;
 }
 
-constexpr int MaxCachedStatements = 128;
+// Enough for every text of a posting and a drain together: past it the
+// store starts again from empty.
+constexpr int MaxCachedStatements = 512;
 
 void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
 {
@@ -408,6 +411,12 @@ QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, 
     if (it != cs.queries.end())
         return it->get();
     auto q = std::make_shared<QSqlQuery>(db);
+    // The embedded driver would otherwise copy every row into its own cache
+    // on the way; kept reads walk their rows once. (The server's driver
+    // turns a forward-only read into one result per row: it keeps the
+    // whole-result read.)
+    if (Dialect::Of(db) == Backend::SQLite)
+        q->setForwardOnly(true);
     if (!q->prepare(sql)) {
         *err = q->lastError();
         return nullptr;
@@ -494,6 +503,96 @@ void ReleaseStatements(const QSqlDatabase& db)
         cs->Release();
 }
 
+namespace {
+// Runs the kept statement of `sql` and hands it to `read`, then frees it.
+template <typename Read>
+void runKept(const QSqlDatabase& db, const QString& sql, const Binds& binds, Read read)
+{
+    if (!db.isValid() || !db.isOpen())
+        throw DbError(sql, noConnection());
+    ConnState* cs = state(db);
+    QSqlError err;
+    QSqlQuery* q = statement(db, *cs, sql, &err);
+    if (!q)
+        throw DbError(sql, err);
+    BindAll(*q, binds);
+    if (!q->exec()) {
+        err = q->lastError();
+        q->finish();
+        throw DbError(sql, err);
+    }
+    read(*q);
+    q->finish();
+}
+} // namespace
+
+std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+                                 int maxRows)
+{
+    std::vector<QSqlRecord> rows;
+    runKept(db, sql, binds, [&](QSqlQuery& q) {
+        while ((maxRows < 0 || int(rows.size()) < maxRows) && q.next())
+            rows.push_back(q.record());
+    });
+    return rows;
+}
+
+QVariantList KeptFirst(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    QVariantList values;
+    runKept(db, sql, binds, [&](QSqlQuery& q) {
+        if (!q.next())
+            return;
+        const int n = q.record().count();
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.push_back(q.value(i));
+    });
+    return values;
+}
+
+InsertBatch::InsertBatch(const QSqlDatabase& db, const QString& table) : m_db(db), m_table(table) {}
+
+void InsertBatch::Add(const QStringList& columns, const Binds& values)
+{
+    m_rows.emplace_back(columns, values);
+}
+
+void InsertBatch::Flush()
+{
+    size_t from = 0;
+    while (from < m_rows.size()) {
+        // The run of rows with the same columns, written in pieces.
+        const QStringList& cols = m_rows[from].first;
+        size_t end = from + 1;
+        while (end < m_rows.size() && m_rows[end].first == cols)
+            ++end;
+        const QString one = QStringLiteral("(?") +
+                            QStringLiteral(",?").repeated(std::max<qsizetype>(cols.size() - 1, 0)) +
+                            QLatin1Char(')');
+        while (from < end) {
+            const size_t left = end - from;
+            const size_t n = left >= 16 ? 16 : left >= 4 ? 4 : 1;
+            QStringList tuples;
+            Binds binds;
+            for (size_t i = 0; i < n; ++i) {
+                tuples << one;
+                binds << m_rows[from + i].second;
+            }
+            MustExec(m_db,
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                         .arg(m_table, cols.join(QStringLiteral(", ")),
+                              tuples.join(QStringLiteral(", "))),
+                     binds);
+            from += n;
+        }
+    }
+    m_rows.clear();
+}
+
+// A cursor the caller walks and may keep: its statement is its own, never
+// one of the kept ones, which the next read of the same text would reset
+// under it.
 QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& binds, bool forwardOnly)
 {
     QSqlQuery q(db);

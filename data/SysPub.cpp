@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Dm.h"
+#include "KeptReads.h"
 #include "Paths.h"
 #include "PubState.h"
 
@@ -104,14 +105,22 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
     checkIdent(column);
     const QSqlDatabase db = DmFrm->ADOConnMain;
     LockNumbering(db, table);
-    QSqlQuery last = OpenSqlOn(db,
-                               QStringLiteral("SELECT Autoid, %1 FROM %2 WHERE %1 LIKE ? "
-                                              "ORDER BY Autoid DESC LIMIT 1")
-                                   .arg(column, table),
-                               {prefix + QLatin1Char('%')});
+    // The newest code with the prefix is found by walking back from the
+    // newest row, which stops at once when codes are given in turn. SQLite
+    // would rather read every code with the prefix from the code's index and
+    // sort them, a read that grows with the table: an import of many rows
+    // then takes time in the square of its rows.
+    const QString from = Dialect::Of(db) == Backend::SQLite ? QStringLiteral("%1 NOT INDEXED")
+                                                            : QStringLiteral("%1");
+    // Reads on the connection's kept statements: an import asks once a row.
+    const QVariantList last = KeptFirst(db,
+                                        QStringLiteral("SELECT Autoid, %1 FROM %2 WHERE %1 LIKE ? "
+                                                       "ORDER BY Autoid DESC LIMIT 1")
+                                            .arg(column, from.arg(table)),
+                                        {prefix + QLatin1Char('%')});
     QString proposal;
     bool numeric = true;
-    if (!last.next() || last.value(1).toString().trimmed().isEmpty()) {
+    if (last.isEmpty() || last.value(1).toString().trimmed().isEmpty()) {
         proposal = prefix + QString(std::max(0, 6 - int(prefix.size())), QLatin1Char('0')) +
                    QLatin1Char('1');
     } else {
@@ -123,9 +132,9 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
             numeric = false;
     }
     auto taken = [&](const QString& code) {
-        return ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, column),
-                        {code})
-            .isValid();
+        return !KeptFirst(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, column),
+                          {code})
+                    .isEmpty();
     };
     if (!numeric || taken(proposal)) {
         // A hand-typed code (GSA12) or a taken number: propose from the

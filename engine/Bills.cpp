@@ -5,6 +5,7 @@
 #include "Checks.h"
 #include "Dialogs.h"
 #include "EngineSql.h"
+#include "KeptReads.h"
 #include "Members.h"
 #include "MonthClose.h"
 #include "OpenItems.h"
@@ -698,6 +699,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         // an assembly's main line and its components, a write-off's two
         // lists. The cost walk and the print data key lines by both.
         std::map<int, int> rows;
+        InsertBatch lineRows(db, lineTable(*t));
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
             Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
@@ -720,15 +722,9 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                 lc << QStringLiteral("CbPrice") << QStringLiteral("CbSum");
                 lv << ValueOf(l, "BasicPrice") << ValueOf(l, "Unitsum");
             }
-            QStringList marks;
-            for (int i = 0; i < lc.size(); ++i)
-                marks << QStringLiteral("?");
-            MustExec(db,
-                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(lineTable(*t), lc.join(QStringLiteral(", ")),
-                              marks.join(QStringLiteral(", "))),
-                     lv);
+            lineRows.Add(lc, lv);
         }
+        lineRows.Flush();
         // After the bill's own header, as the lock order has it; its own
         // lines do not count against what they settle.
         checkSettlement(db, *t, bill.header, settlingLines(bill.lines), number);
@@ -828,6 +824,9 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         Posting::PostBankBill(db, *t, h, lines, subtype(*t, h));
         updateBalances(db, h);
         if (movesStock(*t, h)) {
+            // The ledger rows go in together once the lines are done: nothing
+            // in between reads the ledger.
+            InsertBatch ledgerRows(db, QStringLiteral("V_GoodsAllList"));
             for (QSqlRecord& l : lines) {
                 const int side = sideOf(*t, h, l);
                 // Goods sold take the stock's cost now; a return with a
@@ -847,8 +846,9 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                     l.setValue(QStringLiteral("CbPrice"), cp);
                     l.setValue(QStringLiteral("CbSum"), cs);
                 }
-                Posting::PostGoodsLine(db, *t, h, l, side);
+                Posting::PostGoodsLine(db, *t, h, l, side, &ledgerRows);
             }
+            ledgerRows.Flush();
             std::set<Key> noRow;
             const std::map<Key, double> taken =
                 settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow);

@@ -705,6 +705,51 @@ void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
     // ends; SQLite's single writer serialises the two already.
     const QString lock = IsPg(db) ? QStringLiteral(" FOR SHARE") : QString();
     std::map<std::pair<QString, QString>, bool> seen; // table, code: exists
+    // On the server every code the bill names is looked up with one read per
+    // table, not one round trip per line: codes compare without regard to
+    // case, as the columns do. The embedded back end reads line by line on
+    // its kept statements, which costs less than the longer read.
+    std::map<std::pair<const char*, const char*>, QStringList> wanted; // table, key: codes
+    auto want = [&](const QVariantMap& m) {
+        for (const MasterRef& ref : kMasterRefs) {
+            const QString code = TextOf(m, ref.column);
+            if (code.isEmpty())
+                continue;
+            const auto k = std::make_pair(QString::fromLatin1(ref.table), code.toCaseFolded());
+            if (seen.emplace(k, false).second)
+                wanted[{ref.table, ref.key}] << code;
+        }
+    };
+    if (IsPg(db)) {
+        want(header);
+        for (const QVariantMap& l : lines)
+            want(l);
+    }
+    for (const auto& [tableKey, codes] : wanted) {
+        const QLatin1String table(tableKey.first), key(tableKey.second);
+        constexpr qsizetype chunk = 256;
+        for (qsizetype from = 0; from < codes.size(); from += chunk) {
+            // Padded to a power of two by repeating a code, so that the
+            // connection keeps few statement texts.
+            const qsizetype n = std::min(chunk, codes.size() - from);
+            qsizetype width = 1;
+            while (width < n)
+                width *= 2;
+            Binds binds;
+            for (qsizetype i = 0; i < width; ++i)
+                binds << codes.at(from + std::min(i, n - 1));
+            QString marks = QStringLiteral("?");
+            for (qsizetype i = 1; i < width; ++i)
+                marks += QStringLiteral(",?");
+            // Table and key come from the fixed list above.
+            for (const QSqlRecord& r :
+                 All(db,
+                     QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (%3)").arg(table, key, marks) +
+                         lock,
+                     binds))
+                seen[{QString(table), r.value(0).toString().toCaseFolded()}] = true;
+        }
+    }
     auto exists = [&](const MasterRef& m, const QString& code) {
         const auto k = std::make_pair(QString::fromLatin1(m.table), code.toCaseFolded());
         auto it = seen.find(k);

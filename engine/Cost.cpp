@@ -152,12 +152,10 @@ std::vector<LRow> readLedger(const QSqlDatabase& db, const QString& where, const
     return rows;
 }
 
+// The first day of the open month: read once per action, not per key.
 QDate businessMonth(const QSqlDatabase& db)
 {
-    const QDate d =
-        DateOf(ScalarOn(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1")))
-            .toDate();
-    return d.isValid() ? QDate(d.year(), d.month(), 1) : QDate();
+    return QDate::fromString(OpenMonth(db), Qt::ISODate);
 }
 
 struct Opening

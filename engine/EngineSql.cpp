@@ -1,6 +1,7 @@
 #include "EngineSql.h"
 
 #include "Connection.h"
+#include "KeptReads.h"
 #include "Schema.h"
 #include "SysPub.h"
 
@@ -12,19 +13,17 @@
 
 namespace Engine::Sql {
 
+// The engine's reads run through the statements the connection keeps
+// prepared: a posting makes the same few reads for every line.
 std::vector<QSqlRecord> All(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
-    QSqlQuery q = OpenSqlOn(db, sql, binds);
-    std::vector<QSqlRecord> rows;
-    while (q.next())
-        rows.push_back(q.record());
-    return rows;
+    return KeptRows(db, sql, binds);
 }
 
 QSqlRecord One(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
-    QSqlQuery q = OpenSqlOn(db, sql, binds);
-    return q.next() ? q.record() : QSqlRecord();
+    std::vector<QSqlRecord> rows = KeptRows(db, sql, binds, 1);
+    return rows.empty() ? QSqlRecord() : std::move(rows.front());
 }
 
 bool Exists(const QSqlDatabase& db, const QString& sql, const Binds& binds)
@@ -37,12 +36,8 @@ std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds
     std::vector<double> out;
     sqlite3* h = Conn::SqliteHandle(db);
     if (!h) {
-        QSqlQuery q = OpenSqlOn(db, sql, binds);
-        if (q.next()) {
-            const int n = q.record().count();
-            for (int i = 0; i < n; ++i)
-                out.push_back(q.value(i).toDouble());
-        }
+        for (const QVariant& v : KeptFirst(db, sql, binds))
+            out.push_back(v.toDouble());
         return out;
     }
     // Prepared once and kept with the connection by the data layer, which
@@ -71,9 +66,32 @@ QVariant DateOf(const QVariant& v)
         return QVariant();
     if (v.typeId() == QMetaType::QDate)
         return v;
+    if (v.typeId() == QMetaType::QDateTime)
+        return QVariant(v.toDateTime().date());
     const QString t = v.toString().trimmed();
     if (t.isEmpty())
         return QVariant();
+    // Stored dates are "yyyy-MM-dd" (a date-time adds its time after them):
+    // read the digits directly, the general parser is a visible share of a
+    // posting's time.
+    if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
+        int part[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, len[3] = {4, 2, 2};
+        bool digits = true;
+        for (int k = 0; k < 3 && digits; ++k)
+            for (int i = from[k]; i < from[k] + len[k]; ++i) {
+                const char16_t c = t.at(i).unicode();
+                if (c < u'0' || c > u'9') {
+                    digits = false;
+                    break;
+                }
+                part[k] = part[k] * 10 + (c - u'0');
+            }
+        if (digits) {
+            const QDate d(part[0], part[1], part[2]);
+            return d.isValid() ? QVariant(d) : QVariant();
+        }
+    }
     const QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     return d.isValid() ? QVariant(d) : QVariant();
 }
@@ -175,13 +193,22 @@ void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString
 
 QString ColumnOf(const QString& table, const QString& key)
 {
-    const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
-    if (!t)
-        return {};
-    for (const Schema::Column& c : t->columns)
-        if (c.name.compare(key, Qt::CaseInsensitive) == 0 && c.type != Schema::ColType::Identity)
-            return c.name;
-    return {};
+    // Asked for every field of every line a bill saves: the declarations are
+    // fixed for the program's life, so they are indexed once, case folded.
+    static const QHash<QString, QHash<QString, QString>> columns = [] {
+        QHash<QString, QHash<QString, QString>> out;
+        for (const Schema::Table& t : Schema::Tables(Schema::Db::AccountSet)) {
+            if (out.contains(t.name.toLower()))
+                continue; // the first declaration of a name, as a lookup finds it
+            QHash<QString, QString>& cols = out[t.name.toLower()];
+            for (const Schema::Column& c : t.columns)
+                if (c.type != Schema::ColType::Identity && !cols.contains(c.name.toLower()))
+                    cols.insert(c.name.toLower(), c.name);
+        }
+        return out;
+    }();
+    const auto t = columns.constFind(table.toLower());
+    return t == columns.constEnd() ? QString() : t->value(key.toLower());
 }
 
 } // namespace Engine::Sql

@@ -1,6 +1,7 @@
 #include "Posting.h"
 
 #include "EngineSql.h"
+#include "KeptReads.h"
 #include "MonthClose.h"
 #include "SysPub.h"
 
@@ -10,14 +11,18 @@ using namespace Sql;
 
 namespace {
 
-const QString kGoodsInsert = QStringLiteral(
-    "INSERT INTO V_GoodsAllList (Billdate, Billnum, Billtype, billtypenum, Othbilltype, "
-    "Othbilltypenum, Gysnum, Khnum, cknum, goodsnum, bar, Quantity, Price, Unitsum, fzsf, units, "
-    "basicunits, batchnum, Makedate, inquan, inprice, insum, incbPrice, incbsum, Outquan, "
-    "OutPrice, Outsum, OutcbPrice, Outcbsum, oldbillnum, oldRownum, zjbillnum, ygnum, bmnum, "
-    "pjnum, czy, entmen, Rownum, rem, zy, indate, shdate, Colum1, Colum2, Colum3, Colum4) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"
-    ")");
+const QStringList kGoodsColumns =
+    QStringLiteral(
+        "Billdate, Billnum, Billtype, billtypenum, Othbilltype, Othbilltypenum, Gysnum, Khnum, "
+        "cknum, goodsnum, bar, Quantity, Price, Unitsum, fzsf, units, basicunits, batchnum, "
+        "Makedate, inquan, inprice, insum, incbPrice, incbsum, Outquan, OutPrice, Outsum, "
+        "OutcbPrice, Outcbsum, oldbillnum, oldRownum, zjbillnum, ygnum, bmnum, pjnum, czy, entmen, "
+        "Rownum, rem, zy, indate, shdate, Colum1, Colum2, Colum3, Colum4")
+        .split(QStringLiteral(", "));
+const QString kGoodsInsert =
+    QStringLiteral("INSERT INTO V_GoodsAllList (") + kGoodsColumns.join(QStringLiteral(", ")) +
+    QStringLiteral(") VALUES (?") + QStringLiteral(",?").repeated(kGoodsColumns.size() - 1) +
+    QLatin1Char(')');
 
 // One side of a goods-ledger row: quantity, price, amount, cost price and
 // cost amount.
@@ -79,61 +84,64 @@ Side movement(const BillType& t, const QSqlRecord& l, int side)
     return {sign * bq, bp, sign * us, cp, sign * cs};
 }
 
-void insertGoodsRow(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                    const QSqlRecord& l, const GoodsRow& r)
+void insertGoodsRow(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
+                    const QSqlRecord& h, const QSqlRecord& l, const GoodsRow& r)
 {
-    MustExec(db, kGoodsInsert,
-             {DateOf(V(h, "Billdate")),
-              S(h, "Billnum"),
-              QString::fromUtf8(t.ledgerName),
-              QLatin1String(t.code),
-              r.othType,
-              r.othNum,
-              r.gys,
-              r.kh,
-              r.ck,
-              S(l, "Goodsnum"),
-              S(l, "Bar"),
-              D(l, "Quantity"),
-              D(l, "UnitPrice"),
-              D(l, "Unitsum"),
-              D(l, "Fzsf"),
-              S(l, "Units"),
-              S(l, "BasicUnits"),
-              V(l, "Batchnum").toString(),
-              DateOf(V(l, "Makedate")),
-              r.in.q,
-              r.in.p,
-              r.in.s,
-              r.in.cp,
-              r.in.cs,
-              r.out.q,
-              r.out.p,
-              r.out.s,
-              r.out.cp,
-              r.out.cs,
-              r.oldNum,
-              r.oldRow,
-              r.zj,
-              S(h, "Ygnum"),
-              S(h, "Bmnum"),
-              S(h, "Pjnum"),
-              S(h, "Czy"),
-              S(h, "Entmen"),
-              V(l, "Rownum"),
-              V(l, "Rem").toString(),
-              V(h, "Zy").toString(),
-              V(h, "Indate"),
-              V(h, "ShDate"),
-              V(l, "Custum1").toString(),
-              V(l, "Custum2").toString(),
-              r.col3,
-              r.col4});
+    const Binds values{DateOf(V(h, "Billdate")),
+                       S(h, "Billnum"),
+                       QString::fromUtf8(t.ledgerName),
+                       QLatin1String(t.code),
+                       r.othType,
+                       r.othNum,
+                       r.gys,
+                       r.kh,
+                       r.ck,
+                       S(l, "Goodsnum"),
+                       S(l, "Bar"),
+                       D(l, "Quantity"),
+                       D(l, "UnitPrice"),
+                       D(l, "Unitsum"),
+                       D(l, "Fzsf"),
+                       S(l, "Units"),
+                       S(l, "BasicUnits"),
+                       V(l, "Batchnum").toString(),
+                       DateOf(V(l, "Makedate")),
+                       r.in.q,
+                       r.in.p,
+                       r.in.s,
+                       r.in.cp,
+                       r.in.cs,
+                       r.out.q,
+                       r.out.p,
+                       r.out.s,
+                       r.out.cp,
+                       r.out.cs,
+                       r.oldNum,
+                       r.oldRow,
+                       r.zj,
+                       S(h, "Ygnum"),
+                       S(h, "Bmnum"),
+                       S(h, "Pjnum"),
+                       S(h, "Czy"),
+                       S(h, "Entmen"),
+                       V(l, "Rownum"),
+                       V(l, "Rem").toString(),
+                       V(h, "Zy").toString(),
+                       V(h, "Indate"),
+                       V(h, "ShDate"),
+                       V(l, "Custum1").toString(),
+                       V(l, "Custum2").toString(),
+                       r.col3,
+                       r.col4};
+    if (batch)
+        batch->Add(kGoodsColumns, values);
+    else
+        MustExec(db, kGoodsInsert, values);
 }
 
 // A stock-taking line posts its difference: a surplus in, a loss out.
-void postCountedLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                     const QSqlRecord& l, int side, GoodsRow r)
+void postCountedLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
+                     const QSqlRecord& h, const QSqlRecord& l, int side, GoodsRow r)
 {
     const double mq = D(l, "MoreBasicQuan"), mp = D(l, "PdBasicPrice"), ms = D(l, "MoreUnitsum");
     r.othType = side == 1 ? QStringLiteral("盘盈入库") : QStringLiteral("盘亏出库");
@@ -142,22 +150,22 @@ void postCountedLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord
     else
         r.out = {-mq, mp, -ms, mp, -ms};
     r.col3 = QString::number(I(l, "Pdtype"));
-    insertGoodsRow(db, t, h, l, r);
+    insertGoodsRow(db, batch, t, h, l, r);
 }
 
 // A price adjustment changes the stock's amount in the header's warehouse.
-void postPriceAdjustLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                         const QSqlRecord& l, GoodsRow r)
+void postPriceAdjustLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
+                         const QSqlRecord& h, const QSqlRecord& l, GoodsRow r)
 {
     r.ck = S(h, "Cknum");
     r.in = {0, 0, 0, 0, D(l, "MoreSum")};
-    insertGoodsRow(db, t, h, l, r);
+    insertGoodsRow(db, batch, t, h, l, r);
 }
 
 // An assembly takes its parts (grid 2) out and puts the main goods (grid 1)
 // in; a disassembly (side 1) the other way round.
-void postAssemblyLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                      const QSqlRecord& l, int side, GoodsRow r)
+void postAssemblyLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
+                      const QSqlRecord& h, const QSqlRecord& l, int side, GoodsRow r)
 {
     const bool main = I(l, "Tabtype") == 1;
     const bool inSide = side == 0 ? main : !main;
@@ -166,13 +174,13 @@ void postAssemblyLine(const QSqlDatabase& db, const BillType& t, const QSqlRecor
                            : (main ? QStringLiteral("-拆卸出库") : QStringLiteral("-明细入库")));
     (inSide ? r.in : r.out) = movement(t, l, 0);
     r.col3 = QString::number(I(l, "Tabtype"));
-    insertGoodsRow(db, t, h, l, r);
+    insertGoodsRow(db, batch, t, h, l, r);
 }
 
 // A transfer line posts two rows: out of the header's warehouse at the
 // line's price, into the receiving one at its in price.
-void postTransferLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                      const QSqlRecord& l, GoodsRow r)
+void postTransferLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
+                      const QSqlRecord& h, const QSqlRecord& l, GoodsRow r)
 {
     const QString text = S(h, "Othbilltype");
     const double ip = D(l, "InBasicPrice"), is = D(l, "InUnitsum");
@@ -181,18 +189,18 @@ void postTransferLine(const QSqlDatabase& db, const BillType& t, const QSqlRecor
     out.out = movement(t, l, 0);
     out.othType = text + QStringLiteral("-出库");
     out.col3 = QStringLiteral("out");
-    insertGoodsRow(db, t, h, l, out);
+    insertGoodsRow(db, batch, t, h, l, out);
     r.ck = S(h, "Incknum");
     r.in = {D(l, "BasicQuan"), ip, is, ip, is};
     r.othType = text + QStringLiteral("-入库");
     r.col3 = QStringLiteral("in");
-    insertGoodsRow(db, t, h, l, r);
+    insertGoodsRow(db, batch, t, h, l, r);
 }
 
 } // namespace
 
 void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                   const QSqlRecord& l, int side)
+                   const QSqlRecord& l, int side, InsertBatch* batch)
 {
     GoodsRow r = commonRow(t, h, l, side);
     switch (t.stock) {
@@ -207,18 +215,18 @@ void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& 
     case StockSide::Special:
         switch (t.walk) {
         case WalkClass::StockTaking:
-            return postCountedLine(db, t, h, l, side, r);
+            return postCountedLine(db, batch, t, h, l, side, r);
         case WalkClass::PriceAdjust:
-            return postPriceAdjustLine(db, t, h, l, r);
+            return postPriceAdjustLine(db, batch, t, h, l, r);
         case WalkClass::Assembly:
-            return postAssemblyLine(db, t, h, l, side, r);
+            return postAssemblyLine(db, batch, t, h, l, side, r);
         case WalkClass::Transfer:
-            return postTransferLine(db, t, h, l, r);
+            return postTransferLine(db, batch, t, h, l, r);
         default:
             return;
         }
     }
-    insertGoodsRow(db, t, h, l, r);
+    insertGoodsRow(db, batch, t, h, l, r);
 }
 
 void UnpostGoodsBill(const QSqlDatabase& db, const QString& code, const QString& billnum)

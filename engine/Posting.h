@@ -2,12 +2,16 @@
 
 #include "Engine.h"
 
+class InsertBatch;
+
 // Ledger postings of one approved bill, inside the approval's transaction.
 namespace Engine::Posting {
 
-// Writes the goods-ledger rows of one line (two for a transfer line).
+// Writes the goods-ledger rows of one line (two for a transfer line); into
+// `batch` when one is given (the caller flushes it before reading the
+// ledger).
 void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
-                   const QSqlRecord& line, int side);
+                   const QSqlRecord& line, int side, InsertBatch* batch = nullptr);
 void UnpostGoodsBill(const QSqlDatabase& db, const QString& code, const QString& billnum);
 // Writes the accounts-ledger rows of a bill read with its lines.
 void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,

@@ -1,6 +1,7 @@
 #include "ImportData.h"
 
 #include "Dm.h"
+#include "KeptReads.h"
 #include "PubState.h"
 #include "SysPub.h"
 #include "Syspy.h"
@@ -313,12 +314,12 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
             const bool taken =
                 earlier != sheetBars.constEnd()
                     ? own.isEmpty() || earlier->compare(own, Qt::CaseInsensitive) != 0
-                    : ScalarOn(db,
-                               QStringLiteral(
-                                   "SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
-                                   "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
-                               {bar, own, bar, own})
-                          .isValid();
+                    : !KeptFirst(db,
+                                 QStringLiteral(
+                                     "SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                                     "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
+                                 {bar, own, bar, own})
+                           .isEmpty();
             if (taken) {
                 droppedBar = bar;
                 for (auto& [field, v] : values)
@@ -329,8 +330,9 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         }
         const bool exists =
             !req.autoCode &&
-            ScalarOn(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, codeCol), {code})
-                .isValid();
+            !KeptFirst(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, codeCol),
+                       {code})
+                 .isEmpty();
         if (exists && !req.overwrite) {
             ++out.skipped;
             return;
@@ -426,7 +428,8 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                  b);
         if (goods) {
             const QVariant id =
-                ScalarOn(db, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code});
+                KeptFirst(db, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code})
+                    .value(0);
             MustExec(db,
                      QStringLiteral("INSERT INTO Z_GoodsUnits (GoodsId, Goodsnum, Unitstypenum, "
                                     "Unitstype, Units, Fzsf, Bar) VALUES (?,?,0,?,?,1,?)"),

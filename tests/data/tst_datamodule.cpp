@@ -2,6 +2,7 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "KeptReads.h"
 #include "Paths.h"
 #include "PubState.h"
 #include "ReadGuard.h"
@@ -22,6 +23,10 @@ private slots:
     void execSqlFailureIsSilent();
     void valuesAreBoundNotPasted();
     void transactionRollsBackWhole();
+    void keptReadsSurviveNestedUse();
+    void insertBatchKeepsOrder_data();
+    void insertBatchKeepsOrder();
+    void insertBatchFailureLeavesNothing();
     void nestedGuardsCommitOnce();
     void nestedFailureLeavesNothing();
     void retryAfterConflict();
@@ -115,6 +120,95 @@ void TestDataModule::transactionRollsBackWhole()
         tx.Commit();
     }
     QCOMPARE(countUsers(), before + 1);
+}
+
+// A kept statement serves a second read of the same text while the rows of
+// the first are still being walked, and reads what the transaction wrote.
+void TestDataModule::keptReadsSurviveNestedUse()
+{
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const QString byName = QStringLiteral("SELECT Username FROM Sys_Users WHERE Username = ?");
+    const QString all = QStringLiteral("SELECT Username FROM Sys_Users ORDER BY Username");
+    TxGuard tx(db);
+    for (const char* u : {"ka", "kb", "kc"})
+        MustExec(db, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {u});
+    QStringList seen;
+    for (const QSqlRecord& r : KeptRows(db, all)) {
+        const QString u = r.value(0).toString();
+        if (!u.startsWith(QLatin1Char('k')))
+            continue;
+        // The same text again, inside the walk of its first result.
+        const std::vector<QSqlRecord> inner = KeptRows(db, all);
+        QVERIFY(inner.size() >= 3);
+        QCOMPARE(KeptFirst(db, byName, {u}).value(0).toString(), u);
+        seen << u;
+    }
+    QCOMPARE(seen, (QStringList{"ka", "kb", "kc"}));
+    QVERIFY(KeptFirst(db, byName, {QStringLiteral("nobody")}).isEmpty());
+    QCOMPARE(int(KeptRows(db, all, {}, 2).size()), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, KeptRows(db, QStringLiteral("SELECT nothing FROM nowhere")));
+}
+
+// Rows of a batch arrive in their order, across the pieces the batch cuts
+// them into and across changes of the column list.
+void TestDataModule::insertBatchKeepsOrder_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("mixed");
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("pieces of 16, 4 and 1") << 23 << false;
+    QTest::newRow("exactly 16") << 16 << false;
+    QTest::newRow("two column lists taking turns") << 11 << true;
+}
+
+void TestDataModule::insertBatchKeepsOrder()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, mixed);
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    TxGuard tx(db);
+    InsertBatch batch(db, QStringLiteral("Sys_Users"));
+    for (int i = 0; i < rows; ++i) {
+        const QString name = QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0'));
+        if (mixed && i % 3 == 1)
+            batch.Add({QStringLiteral("Username")}, {name});
+        else
+            batch.Add({QStringLiteral("Username"), QStringLiteral("Usermodname")},
+                      {name, QStringLiteral("p%1").arg(i)});
+    }
+    QCOMPARE(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username LIKE 'b%'"))
+                 .toInt(),
+             0);
+    batch.Flush();
+    tx.Commit();
+    QSqlQuery q = RunQuery(db, QStringLiteral("SELECT Username, Usermodname FROM Sys_Users WHERE "
+                                              "Username LIKE 'b%' ORDER BY Autoid"));
+    int i = 0;
+    for (; q.next(); ++i) {
+        QCOMPARE(q.value(0).toString(), QStringLiteral("b%1").arg(i, 3, 10, QLatin1Char('0')));
+        const bool bare = mixed && i % 3 == 1;
+        QCOMPARE(q.value(1).toString().isEmpty(), bare);
+    }
+    QCOMPARE(i, rows);
+}
+
+void TestDataModule::insertBatchFailureLeavesNothing()
+{
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    QVERIFY(!RunAction([&] {
+        TxGuard tx(db);
+        InsertBatch batch(db, QStringLiteral("Sys_Users"));
+        for (const char* u : {"f1", "f2", "f3", "F2"}) // the last breaks the unique name
+            batch.Add({QStringLiteral("Username")}, {u});
+        batch.Flush();
+        tx.Commit();
+    }));
+    QCOMPARE(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username LIKE 'f%'"))
+                 .toInt(),
+             0);
 }
 
 void TestDataModule::nestedGuardsCommitOnce()

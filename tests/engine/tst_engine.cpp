@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "EngineSql.h"
 #include "TestDb.h"
 #include "UnitColumns.h"
 
@@ -26,6 +27,8 @@ private slots:
     void unitLadderSameOnBothSides();
     void unitColumnsOfAResult();
     void unitLadderChangeShowsAtOnce();
+    void storedDatesRead_data();
+    void storedDatesRead();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -490,4 +493,42 @@ void TestEngine::unitLadderChangeShowsAtOnce()
 }
 
 QTEST_MAIN(TestEngine)
+// Dates as the back ends return them: the direct reading of "yyyy-MM-dd"
+// agrees with the general parser, and what is not a date stays null.
+void TestEngine::storedDatesRead_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("ISO date") << QVariant(QStringLiteral("2024-01-05")) << QDate(2024, 1, 5);
+    QTest::newRow("with a time") << QVariant(QStringLiteral("2024-12-31 23:59:59"))
+                                 << QDate(2024, 12, 31);
+    QTest::newRow("padded") << QVariant(QStringLiteral(" 2024-02-29 ")) << QDate(2024, 2, 29);
+    QTest::newRow("no such day") << QVariant(QStringLiteral("2023-02-29")) << QDate();
+    QTest::newRow("month 13") << QVariant(QStringLiteral("2024-13-01")) << QDate();
+    QTest::newRow("letters") << QVariant(QStringLiteral("20x4-01-05")) << QDate();
+    QTest::newRow("empty") << QVariant(QString()) << QDate();
+    QTest::newRow("NULL") << QVariant() << QDate();
+    QTest::newRow("a date") << QVariant(QDate(2024, 3, 7)) << QDate(2024, 3, 7);
+    QTest::newRow("a date-time") << QVariant(QDateTime(QDate(2024, 3, 7), QTime(8, 30)))
+                                 << QDate(2024, 3, 7);
+}
+
+void TestEngine::storedDatesRead()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDate, date);
+    const QVariant d = Sql::DateOf(stored);
+    QCOMPARE(d.isNull(), date.isNull());
+    if (!date.isNull())
+        QCOMPARE(d.toDate(), date);
+    // The same through the database: a date written and read back.
+    if (!date.isNull()) {
+        MustExec(db(), QStringLiteral("UPDATE Sys_Setup SET NowDate = ? WHERE Autoid = 1"), {date});
+        QCOMPARE(Sql::DateOf(ScalarOn(db(), QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE "
+                                                           "Autoid = 1")))
+                     .toDate(),
+                 date);
+    }
+}
+
 #include "tst_engine.moc"
