@@ -48,6 +48,12 @@ QString memberKh(int c)
 {
     return QStringLiteral("KM%1").arg(c, 4, 10, QLatin1Char('0'));
 }
+// The card numbers are written the same way by the ledger's inserts below
+// ('HY' || (10000 + card)), on either back end.
+QString cardNum(int c)
+{
+    return QStringLiteral("HY%1").arg(10000 + c);
+}
 QString plainKh(int c)
 {
     return QStringLiteral("KP%1").arg(c, 4, 10, QLatin1Char('0'));
@@ -68,11 +74,10 @@ QJsonObject world()
         kh.append(
             QJsonObject{{"khnum", memberKh(c)}, {"khname", QStringLiteral("会员客户%1").arg(c)}});
         kh.append(QJsonObject{{"khnum", plainKh(c)}, {"khname", QStringLiteral("客户%1").arg(c)}});
-        members.append(
-            QJsonObject{{"Cardnum", QStringLiteral("HY%1").arg(c, 4, 10, QLatin1Char('0'))},
-                        {"Membertype", QStringLiteral("储值卡")},
-                        {"Hyname", QStringLiteral("会员%1").arg(c)},
-                        {"Linkkhnum", memberKh(c)}});
+        members.append(QJsonObject{{"Cardnum", cardNum(c)},
+                                   {"Membertype", QStringLiteral("储值卡")},
+                                   {"Hyname", QStringLiteral("会员%1").arg(c)},
+                                   {"Linkkhnum", memberKh(c)}});
     }
     return {
         {"options", QJsonObject{{"IsSysStat", 1},
@@ -102,20 +107,21 @@ TestDb& salesWorld()
     const QSqlDatabase db = DmFrm->ADOConnMain;
     Fixture::LoadWorld(db, world());
     TxGuard tx(db);
-    // Points per goods unit, and each card's history: 2,000 rows, most of
-    // them top-ups, so that its stored value covers every payment.
+    // Points per goods unit, and each card's history: 2,000 rows, three in
+    // four of them top-ups, so that its stored value covers every payment.
+    // Row i belongs to card i % 100; its kind follows i / 100, so that every
+    // card gets both kinds.
     MustExec(db, QStringLiteral("UPDATE Z_GoodsUnits SET JfSum = 1"));
     MustExec(db, QStringLiteral("CREATE TABLE T_BenchN (i INTEGER PRIMARY KEY)"));
-    for (int i = 1; i <= kCards * kLedgerPerCard; ++i)
+    for (int i = 0; i < kCards * kLedgerPerCard; ++i)
         MustExec(db, QStringLiteral("INSERT INTO T_BenchN (i) VALUES (?)"), {i});
-    MustExec(
-        db,
-        QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, "
-                       "Indate) SELECT 'HY' || SUBSTR('000' || CAST(i % ? AS TEXT), -4, 4), "
-                       "CASE i % 4 WHEN 3 THEN 'jfadd' ELSE 'czadd' END, '', 0, CASE i % 4 "
-                       "WHEN 3 THEN 0 ELSE 1000 END, CASE i % 4 WHEN 3 THEN 2 ELSE 0 END, "
-                       "'2024-01-02 10:00:00' FROM T_BenchN"),
-        {kCards});
+    MustExec(db,
+             QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, "
+                            "JfSum, Indate) SELECT 'HY' || CAST(10000 + i % ? AS TEXT), CASE "
+                            "(i / ?) % 4 WHEN 3 THEN 'jfadd' ELSE 'czadd' END, '', 0, CASE (i / "
+                            "?) % 4 WHEN 3 THEN 0 ELSE 1000 END, CASE (i / ?) % 4 WHEN 3 THEN 2 "
+                            "ELSE 0 END, '2024-01-02 10:00:00' FROM T_BenchN"),
+             {kCards, kCards, kCards, kCards});
     tx.Commit();
     Engine::Members::RecomputeAllCards(db);
     if (TestDb::UsingPg())
@@ -146,7 +152,8 @@ Engine::Bill delivery(int i, bool member)
     }
     // Half the bill is received: from the card for a member, into the
     // account otherwise.
-    b.header = {{"Billdate", "2024-01-05"},
+    // Each kind on a day of its own: a day numbers at most 9,999 bills.
+    b.header = {{"Billdate", member ? "2024-01-06" : "2024-01-05"},
                 {"OutBilltype", "销售出库"},
                 {"OutBilltypenum", 0},
                 {"KhNum", member ? memberKh(c) : plainKh(c)},
@@ -165,10 +172,11 @@ void runDeliveries(benchmark::State& state, bool member)
         bills.push_back(delivery(i, member));
     const Engine::Actor who{QStringLiteral("Admin"), {}};
     for (auto _ : state) {
-        for (Engine::Bill& b : bills) {
-            const Engine::Outcome o = Engine::PostBill(db, b, who);
+        for (size_t i = 0; i < bills.size(); ++i) {
+            const Engine::Outcome o = Engine::PostBill(db, bills[i], who);
             if (!o.ok) {
-                state.SkipWithError(qPrintable(o.message));
+                state.SkipWithError(
+                    qPrintable(QStringLiteral("bill %1: %2").arg(i + 1).arg(o.message)));
                 return;
             }
         }
