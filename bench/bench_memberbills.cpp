@@ -18,7 +18,6 @@
 #include "Fixture.h"
 #include "MemberSearch.h"
 #include "Members.h"
-#include "SqlDialect.h"
 #include "TestDb.h"
 
 #include <QJsonArray>
@@ -226,6 +225,18 @@ TestDb& bookWorld()
     return *tc;
 }
 
+// Opens a member window's query as the window does (its count from the
+// unordered rows) and reads the first screen.
+void firstScreen(const QSqlDatabase& db, const Members::MemberQuery& q)
+{
+    DataSet ds;
+    ds.Open(db, q.sql, q.binds, q.unordered);
+    if (ds.RecordCount() > 0) {
+        benchmark::DoNotOptimize(ds.Value(0, 0));
+        benchmark::DoNotOptimize(ds.Value(std::min(ds.RecordCount(), 40) - 1, 0));
+    }
+}
+
 // The list's first screen: due cards expired in one statement, then the
 // cards in card-number order, read as far as the grid shows them.
 void BM_MemberListFirstScreen(benchmark::State& state)
@@ -233,44 +244,27 @@ void BM_MemberListFirstScreen(benchmark::State& state)
     const QSqlDatabase db = bookWorld().dm->ADOConnMain;
     for (auto _ : state) {
         RunInTransaction(db, [&] { Engine::Members::ExpireDueCards(db); });
-        DataSet ds;
-        const SqlWithBinds q = Members::MemberSearchSql({});
-        ds.Open(db, q.sql, q.binds);
-        benchmark::DoNotOptimize(ds.Value(0, 0));
-        benchmark::DoNotOptimize(ds.Value(std::min(ds.RecordCount(), 40) - 1, 0));
+        firstScreen(db, Members::MemberListQuery(db, 0, {}));
     }
 }
 BENCHMARK(BM_MemberListFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// A quick-find keystroke and a picker search: the cards whose name,
-// mnemonic, number or telephone holds the text, first screen.
-void findCards(benchmark::State& state, const char* where)
-{
-    const QSqlDatabase db = bookWorld().dm->ADOConnMain;
-    const QString like = Dialect::LikeCI(Dialect::Of(db));
-    const QString sql = QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(IsStop,0) = 0 AND "
-                                       "%1 ORDER BY Cardnum")
-                            .arg(QString::fromLatin1(where).arg(like));
-    int k = 0;
-    for (auto _ : state) {
-        const QString text = QStringLiteral("%1").arg(12 + (k++ % 50));
-        DataSet ds;
-        Binds b;
-        for (int i = 0; i < QString::fromLatin1(where).count(QLatin1Char('?')); ++i)
-            b << LikeAnywhere(text);
-        ds.Open(db, sql, b);
-        if (ds.RecordCount() > 0)
-            benchmark::DoNotOptimize(ds.Value(std::min(ds.RecordCount(), 40) - 1, 0));
-    }
-}
+// A quick-find keystroke of the list (number, name or mnemonic) and a
+// picker search (by name and mnemonic): the cards that hold the text, first
+// screen, with the count the status line shows.
 void BM_MemberQuickFind(benchmark::State& state)
 {
-    findCards(state, "(Cardnum %1 ? ESCAPE '\\' OR Hyname %1 ? ESCAPE '\\' OR Py %1 ? ESCAPE "
-                     "'\\' OR Phone %1 ? ESCAPE '\\')");
+    const QSqlDatabase db = bookWorld().dm->ADOConnMain;
+    int k = 0;
+    for (auto _ : state)
+        firstScreen(db, Members::MemberListQuery(db, 0, QString::number(12 + (k++ % 50))));
 }
 void BM_MemberPickerSearch(benchmark::State& state)
 {
-    findCards(state, "Cardnum %1 ? ESCAPE '\\'");
+    const QSqlDatabase db = bookWorld().dm->ADOConnMain;
+    int k = 0;
+    for (auto _ : state)
+        firstScreen(db, Members::MemberPickerQuery(db, 0, QString::number(12 + (k++ % 50))));
 }
 BENCHMARK(BM_MemberQuickFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_MemberPickerSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

@@ -7,6 +7,7 @@
 #include "Dm.h"
 #include "GridLayout.h"
 #include "MemberFind.h"
+#include "MemberSearch.h"
 #include "MemberTree.h"
 #include "Members.h"
 #include "PubState.h"
@@ -16,15 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-
-namespace {
-// The columns each find type searches, as one text.
-const char* const kFindExpr[] = {
-    "COALESCE(Hyname,'') || COALESCE(Py,'')",
-    "COALESCE(Cardnum,'')",
-    "COALESCE(Phone,'') || COALESCE(tel,'')",
-};
-} // namespace
 
 TSel_memberfrm::TSel_memberfrm(int multi, QWidget* parent) : TBaseModSelfrm(parent), m_multi(multi)
 {
@@ -80,12 +72,9 @@ void TSel_memberfrm::ListFound()
         ListNode();
         return;
     }
-    const int t = qBound(0, Findtype->currentIndex(), 2);
-    const QString like = Dialect::LikeCI(Dialect::Of(DmFrm->ADOConnMain));
-    ADOQuery1->Open(QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(IsStop,0) = 0 AND %1 "
-                                   "%2 ? ESCAPE '\\' ORDER BY Cardnum")
-                        .arg(QLatin1String(kFindExpr[t]), like),
-                    {LikeAnywhere(text)});
+    const Members::MemberQuery q =
+        Members::MemberPickerQuery(DmFrm->ADOConnMain, Findtype->currentIndex(), text);
+    ADOQuery1->Open(DmFrm->ADOConnMain, q.sql, q.binds, q.unordered);
 }
 
 void TSel_memberfrm::onSelect()
