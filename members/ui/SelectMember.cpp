@@ -12,6 +12,7 @@
 #include "Members.h"
 #include "PubState.h"
 #include "SqlDialect.h"
+#include "TickColumn.h"
 
 #include <QComboBox>
 #include <QLineEdit>

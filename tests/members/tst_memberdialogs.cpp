@@ -403,9 +403,9 @@ void TestMemberDialogs::pointsAdjustment()
     QString after;
     Clerk::OnNextDialog([&](QDialog& d) {
         // A card whose type has no points: refused at the query.
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C2"), true);
+        Clerk::TypeInto(child<QLineEdit>(d, "Cardnum"), QStringLiteral("C2"), true);
         confirmEnabled = child<QPushButton>(d, "Btadd")->isEnabled();
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C1"), true);
+        Clerk::TypeInto(child<QLineEdit>(d, "Cardnum"), QStringLiteral("C1"), true);
         Clerk::Click(child<QComboBox>(d, "tztype"));
         Clerk::Key(Qt::Key_Down);
         Clerk::Enter();
@@ -447,7 +447,7 @@ void TestMemberDialogs::redemptionByDialog()
     Clerk::OnNextDialog([&](QDialog& d) {
         Clerk::Click(child<QTabWidget>(d, "PageControl1")->tabBar());
         child<QTabWidget>(d, "PageControl1")->setCurrentIndex(1);
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C1"), true);
+        Clerk::TypeInto(child<QLineEdit>(d, "Cardnum"), QStringLiteral("C1"), true);
         Clerk::PickRow(0);
         Clerk::Click(child<QPushButton>(d, "btAddDh"));
         // The same goods again is refused.
