@@ -32,13 +32,7 @@ TSel_memberfrm::TSel_memberfrm(int multi, QWidget* parent) : TBaseModSelfrm(pare
     Btaddlb->hide();
     BtMore->setVisible(multi != 0);
     LoadGridCols(grid, QStringLiteral("sel"), QStringLiteral("sel_member"), false, 0);
-    if (const int c = grid->ColumnByField(QStringLiteral("IsSel")); c >= 0) {
-        GridColumn tick = grid->Column(c);
-        tick.Checkboxes = true;
-        tick.ReadOnly = false;
-        tick.Visible = multi != 0;
-        grid->SetColumn(c, tick);
-    }
+    ShowTickColumn(grid, QStringLiteral("IsSel"), multi != 0);
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     connect(categoryTree, &QTreeWidget::currentItemChanged, this, [this] {
         {
