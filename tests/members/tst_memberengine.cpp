@@ -726,7 +726,7 @@ void TestMemberEngine::cardOperations()
              lost + QStringLiteral("挂失处理！"));
     QCOMPARE(::Members::ChangeCard(db(), m1, QStringLiteral("M2"), QStringLiteral("9"), u).message,
              lost + QStringLiteral("换卡操作！"));
-    QCOMPARE(::Members::Renew(db(), m1, 30, {}, u).message, lost + QStringLiteral("续卡操作！"));
+    QCOMPARE(::Members::Renew(db(), m1, 30, 0, {}, u).message, lost + QStringLiteral("续卡操作！"));
     QCOMPARE(::Members::TakeBack(db(), m1, {}, QStringLiteral("9"), u).message,
              lost + QStringLiteral("退卡操作！"));
     QVERIFY(::Members::Recover(db(), m1, {}, u).ok);
@@ -736,7 +736,7 @@ void TestMemberEngine::cardOperations()
     MustExec(db(), QStringLiteral("UPDATE Z_Member SET YxEdate = '2024-01-10'"));
     QVERIFY(EM::CheckCardExpiry(db(), m1));
     ::Members::Money paid{30, 0, QStringLiteral("BK00001"), QStringLiteral("基本户")};
-    QVERIFY(::Members::Renew(db(), m1, 30, paid, u).ok);
+    QVERIFY(::Members::Renew(db(), m1, 30, 5, paid, u).ok);
     QCOMPARE(str("SELECT YxEdate FROM Z_Member").left(10), QStringLiteral("2024-02-09"));
     QCOMPARE(num("SELECT Ztnum FROM Z_Member"), 1.0);
     QCOMPARE(num("SELECT SkAllSum FROM Z_Member"), 30.0);
