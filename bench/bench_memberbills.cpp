@@ -151,8 +151,7 @@ Engine::Bill delivery(int i, bool member)
     }
     // Half the bill is received: from the card for a member, into the
     // account otherwise.
-    // Each kind on a day of its own: a day numbers at most 9,999 bills.
-    b.header = {{"Billdate", member ? "2024-01-06" : "2024-01-05"},
+    b.header = {{"Billdate", "2024-01-05"},
                 {"OutBilltype", "销售出库"},
                 {"OutBilltypenum", 0},
                 {"KhNum", member ? memberKh(c) : plainKh(c)},
@@ -164,6 +163,9 @@ Engine::Bill delivery(int i, bool member)
 
 void runDeliveries(benchmark::State& state, bool member)
 {
+    // Each kind in a world of its own, set up alike: bill numbers follow the
+    // server's day, which numbers at most 9,999 bills of a type.
+    ta.reset();
     const QSqlDatabase db = salesWorld().dm->ADOConnMain;
     const int n = billCount();
     std::vector<Engine::Bill> bills;
