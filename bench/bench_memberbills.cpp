@@ -18,7 +18,6 @@
 #include "Fixture.h"
 #include "MemberSearch.h"
 #include "Members.h"
-#include "SqlDialect.h"
 #include "TestDb.h"
 
 #include <QJsonArray>
@@ -48,6 +47,12 @@ QString memberKh(int c)
 {
     return QStringLiteral("KM%1").arg(c, 4, 10, QLatin1Char('0'));
 }
+// The card numbers are written the same way by the ledger's inserts below
+// ('HY' || (10000 + card)), on either back end.
+QString cardNum(int c)
+{
+    return QStringLiteral("HY%1").arg(10000 + c);
+}
 QString plainKh(int c)
 {
     return QStringLiteral("KP%1").arg(c, 4, 10, QLatin1Char('0'));
@@ -68,11 +73,10 @@ QJsonObject world()
         kh.append(
             QJsonObject{{"khnum", memberKh(c)}, {"khname", QStringLiteral("会员客户%1").arg(c)}});
         kh.append(QJsonObject{{"khnum", plainKh(c)}, {"khname", QStringLiteral("客户%1").arg(c)}});
-        members.append(
-            QJsonObject{{"Cardnum", QStringLiteral("HY%1").arg(c, 4, 10, QLatin1Char('0'))},
-                        {"Membertype", QStringLiteral("储值卡")},
-                        {"Hyname", QStringLiteral("会员%1").arg(c)},
-                        {"Linkkhnum", memberKh(c)}});
+        members.append(QJsonObject{{"Cardnum", cardNum(c)},
+                                   {"Membertype", QStringLiteral("储值卡")},
+                                   {"Hyname", QStringLiteral("会员%1").arg(c)},
+                                   {"Linkkhnum", memberKh(c)}});
     }
     return {
         {"options", QJsonObject{{"IsSysStat", 1},
@@ -102,20 +106,21 @@ TestDb& salesWorld()
     const QSqlDatabase db = DmFrm->ADOConnMain;
     Fixture::LoadWorld(db, world());
     TxGuard tx(db);
-    // Points per goods unit, and each card's history: 2,000 rows, most of
-    // them top-ups, so that its stored value covers every payment.
+    // Points per goods unit, and each card's history: 2,000 rows, three in
+    // four of them top-ups, so that its stored value covers every payment.
+    // Row i belongs to card i % 100; its kind follows i / 100, so that every
+    // card gets both kinds.
     MustExec(db, QStringLiteral("UPDATE Z_GoodsUnits SET JfSum = 1"));
     MustExec(db, QStringLiteral("CREATE TABLE T_BenchN (i INTEGER PRIMARY KEY)"));
-    for (int i = 1; i <= kCards * kLedgerPerCard; ++i)
+    for (int i = 0; i < kCards * kLedgerPerCard; ++i)
         MustExec(db, QStringLiteral("INSERT INTO T_BenchN (i) VALUES (?)"), {i});
-    MustExec(
-        db,
-        QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, "
-                       "Indate) SELECT 'HY' || SUBSTR('000' || CAST(i % ? AS TEXT), -4, 4), "
-                       "CASE i % 4 WHEN 3 THEN 'jfadd' ELSE 'czadd' END, '', 0, CASE i % 4 "
-                       "WHEN 3 THEN 0 ELSE 1000 END, CASE i % 4 WHEN 3 THEN 2 ELSE 0 END, "
-                       "'2024-01-02 10:00:00' FROM T_BenchN"),
-        {kCards});
+    MustExec(db,
+             QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, Cztype, GetSum, CzSum, "
+                            "JfSum, Indate) SELECT 'HY' || CAST(10000 + i % ? AS TEXT), CASE "
+                            "(i / ?) % 4 WHEN 3 THEN 'jfadd' ELSE 'czadd' END, '', 0, CASE (i / "
+                            "?) % 4 WHEN 3 THEN 0 ELSE 1000 END, CASE (i / ?) % 4 WHEN 3 THEN 2 "
+                            "ELSE 0 END, '2024-01-02 10:00:00' FROM T_BenchN"),
+             {kCards, kCards, kCards, kCards});
     tx.Commit();
     Engine::Members::RecomputeAllCards(db);
     if (TestDb::UsingPg())
@@ -158,6 +163,9 @@ Engine::Bill delivery(int i, bool member)
 
 void runDeliveries(benchmark::State& state, bool member)
 {
+    // Each kind in a world of its own, set up alike: bill numbers follow the
+    // server's day, which numbers at most 9,999 bills of a type.
+    ta.reset();
     const QSqlDatabase db = salesWorld().dm->ADOConnMain;
     const int n = billCount();
     std::vector<Engine::Bill> bills;
@@ -165,10 +173,11 @@ void runDeliveries(benchmark::State& state, bool member)
         bills.push_back(delivery(i, member));
     const Engine::Actor who{QStringLiteral("Admin"), {}};
     for (auto _ : state) {
-        for (Engine::Bill& b : bills) {
-            const Engine::Outcome o = Engine::PostBill(db, b, who);
+        for (size_t i = 0; i < bills.size(); ++i) {
+            const Engine::Outcome o = Engine::PostBill(db, bills[i], who);
             if (!o.ok) {
-                state.SkipWithError(qPrintable(o.message));
+                state.SkipWithError(
+                    qPrintable(QStringLiteral("bill %1: %2").arg(i + 1).arg(o.message)));
                 return;
             }
         }
@@ -218,6 +227,18 @@ TestDb& bookWorld()
     return *tc;
 }
 
+// Opens a member window's query as the window does (its count from the
+// unordered rows) and reads the first screen.
+void firstScreen(const QSqlDatabase& db, const Members::MemberQuery& q)
+{
+    DataSet ds;
+    ds.Open(db, q.sql, q.binds, q.unordered);
+    if (ds.RecordCount() > 0) {
+        benchmark::DoNotOptimize(ds.Value(0, 0));
+        benchmark::DoNotOptimize(ds.Value(std::min(ds.RecordCount(), 40) - 1, 0));
+    }
+}
+
 // The list's first screen: due cards expired in one statement, then the
 // cards in card-number order, read as far as the grid shows them.
 void BM_MemberListFirstScreen(benchmark::State& state)
@@ -225,44 +246,27 @@ void BM_MemberListFirstScreen(benchmark::State& state)
     const QSqlDatabase db = bookWorld().dm->ADOConnMain;
     for (auto _ : state) {
         RunInTransaction(db, [&] { Engine::Members::ExpireDueCards(db); });
-        DataSet ds;
-        const SqlWithBinds q = Members::MemberSearchSql({});
-        ds.Open(db, q.sql, q.binds);
-        benchmark::DoNotOptimize(ds.Value(0, 0));
-        benchmark::DoNotOptimize(ds.Value(std::min(ds.RecordCount(), 40) - 1, 0));
+        firstScreen(db, Members::MemberListQuery(db, 0, {}));
     }
 }
 BENCHMARK(BM_MemberListFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// A quick-find keystroke and a picker search: the cards whose name,
-// mnemonic, number or telephone holds the text, first screen.
-void findCards(benchmark::State& state, const char* where)
-{
-    const QSqlDatabase db = bookWorld().dm->ADOConnMain;
-    const QString like = Dialect::LikeCI(Dialect::Of(db));
-    const QString sql = QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(IsStop,0) = 0 AND "
-                                       "%1 ORDER BY Cardnum")
-                            .arg(QString::fromLatin1(where).arg(like));
-    int k = 0;
-    for (auto _ : state) {
-        const QString text = QStringLiteral("%1").arg(12 + (k++ % 50));
-        DataSet ds;
-        Binds b;
-        for (int i = 0; i < QString::fromLatin1(where).count(QLatin1Char('?')); ++i)
-            b << LikeAnywhere(text);
-        ds.Open(db, sql, b);
-        if (ds.RecordCount() > 0)
-            benchmark::DoNotOptimize(ds.Value(std::min(ds.RecordCount(), 40) - 1, 0));
-    }
-}
+// A quick-find keystroke of the list (number, name or mnemonic) and a
+// picker search (by name and mnemonic): the cards that hold the text, first
+// screen, with the count the status line shows.
 void BM_MemberQuickFind(benchmark::State& state)
 {
-    findCards(state, "(Cardnum %1 ? ESCAPE '\\' OR Hyname %1 ? ESCAPE '\\' OR Py %1 ? ESCAPE "
-                     "'\\' OR Phone %1 ? ESCAPE '\\')");
+    const QSqlDatabase db = bookWorld().dm->ADOConnMain;
+    int k = 0;
+    for (auto _ : state)
+        firstScreen(db, Members::MemberListQuery(db, 0, QString::number(12 + (k++ % 50))));
 }
 void BM_MemberPickerSearch(benchmark::State& state)
 {
-    findCards(state, "Cardnum %1 ? ESCAPE '\\'");
+    const QSqlDatabase db = bookWorld().dm->ADOConnMain;
+    int k = 0;
+    for (auto _ : state)
+        firstScreen(db, Members::MemberPickerQuery(db, 0, QString::number(12 + (k++ % 50))));
 }
 BENCHMARK(BM_MemberQuickFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_MemberPickerSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

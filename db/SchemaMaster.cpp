@@ -150,7 +150,11 @@ void AddMasterTables(std::vector<Table>& out)
                    Cols("Autoid id, Cardnum c!, Cztypenum s, Cztype s, GetSum n, CzSum n,"
                         "XFsum n, CzYesum n, JfSum n, JfYeSum n, banknum c, bankname s,"
                         "Billnum c, Rem s, Czy s, Indate t, Isxsth f, Istk f"),
-                   {Plain(QStringLiteral("B_Member"), "Cardnum"),
+                   // A card's totals are summed from its rows at every
+                   // approval and card operation: the card's key carries the
+                   // amounts the sums read, so that they come from the
+                   // index alone instead of one table page per row.
+                   {Plain(QStringLiteral("B_Member"), "Cardnum,CzSum,JfSum,Cztypenum,GetSum"),
                     Plain(QStringLiteral("B_Member"), "Billnum")},
                    Clear::Business});
     // The log of text messages sent, one row per message that left.

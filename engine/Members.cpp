@@ -115,6 +115,34 @@ void recomputePart(const QSqlDatabase& db, const Part& p, const QString& cardnum
              sumBinds);
 }
 
+// "all" over every card: one pass over the ledger gives the stored value,
+// points and receipts of every card together, one over the bills its
+// consumption; the cards are first cleared in one statement, so that a
+// card without rows gets zeros as above.
+void recomputeEveryCard(const QSqlDatabase& db)
+{
+    QStringList clear;
+    for (const Part& p : kParts)
+        clear << QLatin1String(p.clear);
+    MustExec(db, QStringLiteral("UPDATE Z_Member SET ") + clear.join(QStringLiteral(", ")));
+    MustExec(
+        db,
+        QStringLiteral(
+            "UPDATE Z_Member SET Czsum = a.s, CzAllsum = a.p, Czusesum = a.u, Jfsum = a.js, "
+            "JfAllsum = a.jp, Jfusesum = a.ju, SkAllSum = a.k FROM (SELECT Cardnum, SUM(CzSum) "
+            "AS s, SUM(CASE WHEN CzSum > 0 THEN CzSum ELSE 0 END) AS p, -SUM(CASE WHEN CzSum < "
+            "0 THEN CzSum ELSE 0 END) AS u, SUM(JfSum) AS js, SUM(CASE WHEN JfSum > 0 THEN JfSum "
+            "ELSE 0 END) AS jp, -SUM(CASE WHEN JfSum < 0 THEN JfSum ELSE 0 END) AS ju, SUM(CASE "
+            "WHEN LOWER(Cztypenum) = 'sk' THEN GetSum ELSE 0 END) AS k FROM B_Member GROUP BY "
+            "Cardnum) a WHERE Z_Member.Cardnum = a.Cardnum"));
+    for (const Part& p : kParts)
+        if (isCode(QLatin1String(p.kind), "xf"))
+            MustExec(db,
+                     QStringLiteral("UPDATE Z_Member SET %1 FROM (%2) a WHERE Z_Member.Cardnum "
+                                    "= a.Cardnum")
+                         .arg(QLatin1String(p.assign), QString::fromLatin1(p.sums).arg(QString())));
+}
+
 QSqlRecord cardRow(const QSqlDatabase& db, const QString& cardnum, bool lock)
 {
     return One(db,
@@ -140,6 +168,10 @@ void C_UpdateaMember(const QSqlDatabase& db, const QString& cardnum, const QStri
 {
     const QString card = cardnum.trimmed();
     const bool all = isCode(kind.trimmed(), "all");
+    if (all && card.isEmpty()) {
+        recomputeEveryCard(db);
+        return;
+    }
     for (const Part& p : kParts)
         if (all || isCode(kind.trimmed(), p.kind))
             recomputePart(db, p, card);

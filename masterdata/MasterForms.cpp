@@ -13,6 +13,7 @@
 #include "PubState.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
+#include "TickColumn.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -365,6 +366,8 @@ void RunMasterPicker(MasterSelFrm& picker, int multi, QString& name, QString& co
         PubState.SelCodes.clear();
         PubState.SelCodeCount = 0;
     }
+    // The layouts keep the tick column hidden; taking several shows it.
+    ShowTickColumn(picker.grid, QStringLiteral("Sel"), multi != 0);
     ExecDialog(picker);
     if (multi == 0 && picker.IsOk) {
         code = picker.Code;

@@ -68,6 +68,19 @@ void SalesMemberBill::MemberReset()
         IsCzGetClick();
 }
 
+// A cancel that leaves no bill in the window leaves no card either: the
+// next bill starts without the last customer's prices, box or password.
+void SalesMemberBill::Cancelled()
+{
+    if (!CurBillnum.trimmed().isEmpty())
+        return;
+    MemberReset();
+    // Unticking the box put the default account back; the emptied window
+    // shows none until the next bill.
+    bankname->clear();
+    CurBanknum.clear();
+}
+
 void SalesMemberBill::IsCzGetClick()
 {
     if (IsCzGet->isChecked()) {

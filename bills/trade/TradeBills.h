@@ -132,6 +132,7 @@ protected:
     void NewBillDefaults() override { MemberReset(); }
     void PartnerPicked() override;
     void EditStarted() override { MemberLookup(false); }
+    void Cancelled() override;
     void HeaderLoaded(const QSqlRecord& head) override { MemberLoaded(head); }
     void LineGoodsPicked(int row) override { MemberLinePrice(row); }
     void CheckBeforeSave() override { MemberSaveChecks(); }

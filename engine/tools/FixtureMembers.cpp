@@ -124,7 +124,8 @@ QJsonObject onCard(Context& ctx, const QJsonObject& s, const QString& what)
     if (what == QLatin1String("change card"))
         return result(::Members::ChangeCard(db, card, str(s, "new"), str(s, "password"), u));
     if (what == QLatin1String("renew"))
-        return result(::Members::Renew(db, card, int(dbl(s, "days")), moneyOf(s, "received"), u));
+        return result(::Members::Renew(db, card, int(dbl(s, "days")), int(dbl(s, "uses")),
+                                       moneyOf(s, "received"), u));
     if (what == QLatin1String("take back"))
         return result(::Members::TakeBack(db, card, moneyOf(s, "refund"), str(s, "password"), u));
     if (what == QLatin1String("change password"))

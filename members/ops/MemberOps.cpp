@@ -740,8 +740,8 @@ Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString
     });
 }
 
-Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, const Money& money,
-              const QString& user)
+Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses,
+              const Money& money, const QString& user)
 {
     return run(db, [&] {
         const QSqlRecord c = lockCard(db, cardnum);
@@ -757,11 +757,14 @@ Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, const Mo
         const QString to = end.addDays(days).toString(Qt::ISODate);
         ledger(db, card, "xk", "续卡", QStringLiteral("续卡天数：%1,有效期至：").arg(days) + to,
                user);
-        // The card is normal again before money received earns points.
+        // The card is normal again before money received earns points. The
+        // uses bought with the renewal are kept where the card counts them; a
+        // card without a number of uses has none to add to.
         MustExec(db,
-                 QStringLiteral("UPDATE Z_Member SET Ztnum = 1, ztname = '正常', YxEdate = ? "
-                                "WHERE Cardnum = ?"),
-                 {QDate::fromString(to, Qt::ISODate), card});
+                 QStringLiteral("UPDATE Z_Member SET Ztnum = 1, ztname = '正常', YxEdate = ?, "
+                                "CsSum = CASE WHEN COALESCE(IsYxcs, 0) <> 0 THEN COALESCE(CsSum, "
+                                "0) + ? ELSE CsSum END WHERE Cardnum = ?"),
+                 {QDate::fromString(to, Qt::ISODate), qMax(0, uses), card});
         if (money.received != 0)
             receive(db, card, money, "会员续卡收款", QStringLiteral("会员续卡收款"), user);
         EM::C_UpdateaMember(db, card, QStringLiteral("sk"));

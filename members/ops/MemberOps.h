@@ -91,8 +91,10 @@ Outcome Recover(const QSqlDatabase& db, const QString& cardnum, const QString& r
                 const QString& user);
 Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString& newCardnum,
                    const QString& password, const QString& user);
-Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, const Money& money,
-              const QString& user);
+// A renewal adds `days` to the card's end date and, on a card that carries
+// a number of uses, `uses` to the uses left (CsSum).
+Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses,
+              const Money& money, const QString& user);
 Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& refund,
                  const QString& password, const QString& user);
 Outcome ChangePassword(const QSqlDatabase& db, const QString& cardnum, const QString& oldPassword,

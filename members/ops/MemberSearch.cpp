@@ -1,5 +1,7 @@
 #include "MemberSearch.h"
 
+#include "SqlDialect.h"
+
 namespace Members {
 
 SqlWithBinds MemberSearchWhere(const MemberSearch& s, const QString& alias)
@@ -40,6 +42,55 @@ SqlWithBinds MemberSearchSql(const MemberSearch& s)
     w.sql = QStringLiteral("SELECT * FROM Z_Member WHERE 1=1") + w.sql +
             QStringLiteral(" ORDER BY Cardnum");
     return w;
+}
+
+namespace {
+
+const QString kByCard = QStringLiteral(" ORDER BY Cardnum");
+
+MemberQuery ordered(const QString& unordered, const Binds& binds)
+{
+    return {unordered + kByCard, unordered, binds};
+}
+
+} // namespace
+
+MemberQuery MemberSearchQuery(const MemberSearch& s)
+{
+    const SqlWithBinds w = MemberSearchWhere(s);
+    return ordered(QStringLiteral("SELECT * FROM Z_Member WHERE 1=1") + w.sql, w.binds);
+}
+
+MemberQuery MemberListQuery(const QSqlDatabase& db, qint64 typeId, const QString& text)
+{
+    QString sql = QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(Ztnum,0) <> 6");
+    Binds binds;
+    if (typeId > 0) {
+        sql += QStringLiteral(" AND Membertypenum = ?");
+        binds << typeId;
+    }
+    if (const QString t = text.trimmed(); !t.isEmpty()) {
+        sql += QStringLiteral(" AND COALESCE(Cardnum,'') || COALESCE(Hyname,'') || "
+                              "COALESCE(Py,'') %1 ? ESCAPE '\\'")
+                   .arg(Dialect::LikeCI(Dialect::Of(db)));
+        binds << LikeAnywhere(t);
+    }
+    return ordered(sql, binds);
+}
+
+MemberQuery MemberPickerQuery(const QSqlDatabase& db, int findType, const QString& text)
+{
+    // The columns each find type searches, as one text.
+    static const char* const kFindExpr[] = {
+        "COALESCE(Hyname,'') || COALESCE(Py,'')",
+        "COALESCE(Cardnum,'')",
+        "COALESCE(Phone,'') || COALESCE(tel,'')",
+    };
+    return ordered(QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(IsStop,0) = 0 AND %1 %2 "
+                                  "? ESCAPE '\\'")
+                       .arg(QLatin1String(kFindExpr[qBound(0, findType, 2)]),
+                            Dialect::LikeCI(Dialect::Of(db))),
+                   {LikeAnywhere(text.trimmed())});
 }
 
 } // namespace Members

@@ -31,4 +31,22 @@ SqlWithBinds MemberSearchWhere(const MemberSearch& s, const QString& alias = {})
 // card-number order.
 SqlWithBinds MemberSearchSql(const MemberSearch& s);
 
+// A query of the member windows: the rows in card-number order, the same
+// rows without their order and the bound values (both take the same). The
+// windows count the rows from the unordered text: counting the ordered one
+// walks every card in card-number order, one table read per card.
+struct MemberQuery
+{
+    QString sql, unordered;
+    Binds binds;
+};
+MemberQuery MemberSearchQuery(const MemberSearch& s);
+// The member list: the cards not disabled, of the type `typeId` (0: every
+// type), and, when `text` is not empty, whose number, name or mnemonic
+// holds it.
+MemberQuery MemberListQuery(const QSqlDatabase& db, qint64 typeId, const QString& text);
+// The member picker's find: the cards in use whose name and mnemonic
+// (`findType` 0), number (1) or telephones (2) hold `text`.
+MemberQuery MemberPickerQuery(const QSqlDatabase& db, int findType, const QString& text);
+
 } // namespace Members

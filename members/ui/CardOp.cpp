@@ -389,7 +389,8 @@ void TZ_MemberEditfrm::onSave()
                      who + QStringLiteral("\r\r续卡天数：") + XkDays->text() +
                          QStringLiteral(",有效截止日期：") + NewYxdate->text()))
             return;
-        o = Members::Renew(db, cardnum, XkDays->text().toInt(), money, user);
+        o = Members::Renew(db, cardnum, XkDays->text().toInt(), m_yxcs ? XkCs->text().toInt() : 0,
+                           money, user);
     } else if (m_mode == QLatin1String("psdedit") || m_mode == QLatin1String("psdcz")) {
         const bool edit = m_mode == QLatin1String("psdedit");
         if (edit && !Engine::Members::CardPasswordMatches(m_storedPsw, OldPsw->text()))

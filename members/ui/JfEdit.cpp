@@ -1,6 +1,7 @@
 #include "JfEdit.h"
 
 #include "BillPickers.h"
+#include "CardInfo.h"
 #include "CardPassword.h"
 #include "DataSet.h"
 #include "DbGrid.h"
@@ -10,9 +11,9 @@
 #include "EngineSql.h"
 #include "FormEvents.h"
 #include "GoodsOps.h"
+#include "GridLayout.h"
 #include "MasterOps.h"
 #include "MasterTree.h"
-#include "MemberGridColumns.h"
 #include "MemberTypeEdit.h"
 #include "Members.h"
 #include "PlaceForms.h"
@@ -22,6 +23,7 @@
 #include "SqlDialect.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
+#include "TickColumn.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -42,12 +44,9 @@ QSqlDatabase db()
     return DmFrm->ADOConnMain;
 }
 
-GridColumn tickCol()
-{
-    GridColumn c = MemberGridCol("Sel", "选择", 36, true);
-    c.Checkboxes = true;
-    return c;
-}
+const QString kMember = QStringLiteral("member");
+// The layouts of the redemption lines (0) and the redeemable goods (1).
+const QString kJfEdit = QStringLiteral("z_memberjfedit");
 
 QString numText(double v)
 {
@@ -89,39 +88,9 @@ TZ_MemberJFEditfrm::TZ_MemberJFEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     v->addWidget(PageControl1);
 
     // The card.
-    cardPanel = new QWidget;
-    cardPanel->setObjectName(QStringLiteral("cardPanel"));
-    auto* cg = new QGridLayout(cardPanel);
-    CardNum = new QLineEdit;
-    CardNum->setObjectName(QStringLiteral("CardNum"));
-    CardNum->setToolTip(QStringLiteral("双击选择会员"));
-    btFind = new QPushButton(QStringLiteral("查询"));
-    btFind->setObjectName(QStringLiteral("btFind"));
-    btFind->setAutoDefault(false);
-    auto value = [](const char* name) {
-        auto* l = new QLabel;
-        l->setObjectName(QString::fromLatin1(name));
-        l->setMinimumWidth(120);
-        return l;
-    };
-    Hyname = value("Hyname");
-    Membertype = value("Membertype");
-    Cardzt = value("Cardzt");
-    Nowjfsum = value("Nowjfsum");
-    LinkKhname = value("LinkKhname");
-    cg->addWidget(new QLabel(QStringLiteral("会员卡号*：")), 0, 0);
-    cg->addWidget(CardNum, 0, 1);
-    cg->addWidget(btFind, 0, 2);
-    cg->addWidget(new QLabel(QStringLiteral("会员姓名：")), 1, 0);
-    cg->addWidget(Hyname, 1, 1);
-    cg->addWidget(Membertype, 1, 2, 1, 2);
-    cg->addWidget(new QLabel(QStringLiteral("卡状态：")), 2, 0);
-    cg->addWidget(Cardzt, 2, 1);
-    cg->addWidget(new QLabel(QStringLiteral("当前积分：")), 2, 2);
-    cg->addWidget(Nowjfsum, 2, 3);
-    cg->addWidget(new QLabel(QStringLiteral("关联客户：")), 3, 0);
-    cg->addWidget(LinkKhname, 3, 1, 1, 3);
-    v->addWidget(cardPanel);
+    card = new CardInfoPanel(fieldsPanel);
+    card->setObjectName(QStringLiteral("cardPanel"));
+    v->addWidget(card);
 
     // The adjustment.
     editPanel = new QWidget;
@@ -133,7 +102,9 @@ TZ_MemberJFEditfrm::TZ_MemberJFEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     tztype = new QComboBox;
     tztype->setObjectName(QStringLiteral("tztype"));
     tztype->addItems({QStringLiteral("积分增加"), QStringLiteral("积分减少")});
-    NewJfsum = value("NewJfsum");
+    NewJfsum = new QLabel;
+    NewJfsum->setObjectName(QStringLiteral("NewJfsum"));
+    NewJfsum->setMinimumWidth(120);
     eg->addWidget(new QLabel(QStringLiteral("调整方式：")), 0, 0);
     eg->addWidget(tztype, 0, 1);
     eg->addWidget(new QLabel(QStringLiteral("调整积分*：")), 1, 0);
@@ -167,17 +138,7 @@ TZ_MemberJFEditfrm::TZ_MemberJFEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     dhGrid = new DbGrid;
     dhGrid->setObjectName(QStringLiteral("dhGrid"));
     dhGrid->SetDataSet(dhLines);
-    dhGrid->ClearColumns();
-    dhGrid->AddColumn(MemberRowNumberCol());
-    dhGrid->AddColumn(MemberGridCol("goodsnum", "商品编码", 90, false, true));
-    dhGrid->AddColumn(MemberGridCol("goodsname", "商品名称", 130));
-    dhGrid->AddColumn(MemberGridCol("spec", "规格型号", 80));
-    dhGrid->AddColumn(MemberGridCol("Goodssortname", "类别", 70));
-    dhGrid->AddColumn(MemberGridCol("units", "单位", 45));
-    dhGrid->AddColumn(MemberGridCol("Ckname", "仓库", 80, false, true));
-    dhGrid->AddColumn(MemberGridCol("batchnum", "批号", 80, false, true));
-    dhGrid->AddColumn(MemberGridCol("quantity", "数量", 60, true));
-    dhGrid->AddColumn(MemberGridCol("jfsum", "兑换积分", 70));
+    LoadGridCols(dhGrid, kMember, kJfEdit, true, 0);
     dhGrid->SetEnterMovesOn(true);
     dhGrid->installEventFilter(this);
     dv->addWidget(dhGrid);
@@ -207,20 +168,27 @@ TZ_MemberJFEditfrm::TZ_MemberJFEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
     v->addWidget(goodsPanel, 1);
     openGoods();
 
-    CardNum->installEventFilter(this);
+    connect(card->Cardnum, &QLineEdit::returnPressed, this,
+            [this] { RunAction([this] { btFindClick(); }); });
+    connect(card, &CardInfoPanel::PickRequested, this, [this] {
+        RunAction([this] {
+            if (card->PickCard())
+                btFindClick();
+        });
+    });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { applyTab(); });
     connect(EditJfSum, &QLineEdit::textChanged, this, [this] { showResult(); });
     connect(tztype, &QComboBox::currentIndexChanged, this, [this] { showResult(); });
     connect(dhGrid, &DbGrid::EditButtonClick, this,
             [this](int c) { RunAction([this, c] { dhEditButton(c); }); });
-    OnClick(btFind, this, [this] { btFindClick(); });
+    OnClick(card->btquery, this, [this] { btFindClick(); });
     OnClick(btAddDh, this, [this] { btAddDhClick(); });
     OnClick(btDelDh, this, [this] { btDelDhClick(); });
     OnClick(btAddGoods, this, [this] { btAddGoodsClick(); });
     OnClick(btDelGoods, this, [this] { btDelGoodsClick(); });
     resize(640, 540);
     applyTab();
-    CardNum->setFocus();
+    card->Cardnum->setFocus();
 }
 
 QString TZ_MemberJFEditfrm::Mode() const
@@ -238,7 +206,7 @@ QString TZ_MemberJFEditfrm::Mode() const
 void TZ_MemberJFEditfrm::applyTab()
 {
     const QString m = Mode();
-    cardPanel->setVisible(m != QLatin1String("dhgoods"));
+    card->setVisible(m != QLatin1String("dhgoods"));
     editPanel->setVisible(m == QLatin1String("jfedit"));
     dhPanel->setVisible(m == QLatin1String("jfdh"));
     goodsPanel->setVisible(m == QLatin1String("dhgoods"));
@@ -255,58 +223,33 @@ void TZ_MemberJFEditfrm::applyTab()
         Btclose->setText(QStringLiteral("退出"));
     }
     // The state message names the mode: query again for the new one.
-    Btadd->setEnabled(m == QLatin1String("dhgoods") || !m_queried || m_state == 1);
+    Btadd->setEnabled(m == QLatin1String("dhgoods") || !card->Queried() || card->State() == 1);
 }
 
-void TZ_MemberJFEditfrm::clearCard()
+double TZ_MemberJFEditfrm::points() const
 {
-    m_card.clear();
-    m_queried = false;
-    m_state = 0;
-    m_points = 0;
-    for (QLabel* l : {Hyname, Membertype, Cardzt, Nowjfsum, LinkKhname, NewJfsum})
-        l->clear();
+    return card->Row().value(QStringLiteral("Jfsum")).toDouble();
 }
 
 void TZ_MemberJFEditfrm::btFindClick()
 {
-    const QString card = CardNum->text().trimmed();
-    if (card.isEmpty())
-        Refuse(QStringLiteral("请输入卡号或选择会员后再点击查询按钮！"));
-    Engine::Members::CheckCardExpiry(db(), card);
-    DataSet q;
-    q.Open(db(), QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?"), {card});
-    if (q.RecordCount() == 0) {
-        clearCard();
-        CardNum->setFocus();
-        Refuse(QStringLiteral("无此卡号会员！请重新录入！"));
-    }
-    auto val = [&](const char* f) { return q.Value(0, QString::fromLatin1(f)); };
-    m_card = val("Cardnum").toString().trimmed();
-    m_queried = true;
-    m_state = val("Ztnum").toInt();
-    m_points = val("Jfsum").toDouble();
-    Hyname->setText(val("Hyname").toString());
-    Membertype->setText(QStringLiteral("卡类型：") + val("Membertype").toString());
-    Cardzt->setText(val("ztname").toString());
-    Nowjfsum->setText(numText(m_points));
-    LinkKhname->setText(val("Linkkhname").toString());
+    NewJfsum->clear();
+    card->Query();
+    const QSqlRecord& row = card->Row();
     const QString caption =
         Mode() == QLatin1String("jfdh") ? QStringLiteral("积分兑换") : QStringLiteral("积分调整");
-    if (m_state != 1) {
-        Cardzt->setStyleSheet(QStringLiteral("color: red"));
+    if (card->State() != 1) {
         Btadd->setEnabled(false);
-        Refuse(QStringLiteral("当前卡状态为：\" ") + val("ztname").toString().trimmed() +
-               QStringLiteral(" \"无法执行") + caption + QStringLiteral("！"));
+        Refuse(card->StateRefusal(caption));
     }
-    Cardzt->setStyleSheet(QString());
-    const bool points =
+    const bool earnsPoints =
         ScalarOn(db(), QStringLiteral("SELECT IsJf FROM Z_Membertype WHERE Autoid = ?"),
-                 {val("Membertypenum")})
+                 {row.value(QStringLiteral("Membertypenum"))})
             .toInt() != 0;
-    if (!points) {
+    if (!earnsPoints) {
         Btadd->setEnabled(false);
-        Refuse(QStringLiteral("当前会员卡类型为：\" ") + val("Membertype").toString().trimmed() +
+        Refuse(QStringLiteral("当前会员卡类型为：\" ") +
+               row.value(QStringLiteral("Membertype")).toString().trimmed() +
                QStringLiteral(" \" 无积分功能！ 无法完成操作！"));
     }
     Btadd->setEnabled(true);
@@ -316,22 +259,17 @@ void TZ_MemberJFEditfrm::btFindClick()
 
 void TZ_MemberJFEditfrm::showResult()
 {
-    if (!m_queried)
+    if (!card->Queried())
         return;
     const double amount = FixNumText(EditJfSum->text().trimmed()).toDouble();
-    const double after = m_points + (tztype->currentIndex() == 1 ? -amount : amount);
+    const double after = points() + (tztype->currentIndex() == 1 ? -amount : amount);
     NewJfsum->setText(numText(after));
     NewJfsum->setStyleSheet(after < 0 ? QStringLiteral("color: red") : QString());
 }
 
 void TZ_MemberJFEditfrm::needQuery()
 {
-    if (!m_queried)
-        Refuse(QStringLiteral("请执行卡信息查询操作后再进行处理！"));
-    if (CardNum->text().trimmed() != m_card) {
-        CardNum->setFocus();
-        Refuse(QStringLiteral("会员卡号被修改请重新执行查询操作！ "));
-    }
+    card->CheckStillQueried();
 }
 
 void TZ_MemberJFEditfrm::onSave()
@@ -355,18 +293,18 @@ void TZ_MemberJFEditfrm::saveAdjustment()
         EditJfSum->setFocus();
         Refuse(QStringLiteral("调整积分不能为0！"));
     }
-    if (m_points + signedAmount < 0) {
+    if (points() + signedAmount < 0) {
         EditJfSum->setFocus();
         Refuse(QStringLiteral("调整后积分不能小于0！"));
     }
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Warning,
-               QStringLiteral("确认执行积分调整操作吗？\r\r会员卡号：") + m_card +
-                   QStringLiteral(",会员姓名：") + Hyname->text() + QStringLiteral("\r\r") +
+               QStringLiteral("确认执行积分调整操作吗？\r\r会员卡号：") + card->Card() +
+                   QStringLiteral(",会员姓名：") + card->Hyname->text() + QStringLiteral("\r\r") +
                    QStringLiteral("调整积分：") + numText(signedAmount) +
-                   QStringLiteral(",调整后积分：") + numText(m_points + signedAmount),
+                   QStringLiteral(",调整后积分：") + numText(points() + signedAmount),
                QStringLiteral("确认信息")) != 1)
         return;
-    const Members::Outcome o = Members::AdjustPoints(db(), m_card, signedAmount,
+    const Members::Outcome o = Members::AdjustPoints(db(), card->Card(), signedAmount,
                                                      Nowrem->text().trimmed(), PubState.Username);
     if (!o.ok)
         Refuse(o.message);
@@ -396,7 +334,8 @@ void TZ_MemberJFEditfrm::saveRedemption()
         Refuse(no);
     const double needed = Members::PointsNeeded(db(), lines);
     const double points =
-        ScalarOn(db(), QStringLiteral("SELECT Jfsum FROM Z_Member WHERE Cardnum = ?"), {m_card})
+        ScalarOn(db(), QStringLiteral("SELECT Jfsum FROM Z_Member WHERE Cardnum = ?"),
+                 {card->Card()})
             .toDouble();
     const QString figures = QStringLiteral("\r\r当前积分：") + numText(points) +
                             QStringLiteral(",兑换商品所需积分：") + numText(needed);
@@ -406,12 +345,12 @@ void TZ_MemberJFEditfrm::saveRedemption()
                QStringLiteral("确认会员积分兑换吗！？") + figures, QStringLiteral("兑换提示")) != 1)
         return;
     QString typed;
-    if (CardHasPassword(m_card) && !CheckCardPassword(m_card, &typed))
+    if (CardHasPassword(card->Card()) && !CheckCardPassword(card->Card(), &typed))
         Refuse(QStringLiteral("会员卡密码错误！！"));
     Engine::Actor who{PubState.Username, [](const QString& caption, const QString& text) {
                           return MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, text, caption) == 1;
                       }};
-    const Members::Outcome o = Members::Redeem(db(), m_card, lines, typed, who);
+    const Members::Outcome o = Members::Redeem(db(), card->Card(), lines, typed, who);
     if (o.cancelled)
         throw SilentAbort();
     if (!o.ok)
@@ -577,14 +516,7 @@ void TZ_MemberJFEditfrm::openGoods()
                               q.Value(i, 4), q.Value(i, 5), q.Value(i, 6), q.Value(i, 7),
                               q.Value(i, 7)});
     goodsGrid->SetDataSet(goodsList);
-    goodsGrid->ClearColumns();
-    goodsGrid->AddColumn(MemberRowNumberCol());
-    goodsGrid->AddColumn(MemberGridCol("goodsnum", "商品编码", 90));
-    goodsGrid->AddColumn(MemberGridCol("goodsname", "商品名称", 140));
-    goodsGrid->AddColumn(MemberGridCol("spec", "规格型号", 90));
-    goodsGrid->AddColumn(MemberGridCol("GoodsSortname", "类别", 80));
-    goodsGrid->AddColumn(MemberGridCol("units", "单位", 50));
-    goodsGrid->AddColumn(MemberGridCol("jfSum", "兑换积分", 80, true));
+    LoadGridCols(goodsGrid, kMember, kJfEdit, true, 1);
 }
 
 bool TZ_MemberJFEditfrm::goodsChanged() const
@@ -708,23 +640,6 @@ void TZ_MemberJFEditfrm::closeEvent(QCloseEvent* e)
 
 bool TZ_MemberJFEditfrm::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == CardNum) {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                RunAction([this] { btFindClick(); });
-                return true;
-            }
-        } else if (e->type() == QEvent::MouseButtonDblClick) {
-            QString name, card;
-            SelectMember(0, name, card);
-            if (!card.isEmpty()) {
-                CardNum->setText(card);
-                RunAction([this] { btFindClick(); });
-            }
-            return true;
-        }
-    }
     if (o == dhGrid && e->type() == QEvent::FocusOut)
         recalcDhLine(dhGrid->CurrentRecord());
     if (o == dhGrid && e->type() == QEvent::KeyPress) {
@@ -776,13 +691,8 @@ TSel_GoodsJFDHfrm::TSel_GoodsJFDHfrm(QWidget* parent) : TBaseModSelfrm(parent)
     grid->SetDataSet(ADOQuery1);
     connect(Findtj, &QLineEdit::textChanged, this, [this] { RunAction([this] { ListRows(); }); });
     ListRows();
-    grid->ClearColumns();
-    grid->AddColumn(tickCol());
-    grid->AddColumn(MemberGridCol("Goodsnum", "商品编码", 90));
-    grid->AddColumn(MemberGridCol("Goodsname", "商品名称", 150));
-    grid->AddColumn(MemberGridCol("Spec", "规格型号", 90));
-    grid->AddColumn(MemberGridCol("Units", "单位", 50));
-    grid->AddColumn(MemberGridCol("JfSum", "兑换积分", 70));
+    LoadGridCols(grid, QStringLiteral("sel"), ModKey, false, 0);
+    ShowTickColumn(grid, QStringLiteral("Sel"), true);
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     Findtj->setFocus();
 }
@@ -854,15 +764,8 @@ TSel_GoodsUnitsfrm::TSel_GoodsUnitsfrm(bool multi, bool selectAll, QWidget* pare
         ShowInfo(QStringLiteral("类别读取错误！"));
     grid->SetDataSet(ADOQuery1);
     ListRows();
-    grid->ClearColumns();
-    if (multi)
-        grid->AddColumn(tickCol());
-    grid->AddColumn(MemberGridCol("Goodsnum", "商品编码", 90));
-    grid->AddColumn(MemberGridCol("Goodsname", "商品名称", 150));
-    grid->AddColumn(MemberGridCol("Spec", "规格型号", 90));
-    grid->AddColumn(MemberGridCol("GoodsSortname", "类别", 80));
-    grid->AddColumn(MemberGridCol("Units", "单位", 50));
-    grid->AddColumn(MemberGridCol("Fzsf", "换算率", 60));
+    LoadGridCols(grid, QStringLiteral("sel"), ModKey, false, 0);
+    ShowTickColumn(grid, QStringLiteral("Sel"), multi);
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     connect(categoryTree, &QTreeWidget::currentItemChanged, this, [this] {
         {

@@ -6,6 +6,7 @@
 #include "BaseModSel.h"
 #include "BaseModzlAdd.h"
 
+class CardInfoPanel;
 class DataSet;
 class DbGrid;
 class QComboBox;
@@ -33,15 +34,8 @@ public:
     explicit TZ_MemberJFEditfrm(QWidget* parent = nullptr);
 
     QTabWidget* PageControl1 = nullptr; // "积分调整", "积分兑换", "兑换商品设置"
-    // The card.
-    QWidget* cardPanel = nullptr;
-    QLineEdit* CardNum = nullptr;
-    QPushButton* btFind = nullptr; // "查询"
-    QLabel* Hyname = nullptr;
-    QLabel* Membertype = nullptr;
-    QLabel* Cardzt = nullptr;
-    QLabel* Nowjfsum = nullptr;
-    QLabel* LinkKhname = nullptr;
+    // The card, as the card-operation and stored-value dialogs show it.
+    CardInfoPanel* card = nullptr;
     // The adjustment.
     QWidget* editPanel = nullptr;
     QLineEdit* EditJfSum = nullptr; // "调整积分*："
@@ -76,7 +70,7 @@ protected:
 
 private:
     void applyTab();
-    void clearCard();
+    double points() const; // the queried card's points
     void showResult();
     void saveAdjustment();
     void saveRedemption();
@@ -89,10 +83,6 @@ private:
     void dhEditButton(int col);
     void needQuery();
 
-    QString m_card; // the card queried
-    bool m_queried = false;
-    int m_state = 0;
-    double m_points = 0;
     bool m_closing = false;
 };
 

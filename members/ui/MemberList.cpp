@@ -232,19 +232,9 @@ void TZ_Memberfrm::Reload()
 
 void TZ_Memberfrm::ListRows()
 {
-    QString sql = QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(Ztnum,0) <> 6");
-    Binds binds;
-    if (m_node != kMemberRoot) {
-        sql += QStringLiteral(" AND Membertypenum = ?");
-        binds << m_node.toLongLong();
-    }
-    if (const QString text = Qfind->text().trimmed(); !text.isEmpty()) {
-        sql += QStringLiteral(" AND COALESCE(Cardnum,'') || COALESCE(Hyname,'') || "
-                              "COALESCE(Py,'') %1 ? ESCAPE '\\'")
-                   .arg(Dialect::LikeCI(Dialect::Of(DmFrm->ADOConnMain)));
-        binds << LikeAnywhere(text);
-    }
-    ADOQuery1->Open(sql + QStringLiteral(" ORDER BY Cardnum"), binds);
+    const Members::MemberQuery q = Members::MemberListQuery(
+        DmFrm->ADOConnMain, m_node != kMemberRoot ? m_node.toLongLong() : 0, Qfind->text());
+    ADOQuery1->Open(DmFrm->ADOConnMain, q.sql, q.binds, q.unordered);
     if (!ADOQuery1->IsEmpty())
         grid->SetCurrentRecord(0);
     statusText->setText(QStringLiteral("共 %1 张会员卡").arg(ADOQuery1->RecordCount()));
@@ -367,12 +357,12 @@ void TZ_Memberfrm::onFind()
     const std::optional<Members::MemberSearch> s = FindHyWhere(windowTitle());
     if (!s)
         return;
-    const SqlWithBinds q = Members::MemberSearchSql(*s);
+    const Members::MemberQuery q = Members::MemberSearchQuery(*s);
     {
         const QSignalBlocker b(Qfind);
         Qfind->clear();
     }
-    ADOQuery1->Open(q.sql, q.binds);
+    ADOQuery1->Open(DmFrm->ADOConnMain, q.sql, q.binds, q.unordered);
     statusText->setText(QStringLiteral("共 %1 张会员卡").arg(ADOQuery1->RecordCount()));
 }
 

@@ -7,24 +7,17 @@
 #include "Dm.h"
 #include "GridLayout.h"
 #include "MemberFind.h"
+#include "MemberSearch.h"
 #include "MemberTree.h"
 #include "Members.h"
 #include "PubState.h"
 #include "SqlDialect.h"
+#include "TickColumn.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-
-namespace {
-// The columns each find type searches, as one text.
-const char* const kFindExpr[] = {
-    "COALESCE(Hyname,'') || COALESCE(Py,'')",
-    "COALESCE(Cardnum,'')",
-    "COALESCE(Phone,'') || COALESCE(tel,'')",
-};
-} // namespace
 
 TSel_memberfrm::TSel_memberfrm(int multi, QWidget* parent) : TBaseModSelfrm(parent), m_multi(multi)
 {
@@ -39,13 +32,7 @@ TSel_memberfrm::TSel_memberfrm(int multi, QWidget* parent) : TBaseModSelfrm(pare
     Btaddlb->hide();
     BtMore->setVisible(multi != 0);
     LoadGridCols(grid, QStringLiteral("sel"), QStringLiteral("sel_member"), false, 0);
-    if (const int c = grid->ColumnByField(QStringLiteral("IsSel")); c >= 0) {
-        GridColumn tick = grid->Column(c);
-        tick.Checkboxes = true;
-        tick.ReadOnly = false;
-        tick.Visible = multi != 0;
-        grid->SetColumn(c, tick);
-    }
+    ShowTickColumn(grid, QStringLiteral("IsSel"), multi != 0);
     grid->setToolTip(QStringLiteral("双击鼠标左键选择"));
     connect(categoryTree, &QTreeWidget::currentItemChanged, this, [this] {
         {
@@ -80,12 +67,9 @@ void TSel_memberfrm::ListFound()
         ListNode();
         return;
     }
-    const int t = qBound(0, Findtype->currentIndex(), 2);
-    const QString like = Dialect::LikeCI(Dialect::Of(DmFrm->ADOConnMain));
-    ADOQuery1->Open(QStringLiteral("SELECT * FROM Z_Member WHERE COALESCE(IsStop,0) = 0 AND %1 "
-                                   "%2 ? ESCAPE '\\' ORDER BY Cardnum")
-                        .arg(QLatin1String(kFindExpr[t]), like),
-                    {LikeAnywhere(text)});
+    const Members::MemberQuery q =
+        Members::MemberPickerQuery(DmFrm->ADOConnMain, Findtype->currentIndex(), text);
+    ADOQuery1->Open(DmFrm->ADOConnMain, q.sql, q.binds, q.unordered);
 }
 
 void TSel_memberfrm::onSelect()

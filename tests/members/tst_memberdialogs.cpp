@@ -51,6 +51,7 @@ private slots:
     void memberDeliveryByKeyboard();
     void memberPriceQuestion_data();
     void memberPriceQuestion();
+    void cancelForgetsTheCard();
     void returnRefundedToCard();
     void deliveryAtBothSizes_data();
     void deliveryAtBothSizes();
@@ -402,9 +403,9 @@ void TestMemberDialogs::pointsAdjustment()
     QString after;
     Clerk::OnNextDialog([&](QDialog& d) {
         // A card whose type has no points: refused at the query.
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C2"), true);
+        Clerk::TypeInto(child<QLineEdit>(d, "Cardnum"), QStringLiteral("C2"), true);
         confirmEnabled = child<QPushButton>(d, "Btadd")->isEnabled();
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C1"), true);
+        Clerk::TypeInto(child<QLineEdit>(d, "Cardnum"), QStringLiteral("C1"), true);
         Clerk::Click(child<QComboBox>(d, "tztype"));
         Clerk::Key(Qt::Key_Down);
         Clerk::Enter();
@@ -446,7 +447,7 @@ void TestMemberDialogs::redemptionByDialog()
     Clerk::OnNextDialog([&](QDialog& d) {
         Clerk::Click(child<QTabWidget>(d, "PageControl1")->tabBar());
         child<QTabWidget>(d, "PageControl1")->setCurrentIndex(1);
-        Clerk::TypeInto(child<QLineEdit>(d, "CardNum"), QStringLiteral("C1"), true);
+        Clerk::TypeInto(child<QLineEdit>(d, "Cardnum"), QStringLiteral("C1"), true);
         Clerk::PickRow(0);
         Clerk::Click(child<QPushButton>(d, "btAddDh"));
         // The same goods again is refused.
@@ -675,6 +676,78 @@ void TestMemberDialogs::memberPriceQuestion()
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Rebate")).toDouble(), 100.0);
     QVERIFY(!f->Czsumlab->isVisible());
     QCOMPARE(ui->texts(QStringLiteral("msgbox")).size(), 1);
+}
+
+// "取消" of an edit keeps the bill and its card; "取消" of a new bill
+// leaves no card behind in the emptied window.
+void TestMemberDialogs::cancelForgetsTheCard()
+{
+    const int id = type({{"Membertype", "会员卡"}, {"IsCZ", 1}});
+    memberCard(this, db(), id);
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    auto memberBill = [&] {
+        QCOMPARE(Clerk::Focused(), f->khname);
+        Clerk::Type(QStringLiteral("YKH"));
+        Clerk::Enter();
+        QVERIFY(f->Czsumlab->isVisible());
+        Clerk::Type(QStringLiteral("总仓"));
+        Clerk::Enter();
+        QVERIFY(Clerk::TabTo(f->sfksum));
+        Clerk::Key(Qt::Key_A, Qt::ControlModifier);
+        Clerk::Type(QStringLiteral("10"));
+        QVERIFY(Clerk::TabTo(f->IsCzGet));
+        Clerk::Key(Qt::Key_Space);
+        QVERIFY(f->IsCzGet->isChecked());
+        QVERIFY(Clerk::TabTo(g));
+        QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"), {{QStringLiteral("Quantity"), "1"}}));
+    };
+    memberBill();
+    Clerk::OnNextDialog([](QDialog&) {
+        Clerk::Type(QStringLiteral("123"));
+        Clerk::Enter();
+    });
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, 3);
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
+    // Edit, then cancel: the bill stays, and so does its card.
+    Clerk::Key(Qt::Key_F2);
+    QTRY_COMPARE(f->BillMode, 2);
+    Clerk::Click(f->Bqx);
+    QTRY_COMPARE(f->BillMode, 3);
+    QCOMPARE(f->CurBillnum, n);
+    QCOMPARE(f->Member().cardnum, QStringLiteral("C1"));
+    QVERIFY(f->Czsumlab->isVisible());
+    QVERIFY(f->IsCzGet->isChecked());
+    // A new bill paid from the card, dropped with "取消" and "否".
+    Clerk::Key(Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, 1);
+    memberBill();
+    ui->answer(2);
+    Clerk::Click(f->Bqx);
+    QTRY_COMPARE(f->BillMode, 3);
+    QVERIFY(
+        ui->texts(QStringLiteral("msgdlg")).contains(QStringLiteral("数据已修改，是否保存数据？")));
+    QVERIFY(f->CurBillnum.isEmpty());
+    QCOMPARE(f->Member().member, 0);
+    QVERIFY(f->Member().cardnum.isEmpty());
+    QCOMPARE(f->Member().state, 0);
+    QVERIFY(!f->Czsumlab->isVisible());
+    QVERIFY(!f->IsCzGet->isChecked());
+    QVERIFY(!f->IsCzGet->isEnabled());
+    QVERIFY(f->bankname->text().isEmpty());
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOut"), 1.0);
+    // The next bill, for a customer without a card, is offered none.
+    Clerk::Key(Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, 1);
+    Clerk::Type(QStringLiteral("BKH"));
+    Clerk::Enter();
+    QVERIFY(!f->Czsumlab->isVisible());
+    QVERIFY(!f->IsCzGet->isEnabled());
+    QVERIFY(f->selbank->isVisible());
 }
 
 void TestMemberDialogs::returnRefundedToCard()

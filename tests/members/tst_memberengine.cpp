@@ -23,6 +23,7 @@ private slots:
     void init();
     void cleanup();
     void totalsFromStoredRows();
+    void everyCardAsEachCard();
     void pointsRules_data();
     void pointsRules();
     void upgradeAtThreshold_data();
@@ -198,6 +199,81 @@ void TestMemberEngine::totalsFromStoredRows()
     EM::C_UpdateaMember(db(), QStringLiteral(" M1 "), QStringLiteral("CZ"));
     QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'M1'"), 70.0);
     QCOMPARE(num("SELECT Jfsum FROM Z_Member WHERE Cardnum = 'M1'"), 5.0);
+}
+
+// Every card at once gives what each card recomputed alone gives, for the
+// ledger's and the bills' totals alike.
+void TestMemberEngine::everyCardAsEachCard()
+{
+    for (const char* c : {"M1", "M2", "E1"})
+        MustExec(db(), QStringLiteral("INSERT INTO Z_Member (Cardnum, Ztnum) VALUES (?, 1)"),
+                 {QString::fromLatin1(c)});
+    const char* ledger[] = {
+        "('M1', 'czadd', 100, 0, 0)", "('M1', 'czdel', -40, 0, 0)", "('M1', 'jfadd', 0, 9, 0)",
+        "('M1', 'Sk', 0, 0, 60)",     "('M2', 'jfdel', 0, -3, 0)",  "('M2', 'czadd', 7, 0, 0)",
+        "('M2', 'jfadd', 0, 4, 0)",   "('X9', 'czadd', 5, 0, 0)",
+    };
+    for (const char* r : ledger)
+        MustExec(db(), QStringLiteral("INSERT INTO B_Member (Cardnum, Cztypenum, CzSum, JfSum, "
+                                      "GetSum) VALUES ") +
+                           QString::fromLatin1(r));
+    // Approved member deliveries count; an unapproved one or one without
+    // the member mark does not; an approved member return is taken off.
+    const char* out[] = {
+        "('XSCK1', 'M1', 80, 1, 1, '2024-01-05 10:00:00')",
+        "('XSCK2', 'M1', 20, 1, 1, '2024-01-07 09:00:00')",
+        "('XSCK3', 'M1', 500, 0, 1, NULL)",
+        "('XSCK4', 'M1', 300, 1, 0, '2024-01-09 09:00:00')",
+        "('XSCK5', 'M2', 15, 1, 1, '2024-01-06 08:00:00')",
+    };
+    for (const char* r : out)
+        MustExec(db(), QStringLiteral("INSERT INTO B_GoodsOut (Billdate, KhNum, Billnum, Cardnum, "
+                                      "TotSum, IsSh, IsHy, ShDate) VALUES ('2024-01-05', "
+                                      "'KH00001', ") +
+                           QString::fromLatin1(r + 1));
+    MustExec(db(), QStringLiteral("INSERT INTO B_GoodsOutBack (Billdate, KhNum, Billnum, Cardnum, "
+                                  "TotSum, IsSh, IsHy) VALUES ('2024-01-06', 'KH00001', 'XSTH1', "
+                                  "'M1', 30, 1, 1), ('2024-01-06', 'KH00001', 'XSTH2', 'M2', 9, "
+                                  "0, 1)"));
+    const QString totals = QStringLiteral(
+        "SELECT Cardnum, Czsum, CzAllsum, Czusesum, Jfsum, JfAllsum, Jfusesum, XFAllsum, "
+        "Xfcssum, SkAllSum, Lastxfdate FROM Z_Member ORDER BY Cardnum");
+    auto snapshot = [&] {
+        QStringList rows;
+        QSqlQuery q = RunQuery(db(), totals);
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < q.record().count(); ++i)
+                r << (q.value(i).isNull() ? QStringLiteral("NULL")
+                      : i == 0 || i == 10 ? q.value(i).toString()
+                                          : QString::number(q.value(i).toDouble()));
+            rows << r.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const QString garbage = QStringLiteral(
+        "UPDATE Z_Member SET Czsum = 1, CzAllsum = 1, Czusesum = 1, Jfsum = 1, JfAllsum = 1, "
+        "Jfusesum = 1, XFAllsum = 1, Xfcssum = 1, SkAllSum = 1, Lastxfdate = '2000-01-01'");
+    MustExec(db(), garbage);
+    for (const char* c : {"M1", "M2", "E1"})
+        RunInTransaction(db(), [&] {
+            EM::C_UpdateaMember(db(), QString::fromLatin1(c), QStringLiteral("all"));
+        });
+    const QStringList each = snapshot();
+    MustExec(db(), garbage);
+    EM::RecomputeAllCards(db());
+    QCOMPARE(snapshot(), each);
+    QCOMPARE(num("SELECT XFAllsum FROM Z_Member WHERE Cardnum = 'M1'"), 70.0);
+    QCOMPARE(num("SELECT Xfcssum FROM Z_Member WHERE Cardnum = 'M1'"), 2.0);
+    QCOMPARE(num("SELECT SkAllSum FROM Z_Member WHERE Cardnum = 'M1'"), 60.0);
+    QCOMPARE(num("SELECT Czsum FROM Z_Member WHERE Cardnum = 'M2'"), 7.0);
+    QCOMPARE(num("SELECT Jfusesum FROM Z_Member WHERE Cardnum = 'M2'"), 3.0);
+    QCOMPARE(num("SELECT XFAllsum FROM Z_Member WHERE Cardnum = 'M2'"), 15.0);
+    QVERIFY(ScalarOn(db(), QStringLiteral("SELECT Lastxfdate FROM Z_Member WHERE Cardnum = 'E1'"))
+                .isNull());
+    QVERIFY(ScalarOn(db(), QStringLiteral("SELECT Lastxfdate FROM Z_Member WHERE Cardnum = 'M1'"))
+                .toString()
+                .startsWith(QStringLiteral("2024-01-07")));
 }
 
 // ---------------------------------------------------------------- points
@@ -650,7 +726,7 @@ void TestMemberEngine::cardOperations()
              lost + QStringLiteral("挂失处理！"));
     QCOMPARE(::Members::ChangeCard(db(), m1, QStringLiteral("M2"), QStringLiteral("9"), u).message,
              lost + QStringLiteral("换卡操作！"));
-    QCOMPARE(::Members::Renew(db(), m1, 30, {}, u).message, lost + QStringLiteral("续卡操作！"));
+    QCOMPARE(::Members::Renew(db(), m1, 30, 0, {}, u).message, lost + QStringLiteral("续卡操作！"));
     QCOMPARE(::Members::TakeBack(db(), m1, {}, QStringLiteral("9"), u).message,
              lost + QStringLiteral("退卡操作！"));
     QVERIFY(::Members::Recover(db(), m1, {}, u).ok);
@@ -660,7 +736,7 @@ void TestMemberEngine::cardOperations()
     MustExec(db(), QStringLiteral("UPDATE Z_Member SET YxEdate = '2024-01-10'"));
     QVERIFY(EM::CheckCardExpiry(db(), m1));
     ::Members::Money paid{30, 0, QStringLiteral("BK00001"), QStringLiteral("基本户")};
-    QVERIFY(::Members::Renew(db(), m1, 30, paid, u).ok);
+    QVERIFY(::Members::Renew(db(), m1, 30, 5, paid, u).ok);
     QCOMPARE(str("SELECT YxEdate FROM Z_Member").left(10), QStringLiteral("2024-02-09"));
     QCOMPARE(num("SELECT Ztnum FROM Z_Member"), 1.0);
     QCOMPARE(num("SELECT SkAllSum FROM Z_Member"), 30.0);

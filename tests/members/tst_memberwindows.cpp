@@ -629,22 +629,23 @@ void TestMemberWindows::renewFromTheMenu_data()
     QTest::addColumn<QString>("days");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("end"); // the end date after, from the old one
+    QTest::addColumn<double>("uses"); // B001's uses left after (3 before, 5 typed)
     QTest::newRow("expired card renewed") << "B001"
                                           << "30"
                                           << "执行完成！"
-                                          << "+30";
+                                          << "+30" << 8.0;
     QTest::newRow("no validity") << "A002"
                                  << "30"
                                  << "该卡没有有效期限制"
-                                 << "";
+                                 << "" << 3.0;
     QTest::newRow("zero days") << "B001"
                                << "0"
                                << "续卡天数不能为0！"
-                               << "+0";
+                               << "+0" << 3.0;
     QTest::newRow("unknown card") << "Z999"
                                   << "30"
                                   << "无此卡号会员！请重新录入！"
-                                  << "";
+                                  << "" << 3.0;
 }
 
 void TestMemberWindows::renewFromTheMenu()
@@ -653,6 +654,9 @@ void TestMemberWindows::renewFromTheMenu()
     QFETCH(QString, days);
     QFETCH(QString, message);
     QFETCH(QString, end);
+    QFETCH(double, uses);
+    // B001 counts its uses; A002 does not, and its count box stays shut.
+    exec(QStringLiteral("UPDATE Z_Member SET IsYxcs = 1, CsSum = 3 WHERE Cardnum = 'B001'"));
     Engine::Members::ExpireDueCards(db());
     const QDate before = StoredDate(
         ScalarOn(db(), QStringLiteral("SELECT YxEdate FROM Z_Member WHERE Cardnum = ?"), {card}));
@@ -663,6 +667,11 @@ void TestMemberWindows::renewFromTheMenu()
         if (!op.card->Queried())
             return;
         Clerk::TypeInto(op.XkDays, days);
+        QCOMPARE(op.XkCs->isEnabled(), card == QLatin1String("B001"));
+        if (op.XkCs->isEnabled()) {
+            Clerk::TypeInto(op.XkCs, QStringLiteral("5"));
+            QCOMPARE(op.NewCs->text(), QStringLiteral("8"));
+        }
         if (end == QLatin1String("+30"))
             QCOMPARE(op.NewYxdate->text(), before.addDays(30).toString(Qt::ISODate));
         ui->answer(1);
@@ -678,6 +687,7 @@ void TestMemberWindows::renewFromTheMenu()
         QCOMPARE(num(QStringLiteral("SELECT Ztnum FROM Z_Member WHERE Cardnum = ?"), {card}),
                  done ? 1.0 : 5.0);
     }
+    QCOMPARE(num(QStringLiteral("SELECT CsSum FROM Z_Member WHERE Cardnum = 'B001'")), uses);
 }
 
 void TestMemberWindows::passwordChangeNeedsTheOldOne()

@@ -68,6 +68,8 @@ private slots:
     void refusals();
     void sendingComposesStatusesAndLogs();
     void addsRecipientsFromThePickers();
+    void addsSeveralPartnersAtOnce_data();
+    void addsSeveralPartnersAtOnce();
     void userInfoAndAgreement();
 
 private:
@@ -319,6 +321,69 @@ void TestSmsCenter::addsRecipientsFromThePickers()
     QCOMPARE(f->Recipients->Value(0, QStringLiteral("phone")).toString(),
              QStringLiteral("13800000001"));
     QCOMPARE(f->Recipients->Value(0, QStringLiteral("zt")).toString(), QStringLiteral("未发送"));
+}
+
+void TestSmsCenter::addsSeveralPartnersAtOnce_data()
+{
+    QTest::addColumn<int>("kind"); // the type box's entry
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("customers") << 1 << QStringList{"乙客户", "丙客户"};
+    QTest::newRow("suppliers") << 2 << QStringList{"甲供应商", "丁供应商"};
+    QTest::newRow("employees") << 3 << QStringList{"张三", "李四"};
+}
+
+// The customer, supplier and employee pickers show their tick column when
+// the SMS centre opens them, and "多选加入" takes every ticked row.
+void TestSmsCenter::addsSeveralPartnersAtOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, names);
+    const QSqlDatabase c = DmFrm->ADOConnMain;
+    MustExec(c, QStringLiteral("INSERT INTO Z_Kh (khnum, khname, Phone, khsortnum, isstop) "
+                               "VALUES ('K2', '丙客户', '13600000004', '00', 0)"));
+    MustExec(c, QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, Phone, gyssortnum, isstop) "
+                               "VALUES ('S2', '丁供应商', '13500000005', '00', 0)"));
+    MustExec(c, QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, Phone, isstop) VALUES "
+                               "('Y2', '李四', '13400000006', 0)"));
+    auto f = open();
+    QVERIFY(f);
+    QVERIFY(Clerk::TabTo(f->stype));
+    for (int k = 0; k < kind; ++k)
+        Clerk::Key(Qt::Key_Down);
+    QCOMPARE(f->stype->currentIndex(), kind);
+    bool shown = false;
+    Clerk::OnNextDialog([&shown](QDialog& d) {
+        auto* grid = d.findChild<DbGrid*>(QStringLiteral("DBGridEh1"));
+        if (!grid)
+            grid = d.findChild<DbGrid*>();
+        QVERIFY(grid);
+        QVERIFY(grid->model()->rowCount() >= 2);
+        shown = Clerk::ClickCell(grid, 0, QStringLiteral("Sel"));
+        QVERIFY(shown);
+        Clerk::Key(Qt::Key_Space);
+        QVERIFY(Clerk::ClickCell(grid, 1, QStringLiteral("Sel")));
+        Clerk::Key(Qt::Key_Space);
+        auto* more = d.findChild<QPushButton*>(QStringLiteral("BtMore"));
+        QVERIFY(more && more->isVisible());
+        Clerk::Click(more);
+    });
+    Clerk::Click(f->btadd);
+    QVERIFY(Clerk::UnexpectedDialogs().isEmpty());
+    QVERIFY(shown);
+    QCOMPARE(f->Recipients->RecordCount(), 2);
+    QStringList got;
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(f->Recipients->Value(r, QStringLiteral("stypenum")).toInt(), kind);
+        got << f->Recipients->Value(r, QStringLiteral("xm")).toString();
+    }
+    got.sort();
+    names.sort();
+    QCOMPARE(got, names);
+    // Nothing is written by the ticks.
+    QCOMPARE(ScalarOn(c, QStringLiteral("SELECT COUNT(*) FROM Z_Kh WHERE Sel = 1")).toInt() +
+                 ScalarOn(c, QStringLiteral("SELECT COUNT(*) FROM Z_Gys WHERE Sel = 1")).toInt() +
+                 ScalarOn(c, QStringLiteral("SELECT COUNT(*) FROM Z_Yg WHERE Sel = 1")).toInt(),
+             0);
 }
 
 void TestSmsCenter::userInfoAndAgreement()
