@@ -7,6 +7,7 @@
 // master, so the rows come out the same, with far less to sort.
 
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,13 @@ struct CodeNames
     // (the view's column, the master's column)
     std::vector<std::pair<QString, QString>> names;
 };
+
+// A line view without the names it joins from masters: the lines and their
+// header's columns under the view's names, and in `namesLeftOut` the
+// columns left out. Empty for a view that is not a line view of db/. A
+// query that reads none of the names left out reads the same rows from it
+// without a lookup per name.
+QString ReportViewCore(const QString& view, QStringList* namesLeftOut);
 
 // `view` and `codeCol` are matched without regard to case.
 CodeNames ReportViewCodeNames(const QString& view, const QString& codeCol);

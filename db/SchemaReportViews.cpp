@@ -138,7 +138,19 @@ QString headerView(const Kind& k)
            QStringLiteral(" FROM %1 h").arg(QLatin1String(k.table)) + from;
 }
 
-QString lineView(const Kind& k)
+bool hasColumn(const Table* t, const QString& name)
+{
+    if (!t)
+        return false;
+    for (const Column& c : t->columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The line view; `core` leaves out the names joined from masters (the
+// lines with their header's columns only).
+QString lineView(const Kind& k, bool core = false, QStringList* namesLeftOut = nullptr)
 {
     const Table* line = FindTable(Db::AccountSet, QLatin1String(k.lineTable));
     const Table* head = FindTable(Db::AccountSet, QLatin1String(k.table));
@@ -153,37 +165,43 @@ QString lineView(const Kind& k)
     for (const Column& c : head->columns)
         if (!lineCols.contains(c.name.toLower()))
             cols << QStringLiteral("h.%1 AS %1").arg(c.name);
-    const auto [names, joins] = headerNames(k, lineHasCk);
-    cols += names;
     QString from = QStringLiteral(" FROM %1 l LEFT JOIN %2 h ON h.Billnum = l.Billnum")
-                       .arg(QLatin1String(k.lineTable), QLatin1String(k.table)) +
-                   joins;
+                       .arg(QLatin1String(k.lineTable), QLatin1String(k.table));
+    QStringList names;
+    const auto [headNames, joins] = headerNames(k, lineHasCk);
+    names += headNames;
+    QString nameJoins = joins;
     if (k.goods) {
-        cols << QString::fromLatin1(kGoodsCols);
-        from += QStringLiteral(" LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum");
+        names << QString::fromLatin1(kGoodsCols).split(QStringLiteral(", "));
+        nameJoins += QStringLiteral(" LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum");
         if (lineHasCk) {
-            cols << QStringLiteral("lc.ckname AS Ckname");
-            from += QStringLiteral(" LEFT JOIN Z_Ck lc ON lc.cknum = l.Cknum");
+            names << QStringLiteral("lc.ckname AS Ckname");
+            nameJoins += QStringLiteral(" LEFT JOIN Z_Ck lc ON lc.cknum = l.Cknum");
         }
     }
     if (k.extraLine) {
-        cols << QString::fromLatin1(k.extraLine);
-        from += QString::fromLatin1(k.extraJoin);
+        names << QString::fromLatin1(k.extraLine).split(QStringLiteral(", "));
+        nameJoins += QString::fromLatin1(k.extraJoin);
     }
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
-}
-
-bool hasColumn(const Table* t, const QString& name)
-{
-    if (!t)
-        return false;
-    for (const Column& c : t->columns)
-        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    if (core) {
+        if (namesLeftOut)
+            for (const QString& n : names)
+                *namesLeftOut << n.section(QStringLiteral(" AS "), 1).trimmed();
+        return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+    }
+    cols += names;
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from + nameJoins;
 }
 
 } // namespace
+
+QString ReportViewCore(const QString& view, QStringList* namesLeftOut)
+{
+    for (const Kind& k : kKinds)
+        if (k.lineView && view.compare(QLatin1String(k.lineView), Qt::CaseInsensitive) == 0)
+            return lineView(k, true, namesLeftOut);
+    return {};
+}
 
 CodeNames ReportViewCodeNames(const QString& view, const QString& codeCol)
 {

@@ -545,6 +545,28 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     ReportQuery q;
     q.binds = binds;
     QString unordered = QStringLiteral("SELECT ") + select + body;
+    // The query read from its source's lines and headers alone when it
+    // names none of the names the source joins from masters.
+    const auto withoutNames = [&](const QString& query) {
+        QStringList leftOut;
+        const QString core =
+            def.sourceFn ? QString() : Schema::ReportViewCore(def.source, &leftOut);
+        const qsizetype at = query.indexOf(from);
+        if (core.isEmpty() || at < 0)
+            return query;
+        const QString head = query.left(at), read = query.mid(at + from.size());
+        for (const QString& n : leftOut) {
+            const QRegularExpression word(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(n)),
+                QRegularExpression::CaseInsensitiveOption);
+            if (word.match(head).hasMatch() || word.match(read).hasMatch())
+                return query;
+        }
+        return head +
+               QStringLiteral(" FROM (%1) %2")
+                   .arg(core, def.alias.isEmpty() ? QStringLiteral("a") : def.alias) +
+               read;
+    };
     // Grouped by codes and their names over a report view: grouped by the
     // codes, the names joined after.
     if (!g.groupBy.isEmpty() && !def.sourceFn && select.startsWith(g.groupBy)) {
@@ -552,10 +574,14 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
         const GroupSplit split = bare.match(def.source).hasMatch()
                                      ? SplitGroupNames(g.groupBy, {def.source})
                                      : GroupSplit{};
-        if (split.any)
-            unordered = JoinGroupNames(split, QStringLiteral("SELECT ") + split.innerCols +
-                                                  select.mid(g.groupBy.size()) +
-                                                  groupedBy(split.innerCols));
+        if (split.any) {
+            // Reading no name, the grouped rows come from the lines and their
+            // headers alone, without a lookup per line for each name.
+            QString inner = QStringLiteral("SELECT ") + split.innerCols +
+                            select.mid(g.groupBy.size()) + groupedBy(split.innerCols);
+            inner = withoutNames(inner);
+            unordered = JoinGroupNames(split, inner);
+        }
     }
     QStringList order;
     if (!g.orderBy.isEmpty() && !(g.sourceOrdered && def.sourceFn))
@@ -563,11 +589,12 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     if (!g.tieBreak.isEmpty() && !(g.sourceOrdered && def.sourceFn))
         order << g.tieBreak;
     q.sql = unordered;
-    q.unorderedSql = unordered;
+    // A list's count and totals need no names: read without them.
+    q.unorderedSql = g.groupBy.isEmpty() ? withoutNames(unordered) : unordered;
     if (!order.isEmpty())
         q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
-                     ? QStringLiteral("SELECT COUNT(*)") + body
+                     ? withoutNames(QStringLiteral("SELECT COUNT(*)") + body)
                      : QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(unordered);
     return q;
 }
