@@ -500,6 +500,21 @@ GroupSplit SplitGroupNames(const QString& groupCols, const QStringList& sources)
     return out;
 }
 
+QString SourceWithoutNames(const QString& view, const QString& rest)
+{
+    QStringList leftOut;
+    const QString core = Schema::ReportViewCore(view, &leftOut);
+    if (core.isEmpty())
+        return view;
+    for (const QString& n : leftOut) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(n)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (word.match(rest).hasMatch())
+            return view;
+    }
+    return QLatin1Char('(') + core + QLatin1Char(')');
+}
+
 QString JoinGroupNames(const GroupSplit& split, const QString& inner)
 {
     // Wrapped once more, so that the report's order names the columns of
@@ -548,23 +563,16 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     // The query read from its source's lines and headers alone when it
     // names none of the names the source joins from masters.
     const auto withoutNames = [&](const QString& query) {
-        QStringList leftOut;
-        const QString core =
-            def.sourceFn ? QString() : Schema::ReportViewCore(def.source, &leftOut);
         const qsizetype at = query.indexOf(from);
-        if (core.isEmpty() || at < 0)
+        if (def.sourceFn || at < 0)
             return query;
         const QString head = query.left(at), read = query.mid(at + from.size());
-        for (const QString& n : leftOut) {
-            const QRegularExpression word(
-                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(n)),
-                QRegularExpression::CaseInsensitiveOption);
-            if (word.match(head).hasMatch() || word.match(read).hasMatch())
-                return query;
-        }
+        const QString src = SourceWithoutNames(def.source, head + QLatin1Char(' ') + read);
+        if (src == def.source)
+            return query;
         return head +
-               QStringLiteral(" FROM (%1) %2")
-                   .arg(core, def.alias.isEmpty() ? QStringLiteral("a") : def.alias) +
+               QStringLiteral(" FROM %1 %2")
+                   .arg(src, def.alias.isEmpty() ? QStringLiteral("a") : def.alias) +
                read;
     };
     // Grouped by codes and their names over a report view: grouped by the

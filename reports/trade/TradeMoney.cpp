@@ -448,12 +448,15 @@ void rankRows(const ComputedRun& r, DataSet& out)
             " SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)) AS lrsum,"
             " SUM(xssum) AS delivered")
             .arg(inner);
+    // Read without the names when the grouping and the conditions need none.
+    const QString rest = inner + QStringLiteral(" basicquan Unitsum cbsum ") + p.where;
     sql += QStringLiteral(
                " FROM (SELECT %1, basicquan AS xsquan, Unitsum AS xssum, COALESCE(cbsum, 0) AS"
-               " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM Q_GoodsOutList a"
+               " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM %3 a"
                " WHERE 1=1%2 UNION ALL SELECT %1, 0, 0, 0, basicquan, Unitsum, COALESCE(cbsum, 0)"
-               " FROM Q_GoodsOutbackList a WHERE 1=1%2) u GROUP BY %1")
-               .arg(inner, p.where);
+               " FROM %4 a WHERE 1=1%2) u GROUP BY %1")
+               .arg(inner, p.where, SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest),
+                    SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest));
     const QString first = keys.section(QLatin1Char(','), 0, 0).trimmed();
     if (split.any)
         sql = QStringLiteral("SELECT %1, t.xsQuan, t.xssum, t.cbsum, t.lrsum, t.delivered"
