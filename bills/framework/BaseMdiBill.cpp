@@ -981,6 +981,7 @@ void TBasemdibillfrm::BqxClick()
         AskSaveChanges();
     else
         CancelEdit();
+    Cancelled();
 }
 
 void TBasemdibillfrm::BdelClick()
