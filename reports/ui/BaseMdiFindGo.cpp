@@ -2,6 +2,7 @@
 
 #include "BaseModfindCond.h"
 #include "BillDispatch.h"
+#include "ButtonKeys.h"
 #include "Cost.h"
 #include "DataSet.h"
 #include "DbGrid.h"
@@ -184,13 +185,8 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, rowAction);
     // The toolbar's buttons take no focus; these keys reach them from the
     // grid, so a report is run, read, followed and closed by keyboard
-    // alone. Enter on a row does what a double click does. A hidden button
-    // ignores its key; only the active window's buttons take them.
-    auto key = [](QToolButton* b, const QKeySequence& k) {
-        b->setShortcut(k);
-        b->setToolTip(b->text() + QStringLiteral(" (") + k.toString(QKeySequence::NativeText) +
-                      QLatin1Char(')'));
-    };
+    // alone. Enter on a row does what a double click does.
+    const auto key = SetButtonKey;
     key(Bfind, QKeySequence(Qt::CTRL | Qt::Key_F));
     key(Bref, QKeySequence(Qt::Key_F5));
     key(Bprint, QKeySequence(Qt::CTRL | Qt::Key_P));
