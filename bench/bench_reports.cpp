@@ -10,7 +10,10 @@
 // goods family are posted through the engine, then multiplied with SQL (new
 // numbers, dates over the year, goods and partners varied) until the goods
 // ledger holds VELMORA_BENCH_ROWS rows (1,000,000 by default); stock and
-// balances are then brought in line. It is built once per run. With
+// balances are then brought in line. It is built once per run, or on SQLite
+// once for all runs with VELMORA_BENCH_SET naming a folder: the first run
+// keeps a copy of the set there (one file per size) and later runs copy it
+// back and bring it to the declared schema instead of building it again. With
 // VELMORA_TEST_PG set it runs on PostgreSQL; with VELMORA_BENCH_EXPLAIN set
 // it first times the listed reports' queries (and shows their plans).
 #include "BaseMdiFindGo.h"
@@ -32,7 +35,10 @@
 #include "TestDb.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
@@ -349,6 +355,45 @@ void buildSet(const QSqlDatabase& db)
                  timer.elapsed() / 1000.0);
 }
 
+// The kept copy of a built set (SQLite), or empty when none is kept.
+QString keptSet(const QSqlDatabase& db)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_BENCH_SET");
+    if (dir.isEmpty() || pg(db))
+        return {};
+    return QDir(dir).filePath(QStringLiteral("bench_reports-%1.db").arg(targetRows()));
+}
+
+// Builds the set, or copies back the kept one and brings it to the
+// declared schema (indexes and views declared since it was kept).
+void prepareSet(TestDb& t)
+{
+    const QString kept = keptSet(DmFrm->ADOConnMain);
+    if (kept.isEmpty() || !QFile::exists(kept)) {
+        buildSet(DmFrm->ADOConnMain);
+        if (!kept.isEmpty()) {
+            QDir().mkpath(QFileInfo(kept).absolutePath());
+            must(DmFrm->ADOConnMain, QStringLiteral("VACUUM INTO ?"), {kept});
+        }
+        return;
+    }
+    const QString file = DmFrm->ADOConnMain.databaseName();
+    t.dm->Close();
+    QFile::remove(file);
+    if (!QFile::copy(kept, file))
+        qFatal("cannot copy %s", qPrintable(kept));
+    t.dm->DataModuleCreate();
+    t.dm->OpenOptions();
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    QString error;
+    if (!Schema::ReconcileTables(db, Schema::Db::AccountSet, &error))
+        qFatal("schema: %s", qPrintable(error));
+    must(db, QStringLiteral("ANALYZE"));
+    std::fprintf(stderr, "account set: %d goods-ledger rows, copied from %s\n",
+                 ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM V_GoodsAllList")).toInt(),
+                 qPrintable(kept));
+}
+
 TestDb* g_db = nullptr;
 
 Reports::ConditionSet wholeYear()
@@ -508,7 +553,7 @@ int main(int argc, char** argv)
     RegisterAllGridDesigns();
     Engine::InstallSqlFunctions();
     g_db = new TestDb;
-    buildSet(DmFrm->ADOConnMain);
+    prepareSet(*g_db);
     if (qEnvironmentVariableIsSet("VELMORA_BENCH_EXPLAIN"))
         explainReports(DmFrm->ADOConnMain);
     for (const ReportBench& b : ReportBenches()) {

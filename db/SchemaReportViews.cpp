@@ -2,7 +2,10 @@
 // view (the header with the names of partner, warehouse, account,
 // salesperson and department) and a line view (the lines with the goods'
 // columns, the line's warehouse name and the header view's columns).
+#include "ReportViewNames.h"
 #include "SchemaParts.h"
+
+#include <QRegularExpression>
 
 #include <QSet>
 
@@ -135,7 +138,19 @@ QString headerView(const Kind& k)
            QStringLiteral(" FROM %1 h").arg(QLatin1String(k.table)) + from;
 }
 
-QString lineView(const Kind& k)
+bool hasColumn(const Table* t, const QString& name)
+{
+    if (!t)
+        return false;
+    for (const Column& c : t->columns)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The line view; `core` leaves out the names joined from masters (the
+// lines with their header's columns only).
+QString lineView(const Kind& k, bool core = false, QStringList* namesLeftOut = nullptr)
 {
     const Table* line = FindTable(Db::AccountSet, QLatin1String(k.lineTable));
     const Table* head = FindTable(Db::AccountSet, QLatin1String(k.table));
@@ -150,27 +165,104 @@ QString lineView(const Kind& k)
     for (const Column& c : head->columns)
         if (!lineCols.contains(c.name.toLower()))
             cols << QStringLiteral("h.%1 AS %1").arg(c.name);
-    const auto [names, joins] = headerNames(k, lineHasCk);
-    cols += names;
     QString from = QStringLiteral(" FROM %1 l LEFT JOIN %2 h ON h.Billnum = l.Billnum")
-                       .arg(QLatin1String(k.lineTable), QLatin1String(k.table)) +
-                   joins;
+                       .arg(QLatin1String(k.lineTable), QLatin1String(k.table));
+    QStringList names;
+    const auto [headNames, joins] = headerNames(k, lineHasCk);
+    names += headNames;
+    QString nameJoins = joins;
     if (k.goods) {
-        cols << QString::fromLatin1(kGoodsCols);
-        from += QStringLiteral(" LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum");
+        names << QString::fromLatin1(kGoodsCols).split(QStringLiteral(", "));
+        nameJoins += QStringLiteral(" LEFT JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum");
         if (lineHasCk) {
-            cols << QStringLiteral("lc.ckname AS Ckname");
-            from += QStringLiteral(" LEFT JOIN Z_Ck lc ON lc.cknum = l.Cknum");
+            names << QStringLiteral("lc.ckname AS Ckname");
+            nameJoins += QStringLiteral(" LEFT JOIN Z_Ck lc ON lc.cknum = l.Cknum");
         }
     }
     if (k.extraLine) {
-        cols << QString::fromLatin1(k.extraLine);
-        from += QString::fromLatin1(k.extraJoin);
+        names << QString::fromLatin1(k.extraLine).split(QStringLiteral(", "));
+        nameJoins += QString::fromLatin1(k.extraJoin);
     }
-    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+    if (core) {
+        if (namesLeftOut)
+            for (const QString& n : names)
+                *namesLeftOut << n.section(QStringLiteral(" AS "), 1).trimmed();
+        return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+    }
+    cols += names;
+    return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from + nameJoins;
 }
 
 } // namespace
+
+QString ReportViewCore(const QString& view, QStringList* namesLeftOut)
+{
+    for (const Kind& k : kKinds)
+        if (k.lineView && view.compare(QLatin1String(k.lineView), Qt::CaseInsensitive) == 0)
+            return lineView(k, true, namesLeftOut);
+    return {};
+}
+
+CodeNames ReportViewCodeNames(const QString& view, const QString& codeCol)
+{
+    for (const Kind& k : kKinds) {
+        const bool isHeader = view.compare(QLatin1String(k.header), Qt::CaseInsensitive) == 0;
+        const bool isLine =
+            k.lineView && view.compare(QLatin1String(k.lineView), Qt::CaseInsensitive) == 0;
+        if (!isHeader && !isLine)
+            continue;
+        const Table* head = FindTable(Db::AccountSet, QLatin1String(k.table));
+        const Table* line =
+            isLine ? FindTable(Db::AccountSet, QLatin1String(k.lineTable)) : nullptr;
+        const QString code = codeCol.toLower();
+        // A code the line keeps itself is not the header's code the names
+        // were joined on.
+        const bool headerCode = !hasColumn(line, code) && hasColumn(head, code);
+        CodeNames out;
+        auto names = [&](const char* table, const char* key,
+                         std::vector<std::pair<QString, QString>> n) {
+            out.table = QLatin1String(table);
+            out.key = QLatin1String(key);
+            out.names = std::move(n);
+        };
+        if (code == QLatin1String("goodsnum") && isLine && k.goods) {
+            static const QRegularExpression col(QStringLiteral("g\\.(\\w+) AS (\\w+)"));
+            std::vector<std::pair<QString, QString>> n;
+            for (const auto& m : col.globalMatch(QString::fromLatin1(kGoodsCols)))
+                n.push_back({m.captured(2), m.captured(1)});
+            names("Z_Goods", "Goodsnum", n);
+        } else if (code == QLatin1String("cknum")) {
+            const bool lineCk = isLine && k.goods && hasColumn(line, code);
+            if (lineCk || ((k.joins & JCk) && headerCode))
+                names("Z_Ck", "cknum", {{QStringLiteral("Ckname"), QStringLiteral("ckname")}});
+        } else if (!headerCode) {
+            return {};
+        } else if (code == QLatin1String("khnum") && (k.joins & JKh)) {
+            names("Z_Kh", "khnum",
+                  {{QStringLiteral("Khname"), QStringLiteral("khname")},
+                   {QStringLiteral("khsortnum"), QStringLiteral("khsortnum")},
+                   {QStringLiteral("Khsortname"), QStringLiteral("khsortname")}});
+        } else if (code == QLatin1String("gysnum") && (k.joins & JGys)) {
+            names("Z_Gys", "gysnum",
+                  {{QStringLiteral("Gysname"), QStringLiteral("gysname")},
+                   {QStringLiteral("GysSortnum"), QStringLiteral("GysSortnum")},
+                   {QStringLiteral("GysSortname"), QStringLiteral("Gyssortname")}});
+        } else if (code == QLatin1String("banknum") && (k.joins & JBank)) {
+            names("Z_Bank", "Banknum", {{QStringLiteral("Bankname"), QStringLiteral("Bankname")}});
+        } else if (code == QLatin1String("ygnum")) {
+            names("Z_Yg", "ygnum", {{QStringLiteral("Ygname"), QStringLiteral("ygname")}});
+        } else if (code == QLatin1String("bmnum")) {
+            names("Z_Bm", "bmnum", {{QStringLiteral("Bmname"), QStringLiteral("bmname")}});
+        }
+        // A name the line or the header also keeps would stand twice in the
+        // view: it is not taken as the master's.
+        std::erase_if(out.names, [&](const std::pair<QString, QString>& n) {
+            return hasColumn(line, n.first) || hasColumn(head, n.first);
+        });
+        return out;
+    }
+    return {};
+}
 
 void AddReportViews(std::vector<View>& out)
 {

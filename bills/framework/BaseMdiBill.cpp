@@ -3,6 +3,8 @@
 // writes it.
 #include "BaseMdiBill.h"
 
+#include "ButtonKeys.h"
+
 #include "BaseModSel.h"
 #include "BillPickers.h"
 #include "BillPrint.h"
@@ -258,14 +260,8 @@ void TBasemdibillfrm::buildUi()
     main->addWidget(Panel3);
 
     // The toolbar's buttons take no focus; these keys reach them from the
-    // boxes and the lines, so a bill can be entered by keyboard alone. A
-    // hidden or disabled button ignores its key; only the active window's
-    // buttons take them.
-    auto key = [](QToolButton* b, const QKeySequence& k) {
-        b->setShortcut(k);
-        b->setToolTip(b->text() + QStringLiteral(" (") + k.toString(QKeySequence::NativeText) +
-                      QLatin1Char(')'));
-    };
+    // boxes and the lines, so a bill can be entered by keyboard alone.
+    const auto key = SetButtonKey;
     key(Badd, QKeySequence(Qt::CTRL | Qt::Key_N));
     key(Bedit, QKeySequence(Qt::Key_F2));
     key(Bsave, QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -1,5 +1,7 @@
 #include "ReportEngine.h"
 
+#include "ReportViewNames.h"
+
 #include <QRegularExpression>
 #include <map>
 
@@ -425,6 +427,102 @@ QueryParts FilterParts(const ReportDef& def, int grouping, const ConditionSet& c
     return p;
 }
 
+GroupSplit SplitGroupNames(const QString& groupCols, const QStringList& sources)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    GroupSplit out;
+    QStringList cols;
+    for (const QString& c : groupCols.split(QLatin1Char(','))) {
+        cols << c.trimmed();
+        if (!plain.match(cols.last()).hasMatch() || sources.isEmpty())
+            return out;
+    }
+    std::vector<bool> moved(size_t(cols.size()), false);
+    std::vector<QString> expr(size_t(cols.size()));
+    QStringList select;
+    int n = 0;
+    for (const QString& code : cols) {
+        // The names of this code, as every source gives them.
+        std::vector<std::pair<QString, QString>> names;
+        QString table, key;
+        for (const QString& src : sources) {
+            const Schema::CodeNames cn = Schema::ReportViewCodeNames(src, code);
+            if (cn.table.isEmpty() || (!table.isEmpty() && cn.table != table)) {
+                names.clear();
+                table.clear();
+                break;
+            }
+            if (table.isEmpty()) {
+                table = cn.table;
+                key = cn.key;
+                names = cn.names;
+            } else {
+                std::erase_if(names, [&](const std::pair<QString, QString>& a) {
+                    for (const auto& b : cn.names)
+                        if (a.first.compare(b.first, Qt::CaseInsensitive) == 0 &&
+                            a.second.compare(b.second, Qt::CaseInsensitive) == 0)
+                            return false;
+                    return true;
+                });
+            }
+        }
+        bool used = false;
+        const QString alias = QStringLiteral("n%1").arg(n);
+        for (int i = 0; i < cols.size(); ++i)
+            for (const auto& [viewCol, masterCol] : names)
+                if (!moved[size_t(i)] && cols[i].compare(viewCol, Qt::CaseInsensitive) == 0) {
+                    moved[size_t(i)] = true;
+                    used = true;
+                    expr[size_t(i)] = QStringLiteral("%1.%2 AS %3").arg(alias, masterCol, cols[i]);
+                    select << expr[size_t(i)];
+                }
+        if (used) {
+            out.nameJoins +=
+                QStringLiteral(" LEFT JOIN %1 %2 ON %2.%3 = t.%4").arg(table, alias, key, code);
+            ++n;
+        }
+    }
+    if (select.isEmpty())
+        return out;
+    QStringList inner, outer;
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!moved[size_t(i)]) {
+            inner << cols[i];
+            outer << QStringLiteral("t.") + cols[i];
+        } else {
+            outer << expr[size_t(i)];
+        }
+    }
+    out.outerCols = outer.join(QStringLiteral(", "));
+    out.any = true;
+    out.innerCols = inner.join(QStringLiteral(", "));
+    out.nameSelect = select.join(QStringLiteral(", "));
+    return out;
+}
+
+QString SourceWithoutNames(const QString& view, const QString& rest)
+{
+    QStringList leftOut;
+    const QString core = Schema::ReportViewCore(view, &leftOut);
+    if (core.isEmpty())
+        return view;
+    for (const QString& n : leftOut) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(n)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (word.match(rest).hasMatch())
+            return view;
+    }
+    return QLatin1Char('(') + core + QLatin1Char(')');
+}
+
+QString JoinGroupNames(const GroupSplit& split, const QString& inner)
+{
+    // Wrapped once more, so that the report's order names the columns of
+    // the rows alone, never a master's column of the same name.
+    return QStringLiteral("SELECT * FROM (SELECT %1, t.* FROM (%2) t%3) vm_named")
+        .arg(split.nameSelect, inner, split.nameJoins);
+}
+
 ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
                              Backend backend)
 {
@@ -447,28 +545,64 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
         from = QStringLiteral(" FROM (%1) %2").arg(src.sql, alias);
         binds = src.binds;
     }
-    QString body = from + QStringLiteral(" WHERE 1=1") + p.where;
+    const QString filtered = from + QStringLiteral(" WHERE 1=1") + p.where;
     binds += p.binds;
-    if (!g.groupBy.isEmpty())
-        body += QStringLiteral(" GROUP BY ") + g.groupBy;
+    QString having;
     if (!p.having.isEmpty()) {
-        body += QStringLiteral(" HAVING ") + p.having;
+        having = QStringLiteral(" HAVING ") + p.having;
         binds += p.havingBinds;
     }
+    auto groupedBy = [&](const QString& cols) {
+        return filtered + (cols.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + cols) +
+               having;
+    };
+    const QString body = groupedBy(g.groupBy);
     ReportQuery q;
     q.binds = binds;
-    const QString unordered = QStringLiteral("SELECT ") + select + body;
+    QString unordered = QStringLiteral("SELECT ") + select + body;
+    // The query read from its source's lines and headers alone when it
+    // names none of the names the source joins from masters.
+    const auto withoutNames = [&](const QString& query) {
+        const qsizetype at = query.indexOf(from);
+        if (def.sourceFn || at < 0)
+            return query;
+        const QString head = query.left(at), read = query.mid(at + from.size());
+        const QString src = SourceWithoutNames(def.source, head + QLatin1Char(' ') + read);
+        if (src == def.source)
+            return query;
+        return head +
+               QStringLiteral(" FROM %1 %2")
+                   .arg(src, def.alias.isEmpty() ? QStringLiteral("a") : def.alias) +
+               read;
+    };
+    // Grouped by codes and their names over a report view: grouped by the
+    // codes, the names joined after.
+    if (!g.groupBy.isEmpty() && !def.sourceFn && select.startsWith(g.groupBy)) {
+        static const QRegularExpression bare(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        const GroupSplit split = bare.match(def.source).hasMatch()
+                                     ? SplitGroupNames(g.groupBy, {def.source})
+                                     : GroupSplit{};
+        if (split.any) {
+            // Reading no name, the grouped rows come from the lines and their
+            // headers alone, without a lookup per line for each name.
+            QString inner = QStringLiteral("SELECT ") + split.innerCols +
+                            select.mid(g.groupBy.size()) + groupedBy(split.innerCols);
+            inner = withoutNames(inner);
+            unordered = JoinGroupNames(split, inner);
+        }
+    }
     QStringList order;
     if (!g.orderBy.isEmpty() && !(g.sourceOrdered && def.sourceFn))
         order << g.orderBy;
     if (!g.tieBreak.isEmpty() && !(g.sourceOrdered && def.sourceFn))
         order << g.tieBreak;
     q.sql = unordered;
-    q.unorderedSql = unordered;
+    // A list's count and totals need no names: read without them.
+    q.unorderedSql = g.groupBy.isEmpty() ? withoutNames(unordered) : unordered;
     if (!order.isEmpty())
         q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
-                     ? QStringLiteral("SELECT COUNT(*)") + body
+                     ? withoutNames(QStringLiteral("SELECT COUNT(*)") + body)
                      : QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(unordered);
     return q;
 }

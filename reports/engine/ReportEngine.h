@@ -54,6 +54,30 @@ void CheckConditions(const QSqlDatabase& db, const ReportDef& def, const Conditi
 QueryParts FilterParts(const ReportDef& def, int grouping, const ConditionSet& conds,
                        Backend backend);
 
+// A grouping by codes and their names, split: the rows are grouped by the
+// codes (and the columns that are no master's names) alone, and the names
+// are joined to the grouped rows from their masters, so the grouping sorts
+// a code rather than a code and all its texts. `groupCols` is a list of
+// plain column names; `sources` the report views the rows come from (the
+// names must be joined on the code in every one of them).
+struct GroupSplit
+{
+    bool any = false;   // false: nothing to split, group as written
+    QString innerCols;  // the columns the rows are grouped by
+    QString nameSelect; // the joined names, "n0.goodsname AS Goodsname, …"
+    QString nameJoins;  // " LEFT JOIN Z_Goods n0 ON n0.Goodsnum = t.Goodsnum…"
+    QString outerCols;  // every group column in its place: "t.Goodsnum, n0.goodsname AS …"
+};
+GroupSplit SplitGroupNames(const QString& groupCols, const QStringList& sources);
+// The grouped query `inner` (its first columns innerCols) with the names
+// joined: a query whose rows have the columns of the unsplit grouping.
+QString JoinGroupNames(const GroupSplit& split, const QString& inner);
+
+// What to read a report view from in a query whose other text is `rest`:
+// the view's lines and headers alone, "(SELECT …)", when `rest` names none
+// of the names the view joins from masters; else the view's name.
+QString SourceWithoutNames(const QString& view, const QString& rest);
+
 // The query of a listed report (not of a computed one).
 ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,
                              Backend backend);

@@ -436,22 +436,34 @@ void rankRows(const ComputedRun& r, DataSet& out)
     const RankKeys& k = kRank[std::clamp(r.grouping, 0, 3)];
     const QString keys = QLatin1String(k.keys);
     // One pass: the net rows; every line falls in one row, so the rows'
-    // sums are the net totals the shares are taken against.
+    // sums are the net totals the shares are taken against. Grouped by the
+    // codes, the names joined to the grouped rows.
+    const GroupSplit split = SplitGroupNames(
+        keys, {QStringLiteral("Q_GoodsOutList"), QStringLiteral("Q_GoodsOutbackList")});
+    const QString inner = split.any ? split.innerCols : keys;
     QString sql =
         QStringLiteral(
             "SELECT %1, SUM(xsquan) - SUM(backquan) AS xsQuan, SUM(xssum) - SUM(backsum) AS xssum,"
             " SUM(xscbsum) - SUM(backcbsum) AS cbsum,"
             " SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)) AS lrsum,"
             " SUM(xssum) AS delivered")
-            .arg(keys);
+            .arg(inner);
+    // Read without the names when the grouping and the conditions need none.
+    const QString rest = inner + QStringLiteral(" basicquan Unitsum cbsum ") + p.where;
     sql += QStringLiteral(
                " FROM (SELECT %1, basicquan AS xsquan, Unitsum AS xssum, COALESCE(cbsum, 0) AS"
-               " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM Q_GoodsOutList a"
+               " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM %3 a"
                " WHERE 1=1%2 UNION ALL SELECT %1, 0, 0, 0, basicquan, Unitsum, COALESCE(cbsum, 0)"
-               " FROM Q_GoodsOutbackList a WHERE 1=1%2) u GROUP BY %1")
-               .arg(keys, p.where);
+               " FROM %4 a WHERE 1=1%2) u GROUP BY %1")
+               .arg(inner, p.where, SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest),
+                    SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest));
     const QString first = keys.section(QLatin1Char(','), 0, 0).trimmed();
-    sql += QStringLiteral(" ORDER BY COALESCE(%1, '')").arg(first);
+    if (split.any)
+        sql = QStringLiteral("SELECT %1, t.xsQuan, t.xssum, t.cbsum, t.lrsum, t.delivered"
+                             " FROM (%2) t%3 ORDER BY COALESCE(t.%4, '')")
+                  .arg(split.outerCols, sql, split.nameJoins, first);
+    else
+        sql += QStringLiteral(" ORDER BY COALESCE(%1, '')").arg(first);
     // Read before the rows: the connection runs nothing else while they are.
     Engine::UnitLadders ladders(r.db);
     if (r.grouping == 0)

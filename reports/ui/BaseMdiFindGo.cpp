@@ -2,6 +2,7 @@
 
 #include "BaseModfindCond.h"
 #include "BillDispatch.h"
+#include "ButtonKeys.h"
 #include "Cost.h"
 #include "DataSet.h"
 #include "DbGrid.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <map>
@@ -135,6 +137,9 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridEh1->SetGridReadOnly(true);
+    // Nothing is typed into a report's cells: the arrows move between them
+    // and Tab goes on to the boxes and buttons around the grid.
+    DBGridEh1->setTabKeyNavigation(false);
     Adofind = new DataSet(this);
     DBGridEh1->SetDataSet(Adofind);
     DBGridEh1->SetSumListActive(def->footer);
@@ -169,14 +174,29 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
 
     connect(DBGridEh1, &DbGrid::ColWidthsChanged, this, [this] { IsColChanged = 1; });
     connect(DBGridEh1, &DbGrid::ColumnMoved, this, [this] { IsColChanged = 1; });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] {
+    const auto rowAction = [this] {
         RunAction([this] {
             if (m_def->detail)
                 BseeClick();
             else
                 BMxSeeClick();
         });
-    });
+    };
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, rowAction);
+    // The toolbar's buttons take no focus; these keys reach them from the
+    // grid, so a report is run, read, followed and closed by keyboard
+    // alone. Enter on a row does what a double click does.
+    const auto key = SetButtonKey;
+    key(Bfind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    key(Bref, QKeySequence(Qt::Key_F5));
+    key(Bprint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    key(Bout, QKeySequence(Qt::CTRL | Qt::Key_E));
+    key(Bclose, QKeySequence(Qt::Key_Escape));
+    for (const int k : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(QKeySequence(k), DBGridEh1);
+        enter->setContext(Qt::WidgetShortcut);
+        connect(enter, &QShortcut::activated, this, rowAction);
+    }
     OnClick(Bfind, this, [this] { BfindClick(); });
     OnClick(Bref, this, [this] { FormShow(); });
     OnClick(BMxSee, this, [this] { BMxSeeClick(); });
@@ -339,6 +359,13 @@ void TBaseMdifindGofrm::BMxSeeClick()
 {
     if (!Adofind->IsOpen() || Adofind->IsEmpty()) {
         ShowInfo(QStringLiteral("无明细数据可以查看！"));
+        return;
+    }
+    // A list whose rows are bills (the goods ledger) opens the row's bill.
+    if (m_def->GroupingAt(m_grouping).drill.kind == Drill::Bill) {
+        const BillRef b = DrillToBill(*m_def, m_grouping, *Adofind, DBGridEh1->CurrentRecord());
+        if (!b.code.isEmpty() && !b.billnum.isEmpty())
+            OpenBillByType(b.code, b.billnum, false);
         return;
     }
     const DrillTarget t =

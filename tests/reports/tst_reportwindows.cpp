@@ -1,6 +1,8 @@
 #include "BaseMdiFindGo.h"
 #include "BaseModfindCond.h"
 #include "BillCenter.h"
+#include "BillDispatch.h"
+#include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
@@ -21,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -49,6 +52,8 @@ private slots:
     void billCentreListWithConditionSet();
     void goodsLedgerFilterBar();
     void stockOnHandTreeAndQuickFind();
+    void stockOnHandRoadByKeys();
+    void billCentreRoadByKeys();
     void everyWindowAtBothSizes_data();
     void everyWindowAtBothSizes();
 
@@ -120,6 +125,7 @@ void TestReportWindows::cleanup()
     for (const char* key : kAllKeys)
         if (TBaseMdifindGofrm* w = ReportWindow(QLatin1String(key)))
             delete w;
+    Clerk::ResetDialogs();
     SetDialogRunner({});
     m_ui->clear();
 }
@@ -403,6 +409,155 @@ void TestReportWindows::stockOnHandTreeAndQuickFind()
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
     QCOMPARE(w->Adofind->RecordCount(), 3); // 0101 and 0102, the disabled goods left out
     QVERIFY(find->text().isEmpty());
+}
+
+namespace {
+
+// Bills opened through the dispatcher: (type, number), in order.
+std::vector<std::pair<QString, QString>>& openedBills()
+{
+    static std::vector<std::pair<QString, QString>> b;
+    return b;
+}
+
+void recordBillWindows()
+{
+    openedBills().clear();
+    for (const char* code : {"CGRK", "XSCK", "XSTH", "CKDB", "QTRK", "QTCK"}) {
+        const QString c = QLatin1String(code);
+        RegisterBillWindow(c, [c](const QString&, const QString& billnum, int) {
+            openedBills().push_back({c, billnum});
+        });
+    }
+}
+
+// Tab to a button and press it with the space bar.
+bool pressByKeys(QWidget* button)
+{
+    if (!Clerk::TabTo(button))
+        return false;
+    Clerk::Key(Qt::Key_Space);
+    return true;
+}
+
+// The grid's current record after moving to `row` with the arrow keys from
+// the top.
+int arrowTo(DbGrid* grid, int row)
+{
+    Clerk::Key(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < row; ++i)
+        Clerk::Key(Qt::Key_Down);
+    return grid->CurrentRecord();
+}
+
+// Types a date over a date box reached by Tab: year, month and day digits.
+bool typeDate(QDateEdit* box, const QDate& d)
+{
+    if (!Clerk::TabTo(box))
+        return false;
+    Clerk::Type(d.toString(QStringLiteral("yyyyMMdd")));
+    if (box->date() != d)
+        qWarning("date box %s shows %s", qPrintable(box->objectName()), qPrintable(box->text()));
+    return box->date() == d;
+}
+
+} // namespace
+
+void TestReportWindows::stockOnHandRoadByKeys()
+{
+    recordBillWindows();
+    // 即时库存查询 from the menu: the goods typed by name, 查询.
+    bool ran = false;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        auto* goods = d.findChild<QLineEdit*>(QStringLiteral("goods"));
+        QVERIFY(Clerk::TabTo(goods));
+        Clerk::Type(QStringLiteral("螺丝"));
+        QVERIFY(pressByKeys(d.findChild<QPushButton*>(QStringLiteral("GoFind"))));
+        ran = true;
+    });
+    QCOMPARE(ShowReportCond(QStringLiteral("ck_jsstock"), QStringLiteral("MainFrm")), 1);
+    QVERIFY(ran);
+    TBaseMdifindGofrm* w = ReportWindow(QStringLiteral("ck_jsstock"));
+    QVERIFY(w && Clerk::Show(w));
+    // 螺丝 in both warehouses (two moved by the transfer).
+    QCOMPARE(w->Adofind->RecordCount(), 2);
+    QVERIFY(Clerk::TabTo(w->DBGridEh1));
+    QCOMPARE(arrowTo(w->DBGridEh1, 1), 1);
+    Clerk::Key(Qt::Key_Up);
+    QCOMPARE(w->DBGridEh1->CurrentRecord(), 0);
+    QCOMPARE(w->Adofind->Value(0, QStringLiteral("Cknum")).toString(), QStringLiteral("CK00001"));
+
+    // Enter on the row: the goods ledger of 螺丝 in the first warehouse.
+    Clerk::Enter();
+    auto* ledger = static_cast<TBaseFilterBarfrm*>(ReportWindow(QStringLiteral("ck_goodsiomx")));
+    QVERIFY(ledger && Clerk::Show(ledger));
+    QCOMPARE(ledger->findChild<QLineEdit*>(QStringLiteral("goods"))->text(),
+             QStringLiteral("螺丝"));
+    QCOMPARE(ledger->findChild<QLineEdit*>(QStringLiteral("ck"))->text(), QStringLiteral("一号库"));
+    // January 2024 typed into the bar, 查询.
+    QVERIFY(typeDate(ledger->sDate, QDate(2024, 1, 1)));
+    QVERIFY(typeDate(ledger->eDate, QDate(2024, 1, 31)));
+    QVERIFY(pressByKeys(ledger->btfind));
+    // Opening, the receipt, the sale, the transfer out, the return, closing.
+    QCOMPARE(ledger->Adofind->RecordCount(), 6);
+    QVERIFY(Clerk::TabTo(ledger->DBGridEh1));
+    QCOMPARE(arrowTo(ledger->DBGridEh1, 2), 2);
+    QCOMPARE(ledger->Adofind->Value(2, QStringLiteral("Billnum")).toString(), m_bills["out1"]);
+
+    // Enter opens the sale.
+    Clerk::Enter();
+    QCOMPARE(openedBills().size(), size_t(1));
+    QCOMPARE(openedBills().front().first, QStringLiteral("XSCK"));
+    QCOMPARE(openedBills().front().second, m_bills["out1"]);
+    // The opening row is no bill: nothing opens.
+    QVERIFY(Clerk::TabTo(ledger->DBGridEh1));
+    QCOMPARE(arrowTo(ledger->DBGridEh1, 0), 0);
+    Clerk::Enter();
+    QCOMPARE(openedBills().size(), size_t(1));
+
+    // Esc closes each window.
+    QPointer<QWidget> l(ledger), s(w);
+    Clerk::Key(Qt::Key_Escape);
+    QTRY_VERIFY(!l || !l->isVisible());
+    QVERIFY(Clerk::Show(w));
+    Clerk::Key(Qt::Key_Escape);
+    QTRY_VERIFY(!s || !s->isVisible());
+    QVERIFY(Clerk::UnexpectedDialogs().isEmpty());
+}
+
+void TestReportWindows::billCentreRoadByKeys()
+{
+    recordBillWindows();
+    // 单据查询中心 from the menu: January, 销售单, 查询.
+    bool ran = false;
+    Clerk::OnNextDialog([&](QDialog& d) {
+        QVERIFY(typeDate(d.findChild<QDateEdit*>(QStringLiteral("sdate")), QDate(2024, 1, 1)));
+        QVERIFY(typeDate(d.findChild<QDateEdit*>(QStringLiteral("edate")), QDate(2024, 1, 31)));
+        auto* types = d.findChild<QComboBox*>(QStringLiteral("billtype"));
+        QVERIFY(Clerk::TabTo(types));
+        Clerk::Key(Qt::Key_Home);
+        Clerk::Key(Qt::Key_Down);
+        Clerk::Key(Qt::Key_Down);
+        QCOMPARE(types->currentText(), QStringLiteral("销售单"));
+        QVERIFY(pressByKeys(d.findChild<QPushButton*>(QStringLiteral("GoFind"))));
+        ran = true;
+    });
+    QCOMPARE(ShowBillCenterCond(QStringLiteral("MainFrm")), 1);
+    QVERIFY(ran);
+    TBaseMdifindGofrm* w = ReportWindow(QStringLiteral("bill_alllist"));
+    QVERIFY(w && Clerk::Show(w));
+    // The two January sales, by date.
+    QCOMPARE(w->Adofind->RecordCount(), 2);
+    QVERIFY(Clerk::TabTo(w->DBGridEh1));
+    QCOMPARE(arrowTo(w->DBGridEh1, 1), 1);
+    QCOMPARE(w->Adofind->Value(1, QStringLiteral("Billnum")).toString(), m_bills["out2"]);
+    Clerk::Enter();
+    QCOMPARE(openedBills().size(), size_t(1));
+    QCOMPARE(openedBills().front(), std::make_pair(QStringLiteral("XSCK"), m_bills["out2"]));
+    QPointer<QWidget> s(w);
+    Clerk::Key(Qt::Key_Escape);
+    QTRY_VERIFY(!s || !s->isVisible());
+    QVERIFY(Clerk::UnexpectedDialogs().isEmpty());
 }
 
 void TestReportWindows::everyWindowAtBothSizes_data()

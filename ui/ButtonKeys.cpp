@@ -1,0 +1,10 @@
+#include "ButtonKeys.h"
+
+#include <QToolButton>
+
+void SetButtonKey(QToolButton* button, const QKeySequence& key)
+{
+    button->setShortcut(key);
+    button->setToolTip(button->text() + QStringLiteral(" (") +
+                       key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+}
