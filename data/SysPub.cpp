@@ -112,12 +112,21 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
     // then takes time in the square of its rows.
     const QString from = Dialect::Of(db) == Backend::SQLite ? QStringLiteral("%1 NOT INDEXED")
                                                             : QStringLiteral("%1");
-    // Reads on the connection's kept statements: an import asks once a row.
-    const QVariantList last = KeptFirst(db,
-                                        QStringLiteral("SELECT Autoid, %1 FROM %2 WHERE %1 LIKE ? "
-                                                       "ORDER BY Autoid DESC LIMIT 1")
-                                            .arg(column, from.arg(table)),
-                                        {prefix + QLatin1Char('%')});
+    // SQLite reads on the connection's kept statement (an import asks once a
+    // row). The server plans this read for its pattern each time: a plan
+    // kept for any pattern reads the whole table.
+    const QString lastSql = QStringLiteral("SELECT Autoid, %1 FROM %2 WHERE %1 LIKE ? "
+                                           "ORDER BY Autoid DESC LIMIT 1")
+                                .arg(column, from.arg(table));
+    const Binds pattern{prefix + QLatin1Char('%')};
+    QVariantList last;
+    if (Dialect::Of(db) == Backend::SQLite) {
+        last = KeptFirst(db, lastSql, pattern);
+    } else {
+        QSqlQuery q = RunQuery(db, lastSql, pattern);
+        if (q.next())
+            last = {q.value(0), q.value(1)};
+    }
     QString proposal;
     bool numeric = true;
     if (last.isEmpty() || last.value(1).toString().trimmed().isEmpty()) {
