@@ -36,6 +36,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdint>
 
 namespace {
 constexpr int kLookupBoxes = 6;
@@ -454,7 +455,7 @@ void TBasemdibillfrm::linesEditable(bool on)
 
 void TBasemdibillfrm::showEmptyLine()
 {
-    if (LineGrid && BillMode != 3)
+    if (LineGrid && BillMode != BillMode::Browse)
         LineGrid->ShowEmptyLine();
 }
 
@@ -472,20 +473,94 @@ void TBasemdibillfrm::DellistClick()
 
 // ---------------------------------------------------------------- states
 
-void TBasemdibillfrm::setButtons(bool add, bool edit, bool del, bool cancel, bool approve,
-                                 bool unapprove, bool saveVisible)
+namespace {
+
+// How a state leaves a control: as it was, or switched off or on.
+enum class Set : std::uint8_t { Keep, Off, On };
+
+// One row of the state table: what a state method does to the toolbar, the
+// boxes, the lines and the flags. "editing" puts Bsave in Bedit's place;
+// bsh and Bfsh share a place the same way, Bfsh shown while unapproving is
+// possible. The sub-type box is touched only while it is shown; On enables
+// it at its first item.
+struct StateRow
 {
-    Badd->setEnabled(add);
-    Bsave->setVisible(saveVisible);
-    Bsave->setEnabled(saveVisible);
-    Bedit->setVisible(!saveVisible);
-    Bedit->setEnabled(edit);
-    Bdel->setEnabled(del);
-    Bqx->setEnabled(cancel);
-    bsh->setVisible(!unapprove);
-    bsh->setEnabled(approve);
-    Bfsh->setVisible(unapprove);
-    Bfsh->setEnabled(unapprove);
+    BillMode mode;
+    const char16_t* label;
+    bool editing;
+    bool add, edit, del, cancel, approve, unapprove;
+    Set print, refPrice;
+    bool boxes, lines;
+    Set subtype;
+    Set approvedStamp, otherStamps;
+    Set isSh;
+};
+
+constexpr BillMode kAdd = BillMode::Add, kEdit = BillMode::Edit, kBrowse = BillMode::Browse;
+constexpr Set Kp = Set::Keep, Of = Set::Off, On = Set::On;
+
+// clang-format off
+// Rows in the order of TBasemdibillfrm::BillState.
+constexpr StateRow kStates[] = {
+    // mode      label     editing  add     edit    del     cancel  approve  unapp   print  ref  boxes   lines   subtype  shimg  others  isSh
+    {kAdd,     u"[新增]",  true,    false,  false,  false,  true,   true,    false,  Of,    Kp,  true,   true,   On,      Of,    Of,     Of}, // Add
+    {kEdit,    u"[编辑]",  true,    false,  false,  false,  true,   true,    false,  Of,    Kp,  true,   true,   Of,      Kp,    Kp,     Kp}, // Edit
+    {kBrowse,  u"[浏览]",  false,   true,   true,   true,   false,  true,    false,  On,    Kp,  false,  false,  Of,      Kp,    Kp,     Of}, // Saved
+    {kBrowse,  u"[浏览]",  false,   true,   false,  false,  false,  false,   true,   Kp,    Kp,  false,  false,  Of,      On,    Kp,     On}, // Approved
+    {kBrowse,  u"[浏览]",  false,   true,   true,   true,   false,  true,    false,  Kp,    Kp,  false,  false,  Of,      Of,    Kp,     Of}, // Unapproved
+    {kBrowse,  u"[浏览]",  false,   true,   false,  false,  false,  false,   false,  On,    Of,  false,  false,  Kp,      Kp,    Kp,     Kp}, // Seen
+    {kBrowse,  u"[浏览]",  false,   true,   false,  false,  false,  false,   false,  On,    Kp,  false,  false,  On,      Of,    Of,     Of}, // Cleared
+    {kBrowse,  u"[浏览]",  false,   true,   true,   true,   false,  true,    false,  On,    Kp,  false,  false,  Kp,      Kp,    Kp,     Of}, // EditCancelled
+};
+// clang-format on
+
+void enableAs(QWidget* w, Set s)
+{
+    if (s != Set::Keep)
+        w->setEnabled(s == Set::On);
+}
+
+void showAs(QWidget* w, Set s)
+{
+    if (s != Set::Keep)
+        w->setVisible(s == Set::On);
+}
+
+} // namespace
+
+void TBasemdibillfrm::applyState(BillState state)
+{
+    const StateRow& row = kStates[int(state)];
+    Badd->setEnabled(row.add);
+    Bsave->setVisible(row.editing);
+    Bsave->setEnabled(row.editing);
+    Bedit->setVisible(!row.editing);
+    Bedit->setEnabled(row.edit);
+    Bdel->setEnabled(row.del);
+    Bqx->setEnabled(row.cancel);
+    bsh->setVisible(!row.unapprove);
+    bsh->setEnabled(row.approve);
+    Bfsh->setVisible(row.unapprove);
+    Bfsh->setEnabled(row.unapprove);
+    enableAs(Bprint, row.print);
+    enableAs(btre, row.refPrice);
+    setPanelsEnabled(row.boxes);
+    linesEditable(row.lines);
+    if (row.subtype != Set::Keep && billtype->isVisible()) {
+        billtype->setEnabled(row.subtype == Set::On);
+        if (row.subtype == Set::On) {
+            QSignalBlocker block(billtype);
+            billtype->setCurrentIndex(0);
+        }
+    }
+    showAs(shimg, row.approvedStamp);
+    showAs(jzimg, row.otherStamps);
+    showAs(zzimg, row.otherStamps);
+    ztlab->setText(QString::fromUtf16(row.label));
+    BillMode = row.mode;
+    IsModified = 0;
+    if (row.isSh != Set::Keep)
+        BillIsSh = row.isSh == Set::On ? 1 : 0;
 }
 
 void TBasemdibillfrm::setPanelsEnabled(bool on)
@@ -514,22 +589,7 @@ void TBasemdibillfrm::clearEdits()
 
 void TBasemdibillfrm::SetAddState()
 {
-    setButtons(false, false, false, true, true, false, true);
-    Bprint->setEnabled(false);
-    setPanelsEnabled(true);
-    linesEditable(true);
-    if (billtype->isVisible()) {
-        billtype->setEnabled(true);
-        QSignalBlocker block(billtype);
-        billtype->setCurrentIndex(0);
-    }
-    shimg->hide();
-    jzimg->hide();
-    zzimg->hide();
-    ztlab->setText(QStringLiteral("[新增]"));
-    BillMode = 1;
-    IsModified = 0;
-    BillIsSh = 0;
+    applyState(BillState::Add);
     BillIsSetAcc = 0;
     czy->setText(Operator());
     Entmen->clear();
@@ -555,93 +615,39 @@ void TBasemdibillfrm::SetAddState()
 
 void TBasemdibillfrm::SetEditState()
 {
-    setButtons(false, false, false, true, true, false, true);
-    Bprint->setEnabled(false);
-    setPanelsEnabled(true);
-    linesEditable(true);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    ztlab->setText(QStringLiteral("[编辑]"));
-    BillMode = 2;
-    IsModified = 0;
+    applyState(BillState::Edit);
 }
 
 void TBasemdibillfrm::SetSaveState(bool wasAdd, bool followWithNew)
 {
     Q_UNUSED(wasAdd); // the engine wrote the log row with the save
-    setButtons(true, true, true, false, true, false, false);
-    Bprint->setEnabled(true);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
+    applyState(BillState::Saved);
     if (followWithNew && DmFrm->ADOSysCF.Bool(WsOpt::IsSaveflashAdd))
         Badd->click();
 }
 
 void TBasemdibillfrm::SetShState(bool approvedHere)
 {
-    setButtons(true, false, false, false, false, true, false);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    shimg->show();
+    applyState(BillState::Approved);
     if (approvedHere)
         Entmen->setText(Operator());
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 1;
 }
 
 void TBasemdibillfrm::SetFshState(bool unapprovedHere)
 {
     Q_UNUSED(unapprovedHere);
-    setButtons(true, true, true, false, true, false, false);
-    Bfsh->setEnabled(false);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    shimg->hide();
+    applyState(BillState::Unapproved);
     Entmen->clear();
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
 }
 
 void TBasemdibillfrm::SetSeeState()
 {
-    setButtons(true, false, false, false, false, false, false);
-    Bprint->setEnabled(true);
-    btre->setEnabled(false);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
+    applyState(BillState::Seen);
 }
 
 void TBasemdibillfrm::ClearBill()
 {
-    setButtons(true, false, false, false, false, false, false);
-    Bprint->setEnabled(true);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible()) {
-        billtype->setEnabled(true);
-        QSignalBlocker block(billtype);
-        billtype->setCurrentIndex(0);
-    }
-    shimg->hide();
-    jzimg->hide();
-    zzimg->hide();
+    applyState(BillState::Cleared);
     clearEdits();
     ClearLines();
     CurBillnum.clear();
@@ -651,15 +657,11 @@ void TBasemdibillfrm::ClearBill()
         QSignalBlocker block(cb1);
         cb1->setCurrentIndex(0);
     }
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
 }
 
 void TBasemdibillfrm::CancelEdit()
 {
-    if (BillMode == 1) {
+    if (BillMode == BillMode::Add) {
         ClearBill();
         return;
     }
@@ -667,14 +669,7 @@ void TBasemdibillfrm::CancelEdit()
     // line kept to type into.
     if (LineGrid)
         LineGrid->DropEmptyLastLine();
-    setButtons(true, true, true, false, true, false, false);
-    Bprint->setEnabled(true);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
+    applyState(BillState::EditCancelled);
 }
 
 void TBasemdibillfrm::AskSaveChanges()
@@ -697,7 +692,7 @@ void TBasemdibillfrm::AskSaveChanges()
 
 void TBasemdibillfrm::ReleaseChanges()
 {
-    if (IsModified != 1 || (BillMode != 1 && BillMode != 2))
+    if (IsModified != 1 || (BillMode != BillMode::Add && BillMode != BillMode::Edit))
         return;
     const int answer = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
                                   QStringLiteral("数据已修改，是否保存数据？"));
@@ -792,7 +787,7 @@ void TBasemdibillfrm::OpenBill(const QString& billnum, int openMode)
 
 void TBasemdibillfrm::closeEvent(QCloseEvent* e)
 {
-    if (!m_closing && IsModified == 1 && BillMode != 3) {
+    if (!m_closing && IsModified == 1 && BillMode != BillMode::Browse) {
         if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
                        QStringLiteral("   单据未保存，是否退出?")) != 1) {
             e->ignore();
@@ -891,9 +886,9 @@ Engine::Actor TBasemdibillfrm::actor() const
 
 bool TBasemdibillfrm::saveBill(bool forApproval)
 {
-    if (BillMode == 2)
+    if (BillMode == BillMode::Edit)
         CheckRight(m_spec.code, Right::IsEdit);
-    else if (BillMode == 1)
+    else if (BillMode == BillMode::Add)
         CheckRight(m_spec.code, Right::Isadd);
     FlushLines();
     // A name typed but not yet confirmed is looked up first.
@@ -931,9 +926,9 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
     try {
         CheckBeforeSave();
         Engine::Bill bill = GatherBill();
-        bill.billnum = BillMode == 2 ? CurBillnum : QString();
-        bill.stamp = BillMode == 2 ? LoadedStamp : QString();
-        const bool wasAdd = BillMode == 1;
+        bill.billnum = BillMode == BillMode::Edit ? CurBillnum : QString();
+        bill.stamp = BillMode == BillMode::Edit ? LoadedStamp : QString();
+        const bool wasAdd = BillMode == BillMode::Add;
         // Saving for an approval only saves; the approval follows on its own.
         const Engine::Outcome o = forApproval ? Engine::SaveBill(DmFrm->ADOConnMain, bill, actor())
                                               : Engine::PostBill(DmFrm->ADOConnMain, bill, actor());
@@ -963,7 +958,7 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
         } else
             SetSaveState(wasAdd, !forApproval);
     } catch (...) {
-        if (dropped && BillMode != 3)
+        if (dropped && BillMode != BillMode::Browse)
             LineGrid->KeepEmptyLine();
         throw;
     }
@@ -1011,7 +1006,7 @@ void TBasemdibillfrm::BdelClick()
 void TBasemdibillfrm::bshClick()
 {
     CheckRight(m_spec.code, Right::Issh);
-    if (BillMode == 2 || BillMode == 3) {
+    if (BillMode == BillMode::Edit || BillMode == BillMode::Browse) {
         if (CurBillnum.trimmed().isEmpty())
             throw SilentAbort();
         const int sh = BillOps::ReadIsSh(DmFrm->ADOConnMain, HeadTable(), CurBillnum);
@@ -1027,7 +1022,7 @@ void TBasemdibillfrm::bshClick()
         }
     }
     // A month another client closed since the bill was shown counts too.
-    if (BillMode == 3) {
+    if (BillMode == BillMode::Browse) {
         const BillOps::AcctPeriod p = BillOps::ReadPeriod(DmFrm->ADOConnMain);
         if (p.nowDate.isValid() && BillDate->date() < p.nowDate)
             Refuse(QStringLiteral("当前业务期间：") +
@@ -1037,12 +1032,13 @@ void TBasemdibillfrm::bshClick()
                    QStringLiteral(" 早于当前业务期间，无法审核！"));
     }
     if (!DmFrm->ADOSys.Bool(Opt::IsEntmenisOne) && czy->text().trimmed() == Operator()) {
-        Refuse(BillMode == 3 ? QStringLiteral("无法审核：制单人和审核人不能为同一人！")
-                             : QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
+        Refuse(BillMode == BillMode::Browse
+                   ? QStringLiteral("无法审核：制单人和审核人不能为同一人！")
+                   : QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
     }
     // In add or edit mode the bill is saved first; the approval works on
     // the number just saved and no new bill follows.
-    if (BillMode == 1 || BillMode == 2) {
+    if (BillMode == BillMode::Add || BillMode == BillMode::Edit) {
         saveBill(true);
         if (BillIsSh)
             return;
@@ -1107,7 +1103,7 @@ void TBasemdibillfrm::BfshClick()
 
 void TBasemdibillfrm::leaveEditing()
 {
-    if (BillMode == 1 || BillMode == 2) {
+    if (BillMode == BillMode::Add || BillMode == BillMode::Edit) {
         if (IsModified == 1)
             AskSaveChanges();
         else
@@ -1118,14 +1114,14 @@ void TBasemdibillfrm::leaveEditing()
 void TBasemdibillfrm::stepBill(int direction)
 {
     CheckRight(m_spec.code, Right::Isfind);
-    const int mode = BillMode;
+    const ::BillMode mode = BillMode;
     const QString current = CurBillnum;
     leaveEditing();
     // The own-bills rule binds operators, not administrators.
     const bool own = DmFrm->ADOSys.Bool(Opt::isczySeeOwnBill) && PubState.UserMod == 1;
     const BillOps::Step s =
         BillOps::StepBill(DmFrm->ADOConnMain, HeadTable(), StepCondition(), StepConditionValue(),
-                          own ? Operator() : QString(), current, mode == 1, direction);
+                          own ? Operator() : QString(), current, mode == BillMode::Add, direction);
     if (!s.refusal.isEmpty())
         Refuse(s.refusal);
     OpenBill(s.billnum, 1);

@@ -75,6 +75,11 @@ template <class T> T* ShowBillWindow(QPointer<T>& instance, const QString& billn
     return ShowBillWindow(instance, billnum, openMode, [] { return new T; });
 }
 
+// What a bill window is doing: entering a new bill, changing the shown one,
+// or only showing it. The mode label shows it as "[新增]", "[编辑]" or
+// "[浏览]".
+enum class BillMode { Add = 1, Edit = 2, Browse = 3 };
+
 // The base of every bill window: toolbar, header, footer, the states and
 // the buttons' base handlers. Each handler checks the right and the
 // account set, then calls the hooks the heir gives; everything that writes
@@ -151,7 +156,7 @@ public:
     BillLineGrid* LineGrid = nullptr;
 
     // ---- state
-    int BillMode = 3; // 1 add, 2 edit, 3 browse
+    ::BillMode BillMode = ::BillMode::Browse;
     int IsModified = 0;
     int BillIsSh = 0;
     int BillIsSetAcc = 0;
@@ -309,8 +314,10 @@ private:
     void buildUi();
     void linesEditable(bool on);
     void leaveEditing();
-    void setButtons(bool add, bool edit, bool del, bool cancel, bool approve, bool unapprove,
-                    bool saveVisible);
+    // The states a state method puts the window in; what each enables,
+    // shows and sets is one row of the state table (BaseMdiBill.cpp).
+    enum class BillState { Add, Edit, Saved, Approved, Unapproved, Seen, Cleared, EditCancelled };
+    void applyState(BillState state);
     void setPanelsEnabled(bool on);
     void stepBill(int direction);
     void pickPartner(bool supplier);

@@ -419,7 +419,7 @@ void TBasemdibillywfrm::SubtypeChanged()
 {
     applySubtype(!m_gspec.subtypeKeepsLines);
     // A new bill of the stock-moving sub-type takes the default warehouse.
-    if (BillMode == 1)
+    if (BillMode == BillMode::Add)
         NewBillDefaults();
 }
 
@@ -694,7 +694,7 @@ void TBasemdibillywfrm::OpenFromSource(const QString& billnum)
     if (order.isEmpty() || !billnum.startsWith(order) ||
         (order != QLatin1String("CGDD") && order != QLatin1String("XSDD")))
         return;
-    if (BillMode != 1)
+    if (BillMode != BillMode::Add)
         BaddClick();
     // A new bill of the first sub-type, its columns in place before the
     // lines come.
@@ -898,7 +898,7 @@ void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
     const QString field = fieldName.toLower();
     m_curField = field;
     CheckRight(m_gspec.window.code, Right::IsEdit);
-    if (BillMode == 3 || DBGridEh1->GridReadOnly())
+    if (BillMode == BillMode::Browse || DBGridEh1->GridReadOnly())
         return;
     const int row = CurRow();
     const bool goods =
@@ -992,7 +992,7 @@ void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
 void TBasemdibillywfrm::btreClick()
 {
     const int row = CurRow();
-    if (BillMode == 3 || row < 0 || row >= ADOList->RecordCount())
+    if (BillMode == BillMode::Browse || row < 0 || row >= ADOList->RecordCount())
         return;
     const QString g = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
     // Bills with a price direction look prices up, unless their price is
@@ -1084,7 +1084,7 @@ void TBasemdibillywfrm::btPayClick()
 void TBasemdibillywfrm::btSelddClick()
 {
     CheckRight(m_gspec.window.code, Right::IsEdit);
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         Refuse(QStringLiteral("请在新增或编辑状态选择！"));
     if (m_gspec.partners == PartnerBoxes::Both && partnerCode().isEmpty())
         Refuse(QStringLiteral("必须选择一个供应商或客户！"));
@@ -1111,7 +1111,7 @@ void TBasemdibillywfrm::btSelddClick()
 
 void TBasemdibillywfrm::AllRebateExit()
 {
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         return;
     FlushLines();
     refreshCalcContext();

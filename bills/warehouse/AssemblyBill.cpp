@@ -99,7 +99,7 @@ void TBill_CkZZCXFrm::DBGridMainEditButtonClick(const QString& fieldName)
     const QString field = fieldName.toLower();
     m_mainField = field;
     CheckRight(Spec().code, Right::IsEdit);
-    if (BillMode == 3 || DBGridEh2->GridReadOnly())
+    if (BillMode == BillMode::Browse || DBGridEh2->GridReadOnly())
         return;
     Calc2->SetDb(DmFrm->ADOConnMain);
     int row = ADOList2->RecordCount() > 0 ? 0 : -1;

@@ -216,7 +216,7 @@ void TestTradeBills::receiptMainRoad()
 {
     TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
     QVERIFY(f);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(f->ztlab->text(), QStringLiteral("[新增]"));
     QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
     QCOMPARE(f->billtype->currentText(), QStringLiteral("采购入库"));
@@ -274,7 +274,7 @@ void TestTradeBills::receiptMainRoad()
     const QString n = f->CurBillnum;
     QVERIFY(n.startsWith(QStringLiteral("CGRK")));
     QCOMPARE(f->Billnum->text(), n);
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(f->Bedit->isVisibleTo(f) && f->Bedit->isEnabled());
     QVERIFY(f->Bdel->isEnabled() && f->bsh->isEnabled());
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {n}), 2.0);
@@ -317,7 +317,7 @@ void TestTradeBills::receiptMainRoad()
 
     // Edit and save again, then delete.
     QVERIFY2(act([&] { f->BeditClick(); }), qPrintable(ui->lastInfo()));
-    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->BillMode, BillMode::Edit);
     typeInto(f, 0, "Quantity", 5);
     QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT TotSum FROM B_GoodsIn WHERE Billnum = ?", {n}), 90.0);
@@ -574,7 +574,7 @@ void TestTradeBills::receiptsFromAnOrderRaiseItsCounters()
         // The open window takes the next receipt as a new bill.
         TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
         QVERIFY(f);
-        if (f->BillMode != 1)
+        if (f->BillMode != BillMode::Add)
             QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
         f->BillDate->setDate(QDate(2024, 1, 5));
         f->Gysname->setText(QStringLiteral("甲供应商"));
@@ -632,7 +632,7 @@ void TestTradeBills::previousAndNext()
     // From a new bill both buttons show the newest.
     QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
     QCOMPARE(f->CurBillnum, b);
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
     QCOMPARE(f->CurBillnum, a);
     QVERIFY(!act([&] { f->BtupClick(); }));
@@ -724,7 +724,7 @@ void TestTradeBills::stateRefusals()
         f = newReceipt(1, 1);
         f->BillDate->setDate(QDate(2024, 1, 15));
         QVERIFY(!act([&] { f->BsaveClick(); }));
-        QCOMPARE(f->BillMode, 1);
+        QCOMPARE(f->BillMode, BillMode::Add);
     }
     QCOMPARE(ui->lastInfo(), message);
 }
@@ -736,7 +736,7 @@ void TestTradeBills::makerApprovingOwnBill()
     TBill_GoodsInFrm* f = newReceipt(1, 1);
     QVERIFY(!act([&] { f->bshClick(); }));
     QCOMPARE(ui->lastInfo(), QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
     QVERIFY(!act([&] { f->bshClick(); }));
     QCOMPARE(ui->lastInfo(), QStringLiteral("无法审核：制单人和审核人不能为同一人！"));
@@ -763,7 +763,7 @@ void TestTradeBills::approveFromAddModeApprovesThatBill()
     QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
     f = newReceipt(1, 1);
     QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
 }
 
@@ -847,7 +847,7 @@ void TestTradeBills::openingAnotherBillAsksFirst()
         QCOMPARE(f->CurBillnum, n);
         QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 2.0);
     } else {
-        QCOMPARE(f->BillMode, 1);
+        QCOMPARE(f->BillMode, BillMode::Add);
         QCOMPARE(f->IsModified, 1);
         QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 3.0);
     }
@@ -959,11 +959,11 @@ void TestTradeBills::newBillOffersALineToTypeInto()
     QVERIFY(
         Clerk::ChooseFromContextMenu(g, 0, QStringLiteral("Goodsnum"), QStringLiteral("新增明细")));
     Clerk::Click(f->Bqx);
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(Clerk::ContextMenuItems(g, 0, QStringLiteral("Goodsnum")).isEmpty());
     // A new bill again has its line.
     Clerk::Click(f->Badd);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(f->ADOList->RecordCount(), 1);
     QVERIFY(atCell(g, 0, "Goodsnum"));
 }
@@ -1132,12 +1132,12 @@ void TestTradeBills::emptyLastLineIsNotSaved()
     Clerk::Key(Qt::Key_Insert);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     Clerk::Click(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {f->CurBillnum}), 1.0);
     QCOMPARE(f->ADOList->RecordCount(), 1);
     // Editing it shows the empty line again.
     Clerk::Click(f->Bedit);
-    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->BillMode, BillMode::Edit);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QVERIFY(atCell(g, 1, "Goodsnum"));
     // A refused save keeps the line to type into.
@@ -1145,7 +1145,7 @@ void TestTradeBills::emptyLastLineIsNotSaved()
     Clerk::Type(QStringLiteral("0"));
     Clerk::Enter();
     Clerk::Click(f->Bsave);
-    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->BillMode, BillMode::Edit);
     QVERIFY(ui->lastInfo().contains(QStringLiteral("数量必须大于")));
     QCOMPARE(f->ADOList->RecordCount(), 2);
 }
@@ -1187,7 +1187,7 @@ void TestTradeBills::receiptByKeyboardAlone()
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QCOMPARE(g->FooterValue(g->ColumnByField(QStringLiteral("Unitsum"))).toDouble(), 54.0);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("CGRK")), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {n}), 2.0);
@@ -1239,7 +1239,7 @@ void TestTradeBills::deliveryByKeyboardAlone()
     Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOutList WHERE Billnum = ?", {n}), 2.0);
@@ -1330,7 +1330,7 @@ void TestTradeBills::declinedSaveKeepsTheWindowInFront()
     Clerk::Click(f->Bqx);
     QCOMPARE(ui->texts(QStringLiteral("msgdlg")),
              QStringList{QStringLiteral("数据已修改，是否保存数据？")});
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(f->Gysname->text().isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(area.activeSubWindow(), sub);
