@@ -2,6 +2,7 @@
 
 #include "CategoryForms.h"
 #include "GysForms.h"
+#include "MasterLookup.h"
 #include "Oth_PhotoSee.h"
 #include "PlaceForms.h"
 #include "WordForms.h"
@@ -718,42 +719,26 @@ void TZ_goodsaddfrm::updateMoveButtons()
 
 void TZ_goodsaddfrm::resolveSupplier()
 {
-    const QString t = MrGys->text().trimmed();
-    if (t.isEmpty()) {
-        m_gysnum.clear();
-        return;
-    }
-    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                           QStringLiteral("SELECT gysnum, gysname FROM Z_Gys WHERE gysnum=? OR "
-                                          "gysname=? ORDER BY Autoid LIMIT 1"),
-                           {t, t});
-    if (q.next()) {
-        m_gysnum = q.value(0).toString().trimmed();
-        MrGys->setText(q.value(1).toString().trimmed());
-    } else {
-        m_gysnum.clear();
-        MrGys->clear();
-    }
+    // The box shows what the goods has stored, so a record deactivated since
+    // is still found.
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, MasterLookup::Kind::Gys, MrGys->text(),
+                                MasterLookup::Deactivated::Match, MasterLookup::Initials::Ignore);
+    m_gysnum = f.code;
+    if (!MrGys->text().trimmed().isEmpty())
+        MrGys->setText(f.name);
 }
 
 void TZ_goodsaddfrm::resolveWarehouse()
 {
-    const QString t = Mrckname->text().trimmed();
-    if (t.isEmpty()) {
-        m_cknum.clear();
-        return;
-    }
-    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                           QStringLiteral("SELECT cknum, ckname FROM Z_Ck WHERE cknum=? OR "
-                                          "ckname=? ORDER BY Autoid LIMIT 1"),
-                           {t, t});
-    if (q.next()) {
-        m_cknum = q.value(0).toString().trimmed();
-        Mrckname->setText(q.value(1).toString().trimmed());
-    } else {
-        m_cknum.clear();
-        Mrckname->clear();
-    }
+    // The box shows what the goods has stored, so a record deactivated since
+    // is still found.
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, Mrckname->text(),
+                                MasterLookup::Deactivated::Match, MasterLookup::Initials::Ignore);
+    m_cknum = f.code;
+    if (!Mrckname->text().trimmed().isEmpty())
+        Mrckname->setText(f.name);
 }
 
 bool TZ_goodsaddfrm::Modified() const

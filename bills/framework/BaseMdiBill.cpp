@@ -727,9 +727,10 @@ void TBasemdibillfrm::ApplyDefaultAccount()
     if (mrBank.isEmpty() || !bankname->isVisibleTo(this) || AccountIsSubject())
         return;
     const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
-    if (HasRow(DmFrm->ADOConnMain,
-               QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
-               {mrBank, mrName})) {
+    // A deactivated account stays the workstation's default while it exists.
+    const MasterLookup::Found bank = MasterLookup::FindByCode(
+        DmFrm->ADOConnMain, MasterLookup::Kind::Bank, mrBank, MasterLookup::Deactivated::Match);
+    if (bank.ok && bank.name == mrName.trimmed()) {
         CurBanknum = mrBank;
         bankname->setText(mrName);
     } else {
@@ -1160,7 +1161,7 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
 {
     if (LookupPending != 1)
         return;
-    using BillOps::LookupKind;
+    using LookupKind = MasterLookup::Kind;
     const LookupKind kind = box == Gysname    ? LookupKind::Gys
                             : box == khname   ? LookupKind::Kh
                             : box == ckname   ? LookupKind::Ck
@@ -1168,7 +1169,9 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
                             : box == ygname   ? LookupKind::Yg
                                               : LookupKind::Bm;
     const QString typed = box->text().trimmed();
-    const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, typed);
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, kind, typed, MasterLookup::Deactivated::Skip,
+                                MasterLookup::Initials::Match);
     const bool partner = kind == LookupKind::Gys || kind == LookupKind::Kh;
     if (!f.ok && !typed.isEmpty()) {
         // Part of a name, or a name that is not there: the picker opens
@@ -1186,7 +1189,9 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
         // Nothing chosen while the box named a record: the box shows that
         // record again, so that what it shows is what the bill stores.
         if (!before.isEmpty() && lookupCode(int(kind)) == before)
-            box->setText(BillOps::LookupCode(DmFrm->ADOConnMain, kind, before).name);
+            box->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, kind, before,
+                                                  MasterLookup::Deactivated::Match)
+                             .name);
         return;
     }
     const QString before = lookupCode(int(kind));
@@ -1239,8 +1244,9 @@ void TBasemdibillfrm::pickPartner(bool supplier)
         return;
     }
     changed = code != prev ? 1 : 0;
-    const BillOps::Found f = BillOps::LookupCode(
-        DmFrm->ADOConnMain, supplier ? BillOps::LookupKind::Gys : BillOps::LookupKind::Kh, code);
+    const MasterLookup::Found f = MasterLookup::FindByCode(
+        DmFrm->ADOConnMain, supplier ? MasterLookup::Kind::Gys : MasterLookup::Kind::Kh, code,
+        MasterLookup::Deactivated::Match);
     (supplier ? CurGysnum : CurKhnum) = code;
     box->setText(f.name);
     if (DmFrm->ADOSysCF.Bool(WsOpt::IsAutoLxman))
@@ -1266,17 +1272,19 @@ void TBasemdibillfrm::SelkhClick()
 
 void TBasemdibillfrm::selbankClick()
 {
-    takePicked(bankname, CurBanknum, BillOps::LookupKind::Bank, SelectBank(objectName()));
+    takePicked(bankname, CurBanknum, MasterLookup::Kind::Bank, SelectBank(objectName()));
 }
 
 // A code chosen in a header picker: kept with its name shown; nothing
 // changes when the picker was cancelled.
-void TBasemdibillfrm::takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
+void TBasemdibillfrm::takePicked(QLineEdit* box, QString& current, MasterLookup::Kind kind,
                                  const QString& code)
 {
     if (!code.isEmpty()) {
         current = code;
-        box->setText(BillOps::LookupCode(DmFrm->ADOConnMain, kind, code).name);
+        box->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, kind, code,
+                                              MasterLookup::Deactivated::Match)
+                         .name);
         box->selectAll();
         IsModified = 1;
         LookupPending = 0;
@@ -1289,8 +1297,8 @@ void TBasemdibillfrm::SelygClick()
     QString code;
     SelectYg(0, objectName(), code);
     if (!code.isEmpty()) {
-        const BillOps::Found f =
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Yg, code);
+        const MasterLookup::Found f = MasterLookup::FindByCode(
+            DmFrm->ADOConnMain, MasterLookup::Kind::Yg, code, MasterLookup::Deactivated::Match);
         CurYgnum = code;
         ygname->setText(f.name);
         CurBmnum = f.bmnum;
@@ -1304,7 +1312,7 @@ void TBasemdibillfrm::SelygClick()
 
 void TBasemdibillfrm::SelbmClick()
 {
-    takePicked(bmname, CurBmnum, BillOps::LookupKind::Bm, SelectBm(objectName()));
+    takePicked(bmname, CurBmnum, MasterLookup::Kind::Bm, SelectBm(objectName()));
 }
 
 void TBasemdibillfrm::SelZyClick()

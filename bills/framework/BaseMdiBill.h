@@ -4,6 +4,7 @@
 #include "BillLineGrid.h"
 #include "BillOps.h"
 #include "Engine.h"
+#include "MasterLookup.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -321,8 +322,7 @@ private:
     void setPanelsEnabled(bool on);
     void stepBill(int direction);
     void pickPartner(bool supplier);
-    void takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
-                    const QString& code);
+    void takePicked(QLineEdit* box, QString& current, MasterLookup::Kind kind, const QString& code);
     QLineEdit* lookupBox(int i) const;
     QString& lookupCode(int i);
 

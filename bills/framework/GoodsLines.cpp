@@ -3,6 +3,7 @@
 // rebate. The arithmetic is the engine's; this decides which part of it
 // runs with which values.
 #include "GoodsLines.h"
+#include "MasterLookup.h"
 
 #include "DataSet.h"
 #include "Dialogs.h"
@@ -297,16 +298,12 @@ void GoodsLineCalc::commonRecalc(int row, const QString& field)
         goodsTyped = false;
     } else if (field == QLatin1String("ckname")) {
         const QString t = text(row, "Ckname");
-        QSqlQuery q = RunQuery(m_db,
-                               QStringLiteral("SELECT Cknum, Ckname FROM Z_Ck WHERE (Ckname = ? OR "
-                                              "Cknum = ?) AND COALESCE(Isstop, 0) = 0 "
-                                              "ORDER BY Autoid"),
-                               {t, t});
-        const bool found = !t.isEmpty() && q.next();
-        m_lines.SetValue(row, QStringLiteral("Cknum"),
-                         found ? q.value(0).toString().trimmed() : QString());
-        m_lines.SetValue(row, QStringLiteral("Ckname"),
-                         found ? q.value(1).toString().trimmed() : QString());
+        const MasterLookup::Found ck = MasterLookup::FindTyped(m_db, MasterLookup::Kind::Ck, t,
+                                                               MasterLookup::Deactivated::Skip,
+                                                               MasterLookup::Initials::Ignore);
+        const bool found = ck.ok;
+        m_lines.SetValue(row, QStringLiteral("Cknum"), ck.code);
+        m_lines.SetValue(row, QStringLiteral("Ckname"), ck.name);
         if (m_rules.group == PriceGroup::StockCost && hasGoods(row)) {
             const int method = int(num(row, "Hstypenum"));
             const double fzsf = num(row, "Fzsf") != 0 ? num(row, "Fzsf") : 1;
