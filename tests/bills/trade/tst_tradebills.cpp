@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 class TestTradeBills : public QObject
 {
@@ -64,6 +65,7 @@ private slots:
     void pickerLeavesNoEditorOpen();
     void emptyLastLineIsNotSaved();
     void receiptByKeyboardAlone();
+    void toolbarFollowsEachState();
     void deliveryByKeyboardAlone();
     void typedNamesOpenThePicker();
     void untouchedBillClosesWithoutAQuestion();
@@ -1200,6 +1202,96 @@ void TestTradeBills::receiptByKeyboardAlone()
     QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 4.0);
     QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"), 2.0);
     QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP1'"), 54.0);
+}
+
+// The toolbar, the boxes and the lines as a clerk sees them: each button
+// hidden (H), enabled (E) or disabled (D), the boxes and the lines open for
+// typing (E) or not (D), the mode label and the approved stamp.
+QString windowState(TBasemdibillywfrm* f)
+{
+    auto b = [f](QWidget* w) {
+        return !w->isVisibleTo(f) ? QStringLiteral("H")
+               : w->isEnabled()   ? QStringLiteral("E")
+                                  : QStringLiteral("D");
+    };
+    auto on = [](bool e) { return e ? QStringLiteral("E") : QStringLiteral("D"); };
+    return QStringList{QStringLiteral("新增") + b(f->Badd),
+                       QStringLiteral("修改") + b(f->Bedit),
+                       QStringLiteral("保存") + b(f->Bsave),
+                       QStringLiteral("删除") + b(f->Bdel),
+                       QStringLiteral("取消") + b(f->Bqx),
+                       QStringLiteral("审核") + b(f->bsh),
+                       QStringLiteral("反审核") + b(f->Bfsh),
+                       QStringLiteral("打印") + b(f->Bprint),
+                       QStringLiteral("参考价") + b(f->btre),
+                       QStringLiteral("框") +
+                           on(f->Panel5->isEnabled() && f->BillDate->isEnabled()),
+                       QStringLiteral("行") + on(!f->DBGridEh1->GridReadOnly()),
+                       f->ztlab->text(),
+                       f->shimg->isVisibleTo(f) ? QStringLiteral("已审核") : QStringLiteral("-")}
+        .join(QLatin1Char(' '));
+}
+
+void TestTradeBills::toolbarFollowsEachState()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    const QString add = QStringLiteral(
+        "新增D 修改H 保存E 删除D 取消E 审核E 反审核H 打印D 参考价E 框E 行E [新增] -");
+    const QString browse = QStringLiteral(
+        "新增E 修改E 保存H 删除E 取消D 审核E 反审核H 打印E 参考价D 框D 行D [浏览] -");
+    QCOMPARE(windowState(f), add);
+    Clerk::Type(QStringLiteral("SP1"));
+    Clerk::Enter();
+    Clerk::Type(QStringLiteral("CK1"));
+    Clerk::Enter();
+    QVERIFY(Clerk::TabTo(f->DBGridEh1));
+    QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("4")}}));
+    struct Step
+    {
+        const char* what;
+        std::function<void()> keys;
+        QString expected;
+    };
+    const Step steps[] = {
+        {"saved", [] { Clerk::Key(Qt::Key_S, Qt::ControlModifier); }, browse},
+        {"edit", [] { Clerk::Key(Qt::Key_F2); },
+         QStringLiteral(
+             "新增D 修改H 保存E 删除D 取消E 审核E 反审核H 打印D 参考价E 框E 行E [编辑] -")},
+        {"edit cancelled", [f] { Clerk::Click(f->Bqx); }, browse},
+        {"approved", [] { Clerk::Key(Qt::Key_F9); },
+         QStringLiteral(
+             "新增E 修改D 保存H 删除D 取消D 审核H 反审核E 打印E 参考价D 框D 行D [浏览] 已审核")},
+        {"unapproved",
+         [this] {
+             Clerk::Answer(*ui, 1);
+             Clerk::Key(Qt::Key_F9, Qt::ShiftModifier);
+         },
+         browse},
+        {"new", [] { Clerk::Key(Qt::Key_N, Qt::ControlModifier); }, add},
+        {"new cancelled", [f] { Clerk::Click(f->Bqx); },
+         QStringLiteral(
+             "新增E 修改D 保存H 删除D 取消D 审核D 反审核H 打印E 参考价D 框D 行D [浏览] -")},
+    };
+    for (const Step& s : steps) {
+        s.keys();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windowState(f) == s.expected,
+            qPrintable(QStringLiteral("after %1: %2 (%3)")
+                           .arg(QLatin1String(s.what), windowState(f), ui->lastInfo())),
+            2000);
+    }
+    // Opened to be looked at only: nothing can be changed.
+    const QString n =
+        ScalarOn(db(), QStringLiteral("SELECT MAX(Billnum) FROM B_GoodsIn")).toString();
+    QVERIFY(!n.isEmpty());
+    ShowBillGoodsIn(QStringLiteral("test"), n, 2);
+    QTRY_COMPARE(f->CurBillnum, n);
+    QCOMPARE(windowState(f),
+             QStringLiteral(
+                 "新增E 修改D 保存H 删除D 取消D 审核D 反审核H 打印E 参考价D 框D 行D [浏览] -"));
 }
 
 void TestTradeBills::deliveryByKeyboardAlone()
