@@ -87,6 +87,32 @@ QString TBasemdibillfrm::Operator()
     return PubState.Username;
 }
 
+namespace {
+
+// A header or footer box, hidden until the heir places it.
+QLineEdit* hiddenEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->hide();
+    return e;
+}
+
+// A box's picker button "…", hidden until the heir places it.
+QToolButton* pickerButton(QWidget* parent, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(QStringLiteral("…"));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->hide();
+    return b;
+}
+
+} // namespace
+
+// The window is built top to bottom, so that the tab order follows the
+// order the widgets are made in.
 void TBasemdibillfrm::buildUi()
 {
     resize(PubState.ChildWidth > 0 ? PubState.ChildWidth : 900,
@@ -94,7 +120,19 @@ void TBasemdibillfrm::buildUi()
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
+    buildToolbar(main);
+    buildHeader(main);
+    buildHeaderBoxes();
+    bodyLayout = new QVBoxLayout;
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(bodyLayout, 1);
+    buildFooter(main);
+    bindKeys();
+    connectControls();
+}
 
+void TBasemdibillfrm::buildToolbar(QVBoxLayout* main)
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -123,7 +161,12 @@ void TBasemdibillfrm::buildUi()
     bthelp = button("bthelp", "帮助", "help-browser");
     Bclose = button("Bclose", "关闭", "system-log-out");
     main->addWidget(Panel1);
+}
 
+// The title row (title, mode label, stamps, date, number) and the frame of
+// the boxes.
+void TBasemdibillfrm::buildHeader(QVBoxLayout* main)
+{
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* head = new QVBoxLayout(Panel2);
@@ -185,21 +228,14 @@ void TBasemdibillfrm::buildUi()
     boxLayout->setVerticalSpacing(3);
     head->addWidget(Panel5);
     main->addWidget(Panel2);
+}
 
-    auto edit = [&](QWidget* parentW, const char* name) {
-        auto* e = new QLineEdit(parentW);
-        e->setObjectName(QLatin1String(name));
-        e->hide();
-        return e;
-    };
-    auto pick = [&](QWidget* parentW, const char* name) {
-        auto* b = new QToolButton(parentW);
-        b->setObjectName(QLatin1String(name));
-        b->setText(QStringLiteral("…"));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-        return b;
-    };
+// Every box a bill's header may show; each heir places the ones it uses
+// (PlaceBox).
+void TBasemdibillfrm::buildHeaderBoxes()
+{
+    auto edit = hiddenEdit;
+    auto pick = pickerButton;
     Gysname = edit(Panel5, "Gysname");
     khname = edit(Panel5, "khname");
     bankname = edit(Panel5, "bankname");
@@ -222,11 +258,12 @@ void TBasemdibillfrm::buildUi()
     SelZy = pick(Panel5, "SelZy");
     btPay = pick(Panel5, "btPay");
     btPay->setText(QStringLiteral("="));
+}
 
-    bodyLayout = new QVBoxLayout;
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    main->addLayout(bodyLayout, 1);
-
+// Employee, department, approver and maker.
+void TBasemdibillfrm::buildFooter(QVBoxLayout* main)
+{
+    auto pick = pickerButton;
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* foot = new QHBoxLayout(Panel3);
@@ -257,7 +294,10 @@ void TBasemdibillfrm::buildUi()
     foot->addWidget(new QLabel(QStringLiteral("制单人："), Panel3));
     foot->addWidget(czy);
     main->addWidget(Panel3);
+}
 
+void TBasemdibillfrm::bindKeys()
+{
     // The toolbar's buttons take no focus; these keys reach them from the
     // boxes and the lines, so a bill can be entered by keyboard alone. A
     // hidden or disabled button ignores its key; only the active window's
@@ -273,6 +313,12 @@ void TBasemdibillfrm::buildUi()
     key(bsh, QKeySequence(Qt::Key_F9));
     key(Bfsh, QKeySequence(Qt::SHIFT | Qt::Key_F9));
     key(Bprint, QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+// The buttons' base handlers, and the edits that mark the bill changed or
+// ask for a look-up.
+void TBasemdibillfrm::connectControls()
+{
     OnClick(Badd, this, [this] { BaddClick(); });
     OnClick(Bedit, this, [this] { BeditClick(); });
     OnClick(Bsave, this, [this] { BsaveClick(); });

@@ -313,6 +313,12 @@ protected:
 
 private:
     void buildUi();
+    void buildToolbar(QVBoxLayout* main);
+    void buildHeader(QVBoxLayout* main);
+    void buildHeaderBoxes();
+    void buildFooter(QVBoxLayout* main);
+    void bindKeys();
+    void connectControls();
     void linesEditable(bool on);
     void leaveEditing();
     // The states a state method puts the window in; what each enables,

@@ -125,6 +125,11 @@ void GoodsLineCalc::CalcByQuan(int row)
     const double tax = m_rules.taxOn ? num(row, "Tax") : 0;
     Engine::CalcLineByQuan(n, m_rules.rebateOn, num(row, "Quantity"), num(row, "Price"), rebate,
                            tax, fzsf, m_rules.taxOn);
+    storeNums(row, n);
+}
+
+void GoodsLineCalc::storeNums(int row, const Engine::LineNums& n)
+{
     setNum(row, "Quantity", n.Quantity);
     setNum(row, "Price", n.Price);
     if (m_rules.rebateOn) {
@@ -329,17 +334,7 @@ void GoodsLineCalc::commonRecalc(int row, const QString& field)
         Engine::CalcLineByBasic(n, m_rules.rebateOn, num(row, "BasicQuan"), num(row, "BasicPrice"),
                                 m_rules.rebateOn ? num(row, "Rebate") : 100,
                                 m_rules.taxOn ? num(row, "Tax") : 0, fzsf, m_rules.taxOn);
-        for (auto [f, v] : {std::pair{"Quantity", n.Quantity},
-                            {"Price", n.Price},
-                            {"Unitsum", n.Unitsum},
-                            {"UnitPrice", n.UnitPrice},
-                            {"BasicQuan", n.BasicQuan},
-                            {"BasicPrice", n.BasicPrice}})
-            setNum(row, f, v);
-        if (m_rules.rebateOn)
-            setNum(row, "Rebatesum", n.Rebatesum);
-        if (m_rules.taxOn)
-            setNum(row, "Taxsum", n.Taxsum);
+        storeNums(row, n);
     } else if (field == QLatin1String("unitsum")) {
         if (!hasGoods(row) || num(row, "Unitsum") == 0 || num(row, "Quantity") == 0)
             return;
@@ -350,17 +345,7 @@ void GoodsLineCalc::commonRecalc(int row, const QString& field)
                               m_rules.taxOn ? num(row, "Tax") : 0, num(row, "Unitsum"),
                               m_rules.rebateOn ? num(row, "Rebatesum") : 0,
                               m_rules.taxOn ? num(row, "Taxsum") : 0, fzsf);
-        for (auto [f, v] : {std::pair{"Quantity", n.Quantity},
-                            {"Price", n.Price},
-                            {"Unitsum", n.Unitsum},
-                            {"UnitPrice", n.UnitPrice},
-                            {"BasicQuan", n.BasicQuan},
-                            {"BasicPrice", n.BasicPrice}})
-            setNum(row, f, v);
-        if (m_rules.rebateOn)
-            setNum(row, "Rebatesum", n.Rebatesum);
-        if (m_rules.taxOn)
-            setNum(row, "Taxsum", n.Taxsum);
+        storeNums(row, n);
     }
 }
 
