@@ -74,7 +74,8 @@ Found FindTyped(const QSqlDatabase& db, Kind kind, const QString& text, Deactiva
     if (t.isEmpty())
         return {};
     const KindSql& s = sqlOf(kind);
-    QString where = QStringLiteral("%1 = ? OR %2 = ?").arg(QLatin1String(s.code), QLatin1String(s.name));
+    QString where =
+        QStringLiteral("%1 = ? OR %2 = ?").arg(QLatin1String(s.code), QLatin1String(s.name));
     Binds binds{t, t};
     if (initials == Initials::Match && s.initials) {
         where += QStringLiteral(" OR %1 = ?").arg(QLatin1String(s.initials));

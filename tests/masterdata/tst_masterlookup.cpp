@@ -45,8 +45,7 @@ void TestMasterLookup::initTestCase()
              {"G4", "同名", "TM", 0, "", ""},
              {"G5", "G1", "", 0, "", ""},
          })
-        exec("INSERT INTO Z_Gys (gysnum, gysname, py, isstop, lxman, tel) VALUES (?,?,?,?,?,?)",
-             b);
+        exec("INSERT INTO Z_Gys (gysnum, gysname, py, isstop, lxman, tel) VALUES (?,?,?,?,?,?)", b);
     exec("INSERT INTO Z_Kh (khnum, khname, py, isstop, lxman, tel) VALUES (?,?,?,?,?,?)",
          {"K1", "张三商行", "ZSSH", 0, "王五", "123"});
     exec("INSERT INTO Z_Ck (cknum, ckname, py, isstop, Cktype, Cktypenum) VALUES (?,?,?,?,?,?)",
@@ -80,8 +79,8 @@ void TestMasterLookup::find_data()
 
     const auto skip = Deactivated::Skip, match = Deactivated::Match;
     const auto noPy = Initials::Ignore, py = Initials::Match;
-    auto row = [](const char* tag, bool byCode, Kind k, const char* text, Deactivated d,
-                  Initials i, const char* code, const char* name, const char* extra = "") {
+    auto row = [](const char* tag, bool byCode, Kind k, const char* text, Deactivated d, Initials i,
+                  const char* code, const char* name, const char* extra = "") {
         QTest::newRow(tag) << byCode << k << QString::fromUtf8(text) << d << i
                            << QString::fromUtf8(code) << QString::fromUtf8(name)
                            << QString::fromUtf8(extra);
@@ -118,8 +117,7 @@ void TestMasterLookup::find_data()
     row("code: deactivated matched", true, Kind::Gys, "G2", match, noPy, "G2", "旧供");
     row("code: account kept while deactivated", true, Kind::Bank, "B2", match, noPy, "B2",
         "旧账户");
-    row("code: employee with department", true, Kind::Yg, "Y1", skip, noPy, "Y1", "李四",
-        "销售部");
+    row("code: employee with department", true, Kind::Yg, "Y1", skip, noPy, "Y1", "李四", "销售部");
     row("code: empty", true, Kind::Ck, "", match, noPy, "", "");
 }
 
