@@ -89,25 +89,23 @@ int subtype(const BillType& t, const QSqlRecord& h)
 
 int sideOf(const BillType& t, const QSqlRecord& h, const QSqlRecord& l)
 {
-    const QLatin1String c(t.code);
-    if (c == QLatin1String("STRK") || c == QLatin1String("WTDX"))
+    switch (t.lineSide) {
+    case LineSide::Single:
+        return 0;
+    case LineSide::ReturnSubtype:
         return subtype(t, h) != 0 ? 1 : 0;
-    if (c == QLatin1String("CKPD"))
-        return I(l, "Pdtype");
-    if (c == QLatin1String("ZZCX") || c == QLatin1String("SCLL"))
+    case LineSide::Subtype:
         return subtype(t, h);
+    case LineSide::CountedSurplus:
+        return I(l, "Pdtype");
+    }
     return 0;
 }
 
 // Whether this bill's lines move stock (the settlement sub-types do not).
 bool movesStock(const BillType& t, const QSqlRecord& h)
 {
-    if (!PostsGoods(t))
-        return false;
-    const QLatin1String c(t.code);
-    if (c == QLatin1String("CGRK") || c == QLatin1String("XSCK"))
-        return subtype(t, h) == 0;
-    return true;
+    return PostsGoods(t) && (t.stockSub == BillType::kEverySub || subtype(t, h) == t.stockSub);
 }
 
 struct Options
@@ -384,37 +382,14 @@ void updateBalances(const QSqlDatabase& db, const QSqlRecord& h)
     C_UpDateBal(db, QString(), QString(), S(h, "inBanknum"), 0);
 }
 
-const char* moneyColumn(const BillType& t)
-{
-    const QLatin1String c(t.code);
-    if (c == QLatin1String("CGDD") || c == QLatin1String("CGRK") || c == QLatin1String("CGTH"))
-        return "PaySum";
-    if (c == QLatin1String("XSDD") || c == QLatin1String("XSCK") || c == QLatin1String("XSTH"))
-        return "GetSum";
-    return nullptr;
-}
-const char* moneyBillColumn(const BillType& t)
-{
-    const QLatin1String c(t.code);
-    if (c == QLatin1String("CGDD"))
-        return "BillPaynum";
-    if (c == QLatin1String("CGRK") || c == QLatin1String("CGTH"))
-        return "BillPayNum";
-    if (c == QLatin1String("XSDD"))
-        return "BillGetnum";
-    return "BillGetNum";
-}
-
 void saveLastPrices(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
                     const std::vector<QSqlRecord>& lines, const QString& today)
 {
-    const QLatin1String c(t.code);
-    const bool in =
-        c == QLatin1String("CGDD") || (c == QLatin1String("CGRK") && subtype(t, h) == 0);
-    const bool out =
-        c == QLatin1String("XSDD") || (c == QLatin1String("XSCK") && subtype(t, h) == 0);
-    if (!in && !out)
+    // Orders, purchases and sales at a price agreed with the partner; not
+    // returns, nor settlements of consignment.
+    if (!t.money || t.negative || (!t.order && !movesStock(t, h)))
         return;
+    const bool in = t.partner == Partner::Supplier;
     const QString partner = S(h, in ? "GysNum" : "KhNum");
     for (const QSqlRecord& l : lines) {
         const double price = D(l, "Price");
@@ -539,9 +514,7 @@ template <class Head>
 void checkSettlement(const QSqlDatabase& db, const BillType& t, const Head& h,
                      const std::vector<SettlingLine>& lines, const QString& billnum)
 {
-    const QString code = QLatin1String(t.code);
-    if (code != QLatin1String("CGFK") && code != QLatin1String("XSSK") &&
-        code != QLatin1String("ZJHX"))
+    if (!t.settlesBills)
         return;
     auto text = [&](const char* c) {
         if constexpr (std::is_same_v<Head, QVariantMap>)
@@ -554,11 +527,12 @@ void checkSettlement(const QSqlDatabase& db, const BillType& t, const Head& h,
         sub = Checks::FieldOf(h, t.subtypeNum).toInt();
     else
         sub = I(h, t.subtypeNum);
-    const QString partner = code == QLatin1String("CGFK")   ? text("GysNum")
-                            : code == QLatin1String("XSSK") ? text("KhNum")
-                            : sub == 1                      ? text("Gysnum")
-                                                            : text("Khnum");
-    CheckSettlement(db, code, sub, partner, billnum, lines);
+    // A write-off names the partner its sub-type chooses.
+    const QString partner = t.partner == Partner::Supplier   ? text("GysNum")
+                            : t.partner == Partner::Customer ? text("KhNum")
+                            : sub == 1                       ? text("Gysnum")
+                                                             : text("Khnum");
+    CheckSettlement(db, QLatin1String(t.code), sub, partner, billnum, lines);
 }
 } // namespace
 
@@ -835,31 +809,32 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         // Money paid or received on the bill becomes an approved funds bill.
         // Money paid from (or refunded to) a member card's stored value makes
         // no receipt bill: the member steps settle it.
-        if (const char* m = moneyColumn(*t); m && D(h, m) != 0 && !Members::PaidFromCard(*t, h)) {
-            const bool order = code == QLatin1String("CGDD") || code == QLatin1String("XSDD");
-            const QString gen = Posting::MakeMoneyBill(db, *t, h, order ? 1 : 0, who.user, now);
+        if (const char* m = t->money; m && D(h, m) != 0 && !Members::PaidFromCard(*t, h)) {
+            // An order's money is an advance.
+            const QString gen = Posting::MakeMoneyBill(db, *t, h, t->order ? 1 : 0, who.user, now);
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET %2 = ? WHERE Billnum = ?")
-                         .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
+                         .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
                      {gen, billnum});
-            moneyCodes << (code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
-                                                                : QStringLiteral("XSSK"));
+            moneyCodes << QLatin1String(MoneyBillType(*t).code);
             moneyNumbers << gen;
             h = readHeader(db, *t, billnum);
-        } else if (moneyColumn(*t)) {
+        } else if (t->money) {
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
-                         .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
+                         .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
                      {billnum});
         }
         Posting::PostBankBill(db, *t, h, lines, subtype(*t, h));
         updateBalances(db, h);
         if (movesStock(*t, h)) {
-            const bool salesCost = code == QLatin1String("XSCK") ||
-                                   (code == QLatin1String("WTDX") && subtype(*t, h) == 0);
             for (QSqlRecord& l : lines) {
+                const int side = sideOf(*t, h, l);
+                // Goods sold take the stock's cost now; a return with a
+                // source takes the source's cost (filled in above).
                 const bool ownCost =
-                    salesCost || (code == QLatin1String("XSTH") && S(l, "OldbillNum").isEmpty());
+                    (t->saleCost == SaleCost::IssueSide && side == 0) ||
+                    (t->saleCost == SaleCost::UnsourcedLines && S(l, "OldbillNum").isEmpty());
                 if (ownCost) {
                     const double cp = GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
                                                     V(l, "Batchnum").toString(),
@@ -872,7 +847,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                     l.setValue(QStringLiteral("CbPrice"), cp);
                     l.setValue(QStringLiteral("CbSum"), cs);
                 }
-                Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l));
+                Posting::PostGoodsLine(db, *t, h, l, side);
             }
             std::set<Key> noRow;
             const std::map<Key, double> taken =
@@ -1044,7 +1019,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         const bool stockFirst = code == QLatin1String("QTRK");
         if (!stockFirst)
             checkBlockers(db, *t, h, billnum);
-        const QString gen = moneyColumn(*t) ? S(h, moneyBillColumn(*t)) : QString();
+        const QString gen = t->money ? S(h, t->moneyBill) : QString();
         const int changed = MustExec(
             db,
             QStringLiteral("UPDATE %1 SET IsSh = 0, Entmen = '', ShDate = NULL WHERE Billnum = ? "
@@ -1059,27 +1034,24 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         // Money that came into an account through the bill goes out again.
         QStringList moneyCodes{code}, moneyNumbers{billnum};
         if (!gen.isEmpty()) {
-            moneyCodes << (code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
-                                                                : QStringLiteral("XSSK"));
+            moneyCodes << QLatin1String(MoneyBillType(*t).code);
             moneyNumbers << gen;
         }
         std::map<QString, double> paidBack = bankOut(db, moneyCodes, moneyNumbers);
         for (auto& [bank, out] : paidBack)
             out = -out;
         if (!gen.isEmpty()) {
-            const BillType& g =
-                *FindBillType(code.startsWith(QLatin1String("CG")) ? QStringLiteral("CGFK")
-                                                                   : QStringLiteral("XSSK"));
+            const BillType& g = MoneyBillType(*t);
             MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(lineTable(g)),
                      {gen});
             MustExec(db, QStringLiteral("DELETE FROM %1 WHERE Billnum = ?").arg(hdrTable(g)),
                      {gen});
             Posting::UnpostBankBill(db, QLatin1String(g.code), gen);
         }
-        if (moneyColumn(*t))
+        if (t->money)
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
-                         .arg(hdrTable(*t), QLatin1String(moneyBillColumn(*t))),
+                         .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
                      {billnum});
         const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
         Posting::UnpostGoodsBill(db, code, billnum);
@@ -1151,7 +1123,7 @@ Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& bi
                   const Actor& who)
 {
     const BillType* t = FindBillType(code);
-    if (!t || (code != QLatin1String("CGDD") && code != QLatin1String("XSDD")))
+    if (!t || !t->order)
         return unknownType(code);
     if (const QString no = stopRefusal(readHeader(db, *t, billnum)); !no.isEmpty())
         return {false, {}, no, false};

@@ -168,16 +168,10 @@ void checkSourcePartners(const QSqlDatabase& db, const BillType& t, const Bill& 
 
 // ---------------------------------------------------------------- goods lines
 
-bool isOrder(const BillType& t)
-{
-    return is(t, "CGDD") || is(t, "XSDD");
-}
-
 // Outgoing lines of these bills must name a batch that is in stock.
 bool batchMustExist(const BillType& t, int sub)
 {
-    return is(t, "XSCK") || is(t, "QTCK") || is(t, "CKDB") || is(t, "WTDX") || is(t, "CGTH") ||
-           (is(t, "SCLL") && sub == 0);
+    return t.batchInStockSub == BillType::kEverySub || t.batchInStockSub == sub;
 }
 
 void checkGoodsLines(const QSqlDatabase& db, const BillType& t, const Bill& bill)
@@ -203,7 +197,7 @@ void checkGoodsLines(const QSqlDatabase& db, const BillType& t, const Bill& bill
         if (goods.isEmpty() || !g.found)
             throw Refused(QStringLiteral("无法保存单据！\r\r第%1行商品明细无编码或名称！").arg(n) +
                           (is(t, "CKPD") ? QString() : QStringLiteral("！")));
-        const bool stockLine = !isOrder(t);
+        const bool stockLine = !t.order;
         const QString ck = is(t, "CKDB") ? TextOf(bill.header, "Cknum") : TextOf(l, "Cknum");
         if (stockLine && !ownLoop && !is(t, "CKDB") && ck.isEmpty())
             throw Refused(head() + QStringLiteral("必须选择存货仓库！！"));
@@ -320,11 +314,10 @@ void checkAssembly(const QSqlDatabase& db, Bill& bill, int sub)
 // Money paid or refunded at once on a trade bill stays within its total.
 void checkTradeMoney(const BillType& t, const Bill& bill, double total)
 {
-    const bool receipt = is(t, "CGRK") || is(t, "XSCK");
-    const bool refund = is(t, "CGTH") || is(t, "XSTH");
-    if (!receipt && !refund)
+    if (!t.money || t.order)
         return;
-    const double money = ValueOf(bill.header, t.code[0] == 'C' ? "PaySum" : "GetSum");
+    const bool refund = t.negative;
+    const double money = ValueOf(bill.header, t.money);
     if (refund) {
         if (R(money, 4) > R(total, 4))
             throw Refused(QStringLiteral("退款金额不能大于退货商品总额！！\r\r退款金额：") +
@@ -333,7 +326,7 @@ void checkTradeMoney(const BillType& t, const Bill& bill, double total)
     }
     const double yh = ValueOf(bill.header, "YhSum");
     if (R(money + yh, 4) > R(total, 4))
-        throw Refused((is(t, "CGRK")
+        throw Refused((t.partner == Partner::Supplier
                            ? QStringLiteral("付款金额与优惠金额总值，不能大于购入商品总额！！\r\r"
                                             "付款金额：")
                            : QStringLiteral("收款金额与优惠金额总值，不能大于销售商品总额！！\r\r"

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace Engine {
@@ -63,26 +64,29 @@ struct LRow
     double inquan = 0, incbprice = 0, incbsum = 0, outquan = 0, outcbprice = 0, outcbsum = 0;
     double fzsf = 1, quantity = 0;
     QDate billdate;
+    const BillType* bill = nullptr; // nullptr for rows of no bill type (point redemptions)
     Dir dir = Dir::None;
 };
 
-Dir classify(const QString& t, bool othNull, int oth, const QString& c3)
+// Point redemptions post goods out under a code of their own.
+const QLatin1String kRedemption("JFDH");
+
+Dir classify(const BillType* t, const QString& code, bool othNull, int oth, const QString& c3)
 {
-    static const QSet<QString> in{QStringLiteral("CGRK"), QStringLiteral("CGTH"),
-                                  QStringLiteral("QTRK"), QStringLiteral("STRK"),
-                                  QStringLiteral("CPRK")};
-    static const QSet<QString> out{QStringLiteral("XSCK"), QStringLiteral("QTCK"),
-                                   QStringLiteral("JFDH"), QStringLiteral("WTDX"),
-                                   QStringLiteral("SCLL")};
-    if (in.contains(t))
+    if (!t)
+        return code == kRedemption ? Dir::Out : Dir::None;
+    switch (t->walk) {
+    case WalkClass::None:
+        return Dir::None;
+    case WalkClass::In:
         return Dir::In;
-    if (out.contains(t))
+    case WalkClass::Out:
         return Dir::Out;
-    if (t == QLatin1String("XSTH"))
+    case WalkClass::SalesReturn:
         return Dir::Return;
-    if (t == QLatin1String("SPTJ"))
+    case WalkClass::PriceAdjust:
         return Dir::Adjust;
-    if (t == QLatin1String("ZZCX")) {
+    case WalkClass::Assembly: {
         const bool assembly = othNull || oth == 0;
         if (c3 == QLatin1String("1"))
             return assembly ? Dir::In : Dir::Out;
@@ -90,21 +94,21 @@ Dir classify(const QString& t, bool othNull, int oth, const QString& c3)
             return assembly ? Dir::Out : Dir::In;
         return Dir::None;
     }
-    if (t == QLatin1String("CKPD"))
+    case WalkClass::StockTaking:
         return c3 == QLatin1String("1") ? Dir::In : c3 == QLatin1String("0") ? Dir::Out : Dir::None;
-    if (t == QLatin1String("CKDB"))
+    case WalkClass::Transfer:
         return c3 == QLatin1String("in")    ? Dir::In
                : c3 == QLatin1String("out") ? Dir::Out
                                             : Dir::None;
+    }
     return Dir::None;
 }
 
 // Out rows whose sale price is their cost: the walk rewrites their price
 // and amount along with the cost.
-bool priceIsCost(const QString& t)
+bool priceIsCost(const LRow& r)
 {
-    return t == QLatin1String("QTCK") || t == QLatin1String("SCLL") || t == QLatin1String("ZZCX") ||
-           t == QLatin1String("CKPD") || t == QLatin1String("CKDB");
+    return r.bill && r.bill->outPriceIsCost;
 }
 
 const QString kLedgerCols = QStringLiteral(
@@ -141,7 +145,8 @@ std::vector<LRow> readLedger(const QSqlDatabase& db, const QString& where, const
         r.billdate = DateOf(q.value(17)).toDate();
         r.ck = q.value(18).toString().trimmed();
         r.goods = q.value(19).toString().trimmed();
-        r.dir = classify(r.type, r.othNull, r.oth, r.colum3);
+        r.bill = FindBillType(r.type);
+        r.dir = classify(r.bill, r.type, r.othNull, r.oth, r.colum3);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -194,7 +199,9 @@ int methodOf(const QSqlDatabase& db, const QString& goods)
 // one walk; they are brought in line once, when the walk's rows are done.
 struct WriteBack
 {
-    QSet<QString> othOut, makeIO, pd, transfer, disassembly, assembly;
+    // Bills whose lines' price is their cost: the header's total follows.
+    std::map<const BillType*, QSet<QString>> priced;
+    QSet<QString> pd, transfer, disassembly, assembly;
 };
 
 void queueCascade(const QSqlDatabase& db, const QString& goods, const QString& cknum,
@@ -220,39 +227,44 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
     auto line = [&](const QString& sql, Binds vals, const Binds& where) {
         MustExec(db, sql, vals << where);
     };
-    const QString t = r.type;
+    if (!r.bill)
+        return;
+    const QString table = QLatin1String(r.bill->lines);
     const QString lineKey =
         QStringLiteral(" WHERE Billnum = ? AND Goodsnum = ? AND Cknum = ? AND Rownum = ?");
-    if (t == QLatin1String("XSCK") || t == QLatin1String("WTDX") || t == QLatin1String("XSTH")) {
-        const QString table = t == QLatin1String("XSCK")   ? QStringLiteral("B_GoodsOutList")
-                              : t == QLatin1String("WTDX") ? QStringLiteral("B_GoodsOutWTList")
-                                                           : QStringLiteral("B_GoodsOutBackList");
+    switch (r.bill->writeBack) {
+    case CostWriteBack::None:
+        break;
+    case CostWriteBack::Cost:
         line(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET CbPrice = ?, CbSum = ?") +
                  lineKey,
              {r6(P), r6(P * Q)}, key);
-    } else if (t == QLatin1String("QTCK") || t == QLatin1String("SCLL")) {
-        const bool oth = t == QLatin1String("QTCK");
-        line(QStringLiteral("UPDATE ") +
-                 (oth ? QStringLiteral("B_CkOthOutList") : QStringLiteral("B_CkMakeIOList")) +
+        break;
+    case CostWriteBack::CostAndPrice:
+        line(QStringLiteral("UPDATE ") + table +
                  QStringLiteral(" SET CbPrice = ?, CbSum = ?, BasicPrice = ?, Unitsum = ?, "
                                 "Price = ?, UnitPrice = ?") +
                  lineKey,
              {r6(P), r6(P * Q), r6(P), r6(P * Q), r6(P * F), r6(P * F)}, key);
-        (oth ? wb.othOut : wb.makeIO).insert(r.billnum);
-    } else if (t == QLatin1String("ZZCX")) {
+        wb.priced[r.bill].insert(r.billnum);
+        break;
+    case CostWriteBack::Assembly: {
         const bool assembly = r.othNull || r.oth == 0;
         line(QStringLiteral("UPDATE B_CKZZCXList SET BasicPrice = ?, Unitsum = ?, Price = ?, "
                             "UnitPrice = ?") +
                  lineKey + QStringLiteral(" AND Tabtype = ?"),
              {r6(P), r6(P * Q), r6(P * F), r6(P * F)}, key + Binds{assembly ? 2 : 1});
         (assembly ? wb.assembly : wb.disassembly).insert(r.billnum);
-    } else if (t == QLatin1String("CKPD")) {
+        break;
+    }
+    case CostWriteBack::StockTaking:
         line(QStringLiteral("UPDATE B_CkPDList SET BasicPrice = ?, Price = ?, PdBasicPrice = ?, "
                             "PdPrice = ?, UnitPrice = ?, Unitsum = ?, MoreUnitsum = ?") +
                  lineKey,
              {r6(P), r6(P * F), r6(P), r6(P * F), r6(P * F), r6(P * F * N), -r6(P * Q)}, key);
         wb.pd.insert(r.billnum);
-    } else if (t == QLatin1String("CKDB")) {
+        break;
+    case CostWriteBack::Transfer: {
         const bool samePrice = r.othNull || r.oth == 0;
         const Binds where{r.billnum, r.goods, r.rownum};
         const QString w = QStringLiteral(" WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?");
@@ -285,6 +297,8 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
                  {r6(P), r6(P * F), r6(P * F), r6(P * F * N)}, where);
         }
         wb.transfer.insert(r.billnum);
+        break;
+    }
     }
 }
 
@@ -341,12 +355,10 @@ void finishAssembly(const QSqlDatabase& db, const QString& billnum)
 
 void flush(const QSqlDatabase& db, const WriteBack& wb)
 {
-    for (const QString& b : wb.othOut)
-        sumInto(db, QStringLiteral("B_CkOthOut"), QStringLiteral("TotSum"),
-                QStringLiteral("B_CkOthOutList"), QStringLiteral("Unitsum"), b);
-    for (const QString& b : wb.makeIO)
-        sumInto(db, QStringLiteral("B_CkMakeIO"), QStringLiteral("TotSum"),
-                QStringLiteral("B_CkMakeIOList"), QStringLiteral("Unitsum"), b);
+    for (const auto& [type, bills] : wb.priced)
+        for (const QString& b : bills)
+            sumInto(db, QLatin1String(type->header), QStringLiteral("TotSum"),
+                    QLatin1String(type->lines), QStringLiteral("Unitsum"), b);
     for (const QString& b : wb.pd) {
         sumInto(db, QStringLiteral("B_CkPD"), QStringLiteral("TotSum"),
                 QStringLiteral("B_CkPDList"), QStringLiteral("Unitsum"), b);
@@ -401,7 +413,7 @@ void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, doubl
 {
     const bool changed = differs(price, r.outcbprice) || differs(sum, r.outcbsum);
     if (changed) {
-        if (priceIsCost(r.type))
+        if (priceIsCost(r))
             MustExec(db,
                      QStringLiteral("UPDATE V_GoodsAllList SET OutcbPrice = ?, Outcbsum = ?, "
                                     "OutPrice = ?, Outsum = ? WHERE Autoid = ?"),
@@ -703,7 +715,8 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
         } else {
             left.push_back({r.billnum, r.type, r.goods, r.ck, r.rownum, r.outquan, r.outcbprice,
                             r.outcbsum, r.billdate.toString(QStringLiteral("yyyy-MM-dd")),
-                            r.type == QLatin1String("CKDB") ? QString::number(r.oth) : QString()});
+                            r.bill && r.bill->walk == WalkClass::Transfer ? QString::number(r.oth)
+                                                                          : QString()});
         }
     }
     if (write) {

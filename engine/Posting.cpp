@@ -19,9 +19,19 @@ const QString kGoodsInsert = QStringLiteral(
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?"
     ")");
 
+// One side of a goods-ledger row: quantity, price, amount, cost price and
+// cost amount.
 struct Side
 {
     double q = 0, p = 0, s = 0, cp = 0, cs = 0;
+};
+
+// A goods-ledger row as far as it differs from line to line and type to
+// type; the rest comes from the line and the header as they are.
+struct GoodsRow
+{
+    QVariant ck, othType, othNum, gys, kh, oldNum, oldRow, zj, col3, col4;
+    Side in, out;
 };
 
 QVariant textOrNull(const QSqlRecord& r, const char* col)
@@ -30,176 +40,185 @@ QVariant textOrNull(const QSqlRecord& r, const char* col)
     return v.isNull() ? QVariant() : QVariant(v.toString().trimmed());
 }
 
+// What every row of the line says whatever its side: the sub-type, the
+// partners, the source, the funds bill of money paid at once.
+GoodsRow commonRow(const BillType& t, const QSqlRecord& h, const QSqlRecord& l, int side)
+{
+    GoodsRow r;
+    r.ck = S(l, "Cknum");
+    if (t.subtypeText)
+        r.othType = S(h, t.subtypeText);
+    if (t.subtypeNum)
+        r.othNum = V(h, t.subtypeNum);
+    if (t.partner == Partner::Supplier || t.partner == Partner::Either)
+        r.gys = S(h, "GysNum");
+    if (t.partner == Partner::Customer || t.partner == Partner::Either)
+        r.kh = S(h, "KhNum");
+    if (t.source == SourceLink::Always || (t.source == SourceLink::ReturnSide && side == 1)) {
+        r.oldNum = S(l, "OldbillNum");
+        r.oldRow = V(l, "OldbillRow");
+    }
+    if (t.moneyBill)
+        r.zj = S(h, t.moneyBill);
+    if (t.family == Family::Trade) {
+        r.col3 = textOrNull(l, "Custum3");
+        r.col4 = textOrNull(l, "Custum4");
+    }
+    return r;
+}
+
+// The line's movement on the side its type posts to. Returns carry
+// negative quantities and amounts: a return of a consignment stays on the
+// in side, so the cost walk counts every consignment row as incoming.
+Side movement(const BillType& t, const QSqlRecord& l, int side)
+{
+    const double sign = t.negative || side == 1 ? -1 : 1;
+    const double bq = D(l, "BasicQuan"), bp = D(l, "BasicPrice"), us = D(l, "Unitsum");
+    const bool lineCost = t.stock == StockSide::Out && t.costFromLine;
+    const double cp = lineCost ? D(l, "CbPrice") : bp, cs = lineCost ? D(l, "CbSum") : us;
+    return {sign * bq, bp, sign * us, cp, sign * cs};
+}
+
+void insertGoodsRow(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                    const QSqlRecord& l, const GoodsRow& r)
+{
+    MustExec(db, kGoodsInsert,
+             {DateOf(V(h, "Billdate")),
+              S(h, "Billnum"),
+              QString::fromUtf8(t.ledgerName),
+              QLatin1String(t.code),
+              r.othType,
+              r.othNum,
+              r.gys,
+              r.kh,
+              r.ck,
+              S(l, "Goodsnum"),
+              S(l, "Bar"),
+              D(l, "Quantity"),
+              D(l, "UnitPrice"),
+              D(l, "Unitsum"),
+              D(l, "Fzsf"),
+              S(l, "Units"),
+              S(l, "BasicUnits"),
+              V(l, "Batchnum").toString(),
+              DateOf(V(l, "Makedate")),
+              r.in.q,
+              r.in.p,
+              r.in.s,
+              r.in.cp,
+              r.in.cs,
+              r.out.q,
+              r.out.p,
+              r.out.s,
+              r.out.cp,
+              r.out.cs,
+              r.oldNum,
+              r.oldRow,
+              r.zj,
+              S(h, "Ygnum"),
+              S(h, "Bmnum"),
+              S(h, "Pjnum"),
+              S(h, "Czy"),
+              S(h, "Entmen"),
+              V(l, "Rownum"),
+              V(l, "Rem").toString(),
+              V(h, "Zy").toString(),
+              V(h, "Indate"),
+              V(h, "ShDate"),
+              V(l, "Custum1").toString(),
+              V(l, "Custum2").toString(),
+              r.col3,
+              r.col4});
+}
+
+// A stock-taking line posts its difference: a surplus in, a loss out.
+void postCountedLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                     const QSqlRecord& l, int side, GoodsRow r)
+{
+    const double mq = D(l, "MoreBasicQuan"), mp = D(l, "PdBasicPrice"), ms = D(l, "MoreUnitsum");
+    r.othType = side == 1 ? QStringLiteral("盘盈入库") : QStringLiteral("盘亏出库");
+    if (side == 1)
+        r.in = {mq, mp, ms, mp, ms};
+    else
+        r.out = {-mq, mp, -ms, mp, -ms};
+    r.col3 = QString::number(I(l, "Pdtype"));
+    insertGoodsRow(db, t, h, l, r);
+}
+
+// A price adjustment changes the stock's amount in the header's warehouse.
+void postPriceAdjustLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                         const QSqlRecord& l, GoodsRow r)
+{
+    r.ck = S(h, "Cknum");
+    r.in = {0, 0, 0, 0, D(l, "MoreSum")};
+    insertGoodsRow(db, t, h, l, r);
+}
+
+// An assembly takes its parts (grid 2) out and puts the main goods (grid 1)
+// in; a disassembly (side 1) the other way round.
+void postAssemblyLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                      const QSqlRecord& l, int side, GoodsRow r)
+{
+    const bool main = I(l, "Tabtype") == 1;
+    const bool inSide = side == 0 ? main : !main;
+    r.othType = S(h, "Othbilltype") +
+                (side == 0 ? (main ? QStringLiteral("-组装入库") : QStringLiteral("-明细出库"))
+                           : (main ? QStringLiteral("-拆卸出库") : QStringLiteral("-明细入库")));
+    (inSide ? r.in : r.out) = movement(t, l, 0);
+    r.col3 = QString::number(I(l, "Tabtype"));
+    insertGoodsRow(db, t, h, l, r);
+}
+
+// A transfer line posts two rows: out of the header's warehouse at the
+// line's price, into the receiving one at its in price.
+void postTransferLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                      const QSqlRecord& l, GoodsRow r)
+{
+    const QString text = S(h, "Othbilltype");
+    const double ip = D(l, "InBasicPrice"), is = D(l, "InUnitsum");
+    GoodsRow out = r;
+    out.ck = S(h, "Cknum");
+    out.out = movement(t, l, 0);
+    out.othType = text + QStringLiteral("-出库");
+    out.col3 = QStringLiteral("out");
+    insertGoodsRow(db, t, h, l, out);
+    r.ck = S(h, "Incknum");
+    r.in = {D(l, "BasicQuan"), ip, is, ip, is};
+    r.othType = text + QStringLiteral("-入库");
+    r.col3 = QStringLiteral("in");
+    insertGoodsRow(db, t, h, l, r);
+}
+
 } // namespace
 
 void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
                    const QSqlRecord& l, int side)
 {
-    const QString code = QLatin1String(t.code);
-    const Side zero;
-    Side in, out;
-    QVariant othType, othNum, gys, kh, ck = S(l, "Cknum"), oldNum, oldRow, zj, col3, col4;
-    const double bq = D(l, "BasicQuan"), bp = D(l, "BasicPrice"), us = D(l, "Unitsum");
-    const double cbp = D(l, "CbPrice"), cbs = D(l, "CbSum");
-    auto source = [&] {
-        oldNum = S(l, "OldbillNum");
-        oldRow = V(l, "OldbillRow");
-    };
-    const bool trade = t.family == Family::Trade;
-    if (trade) {
-        col3 = textOrNull(l, "Custum3");
-        col4 = textOrNull(l, "Custum4");
-    }
-    if (code == QLatin1String("CGRK")) {
-        othType = S(h, "InBilltype");
-        othNum = V(h, "InBilltypenum");
-        gys = S(h, "GysNum");
-        in = {bq, bp, us, bp, us};
-        source();
-        zj = S(h, "BillPayNum");
-    } else if (code == QLatin1String("CGTH")) {
-        gys = S(h, "GysNum");
-        in = {-bq, bp, -us, bp, -us};
-        source();
-        zj = S(h, "BillPayNum");
-    } else if (code == QLatin1String("STRK")) {
-        othType = S(h, "STbilltype");
-        othNum = V(h, "STBilltypenum");
-        gys = S(h, "GysNum");
-        // A consignment return stays on the in side, negative: the cost walk
-        // counts every STRK row as incoming.
-        if (side == 0) {
-            in = {bq, bp, us, bp, us};
-        } else {
-            in = {-bq, bp, -us, bp, -us};
-            source();
-        }
-    } else if (code == QLatin1String("XSCK")) {
-        othType = S(h, "OutBilltype");
-        othNum = V(h, "OutBilltypenum");
-        kh = S(h, "KhNum");
-        out = {bq, bp, us, cbp, cbs};
-        source();
-        zj = S(h, "BillGetNum");
-    } else if (code == QLatin1String("XSTH")) {
-        kh = S(h, "KhNum");
-        out = {-bq, bp, -us, cbp, -cbs};
-        source();
-        zj = S(h, "BillGetNum");
-    } else if (code == QLatin1String("WTDX")) {
-        othType = S(h, "WTbilltype");
-        othNum = V(h, "WTBilltypenum");
-        kh = S(h, "KhNum");
-        if (side == 1) {
-            out = {-bq, bp, -us, cbp, -cbs};
-            source();
-        } else {
-            out = {bq, bp, us, cbp, cbs};
-        }
-    } else if (code == QLatin1String("QTRK") || code == QLatin1String("QTCK")) {
-        othType = S(h, "Othbilltype");
-        othNum = V(h, "Othbilltypenum");
-        gys = S(h, "Gysnum");
-        kh = S(h, "Khnum");
-        (code == QLatin1String("QTRK") ? in : out) = {bq, bp, us, bp, us};
-        source();
-    } else if (code == QLatin1String("CKPD")) {
-        const double mq = D(l, "MoreBasicQuan"), mp = D(l, "PdBasicPrice"),
-                     ms = D(l, "MoreUnitsum");
-        othType = side == 1 ? QStringLiteral("盘盈入库") : QStringLiteral("盘亏出库");
-        if (side == 1)
-            in = {mq, mp, ms, mp, ms};
-        else
-            out = {-mq, mp, -ms, mp, -ms};
-        col3 = QString::number(I(l, "Pdtype"));
-    } else if (code == QLatin1String("SPTJ")) {
-        ck = S(h, "Cknum");
-        in = {0, 0, 0, 0, D(l, "MoreSum")};
-    } else if (code == QLatin1String("ZZCX")) {
-        othNum = V(h, "Othbilltypenum");
-        const bool main = I(l, "Tabtype") == 1;
-        const QString text = S(h, "Othbilltype");
-        const bool inSide = side == 0 ? main : !main;
-        othType =
-            text + (side == 0 ? (main ? QStringLiteral("-组装入库") : QStringLiteral("-明细出库"))
-                              : (main ? QStringLiteral("-拆卸出库") : QStringLiteral("-明细入库")));
-        (inSide ? in : out) = {bq, bp, us, bp, us};
-        col3 = QString::number(I(l, "Tabtype"));
-    } else if (code == QLatin1String("SCLL")) {
-        othType = S(h, "Othbilltype");
-        othNum = V(h, "Othbilltypenum");
-        if (side == 1) {
-            out = {-bq, bp, -us, cbp, -cbs};
-            source();
-        } else {
-            out = {bq, bp, us, cbp, cbs};
-        }
-    } else if (code == QLatin1String("CPRK")) {
-        in = {bq, bp, us, bp, us};
-    } else if (code != QLatin1String("CKDB")) {
+    GoodsRow r = commonRow(t, h, l, side);
+    switch (t.stock) {
+    case StockSide::None:
         return;
+    case StockSide::In:
+        r.in = movement(t, l, side);
+        break;
+    case StockSide::Out:
+        r.out = movement(t, l, side);
+        break;
+    case StockSide::Special:
+        switch (t.walk) {
+        case WalkClass::StockTaking:
+            return postCountedLine(db, t, h, l, side, r);
+        case WalkClass::PriceAdjust:
+            return postPriceAdjustLine(db, t, h, l, r);
+        case WalkClass::Assembly:
+            return postAssemblyLine(db, t, h, l, side, r);
+        case WalkClass::Transfer:
+            return postTransferLine(db, t, h, l, r);
+        default:
+            return;
+        }
     }
-    auto row = [&](const QVariant& ckOf, const Side& i, const Side& o, const QVariant& type,
-                   const QVariant& c3) {
-        MustExec(db, kGoodsInsert,
-                 {DateOf(V(h, "Billdate")),
-                  S(h, "Billnum"),
-                  QString::fromUtf8(t.ledgerName),
-                  code,
-                  type,
-                  othNum,
-                  gys,
-                  kh,
-                  ckOf,
-                  S(l, "Goodsnum"),
-                  S(l, "Bar"),
-                  D(l, "Quantity"),
-                  D(l, "UnitPrice"),
-                  us,
-                  D(l, "Fzsf"),
-                  S(l, "Units"),
-                  S(l, "BasicUnits"),
-                  V(l, "Batchnum").toString(),
-                  DateOf(V(l, "Makedate")),
-                  i.q,
-                  i.p,
-                  i.s,
-                  i.cp,
-                  i.cs,
-                  o.q,
-                  o.p,
-                  o.s,
-                  o.cp,
-                  o.cs,
-                  oldNum,
-                  oldRow,
-                  zj,
-                  S(h, "Ygnum"),
-                  S(h, "Bmnum"),
-                  S(h, "Pjnum"),
-                  S(h, "Czy"),
-                  S(h, "Entmen"),
-                  V(l, "Rownum"),
-                  V(l, "Rem").toString(),
-                  V(h, "Zy").toString(),
-                  V(h, "Indate"),
-                  V(h, "ShDate"),
-                  V(l, "Custum1").toString(),
-                  V(l, "Custum2").toString(),
-                  c3,
-                  col4});
-    };
-    if (code == QLatin1String("CKDB")) {
-        othNum = V(h, "Othbilltypenum");
-        const QString text = S(h, "Othbilltype");
-        const double ip = D(l, "InBasicPrice"), is = D(l, "InUnitsum");
-        row(S(h, "Cknum"), zero, {bq, bp, us, bp, us}, text + QStringLiteral("-出库"),
-            QStringLiteral("out"));
-        row(S(h, "Incknum"), {bq, ip, is, ip, is}, zero, text + QStringLiteral("-入库"),
-            QStringLiteral("in"));
-        return;
-    }
-    row(ck, in, out, othType, col3);
+    insertGoodsRow(db, t, h, l, r);
 }
 
 void UnpostGoodsBill(const QSqlDatabase& db, const QString& code, const QString& billnum)
@@ -483,9 +502,9 @@ QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRec
                       const QString& user, const QString& now)
 {
     const QString code = QLatin1String(src.code);
-    const bool pay = code.startsWith(QLatin1String("CG"));
-    const bool back = code.endsWith(QLatin1String("TH"));
-    const BillType& gen = *FindBillType(pay ? QStringLiteral("CGFK") : QStringLiteral("XSSK"));
+    const bool pay = src.partner == Partner::Supplier;
+    const bool back = src.negative;
+    const BillType& gen = MoneyBillType(src);
     // The generated bill is dated today, whatever the source bill's date: it
     // must not land in a month being closed or already closed.
     const QString today = now.left(10);

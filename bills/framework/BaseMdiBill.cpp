@@ -1023,6 +1023,7 @@ void TBasemdibillfrm::BqxClick()
         AskSaveChanges();
     else
         CancelEdit();
+    Cancelled();
 }
 
 void TBasemdibillfrm::BdelClick()

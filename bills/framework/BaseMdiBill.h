@@ -265,6 +265,9 @@ protected:
     virtual void EditStarted() {}
     virtual void Approved() {}
     virtual void Unapproved() {}
+    // After "取消" ended the add or edit (CurBillnum tells whether the
+    // window still keeps a bill).
+    virtual void Cancelled() {}
 
     // ---- line-grid layouts
     // A grid whose column layout the window keeps, stored under the bill
