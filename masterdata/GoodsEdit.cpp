@@ -717,28 +717,31 @@ void TZ_goodsaddfrm::updateMoveButtons()
     btlast->setEnabled(m_row < n - 1);
 }
 
+namespace {
+
+// The record a default box names, by code or name. The box shows what the
+// goods has stored, so a record deactivated since is still found; a text
+// that names nothing empties the box.
+void resolveDefaultBox(QLineEdit* box, QString& code, MasterLookup::Kind kind)
+{
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, kind, box->text(),
+                                MasterLookup::Deactivated::Match, MasterLookup::Initials::Ignore);
+    code = f.code;
+    if (!box->text().trimmed().isEmpty())
+        box->setText(f.name);
+}
+
+} // namespace
+
 void TZ_goodsaddfrm::resolveSupplier()
 {
-    // The box shows what the goods has stored, so a record deactivated since
-    // is still found.
-    const MasterLookup::Found f =
-        MasterLookup::FindTyped(DmFrm->ADOConnMain, MasterLookup::Kind::Gys, MrGys->text(),
-                                MasterLookup::Deactivated::Match, MasterLookup::Initials::Ignore);
-    m_gysnum = f.code;
-    if (!MrGys->text().trimmed().isEmpty())
-        MrGys->setText(f.name);
+    resolveDefaultBox(MrGys, m_gysnum, MasterLookup::Kind::Gys);
 }
 
 void TZ_goodsaddfrm::resolveWarehouse()
 {
-    // The box shows what the goods has stored, so a record deactivated since
-    // is still found.
-    const MasterLookup::Found f =
-        MasterLookup::FindTyped(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, Mrckname->text(),
-                                MasterLookup::Deactivated::Match, MasterLookup::Initials::Ignore);
-    m_cknum = f.code;
-    if (!Mrckname->text().trimmed().isEmpty())
-        Mrckname->setText(f.name);
+    resolveDefaultBox(Mrckname, m_cknum, MasterLookup::Kind::Ck);
 }
 
 bool TZ_goodsaddfrm::Modified() const
