@@ -2,6 +2,7 @@
 
 #include "CategoryForms.h"
 #include "GysForms.h"
+#include "MasterLookup.h"
 #include "Oth_PhotoSee.h"
 #include "PlaceForms.h"
 #include "WordForms.h"
@@ -716,44 +717,31 @@ void TZ_goodsaddfrm::updateMoveButtons()
     btlast->setEnabled(m_row < n - 1);
 }
 
+namespace {
+
+// The record a default box names, by code or name. The box shows what the
+// goods has stored, so a record deactivated since is still found; a text
+// that names nothing empties the box.
+void resolveDefaultBox(QLineEdit* box, QString& code, MasterLookup::Kind kind)
+{
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, kind, box->text(),
+                                MasterLookup::Deactivated::Match, MasterLookup::Initials::Ignore);
+    code = f.code;
+    if (!box->text().trimmed().isEmpty())
+        box->setText(f.name);
+}
+
+} // namespace
+
 void TZ_goodsaddfrm::resolveSupplier()
 {
-    const QString t = MrGys->text().trimmed();
-    if (t.isEmpty()) {
-        m_gysnum.clear();
-        return;
-    }
-    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                           QStringLiteral("SELECT gysnum, gysname FROM Z_Gys WHERE gysnum=? OR "
-                                          "gysname=? ORDER BY Autoid LIMIT 1"),
-                           {t, t});
-    if (q.next()) {
-        m_gysnum = q.value(0).toString().trimmed();
-        MrGys->setText(q.value(1).toString().trimmed());
-    } else {
-        m_gysnum.clear();
-        MrGys->clear();
-    }
+    resolveDefaultBox(MrGys, m_gysnum, MasterLookup::Kind::Gys);
 }
 
 void TZ_goodsaddfrm::resolveWarehouse()
 {
-    const QString t = Mrckname->text().trimmed();
-    if (t.isEmpty()) {
-        m_cknum.clear();
-        return;
-    }
-    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
-                           QStringLiteral("SELECT cknum, ckname FROM Z_Ck WHERE cknum=? OR "
-                                          "ckname=? ORDER BY Autoid LIMIT 1"),
-                           {t, t});
-    if (q.next()) {
-        m_cknum = q.value(0).toString().trimmed();
-        Mrckname->setText(q.value(1).toString().trimmed());
-    } else {
-        m_cknum.clear();
-        Mrckname->clear();
-    }
+    resolveDefaultBox(Mrckname, m_cknum, MasterLookup::Kind::Ck);
 }
 
 bool TZ_goodsaddfrm::Modified() const

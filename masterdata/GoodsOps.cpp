@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -313,51 +314,71 @@ bool GoodsInUse(const QString& goodsnum)
     return false;
 }
 
-GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
+namespace {
+
+// What the checks before the transaction settled, for the steps inside it.
+struct GoodsSavePlan
+{
+    QString code, name;       // as typed, trimmed
+    QString oldCode, oldName; // edit: as the dialog loaded them
+    bool autoCode = false;
+    bool codeChanged = false;
+    bool serial = false; // serial numbers (IsLocknumRun) under the costing method that has them
+    bool bzqRun = false; // shelf life under the batch method
+    double minStock = 0, maxStock = 0;
+    qint64 self = -1; // the row itself, left out of the uniqueness checks
+};
+
+GoodsSaveOutcome goodsRefused(GoodsSaveOutcome::Kind kind, const QString& text,
+                              const QString& focus)
+{
+    GoodsSaveOutcome o;
+    o.kind = kind;
+    o.message = text;
+    o.focus = focus;
+    return o;
+}
+
+bool goodsCodeTaken(const QString& code, qint64 self)
+{
+    return ScalarOn(mainDb(),
+                    QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=? AND Autoid<>?"),
+                    {code, self})
+        .isValid();
+}
+
+// The checks of the typed dialog, before any transaction: a refusal (or the
+// same-name question), or nothing when the save may go on.
+std::optional<GoodsSaveOutcome> checkGoodsInput(const GoodsSaveRequest& r, GoodsSavePlan& p)
 {
     auto refuse = [](const QString& text, const char* focus) {
-        GoodsSaveOutcome o;
-        o.kind = GoodsSaveOutcome::Refused;
-        o.message = text;
-        o.focus = QLatin1String(focus);
-        return o;
+        return goodsRefused(GoodsSaveOutcome::Refused, text, QLatin1String(focus));
     };
     const MasterKind& k = GoodsKind();
-    const QString code = r.code.trimmed();
-    const QString name = r.name.trimmed();
-    const bool autoCode = r.adding && r.autoCode;
-    if (!autoCode && code.isEmpty())
+    p.code = r.code.trimmed();
+    p.name = r.name.trimmed();
+    p.autoCode = r.adding && r.autoCode;
+    if (!p.autoCode && p.code.isEmpty())
         return refuse(k.msgNoCode, "Goodsnum");
-    if (name.isEmpty())
+    if (p.name.isEmpty())
         return refuse(k.msgNoName, "Goodsname");
-    const QString oldCode =
-        r.adding ? QString() : r.loaded.value(QStringLiteral("goodsnum")).toString().trimmed();
-    const QString oldName =
-        r.adding ? QString() : r.loaded.value(QStringLiteral("goodsname")).toString().trimmed();
-    const bool codeChanged = !r.adding && code.compare(oldCode, Qt::CaseInsensitive) != 0;
-    const qint64 self = r.adding ? -1 : r.autoid;
-    auto codeTaken = [&](const QString& c) {
-        return ScalarOn(mainDb(),
-                        QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=? AND Autoid<>?"),
-                        {c, self})
-            .isValid();
-    };
-    if (((r.adding && !autoCode) || codeChanged) && codeTaken(code))
+    if (!r.adding) {
+        p.oldCode = r.loaded.value(QStringLiteral("goodsnum")).toString().trimmed();
+        p.oldName = r.loaded.value(QStringLiteral("goodsname")).toString().trimmed();
+    }
+    p.codeChanged = !r.adding && p.code.compare(p.oldCode, Qt::CaseInsensitive) != 0;
+    p.self = r.adding ? -1 : r.autoid;
+    if (((r.adding && !p.autoCode) || p.codeChanged) && goodsCodeTaken(p.code, p.self))
         return refuse(k.msgCodeTaken, "Goodsnum");
-    if ((r.adding || name != oldName) && !r.sameNameAccepted &&
+    if ((r.adding || p.name != p.oldName) && !r.sameNameAccepted &&
         ScalarOn(mainDb(),
                  QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsname=? AND Autoid<>?"),
-                 {name, self})
-            .isValid()) {
-        GoodsSaveOutcome o;
-        o.kind = GoodsSaveOutcome::SameName;
-        o.message = k.msgSameName;
-        o.focus = QStringLiteral("Goodsname");
-        return o;
-    }
-    const double minStock = r.values.value(QStringLiteral("Minstock")).toDouble();
-    const double maxStock = r.values.value(QStringLiteral("Maxstock")).toDouble();
-    if (minStock > maxStock)
+                 {p.name, p.self})
+            .isValid())
+        return goodsRefused(GoodsSaveOutcome::SameName, k.msgSameName, QStringLiteral("Goodsname"));
+    p.minStock = r.values.value(QStringLiteral("Minstock")).toDouble();
+    p.maxStock = r.values.value(QStringLiteral("Maxstock")).toDouble();
+    if (p.minStock > p.maxStock)
         return refuse(QStringLiteral("最高库存数量不能低于最低库存数量"), "Maxstock");
     if (const QString m = CheckGoodsUnits(r.units); !m.isEmpty())
         return refuse(m, "DBGridEh1");
@@ -367,185 +388,223 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
     const int storedMethod = r.loaded.value(QStringLiteral("hstypenum")).toInt();
     if (r.hstypenum != 0 && r.hstypenum != 1 && (r.adding || r.hstypenum != storedMethod))
         throw std::invalid_argument("SaveGoods: costing method not offered");
-    const bool serial = r.isLocknumRun && r.hstypenum == 0;
+    p.serial = r.isLocknumRun && r.hstypenum == 0;
     const bool hasAux = std::any_of(r.units.begin() + 1, r.units.end(), [](const GoodsUnit& u) {
         return !u.units.trimmed().isEmpty();
     });
-    if (serial && hasAux)
+    if (p.serial && hasAux)
         return refuse(QStringLiteral("商品按照序列号管理时不能使用辅助单位！"), "DBGridEh1");
-    const bool bzqRun = r.isBzqRun && r.hstypenum == 1;
+    p.bzqRun = r.isBzqRun && r.hstypenum == 1;
+    return std::nullopt;
+}
 
+// Inside the transaction: the goods as stored now may still be changed as
+// asked. Another user may have changed or deleted it, and a goods in use
+// keeps its code, costing method, serial flag and its units.
+void recheckStoredGoods(const GoodsSaveRequest& r, const GoodsSavePlan& p)
+{
+    const QVariantMap now = ReadMasterRow(GoodsKind(), r.autoid);
+    if (now.isEmpty())
+        throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
+    const QString nowCode = now.value(QStringLiteral("goodsnum")).toString().trimmed();
+    if (nowCode.compare(p.oldCode, Qt::CaseInsensitive) != 0)
+        throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
+    if (GoodsInUse(p.oldCode)) {
+        bool locked = p.codeChanged ||
+                      r.hstypenum != now.value(QStringLiteral("hstypenum")).toInt() ||
+                      p.serial != now.value(QStringLiteral("islocknumrun")).toBool();
+        // Its units keep their names and factors.
+        const GoodsUnitSlots stored = ReadGoodsUnits(p.oldCode);
+        for (const GoodsUnit& s : stored) {
+            if (s.units.isEmpty())
+                continue;
+            const bool kept = std::any_of(r.units.begin(), r.units.end(), [&](const GoodsUnit& u) {
+                return u.units.trimmed().compare(s.units, Qt::CaseInsensitive) == 0 &&
+                       (same(u.fzsf, s.fzsf) || (&u == &r.units[0]));
+            });
+            locked = locked || !kept;
+        }
+        // The base unit stays the base unit.
+        if (stored[0].units.compare(r.units[0].units.trimmed(), Qt::CaseInsensitive) != 0)
+            locked = true;
+        if (locked)
+            throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked, QStringLiteral("Goodsnum")};
+    }
+    if (p.codeChanged && p.oldCode.startsWith(QLatin1String("GS"), Qt::CaseInsensitive))
+        throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked, QStringLiteral("Goodsnum")};
+}
+
+// The code the goods gets: the next automatic one, or the typed one while
+// no other goods has taken it meanwhile.
+QString takeGoodsCode(const GoodsSaveRequest& r, const GoodsSavePlan& p)
+{
+    if (p.autoCode)
+        return NewZlCode(QStringLiteral("Z_Goods"), QStringLiteral("Goodsnum"),
+                         QStringLiteral("GS"));
+    if ((r.adding || p.codeChanged) && goodsCodeTaken(p.code, p.self))
+        throw GoodsRefusal{GoodsSaveOutcome::Refused, GoodsKind().msgCodeTaken,
+                           QStringLiteral("Goodsnum")};
+    return p.code;
+}
+
+// A bar code that a unit of another goods carries.
+void checkUnitBars(const GoodsUnitSlots& units, const QString& owner)
+{
+    for (size_t n = 0; n < units.size(); ++n) {
+        const GoodsUnit& u = units[n];
+        if (!u.units.trimmed().isEmpty() && BarTakenByOtherGoods(u.bar, owner))
+            throw GoodsRefusal{GoodsSaveOutcome::Refused,
+                               UnitsTypeName(int(n)) + QStringLiteral("条形码与其他商品条码重复！"),
+                               QStringLiteral("DBGridEh1")};
+    }
+}
+
+struct ColumnValues
+{
+    QStringList cols;
+    Binds binds;
+};
+
+// The goods row's columns and values that an add and an edit both write.
+ColumnValues goodsColumns(const GoodsSaveRequest& r, const GoodsSavePlan& p)
+{
+    const QString sortnum = IsRootCategory(r.sortnum) ? QStringLiteral("00") : r.sortnum.trimmed();
+    const QString sortname = IsRootCategory(r.sortnum) || r.sortname.trimmed().isEmpty()
+                                 ? QStringLiteral("未分类")
+                                 : r.sortname.trimmed();
+    auto v = [&r](const char* c) { return r.values.value(QLatin1String(c)); };
+    auto text = [&v](const char* c) { return v(c).toString(); };
+    auto whole = [&v](const char* c) { return v(c).toInt(); };
+    ColumnValues cv;
+    cv.cols = QStringList{"Goodsname",   "spec",     "GoodsSortnum", "Goodssortname", "Units",
+                          "Bar",         "Minstock", "Maxstock",     "Pinpai",        "candi",
+                          "hw",          "Mrgysnum", "Mrgys",        "Mrcknum",       "Mrckname",
+                          "IsAutoPihao", "IsBzqRun", "Bzq",          "Bxq",           "xsStopDay",
+                          "Py",          "rem",      "custum1",      "custum2",       "custum3",
+                          "Photo",       "Photo2"};
+    const QString py = v("py").isValid() ? text("py").left(255) : RecordPy(PyName::Thing, p.name);
+    cv.binds = Binds{p.name,
+                     text("spec").trimmed(),
+                     sortnum,
+                     sortname,
+                     r.units[0].units.trimmed(),
+                     r.units[0].bar.trimmed(),
+                     p.minStock,
+                     p.maxStock,
+                     text("Pinpai").trimmed(),
+                     text("candi").trimmed(),
+                     text("hw").trimmed(),
+                     text("Mrgysnum").trimmed(),
+                     text("Mrgys").trimmed(),
+                     text("Mrcknum").trimmed(),
+                     text("Mrckname").trimmed(),
+                     r.isAutoPihao && r.hstypenum == 1 ? 1 : 0,
+                     p.bzqRun ? 1 : 0,
+                     p.bzqRun ? whole("Bzq") : 0,
+                     whole("Bxq"),
+                     whole("xsStopDay"),
+                     py,
+                     text("rem"),
+                     text("custum1"),
+                     text("custum2"),
+                     text("custum3"),
+                     photoValue(r.photo),
+                     photoValue(r.photo2)};
+    cv.cols << QStringLiteral("Hstypenum") << QStringLiteral("Hstype")
+            << QStringLiteral("IsLocknumRun");
+    cv.binds << r.hstypenum << GoodsCostMethodName(r.hstypenum) << (p.serial ? 1 : 0);
+    return cv;
+}
+
+// A new goods row; its Autoid.
+qint64 insertGoods(ColumnValues cv, const QString& code)
+{
+    cv.cols << QStringLiteral("Goodsnum") << QStringLiteral("Createdate")
+            << QStringLiteral("Username") << QStringLiteral("Isstop") << QStringLiteral("Sel")
+            << QStringLiteral("fzunits");
+    cv.binds << code << GetServerTimeOn(mainDb()) << PubState.Username << 0 << 0 << QString();
+    QStringList marks;
+    for (int i = 0; i < cv.cols.size(); ++i)
+        marks << QStringLiteral("?");
+    MustExec(mainDb(),
+             QStringLiteral("INSERT INTO Z_Goods (%1) VALUES (%2)")
+                 .arg(cv.cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+             cv.binds);
+    return ScalarOn(mainDb(), QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code})
+        .toLongLong();
+}
+
+// The goods row as edited; a changed code is carried to the goods' own rows.
+void updateGoods(ColumnValues cv, qint64 autoid, const GoodsSavePlan& p, const QString& code)
+{
+    if (p.codeChanged) {
+        cv.cols << QStringLiteral("Goodsnum");
+        cv.binds << code;
+    }
+    QStringList sets;
+    for (const QString& c : cv.cols)
+        sets << c + QStringLiteral("=?");
+    cv.binds << autoid;
+    if (MustExec(
+            mainDb(),
+            QStringLiteral("UPDATE Z_Goods SET %1 WHERE Autoid=?").arg(sets.join(QLatin1Char(','))),
+            cv.binds) != 1)
+        throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
+    if (p.codeChanged) {
+        MustExec(mainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET Goodsnum=? WHERE Goodsnum=?"),
+                 {code, p.oldCode});
+        MustExec(mainDb(), QStringLiteral("UPDATE Oth_IOPrice SET Goodsnum=? WHERE Goodsnum=?"),
+                 {code, p.oldCode});
+    }
+}
+
+// The unit rows (rewritten when they changed, else tied to the row) and
+// the goods' text of its other units.
+void storeGoodsUnits(const GoodsSaveRequest& r, qint64 autoid, const QString& code)
+{
+    if (r.adding || r.unitsChanged)
+        writeUnits(autoid, code, r.units);
+    else
+        MustExec(mainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE Goodsnum=?"),
+                 {autoid, code});
+    const QVariant fz = ScalarOn(mainDb(), QStringLiteral("SELECT Fn_GetFzUnits(?)"), {code});
+    MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET fzunits=? WHERE Autoid=?"),
+             {fz.toString(), autoid});
+}
+
+} // namespace
+
+GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
+{
+    GoodsSavePlan plan;
+    if (std::optional<GoodsSaveOutcome> refused = checkGoodsInput(r, plan))
+        return *refused;
+    const QString& modName = GoodsKind().modName;
     GoodsSaveOutcome out;
     try {
         RunInTransaction(mainDb(), [&] {
             out = GoodsSaveOutcome{};
-            QVariantMap now;
-            if (!r.adding) {
-                now = ReadMasterRow(k, r.autoid);
-                if (now.isEmpty())
-                    throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
-                const QString nowCode = now.value(QStringLiteral("goodsnum")).toString().trimmed();
-                if (nowCode.compare(oldCode, Qt::CaseInsensitive) != 0)
-                    throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
-                if (GoodsInUse(oldCode)) {
-                    bool locked = codeChanged ||
-                                  r.hstypenum != now.value(QStringLiteral("hstypenum")).toInt() ||
-                                  serial != now.value(QStringLiteral("islocknumrun")).toBool();
-                    // Its units keep their names and factors.
-                    const GoodsUnitSlots stored = ReadGoodsUnits(oldCode);
-                    for (const GoodsUnit& s : stored) {
-                        if (s.units.isEmpty())
-                            continue;
-                        const bool kept =
-                            std::any_of(r.units.begin(), r.units.end(), [&](const GoodsUnit& u) {
-                                return u.units.trimmed().compare(s.units, Qt::CaseInsensitive) ==
-                                           0 &&
-                                       (same(u.fzsf, s.fzsf) || (&u == &r.units[0]));
-                            });
-                        locked = locked || !kept;
-                    }
-                    // The base unit stays the base unit.
-                    if (stored[0].units.compare(r.units[0].units.trimmed(), Qt::CaseInsensitive) !=
-                        0)
-                        locked = true;
-                    if (locked)
-                        throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked,
-                                           QStringLiteral("Goodsnum")};
-                }
-                if (codeChanged && oldCode.startsWith(QLatin1String("GS"), Qt::CaseInsensitive))
-                    throw GoodsRefusal{GoodsSaveOutcome::Refused, kInUseLocked,
-                                       QStringLiteral("Goodsnum")};
-            }
-            const QString finalCode =
-                autoCode ? NewZlCode(QStringLiteral("Z_Goods"), QStringLiteral("Goodsnum"),
-                                     QStringLiteral("GS"))
-                         : code;
-            if (!autoCode && (r.adding || codeChanged) && codeTaken(finalCode))
-                throw GoodsRefusal{GoodsSaveOutcome::Refused, k.msgCodeTaken,
-                                   QStringLiteral("Goodsnum")};
-            // A bar code that a unit of another goods carries.
-            const QString barOwner = r.adding ? finalCode : oldCode;
-            for (size_t n = 0; n < r.units.size(); ++n) {
-                const GoodsUnit& u = r.units[n];
-                if (!u.units.trimmed().isEmpty() && BarTakenByOtherGoods(u.bar, barOwner))
-                    throw GoodsRefusal{GoodsSaveOutcome::Refused,
-                                       UnitsTypeName(int(n)) +
-                                           QStringLiteral("条形码与其他商品条码重复！"),
-                                       QStringLiteral("DBGridEh1")};
-            }
-
-            const QString sortnum =
-                IsRootCategory(r.sortnum) ? QStringLiteral("00") : r.sortnum.trimmed();
-            const QString sortname = IsRootCategory(r.sortnum) || r.sortname.trimmed().isEmpty()
-                                         ? QStringLiteral("未分类")
-                                         : r.sortname.trimmed();
-            auto v = [&r](const char* c) { return r.values.value(QLatin1String(c)); };
-            auto text = [&v](const char* c) { return v(c).toString(); };
-            auto whole = [&v](const char* c) { return v(c).toInt(); };
-            QStringList cols{
-                "Goodsname", "spec",      "GoodsSortnum", "Goodssortname", "Units",    "Bar",
-                "Minstock",  "Maxstock",  "Pinpai",       "candi",         "hw",       "Mrgysnum",
-                "Mrgys",     "Mrcknum",   "Mrckname",     "IsAutoPihao",   "IsBzqRun", "Bzq",
-                "Bxq",       "xsStopDay", "Py",           "rem",           "custum1",  "custum2",
-                "custum3",   "Photo",     "Photo2"};
-            const QString py =
-                v("py").isValid() ? text("py").left(255) : RecordPy(PyName::Thing, name);
-            Binds b{name,
-                    text("spec").trimmed(),
-                    sortnum,
-                    sortname,
-                    r.units[0].units.trimmed(),
-                    r.units[0].bar.trimmed(),
-                    minStock,
-                    maxStock,
-                    text("Pinpai").trimmed(),
-                    text("candi").trimmed(),
-                    text("hw").trimmed(),
-                    text("Mrgysnum").trimmed(),
-                    text("Mrgys").trimmed(),
-                    text("Mrcknum").trimmed(),
-                    text("Mrckname").trimmed(),
-                    r.isAutoPihao && r.hstypenum == 1 ? 1 : 0,
-                    bzqRun ? 1 : 0,
-                    bzqRun ? whole("Bzq") : 0,
-                    whole("Bxq"),
-                    whole("xsStopDay"),
-                    py,
-                    text("rem"),
-                    text("custum1"),
-                    text("custum2"),
-                    text("custum3"),
-                    photoValue(r.photo),
-                    photoValue(r.photo2)};
-            cols << QStringLiteral("Hstypenum") << QStringLiteral("Hstype")
-                 << QStringLiteral("IsLocknumRun");
-            b << r.hstypenum << GoodsCostMethodName(r.hstypenum) << (serial ? 1 : 0);
+            if (!r.adding)
+                recheckStoredGoods(r, plan);
+            const QString code = takeGoodsCode(r, plan);
+            checkUnitBars(r.units, r.adding ? code : plan.oldCode);
+            const ColumnValues cv = goodsColumns(r, plan);
             qint64 autoid = r.autoid;
-            if (r.adding) {
-                cols << QStringLiteral("Goodsnum") << QStringLiteral("Createdate")
-                     << QStringLiteral("Username") << QStringLiteral("Isstop")
-                     << QStringLiteral("Sel") << QStringLiteral("fzunits");
-                b << finalCode << GetServerTimeOn(mainDb()) << PubState.Username << 0 << 0
-                  << QString();
-                QStringList marks;
-                for (int i = 0; i < cols.size(); ++i)
-                    marks << QStringLiteral("?");
-                MustExec(mainDb(),
-                         QStringLiteral("INSERT INTO Z_Goods (%1) VALUES (%2)")
-                             .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                         b);
-                autoid = ScalarOn(mainDb(),
-                                  QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
-                                  {finalCode})
-                             .toLongLong();
-            } else {
-                if (codeChanged) {
-                    cols << QStringLiteral("Goodsnum");
-                    b << finalCode;
-                }
-                QStringList sets;
-                for (const QString& c : cols)
-                    sets << c + QStringLiteral("=?");
-                b << r.autoid;
-                if (MustExec(mainDb(),
-                             QStringLiteral("UPDATE Z_Goods SET %1 WHERE Autoid=?")
-                                 .arg(sets.join(QLatin1Char(','))),
-                             b) != 1)
-                    throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
-                if (codeChanged) {
-                    // The goods' own rows follow its code.
-                    MustExec(mainDb(),
-                             QStringLiteral("UPDATE Z_GoodsUnits SET Goodsnum=? WHERE Goodsnum=?"),
-                             {finalCode, oldCode});
-                    MustExec(mainDb(),
-                             QStringLiteral("UPDATE Oth_IOPrice SET Goodsnum=? WHERE Goodsnum=?"),
-                             {finalCode, oldCode});
-                }
-            }
-            if (r.adding || r.unitsChanged)
-                writeUnits(autoid, finalCode, r.units);
-            else
-                MustExec(mainDb(),
-                         QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE "
-                                        "Goodsnum=?"),
-                         {autoid, finalCode});
-            const QVariant fz =
-                ScalarOn(mainDb(), QStringLiteral("SELECT Fn_GetFzUnits(?)"), {finalCode});
-            MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET fzunits=? WHERE Autoid=?"),
-                     {fz.toString(), autoid});
             if (r.adding)
-                WriteLog(1, k.modName, QStringLiteral("新增"), QStringLiteral("新增商品：") + name);
+                autoid = insertGoods(cv, code);
             else
-                WriteLog(1, k.modName, QStringLiteral("编辑"), QStringLiteral("商品：") + name);
+                updateGoods(cv, r.autoid, plan, code);
+            storeGoodsUnits(r, autoid, code);
+            if (r.adding)
+                WriteLog(1, modName, QStringLiteral("新增"),
+                         QStringLiteral("新增商品：") + plan.name);
+            else
+                WriteLog(1, modName, QStringLiteral("编辑"), QStringLiteral("商品：") + plan.name);
             out.autoid = autoid;
-            out.code = finalCode;
+            out.code = code;
         });
     } catch (const GoodsRefusal& f) {
-        GoodsSaveOutcome o;
-        o.kind = f.kind;
-        o.message = f.message;
-        o.focus = f.focus;
-        return o;
+        return goodsRefused(f.kind, f.message, f.focus);
     }
     return out;
 }

@@ -203,33 +203,95 @@ QList<std::pair<int, QString>> ReadTitles(const SheetCells& sheet, int startRow,
 
 ImportFailed::ImportFailed(const QString& t) : std::runtime_error(t.toStdString()), text(t) {}
 
-ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
-                         const std::function<void(int, int)>& progress)
+namespace {
+
+// One sheet row's values of the matched fields, with the ones the import
+// itself looks at.
+struct SheetRow
 {
-    const Kind* kind = findKind(req.kind);
-    if (!kind)
-        throw std::invalid_argument("unknown import kind");
-    const QString table = QString::fromLatin1(kind->table);
-    const QString codeCol = QString::fromLatin1(kind->codeCol);
-    const QString nameCol = QString::fromLatin1(kind->nameCol);
-    const bool goods = req.kind == QLatin1String("goods");
-    const QSqlDatabase db = DmFrm->ADOConnMain;
-    const QString today = GetServerDate();
-    const PyName pyName = req.kind == QLatin1String("yg") ? PyName::Person
-                          : req.kind == QLatin1String("kh") || req.kind == QLatin1String("gys")
-                              ? PyName::Partner
-                              : PyName::Thing;
-    ImportOutcome out;
+    QList<std::pair<QString, QVariant>> values;
+    QString code, name, bar, units;
+    bool missing = false; // a required field is empty
+    bool blank = true;    // nothing in the row at all
+};
+
+// A matched cell's text as the value its column stores.
+QVariant storedValue(const ImportField& f, const QString& v)
+{
+    if (f.coltype == QStringLiteral("数字")) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            return f.whole ? QVariant(0) : QVariant(0.0);
+        if (f.whole)
+            return int(std::clamp(std::round(d), -2147483647.0, 2147483647.0));
+        return d;
+    }
+    if (f.coltype == QStringLiteral("日期")) {
+        const QDate d = dateValue(v);
+        return d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
+    }
+    return v;
+}
+
+// The import of one sheet into one kind of record, row by row, inside the
+// caller's transaction.
+class RowImporter
+{
+public:
+    RowImporter(const SheetCells& sheet, const ImportRequest& req, const Kind& kind)
+        : m_sheet(sheet), m_req(req), m_kind(kind), m_table(QString::fromLatin1(kind.table)),
+          m_codeCol(QString::fromLatin1(kind.codeCol)),
+          m_nameCol(QString::fromLatin1(kind.nameCol)), m_goods(req.kind == QLatin1String("goods")),
+          m_db(DmFrm->ADOConnMain), m_today(GetServerDate()),
+          m_pyName(req.kind == QLatin1String("yg") ? PyName::Person
+                   : req.kind == QLatin1String("kh") || req.kind == QLatin1String("gys")
+                       ? PyName::Partner
+                       : PyName::Thing)
+    {
+    }
+
+    // One sheet row: read its values, then add or overwrite its record.
+    void importRow(int row)
+    {
+        SheetRow r = readRow(row);
+        if (r.blank)
+            return; // a row with nothing in it is no record
+        if (r.missing) {
+            ++out.missing;
+            return;
+        }
+        const QString droppedBar = dropTakenBar(r);
+        const bool exists =
+            !m_req.autoCode &&
+            !KeptFirst(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(m_table, m_codeCol),
+                       {r.code})
+                 .isEmpty();
+        if (exists && !m_req.overwrite) {
+            ++out.skipped;
+            return;
+        }
+        const QString py = RecordPy(m_pyName, r.name);
+        if (exists) {
+            overwrite(r, py);
+            ++out.overwritten;
+        } else {
+            insert(r, py);
+        }
+        reportBar(r, droppedBar);
+        ++out.imported;
+    }
 
     // What the operator is told when the database refuses a row: the sheet
     // row, the column and value when the database names the column, its
     // reason, and that the whole import was undone.
-    auto rowFailure = [&](int row, const DbError& e) {
+    QString rowFailure(int row, const DbError& e) const
+    {
         const QString reason =
             e.error.databaseText().isEmpty() ? e.error.text() : e.error.databaseText();
         QString text = QStringLiteral("Excel导入失败！工作表第%1行的数据无法保存。").arg(row);
-        for (const ImportField& f : ImportMap(req.kind)) {
-            const int col = req.columnOf.value(f.fieldname);
+        for (const ImportField& f : ImportMap(m_req.kind)) {
+            const int col = m_req.columnOf.value(f.fieldname);
             static const QRegularExpression word(QStringLiteral("[A-Za-z0-9_]+"));
             bool named = false;
             for (auto it = word.globalMatch(reason); it.hasNext() && !named;) {
@@ -241,143 +303,124 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                 continue;
             text += QStringLiteral("\r\r列：") + f.Colname;
             if (col > 0)
-                text += QStringLiteral("，值：") + sheet.cell(row, col).trimmed();
+                text += QStringLiteral("，值：") + m_sheet.cell(row, col).trimmed();
             break;
         }
         return text + QStringLiteral("\r\r原因：") + reason +
                QStringLiteral("\r\r本次导入已全部撤销，没有导入任何数据！");
-    };
+    }
 
-    // Bar codes this sheet has given a goods so far: a later row with the
-    // same code is told apart without asking the database.
-    QHash<QString, QString> sheetBars;
-    // One sheet row: read its values, then add or overwrite its record.
-    auto importRow = [&](int row) {
-        // The row's values of the matched fields.
-        QList<std::pair<QString, QVariant>> values;
-        QString code, name, bar, units;
-        bool missing = false;
-        bool blank = true;
-        for (const ImportField& f : ImportMap(req.kind)) {
-            if (f.Isnum && req.autoCode)
+    ImportOutcome out;
+
+private:
+    SheetRow readRow(int row) const
+    {
+        SheetRow r;
+        for (const ImportField& f : ImportMap(m_req.kind)) {
+            if (f.Isnum && m_req.autoCode)
                 continue;
-            const int col = req.columnOf.value(f.fieldname);
+            const int col = m_req.columnOf.value(f.fieldname);
             if (col <= 0)
                 continue;
-            QString v = sheet.cell(row, col).trimmed();
-            blank = blank && v.isEmpty();
+            const QString v = m_sheet.cell(row, col).trimmed();
+            r.blank = r.blank && v.isEmpty();
             if (f.isMastIn && v.isEmpty())
-                missing = true;
-            QVariant stored = v;
-            if (f.coltype == QStringLiteral("数字")) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                if (!ok || !std::isfinite(d))
-                    stored = f.whole ? QVariant(0) : QVariant(0.0);
-                else if (f.whole)
-                    stored = int(std::clamp(std::round(d), -2147483647.0, 2147483647.0));
-                else
-                    stored = d;
-            } else if (f.coltype == QStringLiteral("日期")) {
-                const QDate d = dateValue(v);
-                stored = d.isValid() ? QVariant(d) : QVariant(QMetaType(QMetaType::QDate));
-            }
-            if (f.fieldname == codeCol)
-                code = v;
-            else if (f.fieldname == nameCol)
-                name = v;
-            else if (goods && f.fieldname == QLatin1String("Bar"))
-                bar = v;
-            else if (goods && f.fieldname == QLatin1String("Units"))
-                units = v;
-            values.append({f.fieldname, stored});
+                r.missing = true;
+            if (f.fieldname == m_codeCol)
+                r.code = v;
+            else if (f.fieldname == m_nameCol)
+                r.name = v;
+            else if (m_goods && f.fieldname == QLatin1String("Bar"))
+                r.bar = v;
+            else if (m_goods && f.fieldname == QLatin1String("Units"))
+                r.units = v;
+            r.values.append({f.fieldname, storedValue(f, v)});
         }
-        if (blank)
-            return; // a row with nothing in it is no record
-        if (missing) {
-            ++out.missing;
-            return;
+        return r;
+    }
+
+    // A bar code that another goods carries already (in the database or
+    // earlier in this sheet) is not stored; the code is returned so that it
+    // is reported once the record is written and its code known.
+    QString dropTakenBar(SheetRow& r) const
+    {
+        if (!m_goods || r.bar.isEmpty())
+            return {};
+        // An empty code (automatic codes) binds as text, not as NULL.
+        const QString own = r.code.isNull() ? QStringLiteral("") : r.code;
+        const auto earlier = m_sheetBars.constFind(r.bar);
+        const bool taken =
+            earlier != m_sheetBars.constEnd()
+                ? own.isEmpty() || earlier->compare(own, Qt::CaseInsensitive) != 0
+                : !KeptFirst(
+                       m_db,
+                       QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                                      "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND "
+                                      "Goodsnum<>?"),
+                       {r.bar, own, r.bar, own})
+                       .isEmpty();
+        if (!taken)
+            return {};
+        const QString dropped = r.bar;
+        for (auto& [field, v] : r.values)
+            if (field == QLatin1String("Bar"))
+                v = QString();
+        r.bar.clear();
+        return dropped;
+    }
+
+    void reportBar(const SheetRow& r, const QString& droppedBar)
+    {
+        if (!droppedBar.isEmpty())
+            out.barConflicts << r.code + QLatin1Char(' ') + r.name + QLatin1Char(' ') + droppedBar;
+        // Bar codes this sheet has given a goods so far: a later row with
+        // the same code is told apart without asking the database.
+        if (!r.bar.isEmpty())
+            m_sheetBars.insert(r.bar, r.code);
+    }
+
+    // Overwrite in place: only the matched columns (and the search code of
+    // the name); units stay with their prices and bar codes in the units
+    // table.
+    void overwrite(const SheetRow& r, const QString& py)
+    {
+        QStringList sets;
+        Binds b;
+        for (const auto& [field, v] : r.values) {
+            if (field == m_codeCol || (m_goods && field == QLatin1String("Units")))
+                continue;
+            if (m_goods && field == QLatin1String("Bar") && v.toString().isEmpty())
+                continue;
+            sets << field + QStringLiteral("=?");
+            b << v;
         }
-        // A bar code another goods carries already is reported (once the
-        // record is written and its code known), not stored.
-        QString droppedBar;
-        auto reportBar = [&] {
-            if (!droppedBar.isEmpty())
-                out.barConflicts << code + QLatin1Char(' ') + name + QLatin1Char(' ') + droppedBar;
-            if (!bar.isEmpty())
-                sheetBars.insert(bar, code);
-        };
-        if (goods && !bar.isEmpty()) {
-            // An empty code (automatic codes) binds as text, not as NULL.
-            const QString own = code.isNull() ? QStringLiteral("") : code;
-            const auto earlier = sheetBars.constFind(bar);
-            const bool taken =
-                earlier != sheetBars.constEnd()
-                    ? own.isEmpty() || earlier->compare(own, Qt::CaseInsensitive) != 0
-                    : !KeptFirst(db,
-                                 QStringLiteral(
-                                     "SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
-                                     "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND Goodsnum<>?"),
-                                 {bar, own, bar, own})
-                           .isEmpty();
-            if (taken) {
-                droppedBar = bar;
-                for (auto& [field, v] : values)
-                    if (field == QLatin1String("Bar"))
-                        v = QString();
-                bar.clear();
-            }
+        if (m_req.columnOf.value(m_nameCol) > 0) {
+            sets << (m_goods ? QStringLiteral("Py=?") : QStringLiteral("py=?"));
+            b << py;
         }
-        const bool exists =
-            !req.autoCode &&
-            !KeptFirst(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(table, codeCol),
-                       {code})
-                 .isEmpty();
-        if (exists && !req.overwrite) {
-            ++out.skipped;
-            return;
-        }
-        const QString py = RecordPy(pyName, name);
-        if (exists) {
-            // Overwrite in place: only the matched columns (and the search
-            // code of the name); units stay with their prices and bar codes
-            // in the units table.
-            QStringList sets;
-            Binds b;
-            for (const auto& [field, v] : values) {
-                if (field == codeCol || (goods && field == QLatin1String("Units")))
-                    continue;
-                if (goods && field == QLatin1String("Bar") && v.toString().isEmpty())
-                    continue;
-                sets << field + QStringLiteral("=?");
-                b << v;
-            }
-            if (req.columnOf.value(nameCol) > 0) {
-                sets << (goods ? QStringLiteral("Py=?") : QStringLiteral("py=?"));
-                b << py;
-            }
-            b << code;
-            if (!sets.isEmpty())
-                MustExec(db,
-                         QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                             .arg(table, sets.join(QLatin1Char(',')), codeCol),
-                         b);
-            if (goods && !bar.isEmpty())
-                MustExec(db,
-                         QStringLiteral("UPDATE Z_GoodsUnits SET Bar=? WHERE Goodsnum=? AND "
-                                        "Unitstypenum=0"),
-                         {bar, code});
-            reportBar();
-            ++out.overwritten;
-            ++out.imported;
-            return;
-        }
-        if (req.autoCode)
-            code = NewZlCode(table, codeCol, QString::fromLatin1(kind->prefix));
-        QStringList cols{codeCol};
-        Binds b{code};
-        for (const auto& [field, v] : values) {
-            if (field == codeCol)
+        b << r.code;
+        if (!sets.isEmpty())
+            MustExec(m_db,
+                     QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                         .arg(m_table, sets.join(QLatin1Char(',')), m_codeCol),
+                     b);
+        if (m_goods && !r.bar.isEmpty())
+            MustExec(m_db,
+                     QStringLiteral("UPDATE Z_GoodsUnits SET Bar=? WHERE Goodsnum=? AND "
+                                    "Unitstypenum=0"),
+                     {r.bar, r.code});
+    }
+
+    // A new record with the matched columns and the kind's fixed ones; a
+    // goods gets its base unit row.
+    void insert(SheetRow& r, const QString& py)
+    {
+        if (m_req.autoCode)
+            r.code = NewZlCode(m_table, m_codeCol, QString::fromLatin1(m_kind.prefix));
+        QStringList cols{m_codeCol};
+        Binds b{r.code};
+        for (const auto& [field, v] : r.values) {
+            if (field == m_codeCol)
                 continue;
             cols << field;
             b << v;
@@ -392,53 +435,73 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
                 b << v;
             }
         };
-        if (goods) {
+        if (m_goods) {
             const int hs = DmFrm->ADOSysCF.IsOpen() ? DmFrm->ADOSysCF.Int(WsOpt::MrHstypenum) : 0;
             static const char* hsNames[] = {"移动加权平均法", "分批计价法", "先进先出法"};
-            if (units.isEmpty())
-                units = QStringLiteral("个");
+            if (r.units.isEmpty())
+                r.units = QStringLiteral("个");
             fixed("Hstypenum", hs);
             fixed("Hstype", QString::fromUtf8(hsNames[std::clamp(hs, 0, 2)]));
             fixed("GoodsSortnum", QStringLiteral("00"));
             fixed("Goodssortname", QStringLiteral("未分类"));
-            fixed("Units", units);
+            fixed("Units", r.units);
             fixed("Py", py);
             fixed("Username", PubState.Username);
         } else {
             fixed("py", py);
             fixed("CreateCzy", PubState.Username);
-            if (req.kind == QLatin1String("kh")) {
+            if (m_req.kind == QLatin1String("kh")) {
                 fixed("khsortnum", QStringLiteral("00"));
                 fixed("khsortname", QStringLiteral("未分类"));
                 fixed("Gradenum", 0);
                 fixed("Grade", QStringLiteral("零售客户"));
-            } else if (req.kind == QLatin1String("gys")) {
+            } else if (m_req.kind == QLatin1String("gys")) {
                 fixed("GysSortnum", QStringLiteral("00"));
                 fixed("Gyssortname", QStringLiteral("未分类"));
             } else {
                 fixed("bmname", QString());
             }
         }
-        fixed("Createdate", today);
+        fixed("Createdate", m_today);
         fixed("isstop", 0);
         const QString marks = QString(QStringLiteral("?,")).repeated(int(cols.size())).chopped(1);
-        MustExec(db,
+        MustExec(m_db,
                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                     .arg(table, cols.join(QLatin1Char(',')), marks),
+                     .arg(m_table, cols.join(QLatin1Char(',')), marks),
                  b);
-        if (goods) {
+        if (m_goods) {
             const QVariant id =
-                KeptFirst(db, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code})
+                KeptFirst(m_db, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
+                          {r.code})
                     .value(0);
-            MustExec(db,
+            MustExec(m_db,
                      QStringLiteral("INSERT INTO Z_GoodsUnits (GoodsId, Goodsnum, Unitstypenum, "
                                     "Unitstype, Units, Fzsf, Bar) VALUES (?,?,0,?,?,1,?)"),
-                     {id, code, QStringLiteral("基本单位"), units, bar});
+                     {id, r.code, QStringLiteral("基本单位"), r.units, r.bar});
         }
-        reportBar();
-        ++out.imported;
-    };
-    TxGuard tx(db);
+    }
+
+    const SheetCells& m_sheet;
+    const ImportRequest& m_req;
+    const Kind& m_kind;
+    const QString m_table, m_codeCol, m_nameCol;
+    const bool m_goods;
+    const QSqlDatabase m_db;
+    const QString m_today;
+    const PyName m_pyName;
+    QHash<QString, QString> m_sheetBars;
+};
+
+} // namespace
+
+ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
+                         const std::function<void(int, int)>& progress)
+{
+    const Kind* kind = findKind(req.kind);
+    if (!kind)
+        throw std::invalid_argument("unknown import kind");
+    RowImporter importer(sheet, req, *kind);
+    TxGuard tx(DmFrm->ADOConnMain);
     const std::vector<int> rows = dataRows(sheet, req.startRow);
     const int total = int(rows.size());
     for (int done = 0; done < total; ++done) {
@@ -446,15 +509,15 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         if (progress)
             progress(done + 1, total);
         try {
-            importRow(row);
+            importer.importRow(row);
         } catch (const DbError& e) {
-            throw ImportFailed(rowFailure(row, e));
+            throw ImportFailed(importer.rowFailure(row, e));
         }
     }
     WriteLog(1, QString::fromUtf8(kind->modname), QStringLiteral("数据导入"),
-             QStringLiteral("Excel导入！共导入数据%1条！").arg(out.imported));
+             QStringLiteral("Excel导入！共导入数据%1条！").arg(importer.out.imported));
     tx.Commit();
-    return out;
+    return importer.out;
 }
 
 QString ImportSheetRefusal(const SheetCells& sheet, const QString& sheetName)

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -335,154 +336,206 @@ QVariantMap LockMasterRow(const MasterKind& k, qint64 autoid)
     return readRow(k, autoid, true);
 }
 
-SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
+namespace {
+
+// What the checks before the transaction settled, for the steps inside it.
+struct MasterSavePlan
 {
-    SaveOutcome out;
-    const QString code = r.code.trimmed();
-    const QString name = r.name.trimmed();
-    const bool hasCode = !k.codeCol.isEmpty();
-    const bool autoCode = hasCode && r.adding && r.autoCode;
-    if (hasCode && !autoCode && code.isEmpty())
-        return {SaveOutcome::NoCode, k.msgNoCode};
-    if (name.isEmpty())
-        return {SaveOutcome::NoName, k.msgNoName};
+    QString code, name;       // as typed, trimmed
+    QString oldCode, oldName; // edit: as the dialog loaded them
+    bool hasCode = false;     // the family has a code column
+    bool autoCode = false;
+    bool codeChanged = false;
+    bool nameChanged = false;
+    bool started = false; // the account set has started: openings are fixed
+    qint64 self = -1;     // the row itself, left out of the uniqueness checks
+};
+
+// The checks of the typed dialog and the same-name question, before any
+// transaction: a refusal, or nothing when the save may go on.
+std::optional<SaveOutcome> checkMasterInput(const MasterKind& k, const SaveRequest& r,
+                                            MasterSavePlan& p)
+{
+    p.code = r.code.trimmed();
+    p.name = r.name.trimmed();
+    p.hasCode = !k.codeCol.isEmpty();
+    p.autoCode = p.hasCode && r.adding && r.autoCode;
+    if (p.hasCode && !p.autoCode && p.code.isEmpty())
+        return SaveOutcome{SaveOutcome::NoCode, k.msgNoCode};
+    if (p.name.isEmpty())
+        return SaveOutcome{SaveOutcome::NoName, k.msgNoName};
     for (auto it = r.values.begin(); it != r.values.end(); ++it)
         if (!k.columns.contains(it.key(), Qt::CaseInsensitive) &&
             !k.openingCols.contains(it.key(), Qt::CaseInsensitive))
             throw std::invalid_argument("SaveMaster: column not in the family's list");
 
-    const QString oldCode =
-        r.adding || !hasCode ? QString() : valueOf(r.loaded, k.codeCol).toString().trimmed();
-    const QString oldName =
-        r.adding ? QString() : valueOf(r.loaded, k.nameCol).toString().trimmed();
-    const bool codeChanged =
-        hasCode && !r.adding && code.compare(oldCode, Qt::CaseInsensitive) != 0;
-    const bool nameChanged = r.adding || name != oldName;
-    const bool started = DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
+    if (!r.adding && p.hasCode)
+        p.oldCode = valueOf(r.loaded, k.codeCol).toString().trimmed();
+    if (!r.adding)
+        p.oldName = valueOf(r.loaded, k.nameCol).toString().trimmed();
+    p.codeChanged = p.hasCode && !r.adding && p.code.compare(p.oldCode, Qt::CaseInsensitive) != 0;
+    p.nameChanged = r.adding || p.name != p.oldName;
+    p.started = DmFrm->ADOSys.IsOpen() && DmFrm->ADOSys.Bool(Opt::IsSysStat);
+    p.self = r.adding ? -1 : r.autoid;
 
+    if (!r.adding && !k.builtinCode.isEmpty() &&
+        p.oldCode.compare(k.builtinCode, Qt::CaseInsensitive) == 0)
+        return SaveOutcome{SaveOutcome::Stale, k.msgBuiltinEdit};
+    if (p.nameChanged && !k.uniqueName && !r.sameNameAccepted && nameExists(k, p.name, p.self))
+        return SaveOutcome{SaveOutcome::SameName, k.msgSameName};
+    return std::nullopt;
+}
+
+// Inside the transaction: the code the record gets (the next automatic one,
+// or the typed one while no other record has taken it meanwhile), and the
+// name checked again where it must be unique, since the unique index stops
+// two operators saving the same name at once.
+QString takeMasterCode(const MasterKind& k, const SaveRequest& r, const MasterSavePlan& p)
+{
+    QString code = p.code;
+    if (p.autoCode)
+        code = NewZlCode(k.table, k.codeCol, k.prefix);
+    else if (p.hasCode && (r.adding || p.codeChanged) && codeExists(k, code, p.self))
+        throw Refusal{SaveOutcome::CodeTaken, k.msgCodeTaken};
+    if (p.nameChanged && k.uniqueName && nameExists(k, p.name, p.self))
+        throw Refusal{SaveOutcome::NameTaken, k.msgNameTaken};
+    return code;
+}
+
+struct MasterColumns
+{
+    QStringList cols;
+    Binds binds;
+};
+
+// The columns and values that an add and an edit both write.
+MasterColumns masterColumns(const MasterKind& k, const SaveRequest& r, const MasterSavePlan& p)
+{
+    MasterColumns mc{{k.nameCol, QStringLiteral("py")}, {p.name, RecordPy(pyNameOf(k), p.name)}};
+    for (auto it = r.values.begin(); it != r.values.end(); ++it) {
+        if (p.started && k.openingCols.contains(it.key(), Qt::CaseInsensitive))
+            continue;
+        mc.cols << it.key();
+        mc.binds << it.value();
+    }
+    if (r.adding || !p.started) {
+        // Before the start the running balances are zero (the start
+        // carries the openings into them); a record added after the
+        // start begins with nothing at all.
+        for (const QString& c : k.runningCols) {
+            mc.cols << c;
+            mc.binds << 0;
+        }
+        if (p.started)
+            for (const QString& c : k.openingCols) {
+                mc.cols << c;
+                mc.binds << 0;
+            }
+    }
+    return mc;
+}
+
+// A new record with its code and stamps; its Autoid.
+qint64 insertMaster(const MasterKind& k, MasterColumns mc, const MasterSavePlan& p,
+                    const QString& code)
+{
+    if (p.hasCode) {
+        mc.cols << k.codeCol;
+        mc.binds << code;
+    }
+    if (k.stamps) {
+        mc.cols << QStringLiteral("Createdate") << QStringLiteral("CreateCzy")
+                << QStringLiteral("isstop");
+        mc.binds << GetServerDateOn(mainDb()) << PubState.Username << 0;
+    }
+    QStringList marks;
+    for (int i = 0; i < mc.cols.size(); ++i)
+        marks << QStringLiteral("?");
+    MustExec(mainDb(),
+             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(k.table, mc.cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+             mc.binds);
+    // The code, or for families without one the unique name, finds the new
+    // row.
+    const qint64 autoid = ScalarOn(mainDb(),
+                                   QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?")
+                                       .arg(k.table, p.hasCode ? k.codeCol : k.nameCol),
+                                   {p.hasCode ? code : p.name})
+                              .toLongLong();
+    WriteLog(1, k.modName, QStringLiteral("新增"),
+             QStringLiteral("新增%1：%2").arg(k.noun, p.name));
+    return autoid;
+}
+
+// The record as edited, while it still holds what the dialog showed; a
+// changed code and name are carried to the rows that copy them.
+void updateMaster(const MasterKind& k, const SaveRequest& r, MasterColumns mc,
+                  const MasterSavePlan& p, const QString& code)
+{
+    const QVariantMap now = readRow(k, r.autoid);
+    if (now.isEmpty())
+        throw Refusal{SaveOutcome::Stale, k.msgStale};
+    // The columns this save writes must still hold what the dialog showed.
+    QStringList watched{k.nameCol};
+    if (p.hasCode)
+        watched << k.codeCol;
+    watched << r.values.keys();
+    for (const QString& c : watched)
+        if (r.loaded.contains(c.toLower()) && !sameValue(valueOf(now, c), valueOf(r.loaded, c)))
+            throw Refusal{SaveOutcome::Stale, k.msgStale};
+    if (p.codeChanged) {
+        if (p.oldCode.startsWith(k.prefix, Qt::CaseInsensitive) || CodeInUse(k, p.oldCode))
+            throw Refusal{SaveOutcome::Stale, k.msgStale};
+        mc.cols << k.codeCol;
+        mc.binds << code;
+    }
+    QStringList sets;
+    for (const QString& c : mc.cols)
+        sets << c + QStringLiteral("=?");
+    mc.binds << r.autoid;
+    if (MustExec(mainDb(),
+                 QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=?")
+                     .arg(k.table, sets.join(QLatin1Char(','))),
+                 mc.binds) != 1)
+        throw Refusal{SaveOutcome::Stale, k.msgStale};
+    if (p.codeChanged)
+        for (const auto& [table, col] : k.codeRefs)
+            MustExec(mainDb(), QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(table, col),
+                     {code, p.oldCode});
+    for (const UseOf& c : k.codeCopies)
+        MustExec(mainDb(), QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(c.table, c.column),
+                 {code, p.oldCode});
+    if (p.name != p.oldName)
+        for (const NameCopy& c : k.nameCopies)
+            MustExec(mainDb(),
+                     QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+                         .arg(c.table, c.nameColumn, c.codeColumn),
+                     {p.name, p.hasCode ? code : QString::number(r.autoid)});
+    WriteLog(1, k.modName, QStringLiteral("编辑"), QStringLiteral("%1：%2").arg(k.noun, p.name));
+}
+
+} // namespace
+
+SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
+{
     // The question comes before the transaction; the checks that refuse run
     // again inside it.
-    if (!r.adding && !k.builtinCode.isEmpty() &&
-        oldCode.compare(k.builtinCode, Qt::CaseInsensitive) == 0)
-        return {SaveOutcome::Stale, k.msgBuiltinEdit};
-    if (nameChanged && !k.uniqueName && !r.sameNameAccepted &&
-        nameExists(k, name, r.adding ? -1 : r.autoid))
-        return {SaveOutcome::SameName, k.msgSameName};
-
+    MasterSavePlan plan;
+    if (std::optional<SaveOutcome> refused = checkMasterInput(k, r, plan))
+        return *refused;
+    SaveOutcome out;
     try {
         RunInTransaction(mainDb(), [&] {
             out = SaveOutcome{};
-            QString finalCode = code;
-            if (autoCode)
-                finalCode = NewZlCode(k.table, k.codeCol, k.prefix);
-            else if (hasCode && (r.adding || codeChanged) &&
-                     codeExists(k, finalCode, r.adding ? -1 : r.autoid))
-                throw Refusal{SaveOutcome::CodeTaken, k.msgCodeTaken};
-            // Checked again here: the unique index stops two operators
-            // saving the same name at once.
-            if (nameChanged && k.uniqueName && nameExists(k, name, r.adding ? -1 : r.autoid))
-                throw Refusal{SaveOutcome::NameTaken, k.msgNameTaken};
-
-            QStringList cols{k.nameCol, QStringLiteral("py")};
-            Binds binds{name, RecordPy(pyNameOf(k), name)};
-            for (auto it = r.values.begin(); it != r.values.end(); ++it) {
-                if (started && k.openingCols.contains(it.key(), Qt::CaseInsensitive))
-                    continue;
-                cols << it.key();
-                binds << it.value();
-            }
-            if (r.adding || !started) {
-                // Before the start the running balances are zero (the start
-                // carries the openings into them); a record added after the
-                // start begins with nothing at all.
-                for (const QString& c : k.runningCols) {
-                    cols << c;
-                    binds << 0;
-                }
-                if (started)
-                    for (const QString& c : k.openingCols) {
-                        cols << c;
-                        binds << 0;
-                    }
-            }
-
+            const QString code = takeMasterCode(k, r, plan);
+            const MasterColumns mc = masterColumns(k, r, plan);
             if (r.adding) {
-                if (hasCode) {
-                    cols << k.codeCol;
-                    binds << finalCode;
-                }
-                if (k.stamps) {
-                    cols << QStringLiteral("Createdate") << QStringLiteral("CreateCzy")
-                         << QStringLiteral("isstop");
-                    binds << GetServerDateOn(mainDb()) << PubState.Username << 0;
-                }
-                QStringList marks;
-                for (int i = 0; i < cols.size(); ++i)
-                    marks << QStringLiteral("?");
-                MustExec(
-                    mainDb(),
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(k.table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                    binds);
-                // The code, or for families without one the unique name,
-                // finds the new row.
-                out.autoid = ScalarOn(mainDb(),
-                                      QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?")
-                                          .arg(k.table, hasCode ? k.codeCol : k.nameCol),
-                                      {hasCode ? finalCode : name})
-                                 .toLongLong();
-                WriteLog(1, k.modName, QStringLiteral("新增"),
-                         QStringLiteral("新增%1：%2").arg(k.noun, name));
+                out.autoid = insertMaster(k, mc, plan, code);
             } else {
-                // Still as the dialog loaded it?
-                const QVariantMap now = readRow(k, r.autoid);
-                if (now.isEmpty())
-                    throw Refusal{SaveOutcome::Stale, k.msgStale};
-                // The columns this save writes must still hold what the
-                // dialog showed.
-                QStringList watched{k.nameCol};
-                if (hasCode)
-                    watched << k.codeCol;
-                watched << r.values.keys();
-                for (const QString& c : watched)
-                    if (r.loaded.contains(c.toLower()) &&
-                        !sameValue(valueOf(now, c), valueOf(r.loaded, c)))
-                        throw Refusal{SaveOutcome::Stale, k.msgStale};
-                if (codeChanged) {
-                    if (oldCode.startsWith(k.prefix, Qt::CaseInsensitive) || CodeInUse(k, oldCode))
-                        throw Refusal{SaveOutcome::Stale, k.msgStale};
-                    cols << k.codeCol;
-                    binds << finalCode;
-                }
-                QStringList sets;
-                for (const QString& c : cols)
-                    sets << c + QStringLiteral("=?");
-                binds << r.autoid;
-                if (MustExec(mainDb(),
-                             QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=?")
-                                 .arg(k.table, sets.join(QLatin1Char(','))),
-                             binds) != 1)
-                    throw Refusal{SaveOutcome::Stale, k.msgStale};
-                if (codeChanged)
-                    for (const auto& [table, col] : k.codeRefs)
-                        MustExec(mainDb(),
-                                 QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(table, col),
-                                 {finalCode, oldCode});
-                for (const UseOf& c : k.codeCopies)
-                    MustExec(mainDb(),
-                             QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(c.table, c.column),
-                             {finalCode, oldCode});
-                if (name != oldName)
-                    for (const NameCopy& c : k.nameCopies)
-                        MustExec(mainDb(),
-                                 QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
-                                     .arg(c.table, c.nameColumn, c.codeColumn),
-                                 {name, hasCode ? finalCode : QString::number(r.autoid)});
+                updateMaster(k, r, mc, plan, code);
                 out.autoid = r.autoid;
-                WriteLog(1, k.modName, QStringLiteral("编辑"),
-                         QStringLiteral("%1：%2").arg(k.noun, name));
             }
-            out.code = finalCode;
+            out.code = code;
         });
     } catch (const Refusal& f) {
         return {f.kind, f.message};

@@ -38,6 +38,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdint>
 
 namespace {
 constexpr int kLookupBoxes = 6;
@@ -88,6 +89,32 @@ QString TBasemdibillfrm::Operator()
     return PubState.Username;
 }
 
+namespace {
+
+// A header or footer box, hidden until the heir places it.
+QLineEdit* hiddenEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->hide();
+    return e;
+}
+
+// A box's picker button "…", hidden until the heir places it.
+QToolButton* pickerButton(QWidget* parent, const char* name)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(QStringLiteral("…"));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->hide();
+    return b;
+}
+
+} // namespace
+
+// The window is built top to bottom, so that the tab order follows the
+// order the widgets are made in.
 void TBasemdibillfrm::buildUi()
 {
     resize(PubState.ChildWidth > 0 ? PubState.ChildWidth : 900,
@@ -95,7 +122,19 @@ void TBasemdibillfrm::buildUi()
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
+    buildToolbar(main);
+    buildHeader(main);
+    buildHeaderBoxes();
+    bodyLayout = new QVBoxLayout;
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(bodyLayout, 1);
+    buildFooter(main);
+    bindKeys();
+    connectControls();
+}
 
+void TBasemdibillfrm::buildToolbar(QVBoxLayout* main)
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -124,7 +163,12 @@ void TBasemdibillfrm::buildUi()
     bthelp = button("bthelp", "帮助", "help-browser");
     Bclose = button("Bclose", "关闭", "system-log-out");
     main->addWidget(Panel1);
+}
 
+// The title row (title, mode label, stamps, date, number) and the frame of
+// the boxes.
+void TBasemdibillfrm::buildHeader(QVBoxLayout* main)
+{
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     auto* head = new QVBoxLayout(Panel2);
@@ -186,21 +230,14 @@ void TBasemdibillfrm::buildUi()
     boxLayout->setVerticalSpacing(3);
     head->addWidget(Panel5);
     main->addWidget(Panel2);
+}
 
-    auto edit = [&](QWidget* parentW, const char* name) {
-        auto* e = new QLineEdit(parentW);
-        e->setObjectName(QLatin1String(name));
-        e->hide();
-        return e;
-    };
-    auto pick = [&](QWidget* parentW, const char* name) {
-        auto* b = new QToolButton(parentW);
-        b->setObjectName(QLatin1String(name));
-        b->setText(QStringLiteral("…"));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-        return b;
-    };
+// Every box a bill's header may show; each heir places the ones it uses
+// (PlaceBox).
+void TBasemdibillfrm::buildHeaderBoxes()
+{
+    auto edit = hiddenEdit;
+    auto pick = pickerButton;
     Gysname = edit(Panel5, "Gysname");
     khname = edit(Panel5, "khname");
     bankname = edit(Panel5, "bankname");
@@ -223,11 +260,12 @@ void TBasemdibillfrm::buildUi()
     SelZy = pick(Panel5, "SelZy");
     btPay = pick(Panel5, "btPay");
     btPay->setText(QStringLiteral("="));
+}
 
-    bodyLayout = new QVBoxLayout;
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    main->addLayout(bodyLayout, 1);
-
+// Employee, department, approver and maker.
+void TBasemdibillfrm::buildFooter(QVBoxLayout* main)
+{
+    auto pick = pickerButton;
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto* foot = new QHBoxLayout(Panel3);
@@ -258,7 +296,10 @@ void TBasemdibillfrm::buildUi()
     foot->addWidget(new QLabel(QStringLiteral("制单人："), Panel3));
     foot->addWidget(czy);
     main->addWidget(Panel3);
+}
 
+void TBasemdibillfrm::bindKeys()
+{
     // The toolbar's buttons take no focus; these keys reach them from the
     // boxes and the lines, so a bill can be entered by keyboard alone.
     const auto key = SetButtonKey;
@@ -268,6 +309,12 @@ void TBasemdibillfrm::buildUi()
     key(bsh, QKeySequence(Qt::Key_F9));
     key(Bfsh, QKeySequence(Qt::SHIFT | Qt::Key_F9));
     key(Bprint, QKeySequence(Qt::CTRL | Qt::Key_P));
+}
+
+// The buttons' base handlers, and the edits that mark the bill changed or
+// ask for a look-up.
+void TBasemdibillfrm::connectControls()
+{
     OnClick(Badd, this, [this] { BaddClick(); });
     OnClick(Bedit, this, [this] { BeditClick(); });
     OnClick(Bsave, this, [this] { BsaveClick(); });
@@ -450,7 +497,7 @@ void TBasemdibillfrm::linesEditable(bool on)
 
 void TBasemdibillfrm::showEmptyLine()
 {
-    if (LineGrid && BillMode != 3)
+    if (LineGrid && BillMode != BillMode::Browse)
         LineGrid->ShowEmptyLine();
 }
 
@@ -468,20 +515,94 @@ void TBasemdibillfrm::DellistClick()
 
 // ---------------------------------------------------------------- states
 
-void TBasemdibillfrm::setButtons(bool add, bool edit, bool del, bool cancel, bool approve,
-                                 bool unapprove, bool saveVisible)
+namespace {
+
+// How a state leaves a control: as it was, or switched off or on.
+enum class Set : std::uint8_t { Keep, Off, On };
+
+// One row of the state table: what a state method does to the toolbar, the
+// boxes, the lines and the flags. "editing" puts Bsave in Bedit's place;
+// bsh and Bfsh share a place the same way, Bfsh shown while unapproving is
+// possible. The sub-type box is touched only while it is shown; On enables
+// it at its first item.
+struct StateRow
 {
-    Badd->setEnabled(add);
-    Bsave->setVisible(saveVisible);
-    Bsave->setEnabled(saveVisible);
-    Bedit->setVisible(!saveVisible);
-    Bedit->setEnabled(edit);
-    Bdel->setEnabled(del);
-    Bqx->setEnabled(cancel);
-    bsh->setVisible(!unapprove);
-    bsh->setEnabled(approve);
-    Bfsh->setVisible(unapprove);
-    Bfsh->setEnabled(unapprove);
+    BillMode mode;
+    const char16_t* label;
+    bool editing;
+    bool add, edit, del, cancel, approve, unapprove;
+    Set print, refPrice;
+    bool boxes, lines;
+    Set subtype;
+    Set approvedStamp, otherStamps;
+    Set isSh;
+};
+
+constexpr BillMode kAdd = BillMode::Add, kEdit = BillMode::Edit, kBrowse = BillMode::Browse;
+constexpr Set Kp = Set::Keep, Of = Set::Off, On = Set::On;
+
+// clang-format off
+// Rows in the order of TBasemdibillfrm::BillState.
+constexpr StateRow kStates[] = {
+    // mode      label     editing  add     edit    del     cancel  approve  unapp   print  ref  boxes   lines   subtype  shimg  others  isSh
+    {kAdd,     u"[新增]",  true,    false,  false,  false,  true,   true,    false,  Of,    Kp,  true,   true,   On,      Of,    Of,     Of}, // Add
+    {kEdit,    u"[编辑]",  true,    false,  false,  false,  true,   true,    false,  Of,    Kp,  true,   true,   Of,      Kp,    Kp,     Kp}, // Edit
+    {kBrowse,  u"[浏览]",  false,   true,   true,   true,   false,  true,    false,  On,    Kp,  false,  false,  Of,      Kp,    Kp,     Of}, // Saved
+    {kBrowse,  u"[浏览]",  false,   true,   false,  false,  false,  false,   true,   Kp,    Kp,  false,  false,  Of,      On,    Kp,     On}, // Approved
+    {kBrowse,  u"[浏览]",  false,   true,   true,   true,   false,  true,    false,  Kp,    Kp,  false,  false,  Of,      Of,    Kp,     Of}, // Unapproved
+    {kBrowse,  u"[浏览]",  false,   true,   false,  false,  false,  false,   false,  On,    Of,  false,  false,  Kp,      Kp,    Kp,     Kp}, // Seen
+    {kBrowse,  u"[浏览]",  false,   true,   false,  false,  false,  false,   false,  On,    Kp,  false,  false,  On,      Of,    Of,     Of}, // Cleared
+    {kBrowse,  u"[浏览]",  false,   true,   true,   true,   false,  true,    false,  On,    Kp,  false,  false,  Kp,      Kp,    Kp,     Of}, // EditCancelled
+};
+// clang-format on
+
+void enableAs(QWidget* w, Set s)
+{
+    if (s != Set::Keep)
+        w->setEnabled(s == Set::On);
+}
+
+void showAs(QWidget* w, Set s)
+{
+    if (s != Set::Keep)
+        w->setVisible(s == Set::On);
+}
+
+} // namespace
+
+void TBasemdibillfrm::applyState(BillState state)
+{
+    const StateRow& row = kStates[int(state)];
+    Badd->setEnabled(row.add);
+    Bsave->setVisible(row.editing);
+    Bsave->setEnabled(row.editing);
+    Bedit->setVisible(!row.editing);
+    Bedit->setEnabled(row.edit);
+    Bdel->setEnabled(row.del);
+    Bqx->setEnabled(row.cancel);
+    bsh->setVisible(!row.unapprove);
+    bsh->setEnabled(row.approve);
+    Bfsh->setVisible(row.unapprove);
+    Bfsh->setEnabled(row.unapprove);
+    enableAs(Bprint, row.print);
+    enableAs(btre, row.refPrice);
+    setPanelsEnabled(row.boxes);
+    linesEditable(row.lines);
+    if (row.subtype != Set::Keep && billtype->isVisible()) {
+        billtype->setEnabled(row.subtype == Set::On);
+        if (row.subtype == Set::On) {
+            QSignalBlocker block(billtype);
+            billtype->setCurrentIndex(0);
+        }
+    }
+    showAs(shimg, row.approvedStamp);
+    showAs(jzimg, row.otherStamps);
+    showAs(zzimg, row.otherStamps);
+    ztlab->setText(QString::fromUtf16(row.label));
+    BillMode = row.mode;
+    IsModified = 0;
+    if (row.isSh != Set::Keep)
+        BillIsSh = row.isSh == Set::On ? 1 : 0;
 }
 
 void TBasemdibillfrm::setPanelsEnabled(bool on)
@@ -510,22 +631,7 @@ void TBasemdibillfrm::clearEdits()
 
 void TBasemdibillfrm::SetAddState()
 {
-    setButtons(false, false, false, true, true, false, true);
-    Bprint->setEnabled(false);
-    setPanelsEnabled(true);
-    linesEditable(true);
-    if (billtype->isVisible()) {
-        billtype->setEnabled(true);
-        QSignalBlocker block(billtype);
-        billtype->setCurrentIndex(0);
-    }
-    shimg->hide();
-    jzimg->hide();
-    zzimg->hide();
-    ztlab->setText(QStringLiteral("[新增]"));
-    BillMode = 1;
-    IsModified = 0;
-    BillIsSh = 0;
+    applyState(BillState::Add);
     BillIsSetAcc = 0;
     czy->setText(Operator());
     Entmen->clear();
@@ -551,93 +657,39 @@ void TBasemdibillfrm::SetAddState()
 
 void TBasemdibillfrm::SetEditState()
 {
-    setButtons(false, false, false, true, true, false, true);
-    Bprint->setEnabled(false);
-    setPanelsEnabled(true);
-    linesEditable(true);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    ztlab->setText(QStringLiteral("[编辑]"));
-    BillMode = 2;
-    IsModified = 0;
+    applyState(BillState::Edit);
 }
 
 void TBasemdibillfrm::SetSaveState(bool wasAdd, bool followWithNew)
 {
     Q_UNUSED(wasAdd); // the engine wrote the log row with the save
-    setButtons(true, true, true, false, true, false, false);
-    Bprint->setEnabled(true);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
+    applyState(BillState::Saved);
     if (followWithNew && DmFrm->ADOSysCF.Bool(WsOpt::IsSaveflashAdd))
         Badd->click();
 }
 
 void TBasemdibillfrm::SetShState(bool approvedHere)
 {
-    setButtons(true, false, false, false, false, true, false);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    shimg->show();
+    applyState(BillState::Approved);
     if (approvedHere)
         Entmen->setText(Operator());
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 1;
 }
 
 void TBasemdibillfrm::SetFshState(bool unapprovedHere)
 {
     Q_UNUSED(unapprovedHere);
-    setButtons(true, true, true, false, true, false, false);
-    Bfsh->setEnabled(false);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible())
-        billtype->setEnabled(false);
-    shimg->hide();
+    applyState(BillState::Unapproved);
     Entmen->clear();
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
 }
 
 void TBasemdibillfrm::SetSeeState()
 {
-    setButtons(true, false, false, false, false, false, false);
-    Bprint->setEnabled(true);
-    btre->setEnabled(false);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
+    applyState(BillState::Seen);
 }
 
 void TBasemdibillfrm::ClearBill()
 {
-    setButtons(true, false, false, false, false, false, false);
-    Bprint->setEnabled(true);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    if (billtype->isVisible()) {
-        billtype->setEnabled(true);
-        QSignalBlocker block(billtype);
-        billtype->setCurrentIndex(0);
-    }
-    shimg->hide();
-    jzimg->hide();
-    zzimg->hide();
+    applyState(BillState::Cleared);
     clearEdits();
     ClearLines();
     CurBillnum.clear();
@@ -647,15 +699,11 @@ void TBasemdibillfrm::ClearBill()
         QSignalBlocker block(cb1);
         cb1->setCurrentIndex(0);
     }
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
 }
 
 void TBasemdibillfrm::CancelEdit()
 {
-    if (BillMode == 1) {
+    if (BillMode == BillMode::Add) {
         ClearBill();
         return;
     }
@@ -663,14 +711,7 @@ void TBasemdibillfrm::CancelEdit()
     // line kept to type into.
     if (LineGrid)
         LineGrid->DropEmptyLastLine();
-    setButtons(true, true, true, false, true, false, false);
-    Bprint->setEnabled(true);
-    setPanelsEnabled(false);
-    linesEditable(false);
-    ztlab->setText(QStringLiteral("[浏览]"));
-    BillMode = 3;
-    IsModified = 0;
-    BillIsSh = 0;
+    applyState(BillState::EditCancelled);
 }
 
 void TBasemdibillfrm::AskSaveChanges()
@@ -693,7 +734,7 @@ void TBasemdibillfrm::AskSaveChanges()
 
 void TBasemdibillfrm::ReleaseChanges()
 {
-    if (IsModified != 1 || (BillMode != 1 && BillMode != 2))
+    if (IsModified != 1 || (BillMode != BillMode::Add && BillMode != BillMode::Edit))
         return;
     const int answer = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
                                   QStringLiteral("数据已修改，是否保存数据？"));
@@ -728,9 +769,10 @@ void TBasemdibillfrm::ApplyDefaultAccount()
     if (mrBank.isEmpty() || !bankname->isVisibleTo(this) || AccountIsSubject())
         return;
     const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::MrBankname);
-    if (HasRow(DmFrm->ADOConnMain,
-               QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum = ? AND Bankname = ?"),
-               {mrBank, mrName})) {
+    // A deactivated account stays the workstation's default while it exists.
+    const MasterLookup::Found bank = MasterLookup::FindByCode(
+        DmFrm->ADOConnMain, MasterLookup::Kind::Bank, mrBank, MasterLookup::Deactivated::Match);
+    if (bank.ok && bank.name == mrName.trimmed()) {
         CurBanknum = mrBank;
         bankname->setText(mrName);
     } else {
@@ -788,7 +830,7 @@ void TBasemdibillfrm::OpenBill(const QString& billnum, int openMode)
 
 void TBasemdibillfrm::closeEvent(QCloseEvent* e)
 {
-    if (!m_closing && IsModified == 1 && BillMode != 3) {
+    if (!m_closing && IsModified == 1 && BillMode != BillMode::Browse) {
         if (ShowMsgDlg(DlgIcon::Question, DlgButtons::OkCancel,
                        QStringLiteral("   单据未保存，是否退出?")) != 1) {
             e->ignore();
@@ -887,9 +929,9 @@ Engine::Actor TBasemdibillfrm::actor() const
 
 bool TBasemdibillfrm::saveBill(bool forApproval)
 {
-    if (BillMode == 2)
+    if (BillMode == BillMode::Edit)
         CheckRight(m_spec.code, Right::IsEdit);
-    else if (BillMode == 1)
+    else if (BillMode == BillMode::Add)
         CheckRight(m_spec.code, Right::Isadd);
     FlushLines();
     // A name typed but not yet confirmed is looked up first.
@@ -927,9 +969,9 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
     try {
         CheckBeforeSave();
         Engine::Bill bill = GatherBill();
-        bill.billnum = BillMode == 2 ? CurBillnum : QString();
-        bill.stamp = BillMode == 2 ? LoadedStamp : QString();
-        const bool wasAdd = BillMode == 1;
+        bill.billnum = BillMode == BillMode::Edit ? CurBillnum : QString();
+        bill.stamp = BillMode == BillMode::Edit ? LoadedStamp : QString();
+        const bool wasAdd = BillMode == BillMode::Add;
         // Saving for an approval only saves; the approval follows on its own.
         const Engine::Outcome o = forApproval ? Engine::SaveBill(DmFrm->ADOConnMain, bill, actor())
                                               : Engine::PostBill(DmFrm->ADOConnMain, bill, actor());
@@ -959,7 +1001,7 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
         } else
             SetSaveState(wasAdd, !forApproval);
     } catch (...) {
-        if (dropped && BillMode != 3)
+        if (dropped && BillMode != BillMode::Browse)
             LineGrid->KeepEmptyLine();
         throw;
     }
@@ -1008,7 +1050,7 @@ void TBasemdibillfrm::BdelClick()
 void TBasemdibillfrm::bshClick()
 {
     CheckRight(m_spec.code, Right::Issh);
-    if (BillMode == 2 || BillMode == 3) {
+    if (BillMode == BillMode::Edit || BillMode == BillMode::Browse) {
         if (CurBillnum.trimmed().isEmpty())
             throw SilentAbort();
         const int sh = BillOps::ReadIsSh(DmFrm->ADOConnMain, HeadTable(), CurBillnum);
@@ -1024,7 +1066,7 @@ void TBasemdibillfrm::bshClick()
         }
     }
     // A month another client closed since the bill was shown counts too.
-    if (BillMode == 3) {
+    if (BillMode == BillMode::Browse) {
         const BillOps::AcctPeriod p = BillOps::ReadPeriod(DmFrm->ADOConnMain);
         if (p.nowDate.isValid() && BillDate->date() < p.nowDate)
             Refuse(QStringLiteral("当前业务期间：") +
@@ -1034,12 +1076,13 @@ void TBasemdibillfrm::bshClick()
                    QStringLiteral(" 早于当前业务期间，无法审核！"));
     }
     if (!DmFrm->ADOSys.Bool(Opt::IsEntmenisOne) && czy->text().trimmed() == Operator()) {
-        Refuse(BillMode == 3 ? QStringLiteral("无法审核：制单人和审核人不能为同一人！")
-                             : QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
+        Refuse(BillMode == BillMode::Browse
+                   ? QStringLiteral("无法审核：制单人和审核人不能为同一人！")
+                   : QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
     }
     // In add or edit mode the bill is saved first; the approval works on
     // the number just saved and no new bill follows.
-    if (BillMode == 1 || BillMode == 2) {
+    if (BillMode == BillMode::Add || BillMode == BillMode::Edit) {
         saveBill(true);
         if (BillIsSh)
             return;
@@ -1104,7 +1147,7 @@ void TBasemdibillfrm::BfshClick()
 
 void TBasemdibillfrm::leaveEditing()
 {
-    if (BillMode == 1 || BillMode == 2) {
+    if (BillMode == BillMode::Add || BillMode == BillMode::Edit) {
         if (IsModified == 1)
             AskSaveChanges();
         else
@@ -1115,14 +1158,14 @@ void TBasemdibillfrm::leaveEditing()
 void TBasemdibillfrm::stepBill(int direction)
 {
     CheckRight(m_spec.code, Right::Isfind);
-    const int mode = BillMode;
+    const ::BillMode mode = BillMode;
     const QString current = CurBillnum;
     leaveEditing();
     // The own-bills rule binds operators, not administrators.
     const bool own = DmFrm->ADOSys.Bool(Opt::isczySeeOwnBill) && PubState.UserMod == 1;
     const BillOps::Step s =
         BillOps::StepBill(DmFrm->ADOConnMain, HeadTable(), StepCondition(), StepConditionValue(),
-                          own ? Operator() : QString(), current, mode == 1, direction);
+                          own ? Operator() : QString(), current, mode == BillMode::Add, direction);
     if (!s.refusal.isEmpty())
         Refuse(s.refusal);
     OpenBill(s.billnum, 1);
@@ -1161,7 +1204,7 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
 {
     if (LookupPending != 1)
         return;
-    using BillOps::LookupKind;
+    using LookupKind = MasterLookup::Kind;
     const LookupKind kind = box == Gysname    ? LookupKind::Gys
                             : box == khname   ? LookupKind::Kh
                             : box == ckname   ? LookupKind::Ck
@@ -1169,7 +1212,9 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
                             : box == ygname   ? LookupKind::Yg
                                               : LookupKind::Bm;
     const QString typed = box->text().trimmed();
-    const BillOps::Found f = BillOps::LookupTyped(DmFrm->ADOConnMain, kind, typed);
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, kind, typed, MasterLookup::Deactivated::Skip,
+                                MasterLookup::Initials::Match);
     const bool partner = kind == LookupKind::Gys || kind == LookupKind::Kh;
     if (!f.ok && !typed.isEmpty()) {
         // Part of a name, or a name that is not there: the picker opens
@@ -1187,7 +1232,9 @@ void TBasemdibillfrm::LookupExit(QLineEdit* box)
         // Nothing chosen while the box named a record: the box shows that
         // record again, so that what it shows is what the bill stores.
         if (!before.isEmpty() && lookupCode(int(kind)) == before)
-            box->setText(BillOps::LookupCode(DmFrm->ADOConnMain, kind, before).name);
+            box->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, kind, before,
+                                                  MasterLookup::Deactivated::Match)
+                             .name);
         return;
     }
     const QString before = lookupCode(int(kind));
@@ -1240,8 +1287,9 @@ void TBasemdibillfrm::pickPartner(bool supplier)
         return;
     }
     changed = code != prev ? 1 : 0;
-    const BillOps::Found f = BillOps::LookupCode(
-        DmFrm->ADOConnMain, supplier ? BillOps::LookupKind::Gys : BillOps::LookupKind::Kh, code);
+    const MasterLookup::Found f = MasterLookup::FindByCode(
+        DmFrm->ADOConnMain, supplier ? MasterLookup::Kind::Gys : MasterLookup::Kind::Kh, code,
+        MasterLookup::Deactivated::Match);
     (supplier ? CurGysnum : CurKhnum) = code;
     box->setText(f.name);
     if (DmFrm->ADOSysCF.Bool(WsOpt::IsAutoLxman))
@@ -1267,17 +1315,19 @@ void TBasemdibillfrm::SelkhClick()
 
 void TBasemdibillfrm::selbankClick()
 {
-    takePicked(bankname, CurBanknum, BillOps::LookupKind::Bank, SelectBank(objectName()));
+    takePicked(bankname, CurBanknum, MasterLookup::Kind::Bank, SelectBank(objectName()));
 }
 
 // A code chosen in a header picker: kept with its name shown; nothing
 // changes when the picker was cancelled.
-void TBasemdibillfrm::takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
+void TBasemdibillfrm::takePicked(QLineEdit* box, QString& current, MasterLookup::Kind kind,
                                  const QString& code)
 {
     if (!code.isEmpty()) {
         current = code;
-        box->setText(BillOps::LookupCode(DmFrm->ADOConnMain, kind, code).name);
+        box->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, kind, code,
+                                              MasterLookup::Deactivated::Match)
+                         .name);
         box->selectAll();
         IsModified = 1;
         LookupPending = 0;
@@ -1290,8 +1340,8 @@ void TBasemdibillfrm::SelygClick()
     QString code;
     SelectYg(0, objectName(), code);
     if (!code.isEmpty()) {
-        const BillOps::Found f =
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Yg, code);
+        const MasterLookup::Found f = MasterLookup::FindByCode(
+            DmFrm->ADOConnMain, MasterLookup::Kind::Yg, code, MasterLookup::Deactivated::Match);
         CurYgnum = code;
         ygname->setText(f.name);
         CurBmnum = f.bmnum;
@@ -1305,7 +1355,7 @@ void TBasemdibillfrm::SelygClick()
 
 void TBasemdibillfrm::SelbmClick()
 {
-    takePicked(bmname, CurBmnum, BillOps::LookupKind::Bm, SelectBm(objectName()));
+    takePicked(bmname, CurBmnum, MasterLookup::Kind::Bm, SelectBm(objectName()));
 }
 
 void TBasemdibillfrm::SelZyClick()

@@ -4,6 +4,7 @@
 #include "BillLineGrid.h"
 #include "BillOps.h"
 #include "Engine.h"
+#include "MasterLookup.h"
 
 #include <QHash>
 #include <QSqlRecord>
@@ -74,6 +75,11 @@ template <class T> T* ShowBillWindow(QPointer<T>& instance, const QString& billn
 {
     return ShowBillWindow(instance, billnum, openMode, [] { return new T; });
 }
+
+// What a bill window is doing: entering a new bill, changing the shown one,
+// or only showing it. The mode label shows it as "[新增]", "[编辑]" or
+// "[浏览]".
+enum class BillMode { Add = 1, Edit = 2, Browse = 3 };
 
 // The base of every bill window: toolbar, header, footer, the states and
 // the buttons' base handlers. Each handler checks the right and the
@@ -151,7 +157,7 @@ public:
     BillLineGrid* LineGrid = nullptr;
 
     // ---- state
-    int BillMode = 3; // 1 add, 2 edit, 3 browse
+    ::BillMode BillMode = ::BillMode::Browse;
     int IsModified = 0;
     int BillIsSh = 0;
     int BillIsSetAcc = 0;
@@ -310,15 +316,22 @@ protected:
 
 private:
     void buildUi();
+    void buildToolbar(QVBoxLayout* main);
+    void buildHeader(QVBoxLayout* main);
+    void buildHeaderBoxes();
+    void buildFooter(QVBoxLayout* main);
+    void bindKeys();
+    void connectControls();
     void linesEditable(bool on);
     void leaveEditing();
-    void setButtons(bool add, bool edit, bool del, bool cancel, bool approve, bool unapprove,
-                    bool saveVisible);
+    // The states a state method puts the window in; what each enables,
+    // shows and sets is one row of the state table (BaseMdiBill.cpp).
+    enum class BillState { Add, Edit, Saved, Approved, Unapproved, Seen, Cleared, EditCancelled };
+    void applyState(BillState state);
     void setPanelsEnabled(bool on);
     void stepBill(int direction);
     void pickPartner(bool supplier);
-    void takePicked(QLineEdit* box, QString& current, BillOps::LookupKind kind,
-                    const QString& code);
+    void takePicked(QLineEdit* box, QString& current, MasterLookup::Kind kind, const QString& code);
     QLineEdit* lookupBox(int i) const;
     QString& lookupCode(int i);
 

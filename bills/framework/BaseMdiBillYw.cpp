@@ -419,7 +419,7 @@ void TBasemdibillywfrm::SubtypeChanged()
 {
     applySubtype(!m_gspec.subtypeKeepsLines);
     // A new bill of the stock-moving sub-type takes the default warehouse.
-    if (BillMode == 1)
+    if (BillMode == BillMode::Add)
         NewBillDefaults();
 }
 
@@ -440,10 +440,9 @@ void TBasemdibillywfrm::StartNewBill()
     const QString mrCk = DmFrm->ADOSysCF.Text(WsOpt::Mrcknum);
     if (!mrCk.isEmpty() && ckname->isVisibleTo(this) && ckname->isEnabled()) {
         const QString mrName = DmFrm->ADOSysCF.Text(WsOpt::Mrckname);
-        if (HasRow(DmFrm->ADOConnMain,
-                   QStringLiteral("SELECT 1 FROM Z_Ck WHERE Cknum = ? AND Ckname = ? AND "
-                                  "COALESCE(Isstop, 0) = 0"),
-                   {mrCk, mrName})) {
+        const MasterLookup::Found ck = MasterLookup::FindByCode(
+            DmFrm->ADOConnMain, MasterLookup::Kind::Ck, mrCk, MasterLookup::Deactivated::Skip);
+        if (ck.ok && ck.name == mrName.trimmed()) {
             CurCknum = mrCk;
             ckname->setText(mrName);
         } else {
@@ -694,7 +693,7 @@ void TBasemdibillywfrm::OpenFromSource(const QString& billnum)
     if (order.isEmpty() || !billnum.startsWith(order) ||
         (order != QLatin1String("CGDD") && order != QLatin1String("XSDD")))
         return;
-    if (BillMode != 1)
+    if (BillMode != BillMode::Add)
         BaddClick();
     // A new bill of the first sub-type, its columns in place before the
     // lines come.
@@ -720,9 +719,10 @@ void TBasemdibillywfrm::OpenFromSource(const QString& billnum)
                  {billnum});
     if (hq.next()) {
         auto text = [&](const char* c) { return hq.value(QLatin1String(c)).toString().trimmed(); };
-        using BillOps::LookupKind;
-        const BillOps::Found partner =
-            BillOps::LookupCode(db, sup ? LookupKind::Gys : LookupKind::Kh, text("Partner"));
+        using LookupKind = MasterLookup::Kind;
+        const MasterLookup::Found partner =
+            MasterLookup::FindByCode(db, sup ? LookupKind::Gys : LookupKind::Kh, text("Partner"),
+                                     MasterLookup::Deactivated::Match);
         if (sup) {
             CurGysnum = partner.code;
             Gysname->setText(partner.name);
@@ -730,10 +730,12 @@ void TBasemdibillywfrm::OpenFromSource(const QString& billnum)
             CurKhnum = partner.code;
             khname->setText(partner.name);
         }
-        const BillOps::Found yg = BillOps::LookupCode(db, LookupKind::Yg, text("Ygnum"));
+        const MasterLookup::Found yg = MasterLookup::FindByCode(db, LookupKind::Yg, text("Ygnum"),
+                                                                MasterLookup::Deactivated::Match);
         CurYgnum = yg.code;
         ygname->setText(yg.name);
-        const BillOps::Found bm = BillOps::LookupCode(db, LookupKind::Bm, text("Bmnum"));
+        const MasterLookup::Found bm = MasterLookup::FindByCode(db, LookupKind::Bm, text("Bmnum"),
+                                                                MasterLookup::Deactivated::Match);
         CurBmnum = bm.code;
         bmname->setText(bm.name);
         zy->setText(text("Zy"));
@@ -898,7 +900,7 @@ void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
     const QString field = fieldName.toLower();
     m_curField = field;
     CheckRight(m_gspec.window.code, Right::IsEdit);
-    if (BillMode == 3 || DBGridEh1->GridReadOnly())
+    if (BillMode == BillMode::Browse || DBGridEh1->GridReadOnly())
         return;
     const int row = CurRow();
     const bool goods =
@@ -939,9 +941,10 @@ void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
         const QString old = ADOList->Value(row, QStringLiteral("Cknum")).toString().trimmed();
         if (!ck.isEmpty()) {
             ADOList->SetValue(row, QStringLiteral("Cknum"), ck);
-            ADOList->SetValue(
-                row, QStringLiteral("Ckname"),
-                BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, ck).name);
+            ADOList->SetValue(row, QStringLiteral("Ckname"),
+                              MasterLookup::FindByCode(DmFrm->ADOConnMain, MasterLookup::Kind::Ck,
+                                                       ck, MasterLookup::Deactivated::Match)
+                                  .name);
             if (ck != old) {
                 ADOList->SetValue(row, QStringLiteral("Batchnum"), QString());
                 if (is(m_gspec.window.code, {"XSCK", "CGTH", "WTDX", "QTCK"}))
@@ -992,7 +995,7 @@ void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
 void TBasemdibillywfrm::btreClick()
 {
     const int row = CurRow();
-    if (BillMode == 3 || row < 0 || row >= ADOList->RecordCount())
+    if (BillMode == BillMode::Browse || row < 0 || row >= ADOList->RecordCount())
         return;
     const QString g = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
     // Bills with a price direction look prices up, unless their price is
@@ -1026,8 +1029,9 @@ void TBasemdibillywfrm::SelckClick()
     const QString old = CurCknum;
     CurCknum = code;
     if (code != old)
-        ckname->setText(
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, code).name);
+        ckname->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, code,
+                                                 MasterLookup::Deactivated::Match)
+                            .name);
     {
         Busy b(m_busy);
         const QString& c = m_gspec.window.code;
@@ -1084,7 +1088,7 @@ void TBasemdibillywfrm::btPayClick()
 void TBasemdibillywfrm::btSelddClick()
 {
     CheckRight(m_gspec.window.code, Right::IsEdit);
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         Refuse(QStringLiteral("请在新增或编辑状态选择！"));
     if (m_gspec.partners == PartnerBoxes::Both && partnerCode().isEmpty())
         Refuse(QStringLiteral("必须选择一个供应商或客户！"));
@@ -1111,7 +1115,7 @@ void TBasemdibillywfrm::btSelddClick()
 
 void TBasemdibillywfrm::AllRebateExit()
 {
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         return;
     FlushLines();
     refreshCalcContext();

@@ -5,9 +5,8 @@
 #include <QString>
 
 // The work of a bill window that needs no widget: the account set's state
-// read fresh from the database, the re-reads of a bill, the look-ups of the
-// header boxes and the step to the previous or next bill. The windows call
-// these; the tests call them directly.
+// read fresh from the database, the re-reads of a bill and the step to the previous or next bill.
+// The windows call these; the tests call them directly.
 namespace BillOps {
 
 // The account set's state as stored now (not as the client read it at
@@ -23,21 +22,6 @@ AcctPeriod ReadPeriod(const QSqlDatabase& db);
 
 // The approved flag of a bill as stored now: -1 when the bill is gone.
 int ReadIsSh(const QSqlDatabase& db, const QString& headTable, const QString& billnum);
-
-// The six look-up boxes of a bill's header.
-enum class LookupKind { Gys, Kh, Ck, Bank, Yg, Bm };
-struct Found
-{
-    bool ok = false;
-    QString code, name;
-    QString contact;       // partners: contact, two spaces and telephone
-    QString bmnum, bmname; // employees: their department
-};
-// A text typed into a box: the first active record whose code or name (or
-// pinyin code, for partners) equals it. Deactivated records never match.
-Found LookupTyped(const QSqlDatabase& db, LookupKind kind, const QString& text);
-// The record of a code a picker returned.
-Found LookupCode(const QSqlDatabase& db, LookupKind kind, const QString& code);
 
 // The previous (-1) or next (1) bill of a type. `cond`, `condValue`: the
 // fixed condition of types sharing a table (empty for none); `ownUser`:

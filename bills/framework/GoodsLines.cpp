@@ -3,6 +3,7 @@
 // rebate. The arithmetic is the engine's; this decides which part of it
 // runs with which values.
 #include "GoodsLines.h"
+#include "MasterLookup.h"
 
 #include "DataSet.h"
 #include "Dialogs.h"
@@ -124,6 +125,11 @@ void GoodsLineCalc::CalcByQuan(int row)
     const double tax = m_rules.taxOn ? num(row, "Tax") : 0;
     Engine::CalcLineByQuan(n, m_rules.rebateOn, num(row, "Quantity"), num(row, "Price"), rebate,
                            tax, fzsf, m_rules.taxOn);
+    storeNums(row, n);
+}
+
+void GoodsLineCalc::storeNums(int row, const Engine::LineNums& n)
+{
     setNum(row, "Quantity", n.Quantity);
     setNum(row, "Price", n.Price);
     if (m_rules.rebateOn) {
@@ -297,16 +303,12 @@ void GoodsLineCalc::commonRecalc(int row, const QString& field)
         goodsTyped = false;
     } else if (field == QLatin1String("ckname")) {
         const QString t = text(row, "Ckname");
-        QSqlQuery q = RunQuery(m_db,
-                               QStringLiteral("SELECT Cknum, Ckname FROM Z_Ck WHERE (Ckname = ? OR "
-                                              "Cknum = ?) AND COALESCE(Isstop, 0) = 0 "
-                                              "ORDER BY Autoid"),
-                               {t, t});
-        const bool found = !t.isEmpty() && q.next();
-        m_lines.SetValue(row, QStringLiteral("Cknum"),
-                         found ? q.value(0).toString().trimmed() : QString());
-        m_lines.SetValue(row, QStringLiteral("Ckname"),
-                         found ? q.value(1).toString().trimmed() : QString());
+        const MasterLookup::Found ck = MasterLookup::FindTyped(m_db, MasterLookup::Kind::Ck, t,
+                                                               MasterLookup::Deactivated::Skip,
+                                                               MasterLookup::Initials::Ignore);
+        const bool found = ck.ok;
+        m_lines.SetValue(row, QStringLiteral("Cknum"), ck.code);
+        m_lines.SetValue(row, QStringLiteral("Ckname"), ck.name);
         if (m_rules.group == PriceGroup::StockCost && hasGoods(row)) {
             const int method = int(num(row, "Hstypenum"));
             const double fzsf = num(row, "Fzsf") != 0 ? num(row, "Fzsf") : 1;
@@ -332,17 +334,7 @@ void GoodsLineCalc::commonRecalc(int row, const QString& field)
         Engine::CalcLineByBasic(n, m_rules.rebateOn, num(row, "BasicQuan"), num(row, "BasicPrice"),
                                 m_rules.rebateOn ? num(row, "Rebate") : 100,
                                 m_rules.taxOn ? num(row, "Tax") : 0, fzsf, m_rules.taxOn);
-        for (auto [f, v] : {std::pair{"Quantity", n.Quantity},
-                            {"Price", n.Price},
-                            {"Unitsum", n.Unitsum},
-                            {"UnitPrice", n.UnitPrice},
-                            {"BasicQuan", n.BasicQuan},
-                            {"BasicPrice", n.BasicPrice}})
-            setNum(row, f, v);
-        if (m_rules.rebateOn)
-            setNum(row, "Rebatesum", n.Rebatesum);
-        if (m_rules.taxOn)
-            setNum(row, "Taxsum", n.Taxsum);
+        storeNums(row, n);
     } else if (field == QLatin1String("unitsum")) {
         if (!hasGoods(row) || num(row, "Unitsum") == 0 || num(row, "Quantity") == 0)
             return;
@@ -353,17 +345,7 @@ void GoodsLineCalc::commonRecalc(int row, const QString& field)
                               m_rules.taxOn ? num(row, "Tax") : 0, num(row, "Unitsum"),
                               m_rules.rebateOn ? num(row, "Rebatesum") : 0,
                               m_rules.taxOn ? num(row, "Taxsum") : 0, fzsf);
-        for (auto [f, v] : {std::pair{"Quantity", n.Quantity},
-                            {"Price", n.Price},
-                            {"Unitsum", n.Unitsum},
-                            {"UnitPrice", n.UnitPrice},
-                            {"BasicQuan", n.BasicQuan},
-                            {"BasicPrice", n.BasicPrice}})
-            setNum(row, f, v);
-        if (m_rules.rebateOn)
-            setNum(row, "Rebatesum", n.Rebatesum);
-        if (m_rules.taxOn)
-            setNum(row, "Taxsum", n.Taxsum);
+        storeNums(row, n);
     }
 }
 

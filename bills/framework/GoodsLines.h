@@ -129,6 +129,9 @@ private:
     void commonRecalc(int row, const QString& field);
     bool hasGoods(int row) const;
     Engine::LineNums lineNums(int row) const;
+    // Writes a line's figures into its cells: the rebate and the tax with
+    // their sums only where the bill has those columns.
+    void storeNums(int row, const Engine::LineNums& n);
     void setNum(int row, const char* field, double v);
     double num(int row, const char* field) const;
     QString text(int row, const char* field) const;

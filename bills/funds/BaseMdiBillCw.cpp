@@ -771,8 +771,9 @@ void TBasemdibillcwfrm::SelinbankClick()
     const QString code = SelectBank(objectName());
     if (!code.isEmpty()) {
         CurInBanknum = code;
-        inbankname->setText(
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Bank, code).name);
+        inbankname->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, MasterLookup::Kind::Bank,
+                                                     code, MasterLookup::Deactivated::Match)
+                                .name);
         inbankname->selectAll();
         IsModified = 1;
         m_inLookupPending = 0;
@@ -784,8 +785,9 @@ void TBasemdibillcwfrm::inBankExit()
 {
     if (m_inLookupPending != 1)
         return;
-    const BillOps::Found f =
-        BillOps::LookupTyped(DmFrm->ADOConnMain, BillOps::LookupKind::Bank, inbankname->text());
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, MasterLookup::Kind::Bank, inbankname->text(),
+                                MasterLookup::Deactivated::Skip, MasterLookup::Initials::Match);
     CurInBanknum = f.ok ? f.code : QString();
     inbankname->setText(f.ok ? f.name : QString());
     IsModified = 1;

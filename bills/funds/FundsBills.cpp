@@ -223,7 +223,7 @@ void TFundsPayGetfrm::ApplyType(bool reopenLines)
 {
     TBasemdibillcwfrm::ApplyType(reopenLines);
     const int t = Subtype();
-    const bool editable = BillMode != 3;
+    const bool editable = BillMode != BillMode::Browse;
     btre->setEnabled(t != 1 && editable);
     btsee->setEnabled(false);
     btsk->setEnabled(t != 1);
@@ -291,7 +291,7 @@ void TFundsPayGetfrm::btreClick()
     CheckRight(FundsSpec().window.code, Right::IsEdit);
     if (Subtype() == 1)
         return;
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         Refuse(QStringLiteral("当前状态为：浏览模式,请在新增或编辑状态下选择源单！"));
     if (PartnerCode().isEmpty()) {
         (m_pay ? Gysname : khname)->setFocus();
@@ -301,9 +301,9 @@ void TFundsPayGetfrm::btreClick()
     m_prevPartner = PartnerCode();
     const OpenMode mode = m_pay ? (Subtype() == 2 ? OpenMode::YUFK : OpenMode::YFK)
                                 : (Subtype() == 2 ? OpenMode::YUSK : OpenMode::YSK);
-    const int added =
-        SelHeadBill(*Calc, PartnerCode(), (m_pay ? Gysname : khname)->text().trimmed(),
-                    FundsSpec().window.code, mode, BillMode == 2 ? CurBillnum : QString());
+    const int added = SelHeadBill(
+        *Calc, PartnerCode(), (m_pay ? Gysname : khname)->text().trimmed(), FundsSpec().window.code,
+        mode, BillMode == BillMode::Edit ? CurBillnum : QString());
     if (added > 0)
         IsModified = 1;
     DBGridEh1->RecalcFooter();
@@ -457,7 +457,7 @@ void TBill_ZjHxFrm::ApplyType(bool reopenLines)
                     (gys ? QStringLiteral("预付单据") : QStringLiteral("预收单据")));
     Label2->setText(QStringLiteral("2、单据体：") +
                     (gys ? QStringLiteral("应付单据") : QStringLiteral("应收单据")));
-    const bool editable = BillMode != 3;
+    const bool editable = BillMode != BillMode::Browse;
     Gysname->setEnabled(gys && editable);
     Selgys->setEnabled(gys && editable);
     khname->setEnabled(!gys && editable);
@@ -517,7 +517,7 @@ void TBill_ZjHxFrm::PickForLine(DbGrid* grid)
 void TBill_ZjHxFrm::btHeldbillClick()
 {
     CheckRight(QStringLiteral("ZJHX"), Right::IsEdit);
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         Refuse(QStringLiteral("当前状态为：浏览模式,请在新增或编辑状态下选择源单！"));
     const bool gys = Subtype() == 1;
     if (PartnerCode().isEmpty()) {
@@ -530,9 +530,9 @@ void TBill_ZjHxFrm::btHeldbillClick()
         dues ? (gys ? OpenMode::YFK : OpenMode::YSK) : (gys ? OpenMode::YUFK : OpenMode::YUSK);
     FundsLineCalc& calc = dues ? *Calc : *CalcMain;
     DbGrid* grid = dues ? DBGridEh1 : DBGridMain;
-    const int added =
-        SelHeadBill(calc, PartnerCode(), (gys ? Gysname : khname)->text().trimmed(),
-                    QStringLiteral("ZJHX"), mode, BillMode == 2 ? CurBillnum : QString());
+    const int added = SelHeadBill(calc, PartnerCode(), (gys ? Gysname : khname)->text().trimmed(),
+                                  QStringLiteral("ZJHX"), mode,
+                                  BillMode == BillMode::Edit ? CurBillnum : QString());
     if (added > 0)
         IsModified = 1;
     m_prevPartner = PartnerCode();
@@ -542,7 +542,7 @@ void TBill_ZjHxFrm::btHeldbillClick()
 
 void TBill_ZjHxFrm::btfpClick()
 {
-    if (BillMode == 3)
+    if (BillMode == BillMode::Browse)
         return;
     const bool gys = Subtype() == 1;
     if (AdoListMain->RecordCount() == 0)
@@ -624,13 +624,13 @@ void TFundsItemsfrm::ApplyType(bool reopenLines)
         CurBanknum.clear();
         bankname->clear();
     }
-    bankname->setEnabled(!debt && BillMode != 3);
-    selbank->setEnabled(!debt && BillMode != 3);
+    bankname->setEnabled(!debt && BillMode != BillMode::Browse);
+    selbank->setEnabled(!debt && BillMode != BillMode::Browse);
 }
 
 void TFundsItemsfrm::PickForLine(DbGrid* grid)
 {
-    if (BillMode == 3 || grid->GridReadOnly())
+    if (BillMode == BillMode::Browse || grid->GridReadOnly())
         return;
     const int kind = FundsSpec().itemKind;
     const QString id =

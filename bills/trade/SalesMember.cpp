@@ -92,7 +92,7 @@ void SalesMemberBill::IsCzGetClick()
     }
     if (bankname->text() == QLatin1String("储值结算"))
         bankname->clear();
-    bankname->setEnabled(BillMode != 3);
+    bankname->setEnabled(BillMode != BillMode::Browse);
     selbank->setVisible(true);
     ApplyDefaultAccount();
 }
@@ -292,7 +292,7 @@ void SalesMemberBill::MemberLoaded(const QSqlRecord& head)
             Czsumlab->show();
         }
     }
-    bankname->setEnabled(BillMode != 3);
+    bankname->setEnabled(BillMode != BillMode::Browse);
     selbank->setVisible(true);
 }
 

@@ -364,7 +364,7 @@ bool TradeOrderBill::purchase() const
 
 void TradeOrderBill::checkLoadedOrder(const QString& what)
 {
-    if (BillMode != 3)
+    if (BillMode != BillMode::Browse)
         Refuse(QStringLiteral("单据未保存，无法") + what + QStringLiteral("！"));
     if (CurBillnum.trimmed().isEmpty() && !BillIsSh)
         Refuse(QStringLiteral("无单据，无法") + what + QStringLiteral("！"));

@@ -9,6 +9,7 @@
 #include "Dm.h"
 #include "FormEvents.h"
 #include "GoodsForms.h"
+#include "MasterLookup.h"
 #include "PlaceForms.h"
 #include "PubState.h"
 #include "SysPub.h"
@@ -99,7 +100,7 @@ void TBill_CkZZCXFrm::DBGridMainEditButtonClick(const QString& fieldName)
     const QString field = fieldName.toLower();
     m_mainField = field;
     CheckRight(Spec().code, Right::IsEdit);
-    if (BillMode == 3 || DBGridEh2->GridReadOnly())
+    if (BillMode == BillMode::Browse || DBGridEh2->GridReadOnly())
         return;
     Calc2->SetDb(DmFrm->ADOConnMain);
     int row = ADOList2->RecordCount() > 0 ? 0 : -1;
@@ -141,9 +142,10 @@ void TBill_CkZZCXFrm::DBGridMainEditButtonClick(const QString& fieldName)
         if (ck.isEmpty())
             return;
         ADOList2->SetValue(row, QStringLiteral("Cknum"), ck);
-        ADOList2->SetValue(
-            row, QStringLiteral("Ckname"),
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, ck).name);
+        ADOList2->SetValue(row, QStringLiteral("Ckname"),
+                           MasterLookup::FindByCode(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, ck,
+                                                    MasterLookup::Deactivated::Match)
+                               .name);
         repriceMain(row);
     } else if (field == QLatin1String("batchnum")) {
         if (ADOList2->Value(row, QStringLiteral("Hstypenum")).toInt() != 1)

@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "MasterLookup.h"
 #include "PlaceForms.h"
 #include "SysPub.h"
 #include "WarehouseLines.h"
@@ -339,8 +340,9 @@ void TBill_CKDBfrm::SelinckClick()
     const QString code = SelectCk(objectName());
     if (!code.isEmpty()) {
         CurInCknum = code;
-        InCkname->setText(
-            BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, code).name);
+        InCkname->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, code,
+                                                   MasterLookup::Deactivated::Match)
+                              .name);
         IsModified = 1;
         m_inTyped = false;
     }
@@ -353,8 +355,9 @@ void TBill_CKDBfrm::InCknameExit()
         return;
     m_inTyped = false;
     const QString typed = InCkname->text().trimmed();
-    const BillOps::Found f =
-        BillOps::LookupTyped(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, typed);
+    const MasterLookup::Found f =
+        MasterLookup::FindTyped(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, typed,
+                                MasterLookup::Deactivated::Skip, MasterLookup::Initials::Match);
     if (!f.ok && !typed.isEmpty()) {
         // Part of a name, or a name that is not there: the picker opens with
         // the text as its filter; nothing chosen, the box shows the
@@ -366,11 +369,11 @@ void TBill_CKDBfrm::InCknameExit()
             TBaseModSelfrm::SetNextFilter(QString());
         }
         if (CurInCknum == before)
-            InCkname->setText(
-                before.isEmpty()
-                    ? QString()
-                    : BillOps::LookupCode(DmFrm->ADOConnMain, BillOps::LookupKind::Ck, before)
-                          .name);
+            InCkname->setText(before.isEmpty() ? QString()
+                                               : MasterLookup::FindByCode(
+                                                     DmFrm->ADOConnMain, MasterLookup::Kind::Ck,
+                                                     before, MasterLookup::Deactivated::Match)
+                                                     .name);
         return;
     }
     CurInCknum = f.ok ? f.code : QString();

@@ -43,6 +43,7 @@ private slots:
     void saveRefusesBarCodeOfOtherGoods();
 
     void dialogAddsGoodsWithTwoAuxiliaryUnits();
+    void dialogDefaultsFoundByCodeOrNameDeactivatedToo();
     void dialogCloseAsksToSaveChanges_data();
     void dialogCloseAsksToSaveChanges();
     void dialogPropagatesBasePriceWithOption();
@@ -534,6 +535,36 @@ void TestGoods::dialogAddsGoodsWithTwoAuxiliaryUnits()
     QVERIFY(EditGoods(nullptr, -1, EditKind::Add, QString(), true, "00").isEmpty());
     QVERIFY(refused);
     QCOMPARE(ui->lastInfo(), QStringLiteral("所选计量单位已存在！"));
+}
+
+void TestGoods::dialogDefaultsFoundByCodeOrNameDeactivatedToo()
+{
+    // The default supplier may have been deactivated since: the goods keeps
+    // it. A name that is no warehouse empties its box.
+    MustExec(DmFrm->ADOConnMain,
+             QStringLiteral("INSERT INTO Z_Gys (gysnum, gysname, isstop) VALUES ('SP7', "
+                            "'旧供应商', 1)"));
+    SetDialogRunner([](QDialog& d) {
+        auto& f = static_cast<TZ_goodsaddfrm&>(d);
+        f.Goodsname->setText(QStringLiteral("胶水"));
+        f.ApplyUnit(0, QStringLiteral("瓶"));
+        f.MrGys->setText(QStringLiteral(" sp7 "));
+        f.Mrckname->setText(QStringLiteral("无此库"));
+        f.Btadd->click();
+        return 1;
+    });
+    const QString code =
+        EditGoods(nullptr, -1, EditKind::Add, QStringLiteral("TZ_Goodsfrm"), true, "00");
+    QVERIFY2(!code.isEmpty(), qPrintable(ui->lastInfo()));
+    QSqlQuery q = RunQuery(DmFrm->ADOConnMain,
+                           QStringLiteral("SELECT Mrgysnum, Mrgys, COALESCE(Mrcknum, ''), "
+                                          "COALESCE(Mrckname, '') FROM Z_Goods WHERE Goodsnum=?"),
+                           {code});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("SP7"));
+    QCOMPARE(q.value(1).toString(), QStringLiteral("旧供应商"));
+    QCOMPARE(q.value(2).toString(), QString());
+    QCOMPARE(q.value(3).toString(), QString());
 }
 
 void TestGoods::dialogCloseAsksToSaveChanges_data()

@@ -598,7 +598,7 @@ void TestMemberDialogs::memberDeliveryByKeyboard()
     });
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(ui->texts().contains(QStringLiteral("会员卡密码错误！无法保存单据！")));
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QVERIFY(ui->texts().contains(QStringLiteral("密码错误！")));
     QCOMPARE(ui->lastInfo(), QStringLiteral("会员卡密码错误！无法保存单据！"));
     // The right one: saved with the card.
@@ -607,7 +607,7 @@ void TestMemberDialogs::memberDeliveryByKeyboard()
         Clerk::Enter();
     });
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT IsHy FROM B_GoodsOut WHERE Billnum = ?", {n}), 1.0);
@@ -788,7 +788,7 @@ void TestMemberDialogs::returnRefundedToCard()
     Clerk::TypeInto(f->sfksum, QStringLiteral("20"));
     // No password is asked for a refund.
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("XSTH")), qPrintable(ui->lastInfo()));
     Clerk::Key(Qt::Key_F9);

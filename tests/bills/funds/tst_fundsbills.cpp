@@ -385,7 +385,7 @@ void TestFundsBills::paymentRoad()
     QCOMPARE(f->sfksum->text(), QStringLiteral("85"));
     QCOMPARE(f->ADOList->Value(1, QStringLiteral("ThisPay")).toDouble(), -10.0);
     click(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     const QString n = f->CurBillnum;
     QCOMPARE(num("SELECT COUNT(*) FROM B_PayList WHERE Billnum = ?", {n}), 2.0);
     click(f->bsh);
@@ -485,7 +485,7 @@ void TestFundsBills::writeOffRoad()
     QCOMPARE(f->AdoListMain->Value(0, QStringLiteral("ThisHx")).toDouble(), 30.0);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("ThisHx")).toDouble(), 30.0);
     click(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     const QString n = f->CurBillnum;
     QCOMPARE(num("SELECT HxSum FROM B_ZjHx WHERE Billnum = ?", {n}), 30.0);
     click(f->bsh);
@@ -559,7 +559,7 @@ void TestFundsBills::headerOnlyRoad()
         typeBox(f->inbankname, inBank);
     typeBox(f->sfksum, amount);
     click(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     click(f->bsh);
     QCOMPARE(f->BillIsSh, 1);
     QCOMPARE(num(balanceSql), approved);
@@ -630,7 +630,7 @@ void TestFundsBills::itemBillRoad()
     QTest::keyClick(f->DBGridEh1, Qt::Key_Down);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     click(f->Bsave); // the line without an item goes silently
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     QCOMPARE(f->ADOList->RecordCount(), 1);
     click(f->bsh);
     QCOMPARE(f->BillIsSh, 1);
@@ -690,7 +690,7 @@ void TestFundsBills::saveRefusals()
     const int before = int(num(QStringLiteral("SELECT COUNT(*) FROM ") + f->HeadTable()));
     click(f->Bsave);
     QCOMPARE(ui->lastInfo(), refusal);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(int(num(QStringLiteral("SELECT COUNT(*) FROM ") + f->HeadTable())), before);
 }
 
@@ -828,7 +828,7 @@ void TestFundsBills::headerOnlyExceptions()
     // The adjustment's direction can be changed again on edit.
     typeBox(tz->sfksum, QStringLiteral("5"));
     click(tz->Bsave);
-    QCOMPARE(tz->BillMode, 3);
+    QCOMPARE(tz->BillMode, BillMode::Browse);
     click(tz->Bedit);
     QVERIFY(tz->billtype->isEnabled());
     // The payables adjustment takes no sign.
@@ -984,7 +984,7 @@ void TestFundsBills::keyboardRoad()
         QCOMPARE(f->ADOList->RecordCount(), 1);
     QCOMPARE(num(balanceSql), before);
     Clerk::Command(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     const QString n = f->CurBillnum;
     Clerk::Command(f->bsh);
     QVERIFY2(f->BillIsSh == 1, qPrintable(ui->lastInfo()));

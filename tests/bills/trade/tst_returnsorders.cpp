@@ -264,7 +264,7 @@ void TestReturnsOrders::windowsOpenAtBothSizes()
             f = b;
     QVERIFY(f);
     QCOMPARE(f->billtypelab->text(), title);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     for (const QSize size : {QSize(1000, 640), QSize(640, 420)}) {
         f->resize(size);
         QTest::qWait(10);
@@ -339,7 +339,7 @@ void TestReturnsOrders::returnRoad()
     type(f->bankname, "基本户");
     QCOMPARE(f->CurBanknum, QStringLiteral("BK1"));
     press(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     const QString n = f->CurBillnum;
     QVERIFY(n.startsWith(code));
     press(f->bsh);
@@ -439,7 +439,7 @@ void TestReturnsOrders::consignmentRoad()
     s->ADOList->SetValue(0, QStringLiteral("Quantity"), 4);
     QVERIFY(act([&] { s->CellLeft(0, QStringLiteral("quantity")); }));
     press(s->Bsave);
-    QVERIFY2(s->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(s->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     press(s->bsh);
     QVERIFY2(s->BillIsSh == 1, qPrintable(ui->lastInfo()));
     const QString settlement = s->CurBillnum;
@@ -483,7 +483,7 @@ void TestReturnsOrders::consignmentRoad()
     f->ADOList->SetValue(0, QStringLiteral("Quantity"), 3);
     QVERIFY(act([&] { f->CellLeft(0, QStringLiteral("quantity")); }));
     press(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     press(f->bsh);
     QVERIFY2(f->BillIsSh == 1, qPrintable(ui->lastInfo()));
     QCOMPARE(counter("BackQuan"), 3.0);
@@ -553,7 +553,7 @@ void TestReturnsOrders::settlementCheckedAtApproval()
         s->ADOList->SetValue(0, QStringLiteral("Quantity"), 6);
         QVERIFY(act([&] { s->CellLeft(0, QStringLiteral("quantity")); }));
         press(s->Bsave);
-        QVERIFY2(s->BillMode == 3, qPrintable(ui->lastInfo()));
+        QVERIFY2(s->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
         saved << s->CurBillnum;
     }
     const Engine::Actor who{QStringLiteral("Admin"),
@@ -624,7 +624,7 @@ void TestReturnsOrders::orderLife()
         // The purchase order's window closes; the sales order's stays.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(f != nullptr && f->isVisible(), !purchase);
-        QCOMPARE(r->BillMode, 1);
+        QCOMPARE(r->BillMode, BillMode::Add);
         QCOMPARE(r->Subtype(), 0);
         QCOMPARE(purchase ? r->CurGysnum : r->CurKhnum, QString(purchase ? "SP1" : "KH1"));
         QCOMPARE(r->zy->text(), QStringLiteral("急单"));
@@ -639,7 +639,7 @@ void TestReturnsOrders::orderLife()
         QVERIFY(act([&] { r->CellLeft(0, QStringLiteral("quantity")); }));
         show(r);
         press(r->Bsave);
-        QVERIFY2(r->BillMode == 3, qPrintable(ui->lastInfo()));
+        QVERIFY2(r->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
         press(r->bsh);
         QVERIFY2(r->BillIsSh == 1, qPrintable(ui->lastInfo()));
         made << r->CurBillnum;
@@ -855,7 +855,7 @@ void TestReturnsOrders::orderEntry()
     type(f->sfksum, "100");
     type(f->bankname, "基本户");
     press(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     press(f->bsh);
     QVERIFY2(f->BillIsSh == 1, qPrintable(ui->lastInfo()));
     const QString n = f->CurBillnum;
@@ -1033,7 +1033,7 @@ void TestReturnsOrders::roadByKeyboard()
     Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(f->ADOList->RecordCount(), 1);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(code), qPrintable(ui->lastInfo()));
     Clerk::Key(Qt::Key_F9);

@@ -32,6 +32,7 @@
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 class TestTradeBills : public QObject
 {
@@ -64,6 +65,7 @@ private slots:
     void pickerLeavesNoEditorOpen();
     void emptyLastLineIsNotSaved();
     void receiptByKeyboardAlone();
+    void toolbarFollowsEachState();
     void deliveryByKeyboardAlone();
     void typedNamesOpenThePicker();
     void untouchedBillClosesWithoutAQuestion();
@@ -216,7 +218,7 @@ void TestTradeBills::receiptMainRoad()
 {
     TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
     QVERIFY(f);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(f->ztlab->text(), QStringLiteral("[新增]"));
     QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
     QCOMPARE(f->billtype->currentText(), QStringLiteral("采购入库"));
@@ -274,7 +276,7 @@ void TestTradeBills::receiptMainRoad()
     const QString n = f->CurBillnum;
     QVERIFY(n.startsWith(QStringLiteral("CGRK")));
     QCOMPARE(f->Billnum->text(), n);
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(f->Bedit->isVisibleTo(f) && f->Bedit->isEnabled());
     QVERIFY(f->Bdel->isEnabled() && f->bsh->isEnabled());
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {n}), 2.0);
@@ -317,7 +319,7 @@ void TestTradeBills::receiptMainRoad()
 
     // Edit and save again, then delete.
     QVERIFY2(act([&] { f->BeditClick(); }), qPrintable(ui->lastInfo()));
-    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->BillMode, BillMode::Edit);
     typeInto(f, 0, "Quantity", 5);
     QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT TotSum FROM B_GoodsIn WHERE Billnum = ?", {n}), 90.0);
@@ -574,7 +576,7 @@ void TestTradeBills::receiptsFromAnOrderRaiseItsCounters()
         // The open window takes the next receipt as a new bill.
         TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
         QVERIFY(f);
-        if (f->BillMode != 1)
+        if (f->BillMode != BillMode::Add)
             QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
         f->BillDate->setDate(QDate(2024, 1, 5));
         f->Gysname->setText(QStringLiteral("甲供应商"));
@@ -632,7 +634,7 @@ void TestTradeBills::previousAndNext()
     // From a new bill both buttons show the newest.
     QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
     QCOMPARE(f->CurBillnum, b);
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY2(act([&] { f->BtupClick(); }), qPrintable(ui->lastInfo()));
     QCOMPARE(f->CurBillnum, a);
     QVERIFY(!act([&] { f->BtupClick(); }));
@@ -724,7 +726,7 @@ void TestTradeBills::stateRefusals()
         f = newReceipt(1, 1);
         f->BillDate->setDate(QDate(2024, 1, 15));
         QVERIFY(!act([&] { f->BsaveClick(); }));
-        QCOMPARE(f->BillMode, 1);
+        QCOMPARE(f->BillMode, BillMode::Add);
     }
     QCOMPARE(ui->lastInfo(), message);
 }
@@ -736,7 +738,7 @@ void TestTradeBills::makerApprovingOwnBill()
     TBill_GoodsInFrm* f = newReceipt(1, 1);
     QVERIFY(!act([&] { f->bshClick(); }));
     QCOMPARE(ui->lastInfo(), QStringLiteral("制单人和审核人不能为同一人！请点击保存按钮！"));
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
     QVERIFY(!act([&] { f->bshClick(); }));
     QCOMPARE(ui->lastInfo(), QStringLiteral("无法审核：制单人和审核人不能为同一人！"));
@@ -763,7 +765,7 @@ void TestTradeBills::approveFromAddModeApprovesThatBill()
     QVERIFY2(act([&] { f->BaddClick(); }), qPrintable(ui->lastInfo()));
     f = newReceipt(1, 1);
     QVERIFY2(act([&] { f->BsaveClick(); }), qPrintable(ui->lastInfo()));
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(f->Billnum->text(), QStringLiteral("自动编号"));
 }
 
@@ -847,7 +849,7 @@ void TestTradeBills::openingAnotherBillAsksFirst()
         QCOMPARE(f->CurBillnum, n);
         QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 2.0);
     } else {
-        QCOMPARE(f->BillMode, 1);
+        QCOMPARE(f->BillMode, BillMode::Add);
         QCOMPARE(f->IsModified, 1);
         QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 3.0);
     }
@@ -959,11 +961,11 @@ void TestTradeBills::newBillOffersALineToTypeInto()
     QVERIFY(
         Clerk::ChooseFromContextMenu(g, 0, QStringLiteral("Goodsnum"), QStringLiteral("新增明细")));
     Clerk::Click(f->Bqx);
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(Clerk::ContextMenuItems(g, 0, QStringLiteral("Goodsnum")).isEmpty());
     // A new bill again has its line.
     Clerk::Click(f->Badd);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     QCOMPARE(f->ADOList->RecordCount(), 1);
     QVERIFY(atCell(g, 0, "Goodsnum"));
 }
@@ -1132,12 +1134,12 @@ void TestTradeBills::emptyLastLineIsNotSaved()
     Clerk::Key(Qt::Key_Insert);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     Clerk::Click(f->Bsave);
-    QVERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {f->CurBillnum}), 1.0);
     QCOMPARE(f->ADOList->RecordCount(), 1);
     // Editing it shows the empty line again.
     Clerk::Click(f->Bedit);
-    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->BillMode, BillMode::Edit);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QVERIFY(atCell(g, 1, "Goodsnum"));
     // A refused save keeps the line to type into.
@@ -1145,7 +1147,7 @@ void TestTradeBills::emptyLastLineIsNotSaved()
     Clerk::Type(QStringLiteral("0"));
     Clerk::Enter();
     Clerk::Click(f->Bsave);
-    QCOMPARE(f->BillMode, 2);
+    QCOMPARE(f->BillMode, BillMode::Edit);
     QVERIFY(ui->lastInfo().contains(QStringLiteral("数量必须大于")));
     QCOMPARE(f->ADOList->RecordCount(), 2);
 }
@@ -1187,7 +1189,7 @@ void TestTradeBills::receiptByKeyboardAlone()
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QCOMPARE(g->FooterValue(g->ColumnByField(QStringLiteral("Unitsum"))).toDouble(), 54.0);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("CGRK")), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsInList WHERE Billnum = ?", {n}), 2.0);
@@ -1200,6 +1202,96 @@ void TestTradeBills::receiptByKeyboardAlone()
     QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A2' AND Cknum = 'CK1'"), 4.0);
     QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'A1' AND Cknum = 'CK1'"), 2.0);
     QCOMPARE(num("SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP1'"), 54.0);
+}
+
+// The toolbar, the boxes and the lines as a clerk sees them: each button
+// hidden (H), enabled (E) or disabled (D), the boxes and the lines open for
+// typing (E) or not (D), the mode label and the approved stamp.
+QString windowState(TBasemdibillywfrm* f)
+{
+    auto b = [f](QWidget* w) {
+        return !w->isVisibleTo(f) ? QStringLiteral("H")
+               : w->isEnabled()   ? QStringLiteral("E")
+                                  : QStringLiteral("D");
+    };
+    auto on = [](bool e) { return e ? QStringLiteral("E") : QStringLiteral("D"); };
+    return QStringList{QStringLiteral("新增") + b(f->Badd),
+                       QStringLiteral("修改") + b(f->Bedit),
+                       QStringLiteral("保存") + b(f->Bsave),
+                       QStringLiteral("删除") + b(f->Bdel),
+                       QStringLiteral("取消") + b(f->Bqx),
+                       QStringLiteral("审核") + b(f->bsh),
+                       QStringLiteral("反审核") + b(f->Bfsh),
+                       QStringLiteral("打印") + b(f->Bprint),
+                       QStringLiteral("参考价") + b(f->btre),
+                       QStringLiteral("框") +
+                           on(f->Panel5->isEnabled() && f->BillDate->isEnabled()),
+                       QStringLiteral("行") + on(!f->DBGridEh1->GridReadOnly()),
+                       f->ztlab->text(),
+                       f->shimg->isVisibleTo(f) ? QStringLiteral("已审核") : QStringLiteral("-")}
+        .join(QLatin1Char(' '));
+}
+
+void TestTradeBills::toolbarFollowsEachState()
+{
+    TBill_GoodsInFrm* f = ShowBillGoodsIn(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    const QString add = QStringLiteral(
+        "新增D 修改H 保存E 删除D 取消E 审核E 反审核H 打印D 参考价E 框E 行E [新增] -");
+    const QString browse = QStringLiteral(
+        "新增E 修改E 保存H 删除E 取消D 审核E 反审核H 打印E 参考价D 框D 行D [浏览] -");
+    QCOMPARE(windowState(f), add);
+    Clerk::Type(QStringLiteral("SP1"));
+    Clerk::Enter();
+    Clerk::Type(QStringLiteral("CK1"));
+    Clerk::Enter();
+    QVERIFY(Clerk::TabTo(f->DBGridEh1));
+    QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("A2"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("4")}}));
+    struct Step
+    {
+        const char* what;
+        std::function<void()> keys;
+        QString expected;
+    };
+    const Step steps[] = {
+        {"saved", [] { Clerk::Key(Qt::Key_S, Qt::ControlModifier); }, browse},
+        {"edit", [] { Clerk::Key(Qt::Key_F2); },
+         QStringLiteral(
+             "新增D 修改H 保存E 删除D 取消E 审核E 反审核H 打印D 参考价E 框E 行E [编辑] -")},
+        {"edit cancelled", [f] { Clerk::Click(f->Bqx); }, browse},
+        {"approved", [] { Clerk::Key(Qt::Key_F9); },
+         QStringLiteral(
+             "新增E 修改D 保存H 删除D 取消D 审核H 反审核E 打印E 参考价D 框D 行D [浏览] 已审核")},
+        {"unapproved",
+         [this] {
+             Clerk::Answer(*ui, 1);
+             Clerk::Key(Qt::Key_F9, Qt::ShiftModifier);
+         },
+         browse},
+        {"new", [] { Clerk::Key(Qt::Key_N, Qt::ControlModifier); }, add},
+        {"new cancelled", [f] { Clerk::Click(f->Bqx); },
+         QStringLiteral(
+             "新增E 修改D 保存H 删除D 取消D 审核D 反审核H 打印E 参考价D 框D 行D [浏览] -")},
+    };
+    for (const Step& s : steps) {
+        s.keys();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            windowState(f) == s.expected,
+            qPrintable(QStringLiteral("after %1: %2 (%3)")
+                           .arg(QLatin1String(s.what), windowState(f), ui->lastInfo())),
+            2000);
+    }
+    // Opened to be looked at only: nothing can be changed.
+    const QString n =
+        ScalarOn(db(), QStringLiteral("SELECT MAX(Billnum) FROM B_GoodsIn")).toString();
+    QVERIFY(!n.isEmpty());
+    ShowBillGoodsIn(QStringLiteral("test"), n, 2);
+    QTRY_COMPARE(f->CurBillnum, n);
+    QCOMPARE(windowState(f),
+             QStringLiteral(
+                 "新增E 修改D 保存H 删除D 取消D 审核D 反审核H 打印E 参考价D 框D 行D [浏览] -"));
 }
 
 void TestTradeBills::deliveryByKeyboardAlone()
@@ -1239,7 +1331,7 @@ void TestTradeBills::deliveryByKeyboardAlone()
     Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOutList WHERE Billnum = ?", {n}), 2.0);
@@ -1330,7 +1422,7 @@ void TestTradeBills::declinedSaveKeepsTheWindowInFront()
     Clerk::Click(f->Bqx);
     QCOMPARE(ui->texts(QStringLiteral("msgdlg")),
              QStringList{QStringLiteral("数据已修改，是否保存数据？")});
-    QCOMPARE(f->BillMode, 3);
+    QCOMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(f->Gysname->text().isEmpty());
     QCoreApplication::processEvents();
     QCOMPARE(area.activeSubWindow(), sub);

@@ -261,7 +261,7 @@ void TestWarehouseWindows::mainRoad()
     QFETCH(Road, r);
     auto* f = open(r.code);
     QVERIFY(f);
-    QCOMPARE(f->BillMode, 1);
+    QCOMPARE(f->BillMode, BillMode::Add);
     f->billtype->setCurrentIndex(r.subtype);
     typeBox(f->ckname, QString::fromUtf8(r.ck));
     QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
@@ -635,7 +635,7 @@ void TestWarehouseWindows::roadByKeyboard()
     Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QTRY_VERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(r.code), qPrintable(ui->lastInfo()));
     const QString lines = f->HeadTable() + QStringLiteral("List");
@@ -697,7 +697,7 @@ void TestWarehouseWindows::assemblyByKeyboard()
     QCOMPARE(f->ADOList->RecordCount(), 1);
     QCOMPARE(f->ADOList->Value(0, QStringLiteral("Unitsum")).toDouble(), 8.0);
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY2(f->BillMode == 3, qPrintable(ui->lastInfo()));
+    QTRY_VERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
     QVERIFY2(f->CurBillnum.startsWith(QStringLiteral("ZZCX")), qPrintable(ui->lastInfo()));
     QCOMPARE(num("SELECT InTotSum FROM B_CkZZCX"), 8.0);
     QCOMPARE(num("SELECT COUNT(*) FROM B_CKZZCXList WHERE Tabtype = 2"), 1.0);
