@@ -122,7 +122,7 @@ TestDb& salesWorld()
                             "ELSE 0 END, '2024-01-02 10:00:00' FROM T_BenchN"),
              {kCards, kCards, kCards, kCards});
     tx.Commit();
-    Engine::Members::RecomputeAllCards(db);
+    RunInTransaction(db, [&] { Engine::Members::RecomputeAllCards(db); });
     if (TestDb::UsingPg())
         MustExec(db, QStringLiteral("ANALYZE"));
     return *ta;
@@ -213,14 +213,16 @@ TestDb& bookWorld()
     for (int i = 1; i <= kBookCards; ++i)
         MustExec(db, QStringLiteral("INSERT INTO T_BenchN (i) VALUES (?)"), {i});
     MustExec(db, QStringLiteral("INSERT INTO Z_Membertype (Membertype, IsYxq) VALUES ('金卡', 1)"));
+    // Numbers are built by arithmetic, as the two back ends' SUBSTR differ on
+    // negative positions.
+    MustExec(db, QStringLiteral("INSERT INTO Z_Member (Cardnum, Membertypenum, Membertype, Hyname, "
+                                "Py, Phone, Ztnum, ztname, IsStop, IsYxq, YxSdate, YxEdate) SELECT "
+                                "'HY' || CAST(100000 + i AS TEXT), 1, '金卡', '会员' || CAST(i AS "
+                                "TEXT), 'HY' || CAST(i AS TEXT), CAST(13900000000 + i AS TEXT), 1, "
+                                "'正常', 0, 1, '2020-01-01', '2099-12-31' FROM T_BenchN"));
     // Every fiftieth card's validity has ended and is due to expire.
-    MustExec(db,
-             QStringLiteral("INSERT INTO Z_Member (Cardnum, Membertypenum, Membertype, Hyname, Py, "
-                            "Phone, Ztnum, ztname, IsStop, IsYxq, YxSdate, YxEdate) SELECT 'HY' || "
-                            "SUBSTR('0000' || CAST(i AS TEXT), -6, 6), 1, '金卡', '会员' || "
-                            "CAST(i AS TEXT), 'HY' || CAST(i AS TEXT), '139' || SUBSTR('0000000' "
-                            "|| CAST(i AS TEXT), -8, 8), 1, '正常', 0, 1, '2020-01-01', CASE WHEN "
-                            "i % 50 = 0 THEN '2021-01-01' ELSE '2099-12-31' END FROM T_BenchN"));
+    MustExec(db, QStringLiteral("UPDATE Z_Member SET YxEdate = '2021-01-01' WHERE "
+                                "CAST(SUBSTR(Cardnum, 3) AS INTEGER) % 50 = 0"));
     tx.Commit();
     if (TestDb::UsingPg())
         MustExec(db, QStringLiteral("ANALYZE"));

@@ -710,25 +710,25 @@ void TestMemberDialogs::cancelForgetsTheCard()
         Clerk::Enter();
     });
     Clerk::Key(Qt::Key_S, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     const QString n = f->CurBillnum;
     QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
     // Edit, then cancel: the bill stays, and so does its card.
     Clerk::Key(Qt::Key_F2);
-    QTRY_COMPARE(f->BillMode, 2);
+    QTRY_COMPARE(f->BillMode, BillMode::Edit);
     Clerk::Click(f->Bqx);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     QCOMPARE(f->CurBillnum, n);
     QCOMPARE(f->Member().cardnum, QStringLiteral("C1"));
     QVERIFY(f->Czsumlab->isVisible());
     QVERIFY(f->IsCzGet->isChecked());
     // A new bill paid from the card, dropped with "取消" and "否".
     Clerk::Key(Qt::Key_N, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 1);
+    QTRY_COMPARE(f->BillMode, BillMode::Add);
     memberBill();
     ui->answer(2);
     Clerk::Click(f->Bqx);
-    QTRY_COMPARE(f->BillMode, 3);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
     QVERIFY(
         ui->texts(QStringLiteral("msgdlg")).contains(QStringLiteral("数据已修改，是否保存数据？")));
     QVERIFY(f->CurBillnum.isEmpty());
@@ -742,7 +742,7 @@ void TestMemberDialogs::cancelForgetsTheCard()
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOut"), 1.0);
     // The next bill, for a customer without a card, is offered none.
     Clerk::Key(Qt::Key_N, Qt::ControlModifier);
-    QTRY_COMPARE(f->BillMode, 1);
+    QTRY_COMPARE(f->BillMode, BillMode::Add);
     Clerk::Type(QStringLiteral("BKH"));
     Clerk::Enter();
     QVERIFY(!f->Czsumlab->isVisible());
