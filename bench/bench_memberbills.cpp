@@ -122,7 +122,7 @@ TestDb& salesWorld()
                             "ELSE 0 END, '2024-01-02 10:00:00' FROM T_BenchN"),
              {kCards, kCards, kCards, kCards});
     tx.Commit();
-    RunInTransaction(db, [&] { Engine::Members::RecomputeAllCards(db); });
+    Engine::Members::RecomputeAllCards(db);
     if (TestDb::UsingPg())
         MustExec(db, QStringLiteral("ANALYZE"));
     return *ta;

@@ -729,6 +729,10 @@ void TxGuard::Commit()
 {
     if (m_done)
         return;
+    // The level ends with its commit, not with the guard's scope: work after
+    // the commit in the same scope is not inside it.
+    if (ConnState* cs = state(m_db, false))
+        cs->depth = m_level;
     if (m_level > 0) {
         runControl(m_db, QStringLiteral("RELEASE SAVEPOINT vm_tx%1").arg(m_level));
         m_done = true;

@@ -28,6 +28,7 @@ private slots:
     void insertBatchKeepsOrder();
     void insertBatchFailureLeavesNothing();
     void nestedGuardsCommitOnce();
+    void workAfterCommitIsItsOwn();
     void nestedFailureLeavesNothing();
     void retryAfterConflict();
     void readSnapshotSeesOneState();
@@ -228,6 +229,36 @@ void TestDataModule::nestedGuardsCommitOnce()
         // outer is never committed: the inner work goes too
     }
     QCOMPARE(countUsers(), before);
+}
+
+// A committed guard still in scope leaves the connection outside any
+// transaction: the next action begins its own (on PostgreSQL a savepoint
+// outside a transaction is refused), and its failure keeps what was
+// committed.
+void TestDataModule::workAfterCommitIsItsOwn()
+{
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const int before = countUsers();
+    TxGuard tx(db);
+    MustExec(db, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"c1"});
+    tx.Commit();
+    QVERIFY(!InTransaction(db));
+    RunInTransaction(db, [&] {
+        QVERIFY(InTransaction(db));
+        MustExec(db, QStringLiteral("INSERT INTO Sys_Users (Username) VALUES (?)"), {"c2"});
+    });
+    QVERIFY_THROWS_EXCEPTION(DbError, RunInTransaction(db, [&] {
+                                 MustExec(db,
+                                          QStringLiteral("INSERT INTO Sys_Users (Username) "
+                                                         "VALUES (?)"),
+                                          {"c3"});
+                                 MustExec(db,
+                                          QStringLiteral("INSERT INTO No_Such_Table (a) "
+                                                         "VALUES (?)"),
+                                          {1});
+                             }));
+    QCOMPARE(countUsers(), before + 2);
 }
 
 // A helper that promises "nothing stays on failure" keeps the promise when
