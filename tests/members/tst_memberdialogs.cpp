@@ -72,6 +72,7 @@ private:
     {
         return w.findChild<T*>(QString::fromLatin1(name));
     }
+    static void typeWithOneBonusTier(QDialog& d, const QString& name);
     std::unique_ptr<TestDb> t;
     std::unique_ptr<ScriptedUi> ui;
     std::unique_ptr<QMdiArea> area;
@@ -302,21 +303,28 @@ void TestMemberDialogs::cardTypeWithTiers()
     QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberCZFA WHERE Membertypenum = ?", {id.toInt()}), 1.0);
 }
 
+// A new stored-value card type named `name` with one bonus tier (100)
+// entered in the tier editor, as the clerk types it.
+void TestMemberDialogs::typeWithOneBonusTier(QDialog& d, const QString& name)
+{
+    Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), name);
+    Clerk::Click(child<QCheckBox>(d, "IsCZ"));
+    Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
+    Clerk::OnNextDialog([](QDialog& tiers) {
+        Clerk::Click(child<QPushButton>(tiers, "btAdd"));
+        Clerk::ClickCell(tiers.findChild<DbGrid*>(), 0, QStringLiteral("czsum"));
+        Clerk::Type(QStringLiteral("100"));
+        Clerk::Enter();
+        Clerk::Click(child<QPushButton>(tiers, "Btadd"));
+    });
+    Clerk::Click(child<QPushButton>(d, "btCZFA"));
+}
+
 void TestMemberDialogs::cardTypeCancelledWritesNothing()
 {
     // Tiers entered, then the bonus scheme cleared: saved without tiers.
     Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), QStringLiteral("甲卡"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZ"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
-        Clerk::OnNextDialog([](QDialog& tiers) {
-            Clerk::Click(child<QPushButton>(tiers, "btAdd"));
-            Clerk::ClickCell(tiers.findChild<DbGrid*>(), 0, QStringLiteral("czsum"));
-            Clerk::Type(QStringLiteral("100"));
-            Clerk::Enter();
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-        });
-        Clerk::Click(child<QPushButton>(d, "btCZFA"));
+        typeWithOneBonusTier(d, QStringLiteral("甲卡"));
         Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
         Clerk::Click(child<QPushButton>(d, "Btadd"));
     });
@@ -324,17 +332,7 @@ void TestMemberDialogs::cardTypeCancelledWritesNothing()
     QCOMPARE(num("SELECT COUNT(*) FROM Z_MemberCZFA"), 0.0);
     // Cancelled after tiers were entered: nothing at all.
     Clerk::OnNextDialog([&](QDialog& d) {
-        Clerk::TypeInto(child<QLineEdit>(d, "Membertype"), QStringLiteral("乙卡"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZ"));
-        Clerk::Click(child<QCheckBox>(d, "IsCZZS"));
-        Clerk::OnNextDialog([](QDialog& tiers) {
-            Clerk::Click(child<QPushButton>(tiers, "btAdd"));
-            Clerk::ClickCell(tiers.findChild<DbGrid*>(), 0, QStringLiteral("czsum"));
-            Clerk::Type(QStringLiteral("100"));
-            Clerk::Enter();
-            Clerk::Click(child<QPushButton>(tiers, "Btadd"));
-        });
-        Clerk::Click(child<QPushButton>(d, "btCZFA"));
+        typeWithOneBonusTier(d, QStringLiteral("乙卡"));
         Clerk::Key(Qt::Key_Escape);
     });
     QCOMPARE(ShowMemberTypeEdit(QStringLiteral("add"), {}), QString());
