@@ -1,6 +1,7 @@
 #include "Password.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <sodium.h>
 
 namespace {
@@ -9,7 +10,14 @@ bool sodiumReady()
     static const bool ok = sodium_init() >= 0;
     return ok;
 }
+
+std::atomic<bool> g_light{false};
 } // namespace
+
+void UseLightPasswordHashing()
+{
+    g_light.store(true);
+}
 
 QString HashPassword(const QString& password)
 {
@@ -17,10 +25,12 @@ QString HashPassword(const QString& password)
         return {};
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    // Interactive limits: a login takes a fraction of a second.
-    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    // Interactive limits: a login takes a fraction of a second. The limits
+    // are kept in the hash string, so verifying costs what hashing did.
+    const bool light = g_light.load();
+    const auto ops = light ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
+    const auto mem = light ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), ops, mem) != 0)
         return {};
     return QString::fromLatin1(out);
 }

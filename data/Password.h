@@ -9,3 +9,6 @@ bool IsPasswordHash(const QString& stored);
 // compared as plain text (the old rule); `needsRehash` then tells the caller
 // to replace it with HashPassword(typed).
 bool VerifyPassword(const QString& stored, const QString& typed, bool* needsRehash = nullptr);
+// The tests make and check hundreds of passwords: from this call on, hashes
+// use the smallest limits the algorithm allows. Never called by the program.
+void UseLightPasswordHashing();

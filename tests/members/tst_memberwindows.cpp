@@ -155,6 +155,7 @@ private:
 
 void TestMemberWindows::initTestCase()
 {
+    UseLightPasswordHashing();
     g_hash123 = HashPassword(QStringLiteral("123"));
     RegisterMemberGridDesigns();
     RegisterStopZlGridDesigns();

@@ -2,6 +2,7 @@
 
 #include "Watchdog.h"
 
+#include "Password.h"
 #include "Paths.h"
 #include "PubState.h"
 #include "Schema.h"
@@ -87,6 +88,7 @@ bool TestDb::UsingPg()
 TestDb::TestDb(bool open)
 {
     const Watchdog::Pause building; // set-up, not a window's work
+    UseLightPasswordHashing();
     root = m_dir.path();
     qputenv("VELMORA_CONFIG_DIR", (root + "/config").toUtf8());
     qputenv("VELMORA_DATA_DIR", (root + "/data").toUtf8());
@@ -156,7 +158,7 @@ int TestDb::AddAccountSet(const QString& name, const QString& display, int state
         const QString tpl = ensurePgTemplate(params);
         QSqlError e;
         if (!ExecSqlOn(catalog,
-                       QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                       QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                            .arg(Dialect::QuoteIdent(name), Dialect::QuoteIdent(tpl)),
                        {}, nullptr, &e))
             qFatal("create %s: %s", qPrintable(name), qPrintable(e.text()));
