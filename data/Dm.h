@@ -121,6 +121,12 @@ extern TDmFrm* DmFrm;
 // Makes a data module the current one (the previous is not deleted).
 void SetDmFrm(TDmFrm* dm);
 
+// The account set's connection of this client.
+inline QSqlDatabase MainDb()
+{
+    return DmFrm->ADOConnMain;
+}
+
 // Options as one record: the account-set row and the workstation row.
 struct SysOptionsRef
 {

@@ -127,11 +127,11 @@ Options readOptions(const QSqlDatabase& db)
     return o;
 }
 
-struct Key
+struct StockKey
 {
     QString goods, ck, batch;
     QVariant makeDate;
-    bool operator<(const Key& o) const
+    bool operator<(const StockKey& o) const
     {
         return std::tie(goods, ck, batch) < std::tie(o.goods, o.ck, o.batch);
     }
@@ -139,10 +139,10 @@ struct Key
 
 // The stock keys the bill's ledger rows touch, with the net quantity they
 // bring in (negative: taken out).
-std::map<Key, double> ledgerKeys(const QSqlDatabase& db, const QString& code,
-                                 const QString& billnum)
+std::map<StockKey, double> ledgerKeys(const QSqlDatabase& db, const QString& code,
+                                      const QString& billnum)
 {
-    std::map<Key, double> keys;
+    std::map<StockKey, double> keys;
     for (const QSqlRecord& r :
          All(db,
              QStringLiteral("SELECT goodsnum, cknum, batchnum, MIN(Makedate) AS Makedate, "
@@ -230,7 +230,7 @@ int lineOfKey(const std::vector<QSqlRecord>& lines, const StockWording& w, const
 // the bills whose wording says so, let pass.
 // Whether the key had a stock row before the action made one: the texts
 // of a refusal differ for a key that never held stock.
-bool hadStockRow(const QSqlDatabase& db, const Key& k)
+bool hadStockRow(const QSqlDatabase& db, const StockKey& k)
 {
     const int method = GoodsOf(db, k.goods).method;
     return method == 1 ? !Nums(db,
@@ -249,10 +249,11 @@ bool hadStockRow(const QSqlDatabase& db, const Key& k)
 // for costing. `sign` is -1 when the keys' ledger rows were just posted, +1
 // when they were just removed. Returns what each key takes out of stock;
 // `noRow` gets the keys that take stock and had no stock row before.
-std::map<Key, double> settleStockKeys(const QSqlDatabase& db, const std::map<Key, double>& keys,
-                                      int sign, std::set<Key>& noRow)
+std::map<StockKey, double> settleStockKeys(const QSqlDatabase& db,
+                                           const std::map<StockKey, double>& keys, int sign,
+                                           std::set<StockKey>& noRow)
 {
-    std::map<Key, double> taken;
+    std::map<StockKey, double> taken;
     for (const auto& [k, net] : keys) {
         const double out = sign * net;
         if (out > 0 && !hadStockRow(db, k))
@@ -264,8 +265,8 @@ std::map<Key, double> settleStockKeys(const QSqlDatabase& db, const std::map<Key
     return taken;
 }
 
-void checkStock(const QSqlDatabase& db, const std::map<Key, double>& taken,
-                const std::set<Key>& noRow, const Options& o, const Accepted& acc,
+void checkStock(const QSqlDatabase& db, const std::map<StockKey, double>& taken,
+                const std::set<StockKey>& noRow, const Options& o, const Accepted& acc,
                 const StockWording& w, const std::vector<QSqlRecord>& lines)
 {
     QStringList questions;
@@ -849,8 +850,8 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                 Posting::PostGoodsLine(db, *t, h, l, side, &ledgerRows);
             }
             ledgerRows.Flush();
-            std::set<Key> noRow;
-            const std::map<Key, double> taken =
+            std::set<StockKey> noRow;
+            const std::map<StockKey, double> taken =
                 settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
@@ -1053,12 +1054,12 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
                      QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
                          .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
                      {billnum});
-        const std::map<Key, double> keys = ledgerKeys(db, code, billnum);
+        const std::map<StockKey, double> keys = ledgerKeys(db, code, billnum);
         Posting::UnpostGoodsBill(db, code, billnum);
         Posting::UnpostBankBill(db, code, billnum);
         updateBalances(db, h);
-        std::set<Key> noRow;
-        const std::map<Key, double> taken = settleStockKeys(db, keys, 1, noRow);
+        std::set<StockKey> noRow;
+        const std::map<StockKey, double> taken = settleStockKeys(db, keys, 1, noRow);
         checkStock(db, taken, noRow, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
         if (stockFirst)
             checkBlockers(db, *t, h, billnum);
@@ -1151,8 +1152,8 @@ Outcome RunStockAction(const QSqlDatabase& db, const Actor& who, const QString& 
 {
     return run(db, who, [&](Accepted acc) {
         const QString number = ledger();
-        std::set<Key> noRow;
-        const std::map<Key, double> taken =
+        std::set<StockKey> noRow;
+        const std::map<StockKey, double> taken =
             settleStockKeys(db, ledgerKeys(db, code, number), -1, noRow);
         checkStock(db, taken, noRow, readOptions(db), acc, StockWording{}, {});
         after(number);

@@ -797,7 +797,7 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
 
 namespace {
 
-struct Key
+struct QueuedKey
 {
     qint64 queueId = 0; // 0: not from a queue
     QString goods, ck, batch;
@@ -822,7 +822,7 @@ private:
     QHash<QString, int> m_m;
 };
 
-void walkKey(const QSqlDatabase& db, Methods& methods, const Key& k)
+void walkKey(const QSqlDatabase& db, Methods& methods, const QueuedKey& k)
 {
     const int m = methods.of(k.goods);
     if (m == 0)
@@ -831,9 +831,9 @@ void walkKey(const QSqlDatabase& db, Methods& methods, const Key& k)
         RecalcBatchCost(db, k.goods, k.ck, k.batch);
 }
 
-std::vector<Key> readQueue(const QSqlDatabase& db, const QString& table)
+std::vector<QueuedKey> readQueue(const QSqlDatabase& db, const QString& table)
 {
-    std::vector<Key> keys;
+    std::vector<QueuedKey> keys;
     QSqlQuery q = RunQuery(db, QStringLiteral("SELECT Autoid, Goodsnum, Cknum, batchnum FROM ") +
                                    table + QStringLiteral(" ORDER BY Autoid"));
     while (q.next())
@@ -842,9 +842,12 @@ std::vector<Key> readQueue(const QSqlDatabase& db, const QString& table)
     return keys;
 }
 
+} // namespace
+
 // Two drains never interleave: on the server an advisory lock of the
 // account-set database, on the embedded back end a lock file beside the
 // account-set file (a lock left by a process that is gone is taken over).
+// Not in the anonymous namespace: DrainLockHold's hidden part holds one.
 class DrainLock
 {
 public:
@@ -894,8 +897,6 @@ private:
     std::unique_ptr<QLockFile> m_file;
 };
 
-} // namespace
-
 struct DrainLockHold::Impl
 {
     explicit Impl(const QSqlDatabase& db) : lock(db) {}
@@ -927,7 +928,7 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
             ShowProgress(waitText, done, total);
     };
     int walkedBefore = 0;
-    auto pass = [&](const std::vector<Key>& keys, const QString& queue) {
+    auto pass = [&](const std::vector<QueuedKey>& keys, const QString& queue) {
         if (keys.empty())
             return;
         if (!progress)
@@ -940,7 +941,7 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
         st.batches += WalkInBatches(
             db, total,
             [&](qint64 i) {
-                const Key& k = keys[size_t(i)];
+                const QueuedKey& k = keys[size_t(i)];
                 // The entry goes first, then the ledger is read in the same
                 // transaction: an approval of this key that commits later
                 // queues it again, one that committed earlier is seen.
@@ -969,16 +970,16 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
     } else {
         const qint64 seen =
             ScalarOn(db, QStringLiteral("SELECT MAX(Autoid) FROM Oth_GoodsEdit")).toLongLong();
-        std::vector<Key> keys;
+        std::vector<QueuedKey> keys;
         QSet<QString> avgDone;
         QSqlQuery q = RunQuery(
             db, QStringLiteral("SELECT Goodsnum, Cknum, batchnum FROM V_Stock ORDER BY Autoid"));
-        std::vector<Key> stock;
+        std::vector<QueuedKey> stock;
         while (q.next())
             stock.push_back({0, q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
                              q.value(2).toString()});
         q.finish();
-        for (Key& k : stock) {
+        for (QueuedKey& k : stock) {
             const int m = methods.of(k.goods);
             if (m == 0) {
                 // One walk per goods and warehouse covers all its rows.
@@ -1004,7 +1005,7 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
         return (n.empty() ? 0 : int(n[0])) + 1;
     }();
     while (st.cascadeRounds < cap) {
-        const std::vector<Key> keys = readQueue(db, QStringLiteral("Oth_GoodsEdit2"));
+        const std::vector<QueuedKey> keys = readQueue(db, QStringLiteral("Oth_GoodsEdit2"));
         if (keys.empty())
             break;
         ++st.cascadeRounds;

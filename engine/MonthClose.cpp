@@ -106,14 +106,9 @@ void deleteSummaries(const QSqlDatabase& db, const QDate& month)
                  {monthText(month)});
 }
 
-int methodOf(const QSqlDatabase& db, const QString& goods)
-{
-    return GoodsOf(db, goods).method;
-}
-
 void walkKey(const QSqlDatabase& db, const QString& goods, const QString& ck, const QString& batch)
 {
-    if (methodOf(db, goods) == 0)
+    if (GoodsOf(db, goods).method == 0)
         RecalcAvgCost(db, goods, ck, false);
     else
         RecalcBatchCost(db, goods, ck, batch);

@@ -14,11 +14,6 @@
 
 namespace {
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 // " AND <col> LIKE ?" for the category and its descendants.
 void addSortFilter(SqlWithBinds& q, const QString& col, const QString& sortnum)
 {
@@ -73,7 +68,7 @@ QVariant photoValue(const QByteArray& bytes)
 // numbered 0, 1, 2 ... in slot order, empty slots closing up.
 void writeUnits(qint64 goodsId, const QString& code, const GoodsUnitSlots& ladder)
 {
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     // Park the old numbers out of the way of the unique (goods, number) key.
     MustExec(
         db, QStringLiteral("UPDATE Z_GoodsUnits SET Unitstypenum=-1-Unitstypenum WHERE Goodsnum=?"),
@@ -192,7 +187,7 @@ GoodsUnitSlots ReadGoodsUnits(const QString& goodsnum)
     QStringList cols{QStringLiteral("Unitstypenum"), QStringLiteral("Units"),
                      QStringLiteral("Fzsf"), QStringLiteral("Bar")};
     cols << GoodsPriceCols();
-    QSqlQuery q = RunQuery(mainDb(),
+    QSqlQuery q = RunQuery(MainDb(),
                            QStringLiteral("SELECT %1 FROM Z_GoodsUnits WHERE Goodsnum=? "
                                           "ORDER BY Unitstypenum")
                                .arg(cols.join(QLatin1Char(','))),
@@ -259,7 +254,7 @@ bool BarTakenByOtherGoods(const QString& bar, const QString& goodsnum)
     if (b.isEmpty())
         return false;
     return ScalarOn(
-               mainDb(),
+               MainDb(),
                QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? LIMIT 1"),
                {b, goodsnum.trimmed()})
         .isValid();
@@ -270,7 +265,7 @@ bool BarTakenByOtherUnit(const QString& bar, qint64 unitAutoid)
     const QString b = bar.trimmed();
     if (b.isEmpty())
         return false;
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Autoid<>? LIMIT 1"),
                     {b, unitAutoid})
         .isValid();
@@ -307,7 +302,7 @@ bool GoodsInUse(const QString& goodsnum)
     for (const QString& t : Engine::GoodsLineTables())
         tables << t;
     for (const QString& t : tables)
-        if (ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Goodsnum=? LIMIT 1").arg(t),
+        if (ScalarOn(MainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Goodsnum=? LIMIT 1").arg(t),
                      {code})
                 .isValid())
             return true;
@@ -341,7 +336,7 @@ GoodsSaveOutcome goodsRefused(GoodsSaveOutcome::Kind kind, const QString& text,
 
 bool goodsCodeTaken(const QString& code, qint64 self)
 {
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=? AND Autoid<>?"),
                     {code, self})
         .isValid();
@@ -371,7 +366,7 @@ std::optional<GoodsSaveOutcome> checkGoodsInput(const GoodsSaveRequest& r, Goods
     if (((r.adding && !p.autoCode) || p.codeChanged) && goodsCodeTaken(p.code, p.self))
         return refuse(k.msgCodeTaken, "Goodsnum");
     if ((r.adding || p.name != p.oldName) && !r.sameNameAccepted &&
-        ScalarOn(mainDb(),
+        ScalarOn(MainDb(),
                  QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsname=? AND Autoid<>?"),
                  {p.name, p.self})
             .isValid())
@@ -522,15 +517,15 @@ qint64 insertGoods(ColumnValues cv, const QString& code)
     cv.cols << QStringLiteral("Goodsnum") << QStringLiteral("Createdate")
             << QStringLiteral("Username") << QStringLiteral("Isstop") << QStringLiteral("Sel")
             << QStringLiteral("fzunits");
-    cv.binds << code << GetServerTimeOn(mainDb()) << PubState.Username << 0 << 0 << QString();
+    cv.binds << code << GetServerTimeOn(MainDb()) << PubState.Username << 0 << 0 << QString();
     QStringList marks;
     for (int i = 0; i < cv.cols.size(); ++i)
         marks << QStringLiteral("?");
-    MustExec(mainDb(),
+    MustExec(MainDb(),
              QStringLiteral("INSERT INTO Z_Goods (%1) VALUES (%2)")
                  .arg(cv.cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
              cv.binds);
-    return ScalarOn(mainDb(), QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code})
+    return ScalarOn(MainDb(), QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"), {code})
         .toLongLong();
 }
 
@@ -546,14 +541,14 @@ void updateGoods(ColumnValues cv, qint64 autoid, const GoodsSavePlan& p, const Q
         sets << c + QStringLiteral("=?");
     cv.binds << autoid;
     if (MustExec(
-            mainDb(),
+            MainDb(),
             QStringLiteral("UPDATE Z_Goods SET %1 WHERE Autoid=?").arg(sets.join(QLatin1Char(','))),
             cv.binds) != 1)
         throw GoodsRefusal{GoodsSaveOutcome::Failed, kSaveFailed, {}};
     if (p.codeChanged) {
-        MustExec(mainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET Goodsnum=? WHERE Goodsnum=?"),
+        MustExec(MainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET Goodsnum=? WHERE Goodsnum=?"),
                  {code, p.oldCode});
-        MustExec(mainDb(), QStringLiteral("UPDATE Oth_IOPrice SET Goodsnum=? WHERE Goodsnum=?"),
+        MustExec(MainDb(), QStringLiteral("UPDATE Oth_IOPrice SET Goodsnum=? WHERE Goodsnum=?"),
                  {code, p.oldCode});
     }
 }
@@ -565,10 +560,10 @@ void storeGoodsUnits(const GoodsSaveRequest& r, qint64 autoid, const QString& co
     if (r.adding || r.unitsChanged)
         writeUnits(autoid, code, r.units);
     else
-        MustExec(mainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE Goodsnum=?"),
+        MustExec(MainDb(), QStringLiteral("UPDATE Z_GoodsUnits SET GoodsId=? WHERE Goodsnum=?"),
                  {autoid, code});
-    const QVariant fz = ScalarOn(mainDb(), QStringLiteral("SELECT Fn_GetFzUnits(?)"), {code});
-    MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET fzunits=? WHERE Autoid=?"),
+    const QVariant fz = ScalarOn(MainDb(), QStringLiteral("SELECT Fn_GetFzUnits(?)"), {code});
+    MustExec(MainDb(), QStringLiteral("UPDATE Z_Goods SET fzunits=? WHERE Autoid=?"),
              {fz.toString(), autoid});
 }
 
@@ -582,7 +577,7 @@ GoodsSaveOutcome SaveGoods(const GoodsSaveRequest& r)
     const QString& modName = GoodsKind().modName;
     GoodsSaveOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             out = GoodsSaveOutcome{};
             if (!r.adding)
                 recheckStoredGoods(r, plan);
@@ -614,7 +609,7 @@ ActionOutcome DeleteGoods(qint64 autoid)
     ActionOutcome out;
     const MasterKind& k = GoodsKind();
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             const QVariantMap row = LockMasterRow(k, autoid);
             if (row.isEmpty())
                 throw GoodsRefusal{GoodsSaveOutcome::Failed,
@@ -625,8 +620,8 @@ ActionOutcome DeleteGoods(qint64 autoid)
             const QString name = row.value(QStringLiteral("goodsname")).toString().trimmed();
             if (GoodsInUse(code))
                 throw GoodsRefusal{GoodsSaveOutcome::Refused, k.msgInUse, {}};
-            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_GoodsUnits WHERE Goodsnum=?"), {code});
-            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Goods WHERE Autoid=?"), {autoid});
+            MustExec(MainDb(), QStringLiteral("DELETE FROM Z_GoodsUnits WHERE Goodsnum=?"), {code});
+            MustExec(MainDb(), QStringLiteral("DELETE FROM Z_Goods WHERE Autoid=?"), {autoid});
             WriteLog(1, k.modName, QStringLiteral("删除"), QStringLiteral("删除商品：") + name);
         });
         out.done = true;
@@ -702,7 +697,7 @@ SqlWithBinds GoodsPriceListSql(const QString& sortnum, const QString& find)
 
 bool IsBaseWithAuxUnits(qint64 unitAutoid)
 {
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT 1 FROM Z_GoodsUnits b JOIN Z_GoodsUnits a ON"
                                    " a.Goodsnum=b.Goodsnum AND a.Unitstypenum>0"
                                    " WHERE b.Autoid=? AND b.Unitstypenum=0 LIMIT 1"),
@@ -714,8 +709,8 @@ ActionOutcome SaveUnitPrices(const UnitPriceEdit& e)
 {
     ActionOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
-            QSqlQuery q = RunQuery(mainDb(),
+        RunInTransaction(MainDb(), [&] {
+            QSqlQuery q = RunQuery(MainDb(),
                                    QStringLiteral("SELECT Goodsnum, Unitstypenum, Bar FROM"
                                                   " Z_GoodsUnits WHERE Autoid=?"),
                                    {e.unitAutoid});
@@ -735,18 +730,18 @@ ActionOutcome SaveUnitPrices(const UnitPriceEdit& e)
                 b << e.prices[size_t(i)];
             }
             b << e.unitAutoid;
-            MustExec(mainDb(),
+            MustExec(MainDb(),
                      QStringLiteral("UPDATE Z_GoodsUnits SET %1 WHERE Autoid=?")
                          .arg(sets.join(QLatin1Char(','))),
                      b);
             if (typenum != 0)
                 return;
             // The goods row carries the base unit's bar code.
-            MustExec(mainDb(), QStringLiteral("UPDATE Z_Goods SET Bar=? WHERE Goodsnum=?"),
+            MustExec(MainDb(), QStringLiteral("UPDATE Z_Goods SET Bar=? WHERE Goodsnum=?"),
                      {bar, goods});
             if (!e.propagate)
                 return;
-            QSqlQuery aux = RunQuery(mainDb(),
+            QSqlQuery aux = RunQuery(MainDb(),
                                      QStringLiteral("SELECT Autoid, Fzsf FROM Z_GoodsUnits WHERE"
                                                     " Goodsnum=? AND Unitstypenum>0 ORDER BY"
                                                     " Unitstypenum"),
@@ -757,7 +752,7 @@ ActionOutcome SaveUnitPrices(const UnitPriceEdit& e)
             for (const auto& [id, fzsf] : rows)
                 for (int i = 0; i < GoodsPriceCount; ++i)
                     if (e.prices[size_t(i)] != 0)
-                        MustExec(mainDb(),
+                        MustExec(MainDb(),
                                  QStringLiteral("UPDATE Z_GoodsUnits SET %1=? WHERE Autoid=?")
                                      .arg(GoodsPriceCols().at(i)),
                                  {fzsf * e.prices[size_t(i)], id});
@@ -791,11 +786,11 @@ SqlWithBinds AgreementPriceSql(const QString& khnum, const QString& sortnum, con
 int AddAgreementGoods(const QString& khnum, const QStringList& goodsnums)
 {
     int added = 0;
-    RunInTransaction(mainDb(), [&] {
+    RunInTransaction(MainDb(), [&] {
         added = 0;
         for (const QString& g : goodsnums) {
             QSqlQuery q = RunQuery(
-                mainDb(),
+                MainDb(),
                 QStringLiteral("SELECT u.Units FROM Z_GoodsUnits u WHERE u.Goodsnum=? AND NOT "
                                "EXISTS (SELECT 1 FROM Oth_IOPrice p WHERE p.Khnum=? AND "
                                "p.Gysnum='' AND p.Goodsnum=u.Goodsnum AND p.Units=u.Units) "
@@ -806,7 +801,7 @@ int AddAgreementGoods(const QString& khnum, const QStringList& goodsnums)
                 units << q.value(0).toString().trimmed();
             for (const QString& u : units) {
                 // An agreed price is paid in full: its rebate is 100.
-                MustExec(mainDb(),
+                MustExec(MainDb(),
                          QStringLiteral("INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units,"
                                         " LastOutPrice, LastOutRebate) VALUES ('',?,?,?,0,100)"),
                          {khnum.trimmed(), g.trimmed(), u});
@@ -823,12 +818,12 @@ void SetAgreementPrice(const QString& khnum, const QString& goodsnum, const QStr
     CheckRight(QStringLiteral("goodspricexy"), Right::IsEdit);
     const QString set = QStringLiteral("UPDATE Oth_IOPrice SET LastOutPrice=?, LastOutRebate=100"
                                        " WHERE Khnum=? AND Gysnum='' AND Goodsnum=? AND Units=?");
-    RunInTransaction(mainDb(), [&] {
-        MustExec(mainDb(), set, {price, khnum.trimmed(), goodsnum.trimmed(), units.trimmed()});
+    RunInTransaction(MainDb(), [&] {
+        MustExec(MainDb(), set, {price, khnum.trimmed(), goodsnum.trimmed(), units.trimmed()});
         if (!propagate)
             return;
         QSqlQuery q =
-            RunQuery(mainDb(),
+            RunQuery(MainDb(),
                      QStringLiteral("SELECT Units, Fzsf FROM Z_GoodsUnits WHERE "
                                     "Goodsnum=? AND Unitstypenum>0 ORDER BY Unitstypenum"),
                      {goodsnum.trimmed()});
@@ -836,7 +831,7 @@ void SetAgreementPrice(const QString& khnum, const QString& goodsnum, const QStr
         while (q.next())
             aux.emplace_back(q.value(0).toString().trimmed(), q.value(1).toDouble());
         for (const auto& [u, fzsf] : aux)
-            MustExec(mainDb(), set, {price * fzsf, khnum.trimmed(), goodsnum.trimmed(), u});
+            MustExec(MainDb(), set, {price * fzsf, khnum.trimmed(), goodsnum.trimmed(), u});
     });
 }
 
@@ -844,8 +839,8 @@ ActionOutcome DeleteAgreementPrice(const QString& khnum, const QString& goodsnum
                                    const QString& units)
 {
     ActionOutcome out;
-    RunInTransaction(mainDb(), [&] {
-        out.done = MustExec(mainDb(),
+    RunInTransaction(MainDb(), [&] {
+        out.done = MustExec(MainDb(),
                             QStringLiteral("DELETE FROM Oth_IOPrice WHERE Khnum=? AND Gysnum=''"
                                            " AND Goodsnum=? AND Units=?"),
                             {khnum.trimmed(), goodsnum.trimmed(), units.trimmed()}) > 0;

@@ -11,7 +11,7 @@
 
 namespace {
 // The category last chosen with the search's button, for the whole run.
-QString g_findSortnum;
+QString g_gysFindSortnum;
 } // namespace
 
 TSel_gysfrm::TSel_gysfrm(int multi, QWidget* parent)
@@ -65,7 +65,7 @@ TFindGj_gysfrm::TFindGj_gysfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     // The operator list of the base serves as "操 作 员".
     connect(sort, &QLineEdit::textEdited, this, [](const QString& t) {
         if (t.trimmed().isEmpty())
-            g_findSortnum.clear();
+            g_gysFindSortnum.clear();
     });
     connect(btclear, &QPushButton::clicked, this, [boxes] { boxes->Clear(); });
     scode->setFocus();
@@ -77,7 +77,7 @@ void TFindGj_gysfrm::onSearch()
     q.Range(QStringLiteral("gysnum"), scode->text(), ecode->text());
     q.Equal(QStringLiteral("gysname"), name->text());
     if (!sort->text().trimmed().isEmpty())
-        q.StartsWith(QStringLiteral("GysSortnum"), g_findSortnum);
+        q.StartsWith(QStringLiteral("GysSortnum"), g_gysFindSortnum);
     if (!xysum->text().trimmed().isEmpty())
         q.Equal(QStringLiteral("xysum"), QVariant(xysum->text().toDouble()));
     q.Equal(QStringLiteral("CreateCzy"), czy->currentText());

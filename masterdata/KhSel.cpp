@@ -23,7 +23,7 @@ namespace {
 const QString kBal = QStringLiteral(", ROUND(COALESCE(YsSum,0)-COALESCE(YusSum,0),4) AS Bal1");
 
 // The category last chosen with the search's button, for the whole run.
-QString g_findSortnum;
+QString g_khFindSortnum;
 
 } // namespace
 
@@ -86,7 +86,7 @@ TFindGj_Khfrm::TFindGj_Khfrm(QWidget* parent) : TBaseModFindGjfrm(parent)
     boxes->Row("录 入 员", nullptr);
     connect(sort, &QLineEdit::textEdited, this, [](const QString& t) {
         if (t.trimmed().isEmpty())
-            g_findSortnum.clear();
+            g_khFindSortnum.clear();
     });
     connect(btclear, &QPushButton::clicked, this, [this, boxes] {
         boxes->Clear();
@@ -101,7 +101,7 @@ void TFindGj_Khfrm::onSearch()
     q.Range(QStringLiteral("khnum"), scode->text(), ecode->text());
     q.Equal(QStringLiteral("khname"), name->text());
     if (!sort->text().trimmed().isEmpty())
-        q.StartsWith(QStringLiteral("khsortnum"), g_findSortnum);
+        q.StartsWith(QStringLiteral("khsortnum"), g_khFindSortnum);
     q.Equal(QStringLiteral("Area"), area->text());
     q.Equal(QStringLiteral("Hytype"), hytype->text());
     q.Equal(QStringLiteral("Grade"), grade->currentText());

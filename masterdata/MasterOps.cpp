@@ -14,11 +14,6 @@
 
 namespace {
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 // Values as the dialog compares them: trimmed text, numbers by value,
 // pictures byte for byte.
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -43,8 +38,8 @@ QVariantMap readRow(const MasterKind& k, qint64 autoid, bool lock = false)
     // commits meanwhile is seen by the look for its uses, and a bill being
     // saved with it (which holds the row shared) makes the delete wait.
     // SQLite's single writer already serialises the two.
-    const bool pg = Dialect::Of(mainDb()) == Backend::PostgreSQL;
-    QSqlQuery q = RunQuery(mainDb(),
+    const bool pg = Dialect::Of(MainDb()) == Backend::PostgreSQL;
+    QSqlQuery q = RunQuery(MainDb(),
                            QStringLiteral("SELECT * FROM %1 WHERE Autoid=?").arg(k.table) +
                                (lock && pg ? QStringLiteral(" FOR UPDATE") : QString()),
                            {autoid});
@@ -74,7 +69,7 @@ QVariant valueOf(const QVariantMap& row, const QString& col)
 
 bool codeExists(const MasterKind& k, const QString& code, qint64 exceptAutoid)
 {
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT Autoid FROM %1 WHERE %2=? AND Autoid<>?")
                         .arg(k.table, k.codeCol),
                     {code, exceptAutoid})
@@ -83,7 +78,7 @@ bool codeExists(const MasterKind& k, const QString& code, qint64 exceptAutoid)
 
 bool nameExists(const MasterKind& k, const QString& name, qint64 exceptAutoid)
 {
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT Autoid FROM %1 WHERE %2=? AND Autoid<>?")
                         .arg(k.table, k.nameCol),
                     {name, exceptAutoid})
@@ -238,7 +233,7 @@ QString ListColumns(const QString& table)
 
 bool MasterRowExists(const MasterKind& k, qint64 autoid)
 {
-    return ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Autoid=?").arg(k.table),
+    return ScalarOn(MainDb(), QStringLiteral("SELECT 1 FROM %1 WHERE Autoid=?").arg(k.table),
                     {autoid})
         .isValid();
 }
@@ -287,7 +282,7 @@ namespace {
 bool usedBy(const std::vector<UseOf>& uses, const QString& key)
 {
     for (const UseOf& u : uses)
-        if (ScalarOn(mainDb(),
+        if (ScalarOn(MainDb(),
                      QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(u.table, u.column),
                      {key})
                 .isValid())
@@ -298,7 +293,7 @@ bool usedBy(const std::vector<UseOf>& uses, const QString& key)
 bool billsName(const MasterKind& k, const QString& key)
 {
     return !k.billCol.isEmpty() &&
-           ScalarOn(mainDb(),
+           ScalarOn(MainDb(),
                     QStringLiteral("SELECT 1 FROM Q_BillAllList WHERE %1=? LIMIT 1").arg(k.billCol),
                     {key})
                .isValid();
@@ -446,18 +441,18 @@ qint64 insertMaster(const MasterKind& k, MasterColumns mc, const MasterSavePlan&
     if (k.stamps) {
         mc.cols << QStringLiteral("Createdate") << QStringLiteral("CreateCzy")
                 << QStringLiteral("isstop");
-        mc.binds << GetServerDateOn(mainDb()) << PubState.Username << 0;
+        mc.binds << GetServerDateOn(MainDb()) << PubState.Username << 0;
     }
     QStringList marks;
     for (int i = 0; i < mc.cols.size(); ++i)
         marks << QStringLiteral("?");
-    MustExec(mainDb(),
+    MustExec(MainDb(),
              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                  .arg(k.table, mc.cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
              mc.binds);
     // The code, or for families without one the unique name, finds the new
     // row.
-    const qint64 autoid = ScalarOn(mainDb(),
+    const qint64 autoid = ScalarOn(MainDb(),
                                    QStringLiteral("SELECT Autoid FROM %1 WHERE %2=?")
                                        .arg(k.table, p.hasCode ? k.codeCol : k.nameCol),
                                    {p.hasCode ? code : p.name})
@@ -493,21 +488,21 @@ void updateMaster(const MasterKind& k, const SaveRequest& r, MasterColumns mc,
     for (const QString& c : mc.cols)
         sets << c + QStringLiteral("=?");
     mc.binds << r.autoid;
-    if (MustExec(mainDb(),
+    if (MustExec(MainDb(),
                  QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=?")
                      .arg(k.table, sets.join(QLatin1Char(','))),
                  mc.binds) != 1)
         throw Refusal{SaveOutcome::Stale, k.msgStale};
     if (p.codeChanged)
         for (const auto& [table, col] : k.codeRefs)
-            MustExec(mainDb(), QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(table, col),
+            MustExec(MainDb(), QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(table, col),
                      {code, p.oldCode});
     for (const UseOf& c : k.codeCopies)
-        MustExec(mainDb(), QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(c.table, c.column),
+        MustExec(MainDb(), QStringLiteral("UPDATE %1 SET %2=? WHERE %2=?").arg(c.table, c.column),
                  {code, p.oldCode});
     if (p.name != p.oldName)
         for (const NameCopy& c : k.nameCopies)
-            MustExec(mainDb(),
+            MustExec(MainDb(),
                      QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
                          .arg(c.table, c.nameColumn, c.codeColumn),
                      {p.name, p.hasCode ? code : QString::number(r.autoid)});
@@ -525,7 +520,7 @@ SaveOutcome SaveMaster(const MasterKind& k, const SaveRequest& r)
         return *refused;
     SaveOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             out = SaveOutcome{};
             const QString code = takeMasterCode(k, r, plan);
             const MasterColumns mc = masterColumns(k, r, plan);
@@ -547,7 +542,7 @@ ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid)
 {
     ActionOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             const QVariantMap row = readRow(k, autoid, true);
             if (row.isEmpty())
                 throw Refusal{SaveOutcome::Stale, k.msgGone.arg(QString())};
@@ -563,7 +558,7 @@ ActionOutcome DeleteMaster(const MasterKind& k, qint64 autoid)
                 throw Refusal{SaveOutcome::Stale, k.msgBalance};
             if ((k.billsBlockDelete && billsName(k, key)) || usedBy(k.uses, key))
                 throw Refusal{SaveOutcome::Stale, k.msgInUse};
-            if (MustExec(mainDb(), QStringLiteral("DELETE FROM %1 WHERE Autoid=?").arg(k.table),
+            if (MustExec(MainDb(), QStringLiteral("DELETE FROM %1 WHERE Autoid=?").arg(k.table),
                          {autoid}) != 1)
                 throw Refusal{SaveOutcome::Stale, k.msgGone.arg(name)};
             WriteLog(
@@ -587,7 +582,7 @@ ActionOutcome stopMaster(const MasterKind& k, qint64 autoid, const QString& verb
 {
     ActionOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             const QVariantMap row = readRow(k, autoid);
             QString sets = QStringLiteral("isstop=1");
             for (const QString& c : cols)
@@ -595,7 +590,7 @@ ActionOutcome stopMaster(const MasterKind& k, qint64 autoid, const QString& verb
             Binds binds = values;
             binds << autoid;
             if (row.isEmpty() ||
-                MustExec(mainDb(),
+                MustExec(MainDb(),
                          QStringLiteral("UPDATE %1 SET %2 WHERE Autoid=? AND isstop=0")
                              .arg(k.table, sets),
                          binds) != 1)
@@ -637,14 +632,14 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
         return out;
     }
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             const QVariant name = ScalarOn(
-                mainDb(),
+                MainDb(),
                 QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                 {k.sortMod, s});
             if (!name.isValid())
                 return; // already gone: the window only drops the node
-            if (ScalarOn(mainDb(),
+            if (ScalarOn(MainDb(),
                          QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Fnum=? LIMIT 1"),
                          {k.sortMod, s})
                     .isValid())
@@ -655,7 +650,7 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
                         : QStringLiteral(
                               "该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
             if (ScalarOn(
-                    mainDb(),
+                    MainDb(),
                     QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(k.table, k.sortCol),
                     {s})
                     .isValid())
@@ -665,7 +660,7 @@ ActionOutcome DeleteMasterCategory(const MasterKind& k, const QString& sortnum)
                         ? k.msgCatRecords
                         : QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
                               .arg(k.noun)};
-            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+            MustExec(MainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                      {k.sortMod, s});
             WriteLog(1, k.modName, QStringLiteral("删除类别"),
                      QStringLiteral("类别：%1").arg(name.toString().trimmed()));

@@ -6,11 +6,6 @@
 
 namespace {
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 // Every column of the bills, ledgers, stock and queue tables that holds one
 // of `columns`: the places that name a record of a family by its code.
 std::vector<UseOf> usesIn(const QStringList& prefixes, const QStringList& columns)
@@ -243,16 +238,16 @@ const QStringList& OthIOTypes()
 
 void EnsureCashAccount()
 {
-    RunInTransaction(mainDb(), [] {
+    RunInTransaction(MainDb(), [] {
         const QString code = QString::fromLatin1(CashBanknum);
         const QString name = QStringLiteral("现金");
         // An account that took the name meanwhile keeps it.
-        if (ScalarOn(mainDb(),
+        if (ScalarOn(MainDb(),
                      QStringLiteral("SELECT 1 FROM Z_Bank WHERE Banknum=? OR Bankname=? LIMIT 1"),
                      {code, name})
                 .isValid())
             return;
-        MustExec(mainDb(),
+        MustExec(MainDb(),
                  QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, py, QcBankBal, BankBal) "
                                 "VALUES (?, ?, ?, 0, 0)"),
                  {code, name, QStringLiteral("XJ")});
@@ -261,15 +256,15 @@ void EnsureCashAccount()
 
 void RecalcBankBalances(const QStringList& banknums)
 {
-    RunInTransaction(mainDb(), [&] {
+    RunInTransaction(MainDb(), [&] {
         for (const QString& b : banknums)
-            Engine::C_UpDateBal(mainDb(), QString(), QString(), b.trimmed(), 0);
+            Engine::C_UpDateBal(MainDb(), QString(), QString(), b.trimmed(), 0);
     });
 }
 
 QString OthSortName(const QString& modname, qint64 autoid)
 {
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Autoid=?"),
                     {othSortFamily(modname)->modname, autoid})
         .toString()
@@ -287,8 +282,8 @@ OthSortOutcome SaveOthSort(const QString& modname, qint64 autoid, const QString&
         return out;
     }
     try {
-        RunInTransaction(mainDb(), [&] {
-            if (ScalarOn(mainDb(),
+        RunInTransaction(MainDb(), [&] {
+            if (ScalarOn(MainDb(),
                          QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Sortname=? "
                                         "AND Autoid<>? LIMIT 1"),
                          {mod, n, autoid})
@@ -296,12 +291,12 @@ OthSortOutcome SaveOthSort(const QString& modname, qint64 autoid, const QString&
                 throw SortRefusal{QStringLiteral("类别名称重复，请重新录入！")};
             if (autoid == 0) {
                 // One level under a root that is not stored ("0").
-                MustExec(mainDb(),
+                MustExec(MainDb(),
                          QStringLiteral("INSERT INTO Z_Sort (Modname, Sortname, Fnum, Cj) VALUES "
                                         "(?, ?, '0', 1)"),
                          {mod, n});
                 out.autoid =
-                    ScalarOn(mainDb(),
+                    ScalarOn(MainDb(),
                              QStringLiteral("SELECT Autoid FROM Z_Sort WHERE Modname=? AND "
                                             "Fnum='0' AND Sortname=?"),
                              {mod, n})
@@ -309,12 +304,12 @@ OthSortOutcome SaveOthSort(const QString& modname, qint64 autoid, const QString&
                 WriteLog(1, QString::fromUtf8(f.logModName), QStringLiteral("新增类别"),
                          QStringLiteral("类别：%1").arg(n));
             } else {
-                if (MustExec(mainDb(),
+                if (MustExec(MainDb(),
                              QStringLiteral("UPDATE Z_Sort SET Sortname=? WHERE Modname=? AND "
                                             "Autoid=?"),
                              {n, mod, autoid}) != 1)
                     throw SortRefusal{QStringLiteral("所选类别已被其他用户修改或删除！"), true};
-                MustExec(mainDb(),
+                MustExec(MainDb(),
                          QStringLiteral("UPDATE %1 SET Sortname=? WHERE Sortnum=?")
                              .arg(QLatin1String(f.itemTable)),
                          {n, QString::number(autoid)});
@@ -336,20 +331,20 @@ OthSortOutcome DeleteOthSort(const QString& modname, qint64 autoid)
     const OthSortFamily& f = *othSortFamily(modname);
     OthSortOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             const QVariant name =
-                ScalarOn(mainDb(),
+                ScalarOn(MainDb(),
                          QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Autoid=?"),
                          {QLatin1String(f.modname), autoid});
             if (!name.isValid())
                 return; // already gone: the window only drops the node
-            if (ScalarOn(mainDb(),
+            if (ScalarOn(MainDb(),
                          QStringLiteral("SELECT 1 FROM %1 WHERE Sortnum=? LIMIT 1")
                              .arg(QLatin1String(f.itemTable)),
                          {QString::number(autoid)})
                     .isValid())
                 throw SortRefusal{QString::fromUtf8(f.msgHasItems)};
-            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Autoid=?"),
+            MustExec(MainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Autoid=?"),
                      {QLatin1String(f.modname), autoid});
             WriteLog(1, QString::fromUtf8(f.logModName), QStringLiteral("删除类别"),
                      QStringLiteral("类别：%1").arg(name.toString().trimmed()));

@@ -9,11 +9,6 @@
 
 namespace {
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 const QString kRoot = QStringLiteral("00");
 
 bool isRoot(const QString& sortnum)
@@ -23,7 +18,7 @@ bool isRoot(const QString& sortnum)
 }
 
 // Raised inside a transaction to roll it back with a refusal.
-struct Refusal
+struct CategoryRefusal
 {
     QString message;
     bool stale = false;
@@ -50,12 +45,12 @@ template <typename Fn> SortOutcome refusable(Fn&& fn)
 {
     SortOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             out = SortOutcome{};
             fn(out);
         });
         out.done = true;
-    } catch (const Refusal& r) {
+    } catch (const CategoryRefusal& r) {
         out = SortOutcome{};
         out.message = r.message;
         out.stale = r.stale;
@@ -88,7 +83,7 @@ QString SortNameOf(const QString& modname, const QString& sortnum)
 {
     const SortFamily& f = SortFamilyOf(modname);
     const QVariant n = ScalarOn(
-        mainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+        MainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
         {f.modname, isRoot(sortnum) ? kRoot : sortnum.trimmed()});
     if (n.isValid())
         return n.toString().trimmed();
@@ -102,7 +97,7 @@ bool SortExists(const QString& modname, const QString& sortnum)
 
 int SortChildCount(const QString& modname, const QString& sortnum)
 {
-    return ScalarOn(mainDb(),
+    return ScalarOn(MainDb(),
                     QStringLiteral("SELECT COUNT(*) FROM Z_Sort WHERE Modname=? AND Fnum=?"),
                     {SortFamilyOf(modname).modname, isRoot(sortnum) ? kRoot : sortnum.trimmed()})
         .toInt();
@@ -116,7 +111,7 @@ SortOutcome AddSort(const QString& modname, const QString& parentCode, const QSt
     if (name.isEmpty())
         return {false, QStringLiteral("必须输入分类名称！")};
     return refusable([&](SortOutcome& out) {
-        QSqlQuery p = RunQuery(mainDb(),
+        QSqlQuery p = RunQuery(MainDb(),
                                QStringLiteral("SELECT Autoid, Cj, Maxchild FROM Z_Sort "
                                               "WHERE Modname=? AND Sortnum=?"),
                                {f.modname, parent});
@@ -130,35 +125,35 @@ SortOutcome AddSort(const QString& modname, const QString& parentCode, const QSt
         } else if (parent == kRoot) {
             // An account set without its root row: the root comes back, so
             // that it can keep the numbering of its children.
-            MustExec(mainDb(),
+            MustExec(MainDb(),
                      QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj, "
                                     "ismr, Maxchild) VALUES (?, '00', ?, '0', 1, 1, 0)"),
                      {f.modname, f.rootName});
-            parentId = ScalarOn(mainDb(),
+            parentId = ScalarOn(MainDb(),
                                 QStringLiteral("SELECT Autoid FROM Z_Sort WHERE Modname=? AND "
                                                "Sortnum='00'"),
                                 {f.modname})
                            .toLongLong();
         } else {
-            throw Refusal{QStringLiteral("所选类别已被其他用户删除，无法添加下级类别！\r\r"
-                                         "请点击：“刷新”按钮后重新选择！"),
-                          true};
+            throw CategoryRefusal{QStringLiteral("所选类别已被其他用户删除，无法添加下级类别！\r\r"
+                                                 "请点击：“刷新”按钮后重新选择！"),
+                                  true};
         }
         if (level >= MaxSortLevel)
-            throw Refusal{QStringLiteral("分类层级已达到10级上限，无法再建立下级分类！")};
-        if (ScalarOn(mainDb(),
+            throw CategoryRefusal{QStringLiteral("分类层级已达到10级上限，无法再建立下级分类！")};
+        if (ScalarOn(MainDb(),
                      QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Fnum=? AND "
                                     "Sortname=?"),
                      {f.modname, parent, name})
                 .isValid())
-            throw Refusal{QStringLiteral("同级类别名称重复，请重新录入！")};
+            throw CategoryRefusal{QStringLiteral("同级类别名称重复，请重新录入！")};
 
         // The next number: past the highest ever handed out and past every
         // child there is (rows written before the mark was kept).
         const QString prefix = parent == kRoot ? QString() : parent;
         const int width = parent == kRoot ? 4 : 3;
         QSqlQuery c = RunQuery(
-            mainDb(), QStringLiteral("SELECT Sortnum FROM Z_Sort WHERE Modname=? AND Fnum=?"),
+            MainDb(), QStringLiteral("SELECT Sortnum FROM Z_Sort WHERE Modname=? AND Fnum=?"),
             {f.modname, parent});
         int children = 0;
         while (c.next()) {
@@ -170,16 +165,16 @@ SortOutcome AddSort(const QString& modname, const QString& parentCode, const QSt
                 highest = std::max(highest, n);
         }
         if (children >= MaxSortChildren)
-            throw Refusal{QStringLiteral("每个分类最多建立200个下级类别！")};
+            throw CategoryRefusal{QStringLiteral("每个分类最多建立200个下级类别！")};
         const qint64 next = highest + 1;
         if (next > (width == 4 ? 9999 : 999))
-            throw Refusal{QStringLiteral("分类数据溢出，无法继续建立！")};
+            throw CategoryRefusal{QStringLiteral("分类数据溢出，无法继续建立！")};
         const QString code = prefix + QStringLiteral("%1").arg(next, width, 10, QLatin1Char('0'));
-        MustExec(mainDb(),
+        MustExec(MainDb(),
                  QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj, ismr, "
                                 "Maxchild) VALUES (?, ?, ?, ?, ?, 0, 0)"),
                  {f.modname, code, name, parent, level + 1});
-        MustExec(mainDb(), QStringLiteral("UPDATE Z_Sort SET Maxchild=? WHERE Autoid=?"),
+        MustExec(MainDb(), QStringLiteral("UPDATE Z_Sort SET Maxchild=? WHERE Autoid=?"),
                  {next, parentId});
         WriteLog(1, f.logModule, QStringLiteral("新增类别"), QStringLiteral("类别：") + name);
         out.sortnum = code;
@@ -198,26 +193,26 @@ SortOutcome RenameSort(const QString& modname, const QString& sortnum, const QSt
         return {false, QStringLiteral("必须输入分类名称！")};
     return refusable([&](SortOutcome& out) {
         QSqlQuery q = RunQuery(
-            mainDb(),
+            MainDb(),
             QStringLiteral("SELECT Sortname, Fnum FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
             {f.modname, code});
         if (!q.next() || q.value(0).toString().trimmed() != loadedName.trimmed())
-            throw Refusal{QStringLiteral("所选类别已被其他用户修改或删除！"), true};
+            throw CategoryRefusal{QStringLiteral("所选类别已被其他用户修改或删除！"), true};
         const QString fnum = q.value(1).toString().trimmed();
         if (name != loadedName.trimmed() &&
-            ScalarOn(mainDb(),
+            ScalarOn(MainDb(),
                      QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Fnum=? AND "
                                     "Sortname=? AND Sortnum<>?"),
                      {f.modname, fnum, name, code})
                 .isValid())
-            throw Refusal{QStringLiteral("同级类别名称重复，请重新录入！")};
-        MustExec(mainDb(),
+            throw CategoryRefusal{QStringLiteral("同级类别名称重复，请重新录入！")};
+        MustExec(MainDb(),
                  QStringLiteral("UPDATE Z_Sort SET Sortname=? WHERE Modname=? AND Sortnum=?"),
                  {name, f.modname, code});
         // The records filed in this category carry its name; those of its
         // sub-categories carry their own.
         if (!f.table.isEmpty())
-            MustExec(mainDb(),
+            MustExec(MainDb(),
                      QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
                          .arg(f.table, f.sortNameCol, f.sortCol),
                      {name, code});
@@ -234,24 +229,25 @@ SortOutcome DeleteSort(const QString& modname, const QString& sortnum)
         return {false, QStringLiteral("根节点不能修改！")};
     return refusable([&](SortOutcome&) {
         const QVariant name = ScalarOn(
-            mainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+            MainDb(), QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
             {f.modname, code});
         if (!name.isValid())
             return; // already gone: the window only drops the node
-        if (ScalarOn(mainDb(),
+        if (ScalarOn(MainDb(),
                      QStringLiteral("SELECT 1 FROM Z_Sort WHERE Modname=? AND Fnum=? LIMIT 1"),
                      {f.modname, code})
                 .isValid())
-            throw Refusal{
+            throw CategoryRefusal{
                 QStringLiteral("该类别中包含有下级类别，必须删除所有下级类别后才能删除！")};
         if (!f.table.isEmpty() &&
-            ScalarOn(mainDb(),
+            ScalarOn(MainDb(),
                      QStringLiteral("SELECT 1 FROM %1 WHERE %2=? LIMIT 1").arg(f.table, f.sortCol),
                      {code})
                 .isValid())
-            throw Refusal{QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
-                              .arg(f.noun)};
-        MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
+            throw CategoryRefusal{
+                QStringLiteral("该类别中包含%1资料，必须删除所有包含的%1信息后才能删除！")
+                    .arg(f.noun)};
+        MustExec(MainDb(), QStringLiteral("DELETE FROM Z_Sort WHERE Modname=? AND Sortnum=?"),
                  {f.modname, code});
         WriteLog(1, f.logModule, QStringLiteral("删除类别"),
                  QStringLiteral("类别：") + name.toString().trimmed());

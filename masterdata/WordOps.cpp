@@ -8,12 +8,7 @@
 
 namespace {
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
-struct Refusal
+struct WordRefusal
 {
     WordOutcome::Kind kind;
     QString message;
@@ -26,7 +21,7 @@ const QString kModule = QStringLiteral("数据字典");
 QList<WordKindRow> WordKinds()
 {
     QList<WordKindRow> out;
-    QSqlQuery q = RunQuery(mainDb(), QStringLiteral("SELECT typenum, typename FROM Z_Wordsort "
+    QSqlQuery q = RunQuery(MainDb(), QStringLiteral("SELECT typenum, typename FROM Z_Wordsort "
                                                     "ORDER BY items, typenum"));
     while (q.next())
         out.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
@@ -35,7 +30,7 @@ QList<WordKindRow> WordKinds()
 
 QString WordKindName(const QString& typenum)
 {
-    return ScalarOn(mainDb(), QStringLiteral("SELECT typename FROM Z_Wordsort WHERE typenum=?"),
+    return ScalarOn(MainDb(), QStringLiteral("SELECT typename FROM Z_Wordsort WHERE typenum=?"),
                     {typenum.trimmed()})
         .toString()
         .trimmed();
@@ -49,7 +44,7 @@ SqlWithBinds WordListSql(const QString& typenum, const QString& find)
     const QString text = find.trimmed();
     if (!text.isEmpty()) {
         r.sql += QStringLiteral(" AND (COALESCE(Words,'') || COALESCE(py,'')) %1 ? ESCAPE '\\'")
-                     .arg(Dialect::LikeCI(Dialect::Of(mainDb())));
+                     .arg(Dialect::LikeCI(Dialect::Of(MainDb())));
         r.binds << LikeAnywhere(text);
     }
     r.sql += QStringLiteral(" ORDER BY Autoid");
@@ -67,30 +62,31 @@ WordOutcome SaveWord(const QString& typenum, const QString& kindName, bool addin
                                          "请关闭窗体，并“刷新”数据后重新选择！");
     WordOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             out = WordOutcome{};
             if (!adding) {
                 const QVariant now = ScalarOn(
-                    mainDb(), QStringLiteral("SELECT Words FROM Z_Wordbook WHERE Autoid=?"),
+                    MainDb(), QStringLiteral("SELECT Words FROM Z_Wordbook WHERE Autoid=?"),
                     {autoid});
                 if (!now.isValid() || now.toString().trimmed() != loadedWord.trimmed())
-                    throw Refusal{WordOutcome::Stale, stale};
+                    throw WordRefusal{WordOutcome::Stale, stale};
             }
             // A word unchanged by the edit is not tested against itself.
             if ((adding || word != loadedWord.trimmed()) &&
-                ScalarOn(mainDb(),
+                ScalarOn(MainDb(),
                          QStringLiteral("SELECT 1 FROM Z_Wordbook WHERE Typenum=? AND Words=? "
                                         "AND Autoid<>?"),
                          {kind, word, adding ? qint64(-1) : autoid})
                     .isValid())
-                throw Refusal{WordOutcome::Taken, QStringLiteral("已包含同名数据，请重新录入！")};
+                throw WordRefusal{WordOutcome::Taken,
+                                  QStringLiteral("已包含同名数据，请重新录入！")};
             const QString py = GetPy(word, 2, 255);
             if (adding) {
-                MustExec(mainDb(),
+                MustExec(MainDb(),
                          QStringLiteral("INSERT INTO Z_Wordbook (Typenum, Words, py, gd) "
                                         "VALUES (?, ?, ?, 0)"),
                          {kind, word, py});
-                out.autoid = ScalarOn(mainDb(),
+                out.autoid = ScalarOn(MainDb(),
                                       QStringLiteral("SELECT Autoid FROM Z_Wordbook WHERE "
                                                      "Typenum=? AND Words=?"),
                                       {kind, word})
@@ -98,17 +94,17 @@ WordOutcome SaveWord(const QString& typenum, const QString& kindName, bool addin
                 WriteLog(1, kModule, QStringLiteral("新增"),
                          QStringLiteral("新增：%1/%2").arg(kindName, word));
             } else {
-                if (MustExec(mainDb(),
+                if (MustExec(MainDb(),
                              QStringLiteral("UPDATE Z_Wordbook SET Words=?, py=? WHERE Autoid=?"),
                              {word, py, autoid}) != 1)
-                    throw Refusal{WordOutcome::Stale, stale};
+                    throw WordRefusal{WordOutcome::Stale, stale};
                 out.autoid = autoid;
                 WriteLog(1, kModule, QStringLiteral("编辑"),
                          QStringLiteral("%1/%2").arg(kindName, word));
             }
             out.word = word;
         });
-    } catch (const Refusal& r) {
+    } catch (const WordRefusal& r) {
         return {r.kind, r.message};
     }
     return out;
@@ -118,24 +114,24 @@ ActionOutcome DeleteWord(qint64 autoid, const QString& kindName)
 {
     ActionOutcome out;
     try {
-        RunInTransaction(mainDb(), [&] {
+        RunInTransaction(MainDb(), [&] {
             QSqlQuery q = RunQuery(
-                mainDb(), QStringLiteral("SELECT Words, gd FROM Z_Wordbook WHERE Autoid=?"),
+                MainDb(), QStringLiteral("SELECT Words, gd FROM Z_Wordbook WHERE Autoid=?"),
                 {autoid});
             if (!q.next())
-                throw Refusal{WordOutcome::Stale,
-                              QStringLiteral("所选数据之前已被其他用户修改或删除！\r\r"
-                                             "并“刷新”数据后重新选择！")};
+                throw WordRefusal{WordOutcome::Stale,
+                                  QStringLiteral("所选数据之前已被其他用户修改或删除！\r\r"
+                                                 "并“刷新”数据后重新选择！")};
             if (q.value(1).toInt() != 0)
-                throw Refusal{WordOutcome::Stale,
-                              QStringLiteral("此数据为内置固定数据，不能删除！")};
+                throw WordRefusal{WordOutcome::Stale,
+                                  QStringLiteral("此数据为内置固定数据，不能删除！")};
             const QString word = q.value(0).toString().trimmed();
-            MustExec(mainDb(), QStringLiteral("DELETE FROM Z_Wordbook WHERE Autoid=?"), {autoid});
+            MustExec(MainDb(), QStringLiteral("DELETE FROM Z_Wordbook WHERE Autoid=?"), {autoid});
             WriteLog(1, kModule, QStringLiteral("删除"),
                      QStringLiteral("%1/%2").arg(kindName, word));
         });
         out.done = true;
-    } catch (const Refusal& r) {
+    } catch (const WordRefusal& r) {
         out.message = r.message;
     }
     return out;

@@ -38,14 +38,9 @@ namespace {
 
 QPointer<TQc_goodsfrm> g_qcGoods;
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 bool started()
 {
-    return ReadAccountSetState(mainDb()).started;
+    return ReadAccountSetState(MainDb()).started;
 }
 
 QLineEdit* numberBox(QWidget* parent, const char* object)
@@ -184,7 +179,7 @@ void TQc_goodsfrm::loadTree()
     categoryTree->clear();
     auto* root = new QTreeWidgetItem(categoryTree, {QStringLiteral("全部仓库")});
     QSqlQuery q =
-        RunQuery(mainDb(), QStringLiteral("SELECT cknum, ckname FROM Z_Ck ORDER BY cknum"));
+        RunQuery(MainDb(), QStringLiteral("SELECT cknum, ckname FROM Z_Ck ORDER BY cknum"));
     while (q.next()) {
         auto* n = new QTreeWidgetItem(root, {q.value(1).toString().trimmed()});
         n->setData(0, Qt::UserRole, q.value(0).toString().trimmed());
@@ -206,7 +201,7 @@ void TQc_goodsfrm::loadTree()
 void TQc_goodsfrm::ListRows()
 {
     ShowWait(QStringLiteral("正在查询，请稍候......"));
-    ADOQuery1->OpenPaged(mainDb(), QcGoodsListSql(m_cknum, Qfind->text()));
+    ADOQuery1->OpenPaged(MainDb(), QcGoodsListSql(m_cknum, Qfind->text()));
     updateStatus();
 }
 
@@ -237,7 +232,7 @@ void TQc_goodsfrm::appendGoods(const QString& code, bool openEntry)
 {
     if (rowOf(code) >= 0) {
         const QString name =
-            ScalarOn(mainDb(), QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum=?"),
+            ScalarOn(MainDb(), QStringLiteral("SELECT Goodsname FROM Z_Goods WHERE Goodsnum=?"),
                      {code})
                 .toString()
                 .trimmed();
@@ -246,7 +241,7 @@ void TQc_goodsfrm::appendGoods(const QString& code, bool openEntry)
         grid->setFocus();
         return;
     }
-    const QVariantMap v = QcGoodsNewRow(mainDb(), code, m_cknum, m_ckname);
+    const QVariantMap v = QcGoodsNewRow(MainDb(), code, m_cknum, m_ckname);
     if (v.isEmpty())
         return;
     QVariantList values;
@@ -307,7 +302,7 @@ void TQc_goodsfrm::onDelete()
                QStringLiteral("删除确认")) != 1)
         return;
     const QcOutcome o =
-        DeleteQcGoods(mainDb(), ADOQuery1->Value(row, QStringLiteral("Goodsnum")).toString(),
+        DeleteQcGoods(MainDb(), ADOQuery1->Value(row, QStringLiteral("Goodsnum")).toString(),
                       ADOQuery1->Value(row, QStringLiteral("Cknum")).toString());
     if (!o.done) {
         ShowInfo(o.message);
@@ -385,7 +380,7 @@ void TQc_Selgoodsfrm::ListRows(bool fromFindText)
 {
     CbAllSel->setChecked(false);
     ShowWait(QStringLiteral("正在查询，请稍候......"));
-    ADOQuery1->OpenPaged(mainDb(), QcPickSql(m_cknum, NodeSortnum(categoryTree->currentItem()),
+    ADOQuery1->OpenPaged(MainDb(), QcPickSql(m_cknum, NodeSortnum(categoryTree->currentItem()),
                                              Findtype->currentIndex(),
                                              fromFindText ? Findtj->text() : QString()));
 }
@@ -494,7 +489,7 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
     resize(420, 260);
 
     QSqlQuery g =
-        RunQuery(mainDb(),
+        RunQuery(MainDb(),
                  QStringLiteral(
                      "SELECT Goodsname, Hstype, IsLocknumRun, Units FROM Z_Goods WHERE Goodsnum=?"),
                  {m_goods});
@@ -505,7 +500,7 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
         units->setText(g.value(3).toString().trimmed());
     }
     IsLocknumRun->setChecked(m_serial);
-    btFzUnits->setEnabled(Engine::HasGoodsUnits(mainDb(), m_goods) >= 2);
+    btFzUnits->setEnabled(Engine::HasGoodsUnits(MainDb(), m_goods) >= 2);
     btFzUnits->setVisible(!m_serial);
     btLocknum->setVisible(m_serial);
     quantity->setText(numText(list->Value(row, QStringLiteral("Firquantity")).toDouble()));
@@ -539,7 +534,7 @@ bool TQc_GoodsPJAddfrm::eventFilter(QObject* o, QEvent* e)
 
 void TQc_GoodsPJAddfrm::EditSerials()
 {
-    const QList<QcSerial> shown = Serials ? *Serials : ReadQcSerials(mainDb(), m_goods, m_cknum);
+    const QList<QcSerial> shown = Serials ? *Serials : ReadQcSerials(MainDb(), m_goods, m_cknum);
     const std::optional<QList<QcSerial>> s = EditQcLocknums(m_goods, m_cknum, shown);
     if (!s)
         return;
@@ -556,7 +551,7 @@ void TQc_GoodsPJAddfrm::onSave()
     QcAvgInput in{m_goods, m_cknum, quantity->text(), price->text(), amount->text(), {}};
     if (m_serial)
         in.serials = Serials;
-    const QcOutcome o = SaveQcGoodsAvg(mainDb(), in);
+    const QcOutcome o = SaveQcGoodsAvg(MainDb(), in);
     if (!o.done) {
         refused(o, {{QStringLiteral("quantity"), quantity},
                     {QStringLiteral("price"), price},
@@ -592,11 +587,11 @@ TQc_LockNumfrm::TQc_LockNumfrm(const QString& goods, const QString& cknum,
     auto* head = new QFormLayout;
     v->addLayout(head);
     QSqlQuery g =
-        RunQuery(mainDb(),
+        RunQuery(MainDb(),
                  QStringLiteral("SELECT Goodsnum, Goodsname, Hstype FROM Z_Goods WHERE Goodsnum=?"),
                  {goods.trimmed()});
     const bool found = g.next();
-    const QString ck = ScalarOn(mainDb(), QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum=?"),
+    const QString ck = ScalarOn(MainDb(), QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum=?"),
                                 {cknum.trimmed()})
                            .toString()
                            .trimmed();
@@ -715,7 +710,7 @@ TQc_GoodsOthHsAddfrm::TQc_GoodsOthHsAddfrm(DataSet* list, int row, QWidget* pare
     head->addWidget(new QLabel(QStringLiteral("仓库："), fieldsPanel), 1, 2);
     head->addWidget(ckname, 1, 3);
     QSqlQuery g = RunQuery(
-        mainDb(),
+        MainDb(),
         QStringLiteral("SELECT Goodsname, spec, Hstype, Hstypenum FROM Z_Goods WHERE Goodsnum=?"),
         {m_goods});
     if (g.next()) {
@@ -797,7 +792,7 @@ TQc_GoodsOthHsAddfrm::TQc_GoodsOthHsAddfrm(DataSet* list, int row, QWidget* pare
 void TQc_GoodsOthHsAddfrm::Reload(qint64 autoid)
 {
     const SqlWithBinds q = QcBatchesSql(m_method, m_goods, m_cknum);
-    rows->Open(mainDb(), q.sql, q.binds);
+    rows->Open(MainDb(), q.sql, q.binds);
     grid->RecalcFooter();
     if (rows->IsEmpty())
         return;
@@ -835,7 +830,7 @@ void TQc_GoodsOthHsAddfrm::DelItem()
                                    QStringLiteral(" 的数据吗？");
     if (MsgBox(MsgButtons::OkCancel, MsgIcon::Question, text, QStringLiteral("删除确认")) != 1)
         return;
-    const QcOutcome o = DeleteQcGoodsBatch(mainDb(), m_method, m_goods, m_cknum,
+    const QcOutcome o = DeleteQcGoodsBatch(MainDb(), m_method, m_goods, m_cknum,
                                            rows->Value(r, QStringLiteral("Autoid")).toLongLong());
     if (!o.done)
         ShowInfo(o.message);
@@ -844,7 +839,7 @@ void TQc_GoodsOthHsAddfrm::DelItem()
 
 void TQc_GoodsOthHsAddfrm::CloseList()
 {
-    const QcOutcome t = QcGoodsTotals(mainDb(), m_goods, m_cknum);
+    const QcOutcome t = QcGoodsTotals(MainDb(), m_goods, m_cknum);
     m_list->SetValue(m_row, QStringLiteral("Firquantity"), t.quantity);
     m_list->SetValue(m_row, QStringLiteral("Firprice"), t.price);
     m_list->SetValue(m_row, QStringLiteral("Firsum"), t.amount);
@@ -910,11 +905,11 @@ TQc_GoodsOthHsINfrm::TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind m
     if (!layer)
         setTabOrder(amount, MakeDate);
 
-    QSqlQuery g = RunQuery(mainDb(), QStringLiteral("SELECT Units FROM Z_Goods WHERE Goodsnum=?"),
+    QSqlQuery g = RunQuery(MainDb(), QStringLiteral("SELECT Units FROM Z_Goods WHERE Goodsnum=?"),
                            {owner->Goods()});
     if (g.next())
         units->setText(g.value(0).toString().trimmed());
-    btFzUnits->setEnabled(Engine::HasGoodsUnits(mainDb(), owner->Goods()) >= 2);
+    btFzUnits->setEnabled(Engine::HasGoodsUnits(MainDb(), owner->Goods()) >= 2);
     clearMakeDate();
     const QDate today = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));
     if (mode == EditKind::Edit) {
@@ -1005,7 +1000,7 @@ void TQc_GoodsOthHsINfrm::onSave()
     in.quantity = quantity->text();
     in.price = price->text();
     in.amount = amount->text();
-    const QcOutcome o = SaveQcGoodsBatch(mainDb(), in);
+    const QcOutcome o = SaveQcGoodsBatch(MainDb(), in);
     if (!o.done) {
         refused(o, {{QStringLiteral("quantity"), quantity},
                     {QStringLiteral("price"), price},
@@ -1059,7 +1054,7 @@ TQc_FzUnitsInFrm::TQc_FzUnitsInFrm(const QString& goods, const QString& goodsNam
     head->addRow(QStringLiteral("商品编码："), goodsnum);
     head->addRow(QStringLiteral("商品名称："), goodsname);
     v->addLayout(head);
-    m_rows = LoadQcUnits(mainDb(), goods);
+    m_rows = LoadQcUnits(MainDb(), goods);
     rows = new DataSet(this);
     rows->OpenMemory({QStringLiteral("UnitsType"), QStringLiteral("Units"), QStringLiteral("Fzsf"),
                       QStringLiteral("fzQuan"), QStringLiteral("Price"), QStringLiteral("Sums")});

@@ -11,11 +11,6 @@
 
 namespace {
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 QSqlDatabase configDb()
 {
     return DmFrm->ADOConnConfig;
@@ -73,7 +68,7 @@ bool SaveSysOptions(const OptionEdits& edits, bool isOperator, const QString& lo
         // Two databases: the workstation row commits only when the
         // account-set row and its log row are written too.
         TxGuard cf(configDb());
-        TxGuard main(mainDb());
+        TxGuard main(MainDb());
         for (const auto& [c, v] : edits.ws)
             ws.Set(c, v);
         if (!ws.Post())
@@ -123,7 +118,7 @@ CodeName ResolveDefaultPick(DefaultPick kind, const QString& typed)
                                              "Banknum=? OR Bankname=? ORDER BY Autoid LIMIT 1")
                             : QStringLiteral("SELECT cknum, ckname FROM Z_Ck WHERE "
                                              "cknum=? OR ckname=? ORDER BY Autoid LIMIT 1");
-    QSqlQuery q = RunQuery(mainDb(), sql, {text, text});
+    QSqlQuery q = RunQuery(MainDb(), sql, {text, text});
     if (!q.next())
         return {};
     return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
@@ -134,7 +129,7 @@ QString DefaultPickName(DefaultPick kind, const QString& code)
     const QString sql = kind == DefaultPick::Bank
                             ? QStringLiteral("SELECT Bankname FROM Z_Bank WHERE Banknum=?")
                             : QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum=?");
-    return ScalarOn(mainDb(), sql, {code.trimmed()}).toString().trimmed();
+    return ScalarOn(MainDb(), sql, {code.trimmed()}).toString().trimmed();
 }
 
 // ------------------------------------------------------------ opening balances
@@ -190,7 +185,7 @@ OpeningOutcome SaveOpeningBalance(OpeningKind kind, const QString& code, double 
                                   double second)
 {
     OpeningOutcome r;
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     RunInTransaction(db, [&] {
         r = {};
         if (LockAccountSetState(db).started) {
@@ -231,7 +226,7 @@ OpeningOutcome SaveOpeningBalance(OpeningKind kind, const QString& code, double 
 
 StartOutcome StartAccountSet(const QDate& month, const std::function<void(int)>& step)
 {
-    const StartOutcome r = StartAccountSetOn(mainDb(), month, step);
+    const StartOutcome r = StartAccountSetOn(MainDb(), month, step);
     if (r.started && DmFrm->ADOSys.IsOpen())
         DmFrm->ADOSys.Cancel(); // reads the started row
     return r;
@@ -276,7 +271,7 @@ bool RemindIsOrderTab(RemindTab tab)
 
 SqlWithBinds RemindSql(RemindTab tab, const QDate& today)
 {
-    const Backend b = Dialect::Of(mainDb());
+    const Backend b = Dialect::Of(MainDb());
     switch (tab) {
     case RemindTab::StockUp:
     case RemindTab::StockDown: {
@@ -361,7 +356,7 @@ ActionOutcome StopOrder(RemindTab tab, const QString& billnum)
     CheckRight(in ? QStringLiteral("CGDD") : QStringLiteral("XSDD"), Right::IsEdit);
     const QString table = in ? QStringLiteral("B_GoodsInDD") : QStringLiteral("B_GoodsOutDD");
     const QString number = billnum.trimmed();
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     RunInTransaction(db, [&] {
         r = {};
         QSqlQuery q = RunQuery(
@@ -498,7 +493,7 @@ ActionOutcome AddDesignTable(const QString& tabname, const QString& tabs, const 
         r.message = badNameMessage(name);
         return r;
     }
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     RunInTransaction(db, [&] {
         r = {};
         if (HasRow(db, QStringLiteral("SELECT 1 FROM Sys_Table WHERE Tabname=?"), {name}) ||
@@ -530,7 +525,7 @@ ActionOutcome AddDesignColumn(const QString& tabname, const QString& colkey, con
         r.message = QStringLiteral("必须选择数据类型！");
         return r;
     }
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     RunInTransaction(db, [&] {
         r = {};
         if (!HasRow(db, QStringLiteral("SELECT 1 FROM Sys_Table WHERE Tabname=? AND Modtype='T'"),
@@ -562,7 +557,7 @@ ActionOutcome BuildDesignTable(const QString& tabname)
         r.message = badNameMessage(name);
         return r;
     }
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     // Both back ends change their schema inside a transaction: the table,
     // its columns and the marks that say so are written together or not at
     // all.
@@ -618,7 +613,7 @@ ActionOutcome DropDesignColumn(qint64 autoid)
 {
     CheckDesignerRight();
     ActionOutcome r;
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     TxGuard tx(db);
     QSqlQuery q = RunQuery(
         db, QStringLiteral("SELECT Tabname, Colkey, IsStat FROM Sys_TabCol WHERE Autoid=?"),
@@ -646,7 +641,7 @@ ActionOutcome DropDesignColumn(qint64 autoid)
 
 QString ObjectDefinition(const QString& name)
 {
-    const QSqlDatabase db = mainDb();
+    const QSqlDatabase db = MainDb();
     QStringList parts;
     if (Dialect::Of(db) == Backend::PostgreSQL) {
         QSqlQuery v =
@@ -877,7 +872,7 @@ ActionOutcome MakeTableLayout(const QString& tabname)
     ActionOutcome r;
     QList<std::pair<QVariant, QVariant>> cols;
     QSqlQuery q = RunQuery(
-        mainDb(),
+        MainDb(),
         QStringLiteral("SELECT Colname, Colkey FROM Sys_TabCol WHERE Tabname=? ORDER BY Autoid"),
         {tabname.trimmed()});
     while (q.next())

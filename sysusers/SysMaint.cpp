@@ -53,13 +53,6 @@ std::function<void()>& clientEnd()
     throw SilentAbort();
 }
 
-QPushButton* button(QWidget* parent, const QString& text, const char* object)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(object));
-    return b;
-}
-
 QLabel* tip(QWidget* parent, const QString& text)
 {
     auto* l =
@@ -110,9 +103,9 @@ TSys_waitfrm::TSys_waitfrm(QWidget* parent) : TBaseModfrm(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setEchoMode(QLineEdit::Password);
-    Btent = button(this, QStringLiteral("重新进入"), "Btent");
+    Btent = FormButton(this, QStringLiteral("重新进入"), "Btent");
     Btent->setDefault(true);
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp");
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("密    码："), Edit1);
     auto* top = new QVBoxLayout(this);
@@ -208,8 +201,8 @@ TSys_LogContfrm::TSys_LogContfrm(QWidget* parent) : TBaseModfrm(parent)
     g->addWidget(Modename, 2, 1, 1, 3);
     g->addWidget(new QLabel(QStringLiteral("操作类型："), box), 3, 0);
     g->addWidget(Stattype, 3, 1, 1, 3);
-    Btent = button(this, QStringLiteral("确定(&A)"), "Btent");
-    Btclose = button(this, QStringLiteral("退出(&X)"), "Btclose");
+    Btent = FormButton(this, QStringLiteral("确定(&A)"), "Btent");
+    Btclose = FormButton(this, QStringLiteral("退出(&X)"), "Btclose");
     auto* top = new QVBoxLayout(this);
     top->addWidget(box);
     top->addLayout(buttonRow({Btent, Btclose}));
@@ -432,9 +425,9 @@ TSys_Backupfrm::TSys_Backupfrm(QWidget* parent) : TBaseModfrm(parent)
     g->addWidget(SelZy, 0, 2);
     g->addWidget(new QLabel(QStringLiteral("备份名称："), box), 1, 0);
     g->addWidget(backname, 1, 1);
-    Btent = button(this, QStringLiteral("备份(&A)"), "Btent");
-    Btclose = button(this, QStringLiteral("退出(&X)"), "Btclose");
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    Btent = FormButton(this, QStringLiteral("备份(&A)"), "Btent");
+    Btclose = FormButton(this, QStringLiteral("退出(&X)"), "Btclose");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp");
     auto* top = new QVBoxLayout(this);
     top->addWidget(
         tip(this, QStringLiteral("提示：经常备份账套可以提高数据的安全性！您可以\r\r     "
@@ -509,9 +502,9 @@ TSys_DbRestorefrm::TSys_DbRestorefrm(QWidget* parent) : TBaseModfrm(parent)
     g->addWidget(new QLabel(QStringLiteral("文件路径："), box), 0, 0);
     g->addWidget(backlj, 0, 1);
     g->addWidget(btFile, 0, 2);
-    Btent = button(this, QStringLiteral("执行(&A)"), "Btent");
-    Btclose = button(this, QStringLiteral("退出(&X)"), "Btclose");
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    Btent = FormButton(this, QStringLiteral("执行(&A)"), "Btent");
+    Btclose = FormButton(this, QStringLiteral("退出(&X)"), "Btclose");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp");
     auto* top = new QVBoxLayout(this);
     top->addWidget(tip(this, QStringLiteral("提示： 恢复数据库时请确认备份文件是否为本系统的备份，"
                                             "\r\r      并且所有客户端用户需退出程序。\r\r"
@@ -583,10 +576,10 @@ TSys_DBRepairfrm::TSys_DBRepairfrm(QWidget* parent) : TBaseModfrm(parent)
     setWindowTitle(QStringLiteral("数据压缩与修复"));
     ModKey = QStringLiteral("dbrepair");
     ModName = QStringLiteral("帐套压缩与修复");
-    Btent = button(this, QStringLiteral("收缩数据库"), "Btent");
-    FlatSpeedButton1 = button(this, QStringLiteral("清空Sql日志"), "FlatSpeedButton1");
-    btclose = button(this, QStringLiteral("退出"), "btclose");
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    Btent = FormButton(this, QStringLiteral("收缩数据库"), "Btent");
+    FlatSpeedButton1 = FormButton(this, QStringLiteral("清空Sql日志"), "FlatSpeedButton1");
+    btclose = FormButton(this, QStringLiteral("退出"), "btclose");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp");
     auto* top = new QVBoxLayout(this);
     top->addWidget(tip(this, QStringLiteral("系统在经过长期的使用后其数据库文件会逐渐增大，造\r\r"
                                             "成数据库备份文件体积增加，占用大量磁盘空间。为了\r\r"
@@ -658,9 +651,9 @@ TSys_ZTOverfrm::TSys_ZTOverfrm(QWidget* parent) : TBaseModfrm(parent)
     NewNum->setMaxLength(63);
     Newname = new QLineEdit(QStringLiteral("New"), this);
     Newname->setObjectName(QStringLiteral("Newname"));
-    Btent = button(this, QStringLiteral("帐套结转(&A)"), "Btent");
-    Btclose = button(this, QStringLiteral("取消(&D)"), "Btclose");
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    Btent = FormButton(this, QStringLiteral("帐套结转(&A)"), "Btent");
+    Btclose = FormButton(this, QStringLiteral("取消(&D)"), "Btclose");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp");
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("新帐套编码*："), NewNum);
     form->addRow(QStringLiteral("新帐套名称*："), Newname);
@@ -770,19 +763,19 @@ TSys_rebuildfrm::TSys_rebuildfrm(QWidget* parent) : TBaseModfrm(parent)
         radios->addButton(r);
     // Only the bottom button carries the mnemonic Alt+A: six buttons of one
     // shortcut would each only take the focus in turn.
-    FlatSpeedButton4 = button(this, QStringLiteral("执行"), "FlatSpeedButton4");
-    FlatSpeedButton5 = button(this, QStringLiteral("执行"), "FlatSpeedButton5");
+    FlatSpeedButton4 = FormButton(this, QStringLiteral("执行"), "FlatSpeedButton4");
+    FlatSpeedButton5 = FormButton(this, QStringLiteral("执行"), "FlatSpeedButton5");
 
     cgoods = box(this, QStringLiteral("商品"), "cgoods");
     cgoodsSort = box(this, QStringLiteral("商品类别"), "cgoodsSort");
     cKh = box(this, QStringLiteral("客户"), "cKh");
     cgys = box(this, QStringLiteral("供应商"), "cgys");
     cYg = box(this, QStringLiteral("员工"), "cYg");
-    FlatSpeedButton1 = button(this, QStringLiteral("执行"), "FlatSpeedButton1");
+    FlatSpeedButton1 = FormButton(this, QStringLiteral("执行"), "FlatSpeedButton1");
     cQcgoods = box(this, QStringLiteral("期初库存"), "cQcgoods");
     cQcwt = box(this, QStringLiteral("期初委托"), "cQcwt");
     cQcst = box(this, QStringLiteral("期初受托"), "cQcst");
-    FlatSpeedButton2 = button(this, QStringLiteral("执行"), "FlatSpeedButton2");
+    FlatSpeedButton2 = FormButton(this, QStringLiteral("执行"), "FlatSpeedButton2");
     cCGDD = box(this, QStringLiteral("采购订单"), "cCGDD");
     cCGRK = box(this, QStringLiteral("采购入库"), "cCGRK");
     cCGTH = box(this, QStringLiteral("采购退货"), "cCGTH");
@@ -795,13 +788,13 @@ TSys_rebuildfrm::TSys_rebuildfrm(QWidget* parent) : TBaseModfrm(parent)
     cSKD = box(this, QStringLiteral("收款单"), "cSKD");
     stock = box(this, QStringLiteral("库存"), "stock");
     fqy = box(this, QStringLiteral("清除业务和库存反启用"), "fqy");
-    FlatSpeedButton3 = button(this, QStringLiteral("执行"), "FlatSpeedButton3");
+    FlatSpeedButton3 = FormButton(this, QStringLiteral("执行"), "FlatSpeedButton3");
     fpb1 = new QProgressBar(this);
     fpb1->setObjectName(QStringLiteral("fpb1"));
     fpb1->hide();
-    Btent = button(this, QStringLiteral("执行(&A)"), "Btent");
-    Btclose = button(this, QStringLiteral("退出(&X)"), "Btclose");
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp");
+    Btent = FormButton(this, QStringLiteral("执行(&A)"), "Btent");
+    Btclose = FormButton(this, QStringLiteral("退出(&X)"), "Btclose");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp");
 
     auto* top = new QVBoxLayout(this);
     top->addWidget(Label1);

@@ -36,6 +36,11 @@ template <class T, class... Args> void ExecModal(const QString& callerName, Args
 // the connections and ends the process. Tests record the call instead.
 void SetClientEnd(std::function<void()> end);
 
+// A push button of these forms, named `object` for the key maps and tests,
+// with the icon `icon` when one is given.
+QPushButton* FormButton(QWidget* parent, const QString& text, const char* object,
+                        const char* icon = nullptr);
+
 // ---------------------------------------------------------------- users
 
 class TSys_Usersfrm : public TBaseModfrm

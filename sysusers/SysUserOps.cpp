@@ -18,11 +18,6 @@ const QString kNone = QStringLiteral("○");
 const QString kSys = QStringLiteral("系统管理");
 const QString kUserMod = QStringLiteral("用户管理");
 
-QSqlDatabase mainDb()
-{
-    return DmFrm->ADOConnMain;
-}
-
 // A refusal found inside the transaction: rolls it back and becomes the
 // outcome.
 struct Refusal
@@ -45,10 +40,10 @@ UserOutcome checkForm(const UserForm& f, const QString& editing)
     if (name.isEmpty())
         return {UserOutcome::NoName, QStringLiteral("必须输入用户名称！")};
     if (editing.isEmpty()) {
-        if (userExists(mainDb(), name))
+        if (userExists(MainDb(), name))
             return {UserOutcome::NameTaken,
                     QStringLiteral("该用户名称已存在,用户名称不能重复，请重新输入！")};
-    } else if (name.compare(editing, Qt::CaseInsensitive) != 0 && userExists(mainDb(), name)) {
+    } else if (name.compare(editing, Qt::CaseInsensitive) != 0 && userExists(MainDb(), name)) {
         return {UserOutcome::NameTaken, QStringLiteral("该用户名称已存在,请输入其他用户名！")};
     }
     if (!f.passwordKept && f.password.trimmed() != f.confirm.trimmed())
@@ -59,7 +54,7 @@ UserOutcome checkForm(const UserForm& f, const QString& editing)
 UserOutcome runUserChange(const std::function<void(const QSqlDatabase&)>& steps)
 {
     try {
-        RunInTransaction(mainDb(), [&] { steps(mainDb()); });
+        RunInTransaction(MainDb(), [&] { steps(MainDb()); });
     } catch (const Refusal& r) {
         return {r.kind, r.message};
     }
@@ -83,7 +78,7 @@ QString UserListSql()
 
 bool UserMadeBills(const QString& name)
 {
-    return ScalarOn(mainDb(), QStringLiteral("SELECT 1 FROM Q_BillAllList WHERE czy=? LIMIT 1"),
+    return ScalarOn(MainDb(), QStringLiteral("SELECT 1 FROM Q_BillAllList WHERE czy=? LIMIT 1"),
                     {name.trimmed()})
         .isValid();
 }
@@ -284,7 +279,7 @@ QString RightsRefusal(const QString& user)
     if (user.compare(PubState.Username, Qt::CaseInsensitive) == 0)
         return QStringLiteral("无法为自己授权！请联系上级管理员！");
     QSqlQuery q =
-        RunQuery(mainDb(), QStringLiteral("SELECT Isstop FROM Sys_Users WHERE Username=?"), {user});
+        RunQuery(MainDb(), QStringLiteral("SELECT Isstop FROM Sys_Users WHERE Username=?"), {user});
     if (!q.next())
         return kStaleUser;
     if (q.value(0).toInt() != 0)
@@ -299,9 +294,9 @@ void SaveRights(const QString& user, const std::vector<RightChange>& changes)
         Refuse(why);
     if (changes.empty())
         return;
-    RunInTransaction(mainDb(), [&] {
+    RunInTransaction(MainDb(), [&] {
         for (const RightChange& c : changes)
-            MustExec(mainDb(),
+            MustExec(MainDb(),
                      QStringLiteral("UPDATE Sys_UserMod SET %1=? WHERE Autoid=? AND Username=?")
                          .arg(RightColumn(c.column)),
                      {c.mark, c.autoid, user});
@@ -315,7 +310,7 @@ void SetAllRights(const QString& user, const QString& node, bool grant)
     if (!why.isEmpty())
         Refuse(why);
     const QString mark = grant ? kYes : kNo;
-    RunInTransaction(mainDb(), [&] {
+    RunInTransaction(MainDb(), [&] {
         for (Right r : {Right::Isfind, Right::Isadd, Right::IsEdit, Right::Isdel, Right::IsRun,
                         Right::IsPrint, Right::IsOut, Right::IsTabrow, Right::Issh}) {
             const QString col = RightColumn(r);
@@ -327,7 +322,7 @@ void SetAllRights(const QString& user, const QString& node, bool grant)
                 sql += QStringLiteral(" AND (Sortname=? OR Sortname2=?)");
                 binds << node << node;
             }
-            MustExec(mainDb(), sql, binds);
+            MustExec(MainDb(), sql, binds);
         }
     });
 }
@@ -361,7 +356,7 @@ PassOutcome ChangeOwnPassword(const QString& oldPass, const QString& newPass,
                               const QString& confirm, bool emptyAccepted)
 {
     bool gone = false;
-    if (!CheckUserPassword(mainDb(), PubState.Username, oldPass, &gone))
+    if (!CheckUserPassword(MainDb(), PubState.Username, oldPass, &gone))
         return gone ? PassOutcome{PassOutcome::Gone, kStaleUser}
                     : PassOutcome{PassOutcome::WrongOld, QStringLiteral("原始密码错误！")};
     if (newPass != confirm)
@@ -369,8 +364,8 @@ PassOutcome ChangeOwnPassword(const QString& oldPass, const QString& newPass,
     if (newPass.isEmpty() && !emptyAccepted)
         return {PassOutcome::AskEmpty, QStringLiteral("确认设置密码为“空”吗？")};
     PassOutcome out;
-    RunInTransaction(mainDb(), [&] {
-        if (MustExec(mainDb(), QStringLiteral("UPDATE Sys_Users SET UserPsd=? WHERE Username=?"),
+    RunInTransaction(MainDb(), [&] {
+        if (MustExec(MainDb(), QStringLiteral("UPDATE Sys_Users SET UserPsd=? WHERE Username=?"),
                      {HashPassword(newPass), PubState.Username}) != 1) {
             out = {PassOutcome::Gone, kStaleUser};
             return;
@@ -385,11 +380,11 @@ PassOutcome ChangeOwnPassword(const QString& oldPass, const QString& newPass,
 Unlock CheckUnlock(const QString& typed)
 {
     bool gone = false;
-    if (CheckUserPassword(mainDb(), PubState.Username, typed, &gone))
+    if (CheckUserPassword(MainDb(), PubState.Username, typed, &gone))
         return Unlock::Ok;
     if (gone)
         return Unlock::UserGone;
-    if (typed.trimmed() != typed && CheckUserPassword(mainDb(), PubState.Username, typed.trimmed()))
+    if (typed.trimmed() != typed && CheckUserPassword(MainDb(), PubState.Username, typed.trimmed()))
         return Unlock::Ok;
     return Unlock::Wrong;
 }
@@ -467,8 +462,8 @@ int DeleteLogs(const LogConditions& c)
 {
     const SqlWithBinds w = logWhere(c);
     int n = 0;
-    RunInTransaction(mainDb(), [&] {
-        n = MustExec(mainDb(), QStringLiteral("DELETE FROM Sys_logs") + w.sql, w.binds);
+    RunInTransaction(MainDb(), [&] {
+        n = MustExec(MainDb(), QStringLiteral("DELETE FROM Sys_logs") + w.sql, w.binds);
     });
     return n;
 }

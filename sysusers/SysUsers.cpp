@@ -27,16 +27,6 @@ using namespace sysusers;
 
 namespace {
 
-QPushButton* button(QWidget* parent, const QString& text, const char* object,
-                    const char* icon = nullptr)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(object));
-    if (icon)
-        SetIcon(b, QLatin1String(icon));
-    return b;
-}
-
 QLineEdit* passwordBox(QWidget* parent, const char* object)
 {
     auto* e = new QLineEdit(parent);
@@ -56,6 +46,15 @@ void refuseOutcome(const UserOutcome& o)
 }
 
 } // namespace
+
+QPushButton* FormButton(QWidget* parent, const QString& text, const char* object, const char* icon)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(object));
+    if (icon)
+        SetIcon(b, QLatin1String(icon));
+    return b;
+}
 
 void RegisterSysUserGridDesigns()
 {
@@ -107,14 +106,14 @@ TSys_Usersfrm::TSys_Usersfrm(QWidget* parent) : TBaseModfrm(parent)
     grid->SetGridReadOnly(true);
     LoadGridCols(grid, QStringLiteral("sys"), QStringLiteral("sysuser"), true, 0);
 
-    Badd = button(this, QStringLiteral("新增(&A)"), "Badd", "list-add");
-    Bedit = button(this, QStringLiteral("修改(&E)"), "Bedit", "document-properties");
-    Bdel = button(this, QStringLiteral("删除(&B)"), "Bdel", "list-remove");
-    Bmod = button(this, QStringLiteral("授权(&Z)"), "Bmod", "system-users");
-    Bstop = button(this, QStringLiteral("禁用(&P)"), "Bstop");
-    Bflash = button(this, QStringLiteral("刷新"), "Bflash", "view-refresh");
-    bthelp = button(this, QStringLiteral("帮助"), "bthelp", "help-browser");
-    Bclose = button(this, QStringLiteral("退出(&X)"), "Bclose", "system-log-out");
+    Badd = FormButton(this, QStringLiteral("新增(&A)"), "Badd", "list-add");
+    Bedit = FormButton(this, QStringLiteral("修改(&E)"), "Bedit", "document-properties");
+    Bdel = FormButton(this, QStringLiteral("删除(&B)"), "Bdel", "list-remove");
+    Bmod = FormButton(this, QStringLiteral("授权(&Z)"), "Bmod", "system-users");
+    Bstop = FormButton(this, QStringLiteral("禁用(&P)"), "Bstop");
+    Bflash = FormButton(this, QStringLiteral("刷新"), "Bflash", "view-refresh");
+    bthelp = FormButton(this, QStringLiteral("帮助"), "bthelp", "help-browser");
+    Bclose = FormButton(this, QStringLiteral("退出(&X)"), "Bclose", "system-log-out");
     // Only a mode no factory user has shows the disable command.
     Bstop->setVisible(PubState.UserMod == 2);
 
@@ -294,9 +293,9 @@ TSys_UserAddfrm::TSys_UserAddfrm(const QString& name, QWidget* parent)
     Usermod->setCurrentIndex(1);
     hint = new QLabel(this);
     hint->setStyleSheet(QStringLiteral("color:#1d4f91;"));
-    Btadd = button(this, adding ? QStringLiteral("添加") : QStringLiteral("保存"), "Btadd",
-                   "document-save");
-    Btclose = button(this, QStringLiteral("取消"), "Btclose", "process-stop");
+    Btadd = FormButton(this, adding ? QStringLiteral("添加") : QStringLiteral("保存"), "Btadd",
+                       "document-save");
+    Btclose = FormButton(this, QStringLiteral("取消"), "Btclose", "process-stop");
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("用户名称："), Username);
@@ -436,11 +435,11 @@ TSys_UserModfrm::TSys_UserModfrm(const QString& user, const QString& modeName, Q
     LoadGridCols(grid, QStringLiteral("sys"), QStringLiteral("sysusermod"), true, 0);
     auto* note =
         new QLabel(QStringLiteral("说明：双击改变权限，“√”为有权，“ㄨ”为无权，“○”为空"), this);
-    Bsave = button(this, QStringLiteral("保存"), "Bsave", "document-save");
-    Ball = button(this, QStringLiteral("全选"), "Ball", "list-add");
-    Bclear = button(this, QStringLiteral("全清"), "Bclear", "list-remove");
-    auto* help = button(this, QStringLiteral("帮助"), "bthelp", "help-browser");
-    Bclose = button(this, QStringLiteral("退出"), "Bclose", "system-log-out");
+    Bsave = FormButton(this, QStringLiteral("保存"), "Bsave", "document-save");
+    Ball = FormButton(this, QStringLiteral("全选"), "Ball", "list-add");
+    Bclear = FormButton(this, QStringLiteral("全清"), "Bclear", "list-remove");
+    auto* help = FormButton(this, QStringLiteral("帮助"), "bthelp", "help-browser");
+    Bclose = FormButton(this, QStringLiteral("退出"), "Bclose", "system-log-out");
 
     auto* split = new QSplitter(this);
     split->addWidget(tree);
@@ -572,8 +571,8 @@ TSys_UserPassfrm::TSys_UserPassfrm(QWidget* parent) : TBaseModfrm(parent)
     oldpsd = passwordBox(this, "oldpsd");
     newpsd = passwordBox(this, "newpsd");
     newpsd2 = passwordBox(this, "newpsd2");
-    Btent = button(this, QStringLiteral("确定(&A)"), "Btent", "dialog-ok");
-    Btclose = button(this, QStringLiteral("退出(&X)"), "Btclose", "system-log-out");
+    Btent = FormButton(this, QStringLiteral("确定(&A)"), "Btent", "dialog-ok");
+    Btclose = FormButton(this, QStringLiteral("退出(&X)"), "Btclose", "system-log-out");
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("原始密码："), oldpsd);
     form->addRow(QStringLiteral("新 密 码："), newpsd);

@@ -28,8 +28,6 @@ namespace acctadmin {
 
 namespace {
 
-const QString kCatalog = QString::fromLatin1(Schema::CatalogTable);
-
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

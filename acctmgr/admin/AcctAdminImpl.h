@@ -29,6 +29,9 @@ bool EmptyTable(const QSqlDatabase& db, const QString& name);
 // row and on no database (or file in `folder`).
 OpResult CheckNewName(const AcctAdmin& admin, const QString& dbname, const QString& folder);
 
+// The catalog table of the account sets.
+inline const QString kCatalog = QString::fromLatin1(Schema::CatalogTable);
+
 // Enters a catalog row in one transaction, the name checked again and
 // Indexnum taken (`numbered`) under the numbering lock.
 OpResult InsertCatalogRow(const QSqlDatabase& catalog, Schema::AcctRow row, bool numbered,

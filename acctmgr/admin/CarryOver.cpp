@@ -18,8 +18,6 @@ namespace acctadmin {
 
 namespace {
 
-const QString kCatalog = QString::fromLatin1(Schema::CatalogTable);
-
 struct StockKey
 {
     QString goods, ck, batch;

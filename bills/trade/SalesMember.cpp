@@ -20,11 +20,6 @@
 
 namespace {
 
-QSqlDatabase db()
-{
-    return DmFrm->ADOConnMain;
-}
-
 QString money(double v)
 {
     return FormatDian(v, 2);
@@ -112,7 +107,7 @@ void SalesMemberBill::showCard(double czsum, bool usable)
 void SalesMemberBill::MemberLookup(bool picked)
 {
     DataSet q;
-    q.Open(db(),
+    q.Open(MainDb(),
            QStringLiteral("SELECT Cardnum, Ztnum, ztname, Czsum FROM Z_Member WHERE Linkkhnum = ? "
                           "AND Linkkhnum <> ''"),
            {CurKhnum});
@@ -123,8 +118,9 @@ void SalesMemberBill::MemberLookup(bool picked)
         m_member.member = 1;
         m_member.cardnum = q.Value(0, QStringLiteral("Cardnum")).toString().trimmed();
         bool expired = false;
-        RunInTransaction(
-            db(), [&] { expired = Engine::Members::CheckCardExpiry(db(), m_member.cardnum); });
+        RunInTransaction(MainDb(), [&] {
+            expired = Engine::Members::CheckCardExpiry(MainDb(), m_member.cardnum);
+        });
         if (expired) {
             m_member.state = Engine::Members::Expired;
             m_member.stateName = QStringLiteral("过期");
@@ -180,7 +176,7 @@ void SalesMemberBill::PartnerPicked()
 double SalesMemberBill::defaultPrice(int row) const
 {
     return Engine::GetDefaultPrice(
-        db(), QStringLiteral("OUT"), CurKhnum,
+        MainDb(), QStringLiteral("OUT"), CurKhnum,
         ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed(),
         ADOList->Value(row, QStringLiteral("Units")).toString().trimmed(),
         DmFrm->ADOSysCF.Int(WsOpt::SetOutPricenum));
@@ -195,7 +191,7 @@ void SalesMemberBill::ApplyMemberPrices()
             continue;
         const QString units = ADOList->Value(row, QStringLiteral("Units")).toString().trimmed();
         const Engine::Members::MemberPrice p =
-            Engine::Members::GetMemberPrice(db(), CurKhnum, goods, units);
+            Engine::Members::GetMemberPrice(MainDb(), CurKhnum, goods, units);
         if (p.value == 0)
             continue;
         if (p.kind == 0) {
@@ -234,7 +230,7 @@ void SalesMemberBill::MemberLinePrice(int row)
     const QString goods = ADOList->Value(row, QStringLiteral("Goodsnum")).toString().trimmed();
     const QString units = ADOList->Value(row, QStringLiteral("Units")).toString().trimmed();
     const Engine::Members::MemberPrice p =
-        Engine::Members::GetMemberPrice(db(), CurKhnum, goods, units);
+        Engine::Members::GetMemberPrice(MainDb(), CurKhnum, goods, units);
     if (p.value == 0)
         return;
     ADOList->SetValue(row, QStringLiteral("Rebate"), p.value);
@@ -270,7 +266,7 @@ void SalesMemberBill::MemberLoaded(const QSqlRecord& head)
         return;
     }
     DataSet q;
-    q.Open(db(),
+    q.Open(MainDb(),
            QStringLiteral("SELECT Cardnum, Ztnum, ztname FROM Z_Member WHERE Linkkhnum = ? AND "
                           "Linkkhnum <> ''"),
            {CurKhnum});
@@ -309,7 +305,7 @@ void SalesMemberBill::MemberSaveChecks()
         return;
     }
     DataSet q;
-    q.Open(db(),
+    q.Open(MainDb(),
            QStringLiteral("SELECT Ztnum, ztname, Czsum, CardPsw FROM Z_Member WHERE Cardnum = ?"),
            {m_member.cardnum});
     if (q.RecordCount() == 0) {

@@ -47,9 +47,19 @@ QLineEdit* ShownBox(QWidget* parent, const char* object)
     return b;
 }
 
-namespace {
-const auto shown = ShownBox;
+QLineEdit* EntryBox(QWidget* parent, const char* object, const QString& text)
+{
+    auto* b = new QLineEdit(text, parent);
+    b->setObjectName(QLatin1String(object));
+    return b;
+}
 
+double AmountIn(const QLineEdit* box)
+{
+    return FixNumText(box->text()).toDouble();
+}
+
+namespace {
 // Label-box pairs, two to a row.
 void addPairs(QGroupBox* box, const std::vector<std::pair<const char*, QWidget*>>& pairs)
 {
@@ -84,21 +94,21 @@ CardInfoPanel::CardInfoPanel(QWidget* parent) : QWidget(parent)
     v->addLayout(top);
 
     auto* person = new QGroupBox(QStringLiteral("会员信息"), this);
-    Hyname = shown(person, "Hyname");
-    sex = shown(person, "sex");
-    zjnum = shown(person, "zjnum");
-    Phone = shown(person, "Phone");
-    tel = shown(person, "tel");
-    gzdw = shown(person, "gzdw");
-    Hyadd = shown(person, "Hyadd");
-    email = shown(person, "email");
-    srfw = shown(person, "srfw");
-    Linkkhname = shown(person, "Linkkhname");
-    qq = shown(person, "qq");
-    rem = shown(person, "rem");
-    Colum1 = shown(person, "Colum1");
-    Colum2 = shown(person, "Colum2");
-    Colum3 = shown(person, "Colum3");
+    Hyname = ShownBox(person, "Hyname");
+    sex = ShownBox(person, "sex");
+    zjnum = ShownBox(person, "zjnum");
+    Phone = ShownBox(person, "Phone");
+    tel = ShownBox(person, "tel");
+    gzdw = ShownBox(person, "gzdw");
+    Hyadd = ShownBox(person, "Hyadd");
+    email = ShownBox(person, "email");
+    srfw = ShownBox(person, "srfw");
+    Linkkhname = ShownBox(person, "Linkkhname");
+    qq = ShownBox(person, "qq");
+    rem = ShownBox(person, "rem");
+    Colum1 = ShownBox(person, "Colum1");
+    Colum2 = ShownBox(person, "Colum2");
+    Colum3 = ShownBox(person, "Colum3");
     addPairs(person, {{"会员姓名：", Hyname},
                       {"性    别：", sex},
                       {"证件号：", zjnum},
@@ -117,12 +127,12 @@ CardInfoPanel::CardInfoPanel(QWidget* parent) : QWidget(parent)
     v->addWidget(person);
 
     auto* state = new QGroupBox(QStringLiteral("卡状态"), this);
-    Cardzt = shown(state, "Cardzt");
-    Nowjfsum = shown(state, "Nowjfsum");
-    Nowczsum = shown(state, "Nowczsum");
-    fkdate = shown(state, "fkdate");
-    yxdate = shown(state, "yxdate");
-    Nowcssum = shown(state, "Nowcssum");
+    Cardzt = ShownBox(state, "Cardzt");
+    Nowjfsum = ShownBox(state, "Nowjfsum");
+    Nowczsum = ShownBox(state, "Nowczsum");
+    fkdate = ShownBox(state, "fkdate");
+    yxdate = ShownBox(state, "yxdate");
+    Nowcssum = ShownBox(state, "Nowcssum");
     addPairs(state, {{"卡状态：", Cardzt},
                      {"当前积分：", Nowjfsum},
                      {"当前储值：", Nowczsum},

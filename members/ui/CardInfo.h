@@ -23,6 +23,12 @@ void OnBankButton(QPushButton* button, QWidget* caller, QString* banknum, QLineE
 // A read-only box that shows a value and takes no focus.
 QLineEdit* ShownBox(QWidget* parent, const char* object);
 
+// An editable box named `object`, holding `text`.
+QLineEdit* EntryBox(QWidget* parent, const char* object, const QString& text = {});
+
+// The amount typed in `box`, thousands separators and all.
+double AmountIn(const QLineEdit* box);
+
 class CardInfoPanel : public QWidget
 {
     Q_OBJECT

@@ -52,15 +52,6 @@ const ModeInfo* modeInfo(const QString& mode)
     return nullptr;
 }
 
-const auto shown = ShownBox;
-
-QLineEdit* entry(QWidget* parent, const char* object)
-{
-    auto* b = new QLineEdit(parent);
-    b->setObjectName(QLatin1String(object));
-    return b;
-}
-
 // Label-box pairs, two to a row.
 class Rows
 {
@@ -123,29 +114,29 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     remarkPanel = new QGroupBox(QStringLiteral("备注信息"), fieldsPanel);
     remarkPanel->setObjectName(QStringLiteral("remarkPanel"));
     Rows remark(remarkPanel);
-    Nowrem = entry(remarkPanel, "Nowrem");
+    Nowrem = EntryBox(remarkPanel, "Nowrem");
     remark.Add("备注：", Nowrem);
     v->addWidget(remarkPanel);
 
     newCardPanel = new QGroupBox(QStringLiteral("新卡信息"), fieldsPanel);
     newCardPanel->setObjectName(QStringLiteral("newCardPanel"));
     Rows fresh(newCardPanel);
-    NewCardnum = entry(newCardPanel, "NewCardnum");
+    NewCardnum = EntryBox(newCardPanel, "NewCardnum");
     fresh.Add("新卡号：", NewCardnum);
     v->addWidget(newCardPanel);
 
     moneyPanel = new QGroupBox(QStringLiteral("会员卡储值"), fieldsPanel);
     moneyPanel->setObjectName(QStringLiteral("moneyPanel"));
     Rows money(moneyPanel);
-    GetSum = entry(moneyPanel, "GetSum");
+    GetSum = EntryBox(moneyPanel, "GetSum");
     GetSum->setValidator(MoneyValidator(GetSum));
     GetSum->setText(QStringLiteral("0"));
-    bankname = shown(moneyPanel, "bankname");
+    bankname = ShownBox(moneyPanel, "bankname");
     bankButton = new QPushButton(QStringLiteral("..."), moneyPanel);
     bankButton->setObjectName(QStringLiteral("bankButton"));
     bankButton->setFixedWidth(26);
     bankButton->setAutoDefault(false);
-    CzSum = entry(moneyPanel, "CzSum");
+    CzSum = EntryBox(moneyPanel, "CzSum");
     CzSum->setValidator(MoneyValidator(CzSum));
     CzSum->setText(QStringLiteral("0"));
     money.Add("收款金额：", GetSum);
@@ -159,10 +150,10 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     renewPanel = new QGroupBox(QStringLiteral("续卡信息"), fieldsPanel);
     renewPanel->setObjectName(QStringLiteral("renewPanel"));
     Rows renew(renewPanel);
-    XkDays = entry(renewPanel, "XkDays");
-    NewYxdate = shown(renewPanel, "NewYxdate");
-    XkCs = entry(renewPanel, "XkCs");
-    NewCs = shown(renewPanel, "NewCs");
+    XkDays = EntryBox(renewPanel, "XkDays");
+    NewYxdate = ShownBox(renewPanel, "NewYxdate");
+    XkCs = EntryBox(renewPanel, "XkCs");
+    NewCs = ShownBox(renewPanel, "NewCs");
     for (QLineEdit* d : {XkDays, XkCs})
         d->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), d));
@@ -175,9 +166,9 @@ TZ_MemberEditfrm::TZ_MemberEditfrm(const QString& mode, const QString& cardnum, 
     passwordPanel = new QGroupBox(QStringLiteral("密码修改"), fieldsPanel);
     passwordPanel->setObjectName(QStringLiteral("passwordPanel"));
     Rows pw(passwordPanel);
-    OldPsw = entry(passwordPanel, "OldPsw");
-    NewPsw = entry(passwordPanel, "NewPsw");
-    NewPsw2 = entry(passwordPanel, "NewPsw2");
+    OldPsw = EntryBox(passwordPanel, "OldPsw");
+    NewPsw = EntryBox(passwordPanel, "NewPsw");
+    NewPsw2 = EntryBox(passwordPanel, "NewPsw2");
     for (QLineEdit* p : {OldPsw, NewPsw, NewPsw2}) {
         p->setEchoMode(QLineEdit::Password);
         p->installEventFilter(this);

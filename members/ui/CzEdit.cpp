@@ -25,19 +25,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace {
-QLineEdit* entry(QWidget* parent, const char* object, const QString& text = {})
-{
-    auto* b = new QLineEdit(text, parent);
-    b->setObjectName(QLatin1String(object));
-    return b;
-}
-double amount(const QLineEdit* b)
-{
-    return FixNumText(b->text()).toDouble();
-}
-} // namespace
-
 TZ_MemberCzEditfrm::TZ_MemberCzEditfrm(QWidget* parent) : TBaseModZlAddfrm(parent)
 {
     setObjectName(QStringLiteral("TZ_MemberCzEditfrm"));
@@ -64,13 +51,13 @@ TZ_MemberCzEditfrm::TZ_MemberCzEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
 
     topUpPanel = new QGroupBox(QStringLiteral("会员储值"), fieldsPanel);
     topUpPanel->setObjectName(QStringLiteral("topUpPanel"));
-    GetSum = entry(topUpPanel, "GetSum", QStringLiteral("0"));
+    GetSum = EntryBox(topUpPanel, "GetSum", QStringLiteral("0"));
     bankname = ShownBox(topUpPanel, "bankname");
     bankButton = new QPushButton(QStringLiteral("..."), topUpPanel);
     bankButton->setObjectName(QStringLiteral("bankButton"));
     bankButton->setFixedWidth(26);
     bankButton->setAutoDefault(false);
-    CzSum = entry(topUpPanel, "CzSum", QStringLiteral("0"));
+    CzSum = EntryBox(topUpPanel, "CzSum", QStringLiteral("0"));
     for (QLineEdit* m : {GetSum, CzSum})
         m->setValidator(MoneyValidator(m));
     auto* tg = new QGridLayout(topUpPanel);
@@ -84,7 +71,7 @@ TZ_MemberCzEditfrm::TZ_MemberCzEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
 
     adjustPanel = new QGroupBox(QStringLiteral("储值调整"), fieldsPanel);
     adjustPanel->setObjectName(QStringLiteral("adjustPanel"));
-    EditCzSum = entry(adjustPanel, "EditCzSum", QStringLiteral("0"));
+    EditCzSum = EntryBox(adjustPanel, "EditCzSum", QStringLiteral("0"));
     EditCzSum->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("\\d{0,10}")), EditCzSum));
     tztype = new QComboBox(adjustPanel);
@@ -101,7 +88,7 @@ TZ_MemberCzEditfrm::TZ_MemberCzEditfrm(QWidget* parent) : TBaseModZlAddfrm(paren
 
     auto* remarkRow = new QHBoxLayout;
     remarkRow->addWidget(new QLabel(QStringLiteral("备注："), fieldsPanel));
-    Nowrem = entry(fieldsPanel, "Nowrem");
+    Nowrem = EntryBox(fieldsPanel, "Nowrem");
     remarkRow->addWidget(Nowrem, 1);
     v->addLayout(remarkRow);
     v->addStretch();
@@ -175,13 +162,14 @@ void TZ_MemberCzEditfrm::ReceivedChanged()
 {
     if (!m_cz || !m_bonus)
         return;
-    CzSum->setText(AmountText(Members::StoredValueFor(DmFrm->ADOConnMain, m_type, amount(GetSum))));
+    CzSum->setText(
+        AmountText(Members::StoredValueFor(DmFrm->ADOConnMain, m_type, AmountIn(GetSum))));
 }
 
 void TZ_MemberCzEditfrm::AdjustChanged()
 {
     const double now = card->Row().value(QStringLiteral("Czsum")).toDouble();
-    const double change = amount(EditCzSum);
+    const double change = AmountIn(EditCzSum);
     const double result = tztype->currentIndex() == 0 ? now + change : now - change;
     NewCzsum->setText(FormatDian(EditCzSum->text().trimmed().isEmpty() ? now : result, 2));
     QPalette pal = NewCzsum->palette();
@@ -202,7 +190,7 @@ void TZ_MemberCzEditfrm::saveTopUp()
 {
     for (QLineEdit* m : {GetSum, CzSum})
         m->setText(FixNumText(m->text()));
-    const double received = amount(GetSum), credited = amount(CzSum);
+    const double received = AmountIn(GetSum), credited = AmountIn(CzSum);
     if (credited == 0) {
         CzSum->setFocus();
         Refuse(QStringLiteral("储值金额不能为0！"));
@@ -239,7 +227,7 @@ void TZ_MemberCzEditfrm::saveTopUp()
 void TZ_MemberCzEditfrm::saveAdjustment()
 {
     EditCzSum->setText(FixNumText(EditCzSum->text()));
-    const double change = amount(EditCzSum);
+    const double change = AmountIn(EditCzSum);
     if (change == 0) {
         EditCzSum->setFocus();
         Refuse(QStringLiteral("调整金额不能为0！"));

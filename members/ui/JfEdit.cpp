@@ -39,11 +39,6 @@
 
 namespace {
 
-QSqlDatabase db()
-{
-    return DmFrm->ADOConnMain;
-}
-
 const QString kMember = QStringLiteral("member");
 // The layouts of the redemption lines (0) and the redeemable goods (1).
 const QString kJfEdit = QStringLiteral("z_memberjfedit");
@@ -243,7 +238,7 @@ void TZ_MemberJFEditfrm::btFindClick()
         Refuse(card->StateRefusal(caption));
     }
     const bool earnsPoints =
-        ScalarOn(db(), QStringLiteral("SELECT IsJf FROM Z_Membertype WHERE Autoid = ?"),
+        ScalarOn(MainDb(), QStringLiteral("SELECT IsJf FROM Z_Membertype WHERE Autoid = ?"),
                  {row.value(QStringLiteral("Membertypenum"))})
             .toInt() != 0;
     if (!earnsPoints) {
@@ -304,7 +299,7 @@ void TZ_MemberJFEditfrm::saveAdjustment()
                    QStringLiteral(",调整后积分：") + numText(points() + signedAmount),
                QStringLiteral("确认信息")) != 1)
         return;
-    const Members::Outcome o = Members::AdjustPoints(db(), card->Card(), signedAmount,
+    const Members::Outcome o = Members::AdjustPoints(MainDb(), card->Card(), signedAmount,
                                                      Nowrem->text().trimmed(), PubState.Username);
     if (!o.ok)
         Refuse(o.message);
@@ -330,11 +325,11 @@ void TZ_MemberJFEditfrm::saveRedemption()
                          dhLines->Value(i, QStringLiteral("quantity")).toDouble(),
                          {}});
     }
-    if (const QString no = Members::RedeemLineRefusal(db(), lines); !no.isEmpty())
+    if (const QString no = Members::RedeemLineRefusal(MainDb(), lines); !no.isEmpty())
         Refuse(no);
-    const double needed = Members::PointsNeeded(db(), lines);
+    const double needed = Members::PointsNeeded(MainDb(), lines);
     const double points =
-        ScalarOn(db(), QStringLiteral("SELECT Jfsum FROM Z_Member WHERE Cardnum = ?"),
+        ScalarOn(MainDb(), QStringLiteral("SELECT Jfsum FROM Z_Member WHERE Cardnum = ?"),
                  {card->Card()})
             .toDouble();
     const QString figures = QStringLiteral("\r\r当前积分：") + numText(points) +
@@ -350,7 +345,7 @@ void TZ_MemberJFEditfrm::saveRedemption()
     Engine::Actor who{PubState.Username, [](const QString& caption, const QString& text) {
                           return MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, text, caption) == 1;
                       }};
-    const Members::Outcome o = Members::Redeem(db(), card->Card(), lines, typed, who);
+    const Members::Outcome o = Members::Redeem(MainDb(), card->Card(), lines, typed, who);
     if (o.cancelled)
         throw SilentAbort();
     if (!o.ok)
@@ -373,7 +368,7 @@ void TZ_MemberJFEditfrm::addDhLine(qint64 id, bool quiet)
             Refuse(QStringLiteral("所选商品已存在"));
         }
     DataSet q;
-    q.Open(db(),
+    q.Open(MainDb(),
            QStringLiteral("SELECT d.*, g.Goodsname, g.Spec, g.GoodsSortname, g.Hstypenum FROM "
                           "Z_MemberDhGoods d LEFT JOIN Z_Goods g ON g.Goodsnum = d.Goodsnum "
                           "WHERE d.Autoid = ?"),
@@ -408,7 +403,7 @@ void TZ_MemberJFEditfrm::addDhLine(qint64 id, bool quiet)
         const QString ck = DmFrm->ADOSysCF.Text(WsOpt::Mrcknum).trimmed();
         const QString name = DmFrm->ADOSysCF.Text(WsOpt::Mrckname).trimmed();
         if (!ck.isEmpty() &&
-            HasRow(db(), QStringLiteral("SELECT 1 FROM Z_Ck WHERE cknum = ? AND ckname = ?"),
+            HasRow(MainDb(), QStringLiteral("SELECT 1 FROM Z_Ck WHERE cknum = ? AND ckname = ?"),
                    {ck, name})) {
             dhLines->SetValue(row, QStringLiteral("cknum"), ck);
             dhLines->SetValue(row, QStringLiteral("Ckname"), name);
@@ -484,7 +479,7 @@ void TZ_MemberJFEditfrm::dhEditButton(int c)
         dhLines->SetValue(row, QStringLiteral("cknum"), ck);
         dhLines->SetValue(
             row, QStringLiteral("Ckname"),
-            ScalarOn(db(), QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum = ?"), {ck}));
+            ScalarOn(MainDb(), QStringLiteral("SELECT ckname FROM Z_Ck WHERE cknum = ?"), {ck}));
     } else if (field == QLatin1String("batchnum") &&
                dhLines->Value(row, QStringLiteral("Hstypenum")).toInt() == 1) {
         QString ck, ckname;
@@ -507,10 +502,11 @@ void TZ_MemberJFEditfrm::openGoods()
 {
     goodsList->OpenMemory(kGoodsFields);
     DataSet q;
-    q.Open(db(), QStringLiteral("SELECT d.Autoid, d.Goodsunitsid, d.Goodsnum, g.Goodsname, g.Spec, "
-                                "g.GoodsSortname, d.Units, d.JfSum FROM Z_MemberDhGoods d JOIN "
-                                "Z_Goods g ON g.Goodsnum = d.Goodsnum WHERE g.Isstop = 0 ORDER BY "
-                                "d.Goodsnum, d.Unitstypenum"));
+    q.Open(MainDb(),
+           QStringLiteral("SELECT d.Autoid, d.Goodsunitsid, d.Goodsnum, g.Goodsname, g.Spec, "
+                          "g.GoodsSortname, d.Units, d.JfSum FROM Z_MemberDhGoods d JOIN "
+                          "Z_Goods g ON g.Goodsnum = d.Goodsnum WHERE g.Isstop = 0 ORDER BY "
+                          "d.Goodsnum, d.Unitstypenum"));
     for (int i = 0; i < q.RecordCount(); ++i)
         goodsList->AppendRow({q.Value(i, 0), q.Value(i, 1), q.Value(i, 2), q.Value(i, 3),
                               q.Value(i, 4), q.Value(i, 5), q.Value(i, 6), q.Value(i, 7),
@@ -546,7 +542,7 @@ bool TZ_MemberJFEditfrm::saveGoods()
             rows.push_back(
                 {id, goodsList->Value(i, QStringLiteral("goodsUnitsId")).toLongLong(), jf});
     }
-    const Members::Outcome o = Members::SaveRedeemableGoods(db(), rows, PubState.Username);
+    const Members::Outcome o = Members::SaveRedeemableGoods(MainDb(), rows, PubState.Username);
     if (!o.ok)
         Refuse(o.message);
     return true;
@@ -561,7 +557,7 @@ void TZ_MemberJFEditfrm::addGoodsRow(qint64 unitId, bool quiet)
             Refuse(QStringLiteral("所选商品已存在"));
         }
     DataSet q;
-    q.Open(db(),
+    q.Open(MainDb(),
            QStringLiteral("SELECT u.Goodsnum, g.Goodsname, g.Spec, g.GoodsSortname, u.Units FROM "
                           "Z_GoodsUnits u LEFT JOIN Z_Goods g ON g.Goodsnum = u.Goodsnum WHERE "
                           "u.Autoid = ?"),
@@ -604,7 +600,7 @@ void TZ_MemberJFEditfrm::btDelGoodsClick()
     // A stored row goes from the database at once.
     const qint64 id = goodsList->Value(row, QStringLiteral("Autoid")).toLongLong();
     if (id != 0) {
-        const Members::Outcome o = Members::DeleteRedeemableGoods(db(), id);
+        const Members::Outcome o = Members::DeleteRedeemableGoods(MainDb(), id);
         if (!o.ok)
             Refuse(o.message);
     }
@@ -711,7 +707,7 @@ void TSel_GoodsJFDHfrm::ListRows()
         q.binds << LikeAnywhere(text) << LikeAnywhere(text) << LikeAnywhere(text);
     }
     q.sql += QStringLiteral(" ORDER BY g.Goodsnum, d.Unitstypenum");
-    ADOQuery1->Open(db(), q.sql, q.binds);
+    ADOQuery1->Open(MainDb(), q.sql, q.binds);
 }
 
 void TSel_GoodsJFDHfrm::onSelect()
@@ -815,7 +811,7 @@ void TSel_GoodsUnitsfrm::ListRows()
         q.sql += QStringLiteral(" AND (") + ors.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     q.sql += QStringLiteral(" ORDER BY g.Goodsnum, u.Unitstypenum");
-    ADOQuery1->Open(db(), q.sql, q.binds);
+    ADOQuery1->Open(MainDb(), q.sql, q.binds);
 }
 
 void TSel_GoodsUnitsfrm::onSelect()

@@ -95,11 +95,6 @@ QString dateText(const QLineEdit* b)
     return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
-double amount(const QLineEdit* b)
-{
-    return FixNumText(b->text()).toDouble();
-}
-
 } // namespace
 
 TZ_MemberAddfrm::TZ_MemberAddfrm(EditKind mode, const QString& cardnum, const QString& typeMarker,
@@ -409,7 +404,7 @@ void TZ_MemberAddfrm::ReceivedChanged()
 {
     if (!m_cz || !m_bonus)
         return;
-    const double v = Members::StoredValueFor(DmFrm->ADOConnMain, typeId(), amount(GetSum));
+    const double v = Members::StoredValueFor(DmFrm->ADOConnMain, typeId(), AmountIn(GetSum));
     CzSum->setText(AmountText(v));
 }
 
@@ -478,7 +473,7 @@ void TZ_MemberAddfrm::onSave()
         stop(Cardnum, QStringLiteral("会员卡号已存在，请重新录入！"));
     if (m_yxq && QDate::fromString(YxSdate->text(), Qt::ISODate) > YxEdate->date())
         stop(YxEdate, QStringLiteral("卡有效期截至日期不能小于起始日期！"));
-    const double received = amount(GetSum), credited = m_cz ? amount(CzSum) : 0;
+    const double received = AmountIn(GetSum), credited = m_cz ? AmountIn(CzSum) : 0;
     if (received != 0 && m_banknum.isEmpty() && acct.IsOpen() && acct.Bool(Opt::IsMustSelZh))
         stop(bankname, QStringLiteral("存在收款，必须选择结算账户！"));
     if (m_cz && credited != 0 && received == 0 &&

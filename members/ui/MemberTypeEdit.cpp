@@ -29,11 +29,6 @@
 
 namespace {
 
-QSqlDatabase db()
-{
-    return DmFrm->ADOConnMain;
-}
-
 class NumBoxFilter : public QObject
 {
 public:
@@ -318,7 +313,7 @@ void TZ_Membertypefrm::fillTargets()
     JfUpMembertype->addItem(QString());
     m_targetIds.push_back(0);
     DataSet q;
-    q.Open(db(), QStringLiteral("SELECT Autoid, Membertype FROM Z_Membertype ORDER BY Autoid"));
+    q.Open(MainDb(), QStringLiteral("SELECT Autoid, Membertype FROM Z_Membertype ORDER BY Autoid"));
     for (int i = 0; i < q.RecordCount(); ++i) {
         JfUpMembertype->addItem(q.Value(i, QStringLiteral("Membertype")).toString());
         m_targetIds.push_back(q.Value(i, QStringLiteral("Autoid")).toInt());
@@ -327,10 +322,10 @@ void TZ_Membertypefrm::fillTargets()
 
 void TZ_Membertypefrm::loadType()
 {
-    if (HasRow(db(), QStringLiteral("SELECT 1 FROM Z_Member WHERE Membertypenum = ?"), {m_id}))
+    if (HasRow(MainDb(), QStringLiteral("SELECT 1 FROM Z_Member WHERE Membertypenum = ?"), {m_id}))
         Membertype->setEnabled(false);
     DataSet q;
-    q.Open(db(), QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"), {m_id});
+    q.Open(MainDb(), QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"), {m_id});
     if (q.RecordCount() == 0)
         return;
     auto val = [&](const char* f) { return q.Value(0, QString::fromLatin1(f)); };
@@ -479,11 +474,11 @@ void TZ_Membertypefrm::onSave()
     // The name is checked first, as the operator reads the dialog; the
     // library checks everything again inside its transaction.
     if ((m_add || name != m_oldName) &&
-        HasRow(db(), QStringLiteral("SELECT 1 FROM Z_Membertype WHERE Membertype = ?"), {name}))
+        HasRow(MainDb(), QStringLiteral("SELECT 1 FROM Z_Membertype WHERE Membertype = ?"), {name}))
         refuse(QStringLiteral("会员卡类型名称重复，请重新录入！"));
     const QVariantMap type = gather();
     const Members::Outcome o =
-        Members::SaveCardType(db(), type, m_tiers, m_rates, PubState.Username);
+        Members::SaveCardType(MainDb(), type, m_tiers, m_rates, PubState.Username);
     if (!o.ok)
         refuse(o.message);
     const int id = o.billnum.toInt();
@@ -662,7 +657,7 @@ bool ShowMemberCZFA(bool add, int typeId, std::vector<Members::BonusTier>& held)
             f.rows->AppendRow({t.czsum, t.zssum, t.rem});
     } else {
         DataSet q;
-        q.Open(db(),
+        q.Open(MainDb(),
                QStringLiteral("SELECT czsum, zssum, rem FROM Z_MemberCZFA WHERE Membertypenum = ? "
                               "ORDER BY Autoid"),
                {typeId});
@@ -677,7 +672,7 @@ bool ShowMemberCZFA(bool add, int typeId, std::vector<Members::BonusTier>& held)
         tiers.push_back({f.rows->Value(i, 0).toDouble(), f.rows->Value(i, 1).toDouble(),
                          f.rows->Value(i, 2).toString()});
     if (!add) {
-        const Members::Outcome o = Members::SaveBonusTiers(db(), typeId, tiers);
+        const Members::Outcome o = Members::SaveBonusTiers(MainDb(), typeId, tiers);
         if (!o.ok) {
             ShowInfo(o.message);
             return false;
@@ -691,7 +686,7 @@ bool ShowMemberGSFA(bool add, int typeId, std::vector<Members::SortRate>& held)
 {
     TZ_MemberFAfrm f(true);
     auto sortName = [](const QString& code) {
-        return ScalarOn(db(),
+        return ScalarOn(MainDb(),
                         QStringLiteral("SELECT Sortname FROM Z_Sort WHERE Modname = 'GS' AND "
                                        "Sortnum = ?"),
                         {code})
@@ -702,7 +697,7 @@ bool ShowMemberGSFA(bool add, int typeId, std::vector<Members::SortRate>& held)
             f.rows->AppendRow({r.sortnum, sortName(r.sortnum), r.jfsum, r.rem});
     } else {
         DataSet q;
-        q.Open(db(),
+        q.Open(MainDb(),
                QStringLiteral("SELECT GoodsSortnum, GoodsSort, jfsum, rem FROM Z_MemberGSFA WHERE "
                               "Membertypenum = ? ORDER BY Autoid"),
                {typeId});
@@ -717,7 +712,7 @@ bool ShowMemberGSFA(bool add, int typeId, std::vector<Members::SortRate>& held)
         rates.push_back({f.rows->Value(i, 0).toString(), f.rows->Value(i, 2).toDouble(),
                          f.rows->Value(i, 3).toString()});
     if (!add) {
-        const Members::Outcome o = Members::SaveSortRates(db(), typeId, rates);
+        const Members::Outcome o = Members::SaveSortRates(MainDb(), typeId, rates);
         if (!o.ok) {
             ShowInfo(o.message);
             return false;
@@ -741,11 +736,11 @@ TZ_MemberGoodsFAfrm::TZ_MemberGoodsFAfrm(QWidget* parent) : TBaseModZlAddfrm(par
     grid = new DbGrid;
     grid->setObjectName(QStringLiteral("DBGridEh1"));
     v->addWidget(grid);
-    rows->Open(db(), QStringLiteral("SELECT u.Autoid, u.Goodsnum, g.Goodsname, g.Spec, "
-                                    "g.GoodsSortname AS GoodsSort, u.Units, u.JfSum FROM "
-                                    "Z_GoodsUnits u LEFT JOIN Z_Goods g ON g.Goodsnum = "
-                                    "u.Goodsnum WHERE g.Isstop = 0 ORDER BY u.Goodsnum, "
-                                    "u.Unitstypenum"));
+    rows->Open(MainDb(), QStringLiteral("SELECT u.Autoid, u.Goodsnum, g.Goodsname, g.Spec, "
+                                        "g.GoodsSortname AS GoodsSort, u.Units, u.JfSum FROM "
+                                        "Z_GoodsUnits u LEFT JOIN Z_Goods g ON g.Goodsnum = "
+                                        "u.Goodsnum WHERE g.Isstop = 0 ORDER BY u.Goodsnum, "
+                                        "u.Unitstypenum"));
     rows->FetchAll();
     grid->SetDataSet(rows);
     grid->ClearColumns();
@@ -780,7 +775,7 @@ bool TZ_MemberGoodsFAfrm::eventFilter(QObject* o, QEvent* e)
 void TZ_MemberGoodsFAfrm::onSave()
 {
     grid->PostEdit();
-    const Members::Outcome o = Members::SaveGoodsUnitPoints(db(), Changes());
+    const Members::Outcome o = Members::SaveGoodsUnitPoints(MainDb(), Changes());
     if (!o.ok)
         Refuse(o.message);
     m_saved = true;
@@ -793,7 +788,7 @@ void TZ_MemberGoodsFAfrm::closeEvent(QCloseEvent* e)
     if (!m_saved && !Changes().empty() &&
         MsgBox(MsgButtons::OkCancel, MsgIcon::Warning, QStringLiteral("数据被修改是否保存？"),
                QStringLiteral("数据变动提示")) == 1) {
-        const Members::Outcome o = Members::SaveGoodsUnitPoints(db(), Changes());
+        const Members::Outcome o = Members::SaveGoodsUnitPoints(MainDb(), Changes());
         if (!o.ok)
             ShowInfo(o.message);
     }

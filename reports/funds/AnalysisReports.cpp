@@ -3,6 +3,7 @@
 // statements.
 #include "DataSet.h"
 #include "Dm.h"
+#include "FundsCommon.h"
 #include "MonthSums.h"
 #include "PubState.h"
 #include "ReportEngine.h"
@@ -18,11 +19,6 @@
 using namespace Reports;
 
 namespace {
-
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 // The captions of the month-end close's 26 amounts, in its column order.
 const char* const kAmountCaptions[] = {

@@ -1,4 +1,5 @@
 #include "BalIOMx.h"
+#include "FundsCommon.h"
 
 #include "DataSet.h"
 #include "Dm.h"
@@ -11,11 +12,6 @@
 namespace Reports {
 
 namespace {
-
-double num(const QVariant& v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
 
 // What each kind reads: its master's opening, the rows that are its own,
 // and the increase and decrease of a row. Column names are fixed here.

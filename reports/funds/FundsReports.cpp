@@ -2,6 +2,7 @@
 // account balance list, and the receivable and payable summaries.
 #include "BalIOMx.h"
 #include "Engine.h"
+#include "FundsCommon.h"
 #include "PubState.h"
 #include "Reconcile.h"
 #include "ReportEngine.h"
@@ -9,11 +10,6 @@
 using namespace Reports;
 
 namespace {
-
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 std::vector<Filter> boxesOf(std::initializer_list<Box> list)
 {

@@ -1,4 +1,5 @@
 #include "Reconcile.h"
+#include "FundsCommon.h"
 
 #include "BalIOMx.h"
 #include "DataSet.h"
@@ -13,11 +14,6 @@
 namespace Reports {
 
 namespace {
-
-double num(const QVariant& v)
-{
-    return v.isNull() ? 0.0 : v.toDouble();
-}
 
 struct Line
 {

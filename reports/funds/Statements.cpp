@@ -2,6 +2,7 @@
 // inside one snapshot of the books and the items are put together here, in
 // the order they are shown.
 #include "Statements.h"
+#include "FundsCommon.h"
 
 #include "DataSet.h"
 #include "Dm.h"
@@ -18,11 +19,6 @@
 namespace Reports {
 
 namespace {
-
-QString S(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 QString keyOf(const QVariant& v)
 {

@@ -103,8 +103,11 @@ TestDb::TestDb(bool open)
         params.Server = parts.value(0) + QLatin1Char(':') + parts.value(1);
         params.User = parts.value(2, QStringLiteral("postgres"));
         params.Password = parts.value(3);
-        if (!Conn::DatabaseExists(params, QLatin1String(Conn::CatalogName)))
+        // Each look costs the server a connection: once per program.
+        static bool catalogSeen = false;
+        if (!catalogSeen && !Conn::DatabaseExists(params, QLatin1String(Conn::CatalogName)))
             Conn::CreateDatabase(params, QLatin1String(Conn::CatalogName)); // a race is harmless
+        catalogSeen = true;
     } else {
         params.DLtype = QStringLiteral("f");
         params.Server = Paths::DataDir();
@@ -215,13 +218,20 @@ TestDb::~TestDb()
     for (const QString& name : m_created) {
         ExecSqlOn(catalog, QStringLiteral("DELETE FROM DorvaneTrqLumAcct WHERE Dbname=?"), {name});
     }
-    catalog = QSqlDatabase();
-    for (const QString& c : m_conns)
-        Conn::Close(c);
+    const QString catalogConn = catalog.connectionName();
+    for (const QString& c : m_conns) {
+        if (c != catalogConn)
+            Conn::Close(c);
+    }
+    // The sets are dropped through the catalog's connection, which is open
+    // anyway, rather than through a new one each.
     if (UsingPg()) {
         for (const QString& name : m_created)
-            Conn::DropDatabase(params, name);
+            ExecSqlOn(catalog, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                   .arg(Dialect::QuoteIdent(name)));
     }
+    catalog = QSqlDatabase();
+    Conn::Close(catalogConn);
 }
 
 void LoginOperatorWithoutAdd(const QString& modKey)

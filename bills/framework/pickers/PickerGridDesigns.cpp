@@ -83,7 +83,7 @@ struct SourceCols
     bool stock;
 };
 
-const SourceCols kSources[] = {
+const SourceCols kSourceCols[] = {
     {"CGDD", "采购订单", "Gysname", "供应商名称", "订货数量", "OverQuan", "已到数量", nullptr,
      nullptr, "未到数量", false},
     {"CGRK", "采购入库单", "Gysname", "供应商名称", "数量", "BackQuan", "已退数量", nullptr,
@@ -106,7 +106,7 @@ const SourceCols kSources[] = {
 
 void registerSources()
 {
-    for (const SourceCols& s : kSources) {
+    for (const SourceCols& s : kSourceCols) {
         std::vector<GridColDesign> head{{"Billnum", "单据编号", 130},
                                         {"billtype", "单据类型", 80},
                                         {"Billdate", "单据日期", 85}};

@@ -431,7 +431,7 @@ struct OldSource
 #define NO_BACK "l.Quantity - COALESCE(l.BackQuan, 0)"
 #define NO_BOTH "l.Quantity - COALESCE(l.BackQuan, 0) - COALESCE(l.OverQuan, 0)"
 
-const OldSource kSources[] = {
+const OldSource kOldSources[] = {
     {"CGDD", "采购订单选择", "采购订单查询条件", "B_GoodsInDD", "B_GoodsInDDList", 'G',
      "COALESCE(h.Isstop, 0) = 0", OPEN_OVER, NO_OVER, "'采购订单'",
      "h.PaySum, h.Lxmode, h.DhDate, h.DhAdd", true, false, true, true, nullptr, false, true},
@@ -466,7 +466,7 @@ const OldSource kSources[] = {
 
 const OldSource* oldSource(const QString& code)
 {
-    for (const OldSource& s : kSources)
+    for (const OldSource& s : kOldSources)
         if (code == QLatin1String(s.code))
             return &s;
     return nullptr;
