@@ -226,9 +226,11 @@ TestDb::~TestDb()
     // The sets are dropped through the catalog's connection, which is open
     // anyway, rather than through a new one each.
     if (UsingPg()) {
-        for (const QString& name : m_created)
-            ExecSqlOn(catalog, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
-                                   .arg(Dialect::QuoteIdent(name)));
+        for (const QString& name : m_created) {
+            if (!ExecSqlOn(catalog, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
+                                        .arg(Dialect::QuoteIdent(name))))
+                Conn::DropDatabase(params, name); // the catalog's connection is gone
+        }
     }
     catalog = QSqlDatabase();
     Conn::Close(catalogConn);
