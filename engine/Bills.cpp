@@ -701,18 +701,28 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         // lists. The cost walk and the print data key lines by both.
         std::map<int, int> rows;
         InsertBatch lineRows(db, lineTable(*t));
+        const bool carriesCost = Sources::CarriesSourceCost(
+            *t, t->subtypeNum ? FieldOf(bill.header, t->subtypeNum).toInt() : 0);
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
             Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
+            // A cost carried from the source line is for the quantity this
+            // line takes, whatever the window last computed.
+            const bool ownCostSum = carriesCost && !TextOf(l, "OldbillNum").isEmpty();
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
-                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
+                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0 ||
+                    (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0))
                     continue;
                 lc << col;
                 lv << it.value();
             }
             // Values the save itself sets.
+            if (ownCostSum) {
+                lc << QStringLiteral("CbSum");
+                lv << ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+            }
             if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
                 lc << QStringLiteral("Pdtype");
                 lv << (ValueOf(l, "MoreQuan") > 0 ? 1 : 0);
