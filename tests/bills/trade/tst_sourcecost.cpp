@@ -9,8 +9,8 @@
 #include "DbGrid.h"
 #include "Dm.h"
 #include "Engine.h"
-#include "PubState.h"
 #include "MonthClose.h"
+#include "PubState.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
 #include "ScriptedUi.h"
@@ -38,19 +38,19 @@ QString today()
 // at 3.60 (144.00); the source takes its whole line out at that cost.
 struct CostCase
 {
-    QString code;         // the bill written in the window
-    int sub;              // its sub-type
-    QString source;       // the source bill, posted as set-up
-    int sourceSub;        // the source's sub-type
-    double sourceQuan;    // the source line's quantity, at a price of 6
-    QString typed;        // the quantity the clerk types over the proposed one
-    double lineCost;      // the saved line's CbSum
-    double ledgerCost;    // the bill's ledger row's OutCbSum (0: none)
-    double stockValue;    // V_Stock's Allsum after the approval
-    double rankCost;      // the sales ranking's cbsum of the goods
-    double rankProfit;    // and its lrsum
-    double monthCost;     // the closed month's V_MonXsSum.Xscbsum
-    double monthBackCost; // its backCbsum
+    QString code;          // the bill written in the window
+    int sub;               // its sub-type
+    QString source;        // the source bill, posted as set-up
+    int sourceSub;         // the source's sub-type
+    double sourceQuan;     // the source line's quantity, at a price of 6
+    QString typed;         // the quantity the clerk types over the proposed one
+    double lineCost;       // the saved line's CbSum
+    double ledgerCost;     // the bill's ledger row's OutCbSum (0: none)
+    double stockValue;     // V_Stock's Allsum after the approval
+    double rankCost;       // the sales ranking's cbsum of the goods
+    double rankProfit;     // and its lrsum
+    double monthCost;      // the closed month's V_MonXsSum.Xscbsum
+    double monthBackCost;  // its backCbsum
     double monthSalesCost; // its V_MonJyzk.Xscb
 };
 
@@ -149,12 +149,12 @@ void TestSourceCost::lowerTakenLineKeepsItsCost_data()
     QTest::addColumn<CostCase>("c");
     // 10 of 30 settled: cost 10 × 3.6 = 36, sales 60, profit 24. Nothing
     // moves in stock: 30 went out with the consignment, 10 at 3.6 stay.
-    QTest::newRow("settlement") << CostCase{"XSCK", 1,  "WTDX", 0,  30,  "10", 36, 0,
-                                            36,     36, 24,     36, 0,  36};
+    QTest::newRow("settlement") << CostCase{"XSCK", 1,  "WTDX", 0,  30, "10", 36,
+                                            0,      36, 36,     24, 36, 0,    36};
     // 4 of 24 back: cost 14.4; 16 + 4 = 20 on hand at 3.6 = 72. Net sales
     // 20 × 6 = 120 at a cost of 86.4 − 14.4 = 72.
-    QTest::newRow("sales return") << CostCase{"XSTH", 0,    "XSCK", 0,  24,   "4", 14.4, -14.4,
-                                              72,     72.0, 48,     86.4, 14.4, 72};
+    QTest::newRow("sales return") << CostCase{"XSTH", 0,  "XSCK", 0,  24,   "4",  14.4,
+                                              -14.4,  72, 72.0,   48, 86.4, 14.4, 72};
     // 10 of 30 back from the customer: cost 36; 10 + 10 on hand at 3.6 =
     // 72. No sale.
     QTest::newRow("consignment return")
@@ -167,9 +167,8 @@ void TestSourceCost::lowerTakenLineKeepsItsCost()
     QVERIFY(!post("CGRK", {{"GysNum", "SP1"}, {"InBilltypenum", 0}},
                   {TestLines::line("A2", 40, 3.6, "CK1", "瓶")})
                  .isEmpty());
-    const QString sourceSub =
-        c.source == QLatin1String("WTDX") ? QStringLiteral("WTBilltypenum")
-                                          : QStringLiteral("OutBilltypenum");
+    const QString sourceSub = c.source == QLatin1String("WTDX") ? QStringLiteral("WTBilltypenum")
+                                                                : QStringLiteral("OutBilltypenum");
     const QString src = post(c.source, {{"KhNum", "KH1"}, {sourceSub, c.sourceSub}},
                              {TestLines::line("A2", c.sourceQuan, 6, "CK1", "瓶")});
     QVERIFY(!src.isEmpty());
@@ -244,8 +243,7 @@ void TestSourceCost::lowerTakenLineKeepsItsCost()
     // The month closed: its summaries keep this cost.
     Engine::CloseQuestions yes;
     yes.confirm = [](const QString&) { return true; };
-    const Engine::CloseResult closed =
-        Engine::CloseMonth(db(), QStringLiteral("Admin"), 2, yes);
+    const Engine::CloseResult closed = Engine::CloseMonth(db(), QStringLiteral("Admin"), 2, yes);
     QVERIFY2(closed.kind == Engine::CloseResult::Done, qPrintable(closed.message));
     const QString mons = QDate::currentDate().toString(QStringLiteral("yyyy-MM"));
     QCOMPARE(num("SELECT COALESCE(Xscbsum, 0) FROM V_MonXsSum WHERE MonsQJ = ?", {mons}),
