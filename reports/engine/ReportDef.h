@@ -277,8 +277,23 @@ struct SourceSql
 };
 using SourceFn = std::function<SourceSql(const ConditionSet&, int grouping, Backend)>;
 
+// The names a definition opens with, in UTF-8; a row of a family's table
+// names only what it has.
+struct ReportNames
+{
+    const char* key = "";
+    const char* title = "";         // ModName
+    const char* caption = nullptr;  // window caption (menu text); null: the title
+    const char* object = "";        // the window's object name
+    const char* dialogCaption = ""; // empty: "查询条件选择"
+    const char* dialogObject = "";  // the condition dialog's object name
+};
+
 struct ReportDef
 {
+    // A definition with these names and nothing else.
+    static ReportDef Named(const ReportNames& n);
+
     QString key;              // ReportKey
     QString title;            // ModName
     QString caption;          // window caption (menu text)

@@ -117,6 +117,18 @@ Filter Filter::Std(Box b)
     return f;
 }
 
+ReportDef ReportDef::Named(const ReportNames& n)
+{
+    ReportDef d;
+    d.key = QString::fromUtf8(n.key);
+    d.title = QString::fromUtf8(n.title);
+    d.caption = n.caption ? QString::fromUtf8(n.caption) : d.title;
+    d.objectName = QString::fromUtf8(n.object);
+    d.dialogCaption = QString::fromUtf8(n.dialogCaption);
+    d.dialogObjectName = QString::fromUtf8(n.dialogObject);
+    return d;
+}
+
 const Grouping& ReportDef::GroupingAt(int i) const
 {
     static const Grouping none;
