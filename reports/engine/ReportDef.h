@@ -109,6 +109,10 @@ struct Filter
 
     // The standard columns of Part-style report sources for a box.
     static Filter Std(Box b);
+    // The standard boxes, in this order.
+    static std::vector<Filter> Boxes(std::initializer_list<Box> boxes);
+    // The box showing the definition's list `i`.
+    static Filter ListBox(int i);
     Filter& Caption(const QString& c)
     {
         caption = c;

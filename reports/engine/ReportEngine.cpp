@@ -117,6 +117,21 @@ Filter Filter::Std(Box b)
     return f;
 }
 
+std::vector<Filter> Filter::Boxes(std::initializer_list<Box> boxes)
+{
+    std::vector<Filter> out;
+    for (Box b : boxes)
+        out.push_back(Std(b));
+    return out;
+}
+
+Filter Filter::ListBox(int i)
+{
+    Filter f = Std(Box::List);
+    f.list = i;
+    return f;
+}
+
 ReportDef ReportDef::Named(const ReportNames& n)
 {
     ReportDef d;

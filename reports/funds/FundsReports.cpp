@@ -11,14 +11,6 @@ using namespace Reports;
 
 namespace {
 
-std::vector<Filter> boxesOf(std::initializer_list<Box> list)
-{
-    std::vector<Filter> out;
-    for (Box b : list)
-        out.push_back(Filter::Std(b));
-    return out;
-}
-
 // ---- The three ledgers ----
 
 struct LedgerSpec
@@ -406,8 +398,6 @@ void addReconciliation()
     kind.caption = S("查询类型：");
     kind.items = {{S("客户"), {}, {}}, {S("供应商"), {}, {}}};
     d.lists = {kind};
-    Filter list = Filter::Std(Box::List);
-    list.list = 0;
     Filter kh = Filter::Std(Box::Kh);
     kh.inQuery = false;
     Filter gys = Filter::Std(Box::Gys);
@@ -419,7 +409,7 @@ void addReconciliation()
     details.inQuery = false;
     Filter dates = Filter::Std(Box::Dates);
     dates.inQuery = false;
-    d.filters = {dates, list, kh, gys, details};
+    d.filters = {dates, Filter::ListBox(0), kh, gys, details};
     d.listChange = [](const ConditionSet& c) {
         const bool customer = c.List(0) == 0;
         return std::vector<PanelState>{{.box = Box::Kh, .enabled = customer},
@@ -565,9 +555,7 @@ void addMoneyOverviews()
              QStringLiteral("billtypenum <> ?"),
              {oth}}};
         d.lists = {kind};
-        Filter list = Filter::Std(Box::List);
-        list.list = 0;
-        d.filters = {Filter::Std(Box::Dates),   list,
+        d.filters = {Filter::Std(Box::Dates),   Filter::ListBox(0),
                      Filter::Std(Box::Billnum), Filter::Std(get ? Box::Kh : Box::Gys),
                      Filter::Std(Box::Bank),    Filter::Std(Box::Yg),
                      Filter::Std(Box::Bm),      Filter::Std(Box::Czy),
@@ -621,7 +609,7 @@ void addMoneyRows()
     d.alias = QStringLiteral("Q_BankAllList");
     // The money rows of the accounts, by the rule their kept balances sum.
     d.where = Engine::BankMoneyRows();
-    d.filters = boxesOf(
+    d.filters = Filter::Boxes(
         {Box::Dates, Box::Kh, Box::Gys, Box::Bank, Box::Yg, Box::Bm, Box::Czy, Box::Entmen});
     Grouping g;
     g.orderBy = QStringLiteral("Billdate, indate, billtypenum");
@@ -668,13 +656,6 @@ ListDef listOf(const char* obj, const char* caption, std::vector<ListItem> items
     return l;
 }
 
-Filter listBox(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
-}
-
 // A partner or account box that applies only to the kinds whose source has
 // its columns: the definition's hook binds it.
 Filter hookBox(Box b)
@@ -706,6 +687,68 @@ void kindBank(const PickBox& b, QueryParts& p)
         p.And(QStringLiteral("bankname = ?"), {b.text.trimmed()});
 }
 
+// A bill kind of a query whose first list chooses the kind: the partner or
+// account box that applies to it, its bill type and the list item's text.
+struct QueryKind
+{
+    Box box;
+    const char* billCode;
+    const char* text;
+};
+
+Grouping billGrouping(const char* code, const char* text = "", int layout = 0)
+{
+    Grouping g;
+    g.text = S(text);
+    g.layout = layout;
+    g.orderBy = QStringLiteral("Billdate, Indate");
+    g.tieBreak = QStringLiteral("Billnum");
+    g.drill.kind = Drill::Bill;
+    g.drill.billType = QLatin1String(code);
+    return g;
+}
+
+// A query with one layout per kind: a change of kind enables the kind's box
+// and empties the others (`onlyOwnBox`: shows only the kind's box), and the
+// hook binds the box of the kind chosen.
+void byKind(ReportDef& d, std::vector<QueryKind> kinds, bool onlyOwnBox, const char* typeLabel,
+            const char* othTypeLabel)
+{
+    const auto kindOf = [kinds](const ConditionSet& c) {
+        return size_t(qBound(0, c.List(0), int(kinds.size()) - 1));
+    };
+    d.whereHook = [kinds, kindOf](const ConditionSet& c, int, QueryParts& p) {
+        switch (kinds[kindOf(c)].box) {
+        case Box::Kh:
+            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
+            break;
+        case Box::Gys:
+            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
+            break;
+        default:
+            kindBank(c.bank, p);
+        }
+    };
+    d.listChange = [kinds, kindOf, onlyOwnBox](const ConditionSet& c) {
+        std::vector<PanelState> out;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const bool own = kindOf(c) == i;
+            out.push_back({.box = kinds[i].box,
+                           .visible = own || !onlyOwnBox,
+                           .enabled = own,
+                           .emptied = !own});
+        }
+        return out;
+    };
+    for (size_t i = 0; i < kinds.size(); ++i)
+        d.groupings.push_back(billGrouping(kinds[i].billCode, kinds[i].text, int(i)));
+    d.multiLayout = true;
+    d.typeLabel = S(typeLabel);
+    d.othTypeLabel = S(othTypeLabel);
+    d.titleWithGrouping = true;
+    d.printLogs = false;
+}
+
 std::vector<LayoutCol> billCols(std::vector<LayoutCol> mid)
 {
     std::vector<LayoutCol> c = {{QStringLiteral("Billdate"), S("单据日期"), 80},
@@ -729,18 +772,6 @@ ReportDef fundsQuery(const ReportNames& names)
     return d;
 }
 
-Grouping billGrouping(const char* code, const char* text = "", int layout = 0)
-{
-    Grouping g;
-    g.text = S(text);
-    g.layout = layout;
-    g.orderBy = QStringLiteral("Billdate, Indate");
-    g.tieBreak = QStringLiteral("Billnum");
-    g.drill.kind = Drill::Bill;
-    g.drill.billType = QLatin1String(code);
-    return g;
-}
-
 void addOtherIo()
 {
     ReportDef d = fundsQuery({.key = "zj_othio",
@@ -761,35 +792,12 @@ void addOtherIo()
                 {S("结算"), QStringLiteral("Othbilltypenum = 0"), {}},
                 {S("其他应收应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
                false)};
-    d.filters = {Filter::Std(Box::Dates),
-                 listBox(0),
-                 listBox(1),
-                 Filter::Std(Box::Billnum),
-                 hookBox(Box::Kh),
-                 hookBox(Box::Gys),
-                 Filter::Std(Box::Sh),
-                 Filter::Std(Box::Bank),
-                 Filter::Std(Box::Yg),
-                 Filter::Std(Box::Bm),
-                 Filter::Std(Box::Czy),
-                 Filter::Std(Box::Entmen)};
-    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
-        if (c.List(0) == 0)
-            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
-        else
-            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
-    };
-    d.listChange = [](const ConditionSet& c) {
-        const bool get = c.List(0) == 0;
-        return std::vector<PanelState>{{.box = Box::Kh, .enabled = get, .emptied = !get},
-                                       {.box = Box::Gys, .enabled = !get, .emptied = get}};
-    };
-    d.groupings = {billGrouping("QTSK", "其他收款单", 0), billGrouping("QTFK", "其他付款单", 1)};
-    d.multiLayout = true;
-    d.typeLabel = S("单据类型：");
-    d.othTypeLabel = S("收付类型：");
-    d.titleWithGrouping = true;
-    d.printLogs = false;
+    d.filters = {Filter::Std(Box::Dates),   Filter::ListBox(0),     Filter::ListBox(1),
+                 Filter::Std(Box::Billnum), hookBox(Box::Kh),       hookBox(Box::Gys),
+                 Filter::Std(Box::Sh),      Filter::Std(Box::Bank), Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),      Filter::Std(Box::Czy),  Filter::Std(Box::Entmen)};
+    byKind(d, {{Box::Kh, "QTSK", "其他收款单"}, {Box::Gys, "QTFK", "其他付款单"}}, false,
+           "单据类型：", "收付类型：");
     d.layouts = {{0, S("其他收款单"),
                   billCols({{QStringLiteral("Othbilltype"), S("收款类型"), 80},
                             {QStringLiteral("Khname"), S("客户"), 120},
@@ -868,11 +876,10 @@ void addWriteOffs()
                        {S("预收冲应收"), QStringLiteral("Othbilltypenum = 0"), {}},
                        {S("预付冲应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
                       false)};
-    d.filters = {Filter::Std(Box::Dates),   listBox(0),
-                 Filter::Std(Box::Billnum), Filter::Std(Box::Kh),
-                 Filter::Std(Box::Gys),     Filter::Std(Box::Sh),
-                 Filter::Std(Box::Yg),      Filter::Std(Box::Bm),
-                 Filter::Std(Box::Czy),     Filter::Std(Box::Entmen)};
+    d.filters = {Filter::Std(Box::Dates), Filter::ListBox(0),    Filter::Std(Box::Billnum),
+                 Filter::Std(Box::Kh),    Filter::Std(Box::Gys), Filter::Std(Box::Sh),
+                 Filter::Std(Box::Yg),    Filter::Std(Box::Bm),  Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
     d.typeLabel = S("核销类型：");
     d.groupings = {billGrouping("ZJHX")};
     d.layouts = {{0, d.title,
@@ -911,40 +918,15 @@ void addAdjustments()
                 {S("增加"), QStringLiteral("Othbilltypenum = 0"), {}},
                 {S("减少"), QStringLiteral("Othbilltypenum = 1"), {}}},
                false)};
-    d.filters = {Filter::Std(Box::Dates),
-                 listBox(0),
-                 listBox(1),
-                 Filter::Std(Box::Billnum),
-                 hookBox(Box::Kh),
-                 hookBox(Box::Gys),
-                 hookBox(Box::Bank),
-                 Filter::Std(Box::Sh),
-                 Filter::Std(Box::Yg),
-                 Filter::Std(Box::Bm),
-                 Filter::Std(Box::Czy),
-                 Filter::Std(Box::Entmen)};
-    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
-        if (c.List(0) == 0)
-            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
-        else if (c.List(0) == 1)
-            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
-        else
-            kindBank(c.bank, p);
-    };
-    d.listChange = [](const ConditionSet& c) {
-        const int k = c.List(0);
-        return std::vector<PanelState>{
-            {.box = Box::Kh, .visible = k == 0, .enabled = k == 0, .emptied = k != 0},
-            {.box = Box::Gys, .visible = k == 1, .enabled = k == 1, .emptied = k != 1},
-            {.box = Box::Bank, .visible = k == 2, .enabled = k == 2, .emptied = k != 2}};
-    };
-    d.groupings = {billGrouping("YSTZ", "应收款调整", 0), billGrouping("YFTZ", "应付款调整", 1),
-                   billGrouping("ZJTZ", "账户余额调整", 2)};
-    d.multiLayout = true;
-    d.typeLabel = S("单据类型：");
-    d.othTypeLabel = S("调帐类型：");
-    d.titleWithGrouping = true;
-    d.printLogs = false;
+    d.filters = {Filter::Std(Box::Dates),   Filter::ListBox(0),    Filter::ListBox(1),
+                 Filter::Std(Box::Billnum), hookBox(Box::Kh),      hookBox(Box::Gys),
+                 hookBox(Box::Bank),        Filter::Std(Box::Sh),  Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),      Filter::Std(Box::Czy), Filter::Std(Box::Entmen)};
+    byKind(d,
+           {{Box::Kh, "YSTZ", "应收款调整"},
+            {Box::Gys, "YFTZ", "应付款调整"},
+            {Box::Bank, "ZJTZ", "账户余额调整"}},
+           true, "单据类型：", "调帐类型：");
     const char* who[] = {"客户", "供应商", "结算账户"};
     const char* whoCol[] = {"Khname", "Gysname", "Bankname"};
     for (int i = 0; i < 3; ++i)
@@ -1015,14 +997,9 @@ void addExpenses()
     // By category no item applies: the box is emptied and disabled.
     Filter item = fareItemBox();
     item.inQuery = false;
-    hz.filters = {Filter::Std(Box::Dates),
-                  listBox(0),
-                  item,
-                  Filter::Std(Box::Bank),
-                  Filter::Std(Box::Yg),
-                  Filter::Std(Box::Bm),
-                  Filter::Std(Box::Czy),
-                  Filter::Std(Box::Entmen)};
+    hz.filters = {Filter::Std(Box::Dates), Filter::ListBox(0),      item,
+                  Filter::Std(Box::Bank),  Filter::Std(Box::Yg),    Filter::Std(Box::Bm),
+                  Filter::Std(Box::Czy),   Filter::Std(Box::Entmen)};
     hz.whereHook = [](const ConditionSet& c, int grouping, QueryParts& p) {
         const PickBox b = c.Pick(QStringLiteral("fareitems"));
         if (grouping == 1 && !b.code.trimmed().isEmpty())

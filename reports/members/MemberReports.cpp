@@ -66,13 +66,6 @@ ListDef typeList(const char* caption, const std::vector<std::pair<const char*, c
     return l;
 }
 
-Filter listBox()
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = 0;
-    return f;
-}
-
 ReportDef memberReport(const ReportNames& names)
 {
     ReportDef d = ReportDef::Named(names);
@@ -117,7 +110,7 @@ void addOperations()
                          {"密码修改", "psdedit"},
                          {"密码重置", "psdcz"}},
                         QStringLiteral("LOWER(Cztypenum) = ?"))};
-    d.filters = {dayBox(), listBox(), memberBox(), Filter::Std(Box::Czy)};
+    d.filters = {dayBox(), Filter::ListBox(0), memberBox(), Filter::Std(Box::Czy)};
     d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
         memberCondition(c, p);
         dayCondition(c, p);
@@ -201,7 +194,7 @@ void addLedger()
                                 .dialogCaption = "储值积分明细表条件选择",
                                 .dialogObject = "TFindHy_CzJfMxCondfrm"});
     d.lists = {typeList("查询类型：", {{"储值", nullptr}, {"积分", nullptr}}, {})};
-    d.filters = {dayBox(), listBox(), memberBox()};
+    d.filters = {dayBox(), Filter::ListBox(0), memberBox()};
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
         return c.hy.sortMode || c.hy.text.trimmed().isEmpty() ? S("必须选择一个会员卡号！")
                                                               : QString();
@@ -338,7 +331,7 @@ void addSmsLog()
     phone.caption = S("手机号：");
     phone.codeCol = QStringLiteral("Phone");
     phone.pjCol.clear();
-    d.filters = {dayBox(), listBox(), phone, Filter::Std(Box::Czy)};
+    d.filters = {dayBox(), Filter::ListBox(0), phone, Filter::Std(Box::Czy)};
     d.whereHook = [](const ConditionSet& c, int, QueryParts& p) { dayCondition(c, p); };
     d.groupings = {ordered("Indate", "Autoid")};
     d.typeLabel = S("查询类型：");

@@ -81,21 +81,6 @@ ReportDef lineList(const ReportNames& names, const char* view, const char* billC
     return d;
 }
 
-std::vector<Filter> boxes(std::initializer_list<Box> list)
-{
-    std::vector<Filter> out;
-    for (Box b : list)
-        out.push_back(Filter::Std(b));
-    return out;
-}
-
-Filter listFilter(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
-}
-
 ListItem item(const char* text, const char* where = "", QVariantList binds = {})
 {
     return {S(text), QLatin1String(where), std::move(binds)};
@@ -123,7 +108,8 @@ void addOtherInOut()
         for (int i = 0; i < 5; ++i)
             items.push_back({S(names[out ? 0 : 1][i]), QStringLiteral("Othbilltypenum = ?"), {i}});
         d.lists = {list("Gtype", out ? "出库类型：" : "入库类型：", items)};
-        d.filters = boxes({Box::List, Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec,
+        d.filters =
+            Filter::Boxes({Box::List, Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec,
                            Box::Ck, Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
         d.keyColumns = {QStringLiteral("goodsnum"), QStringLiteral("Billnum")};
         if (out) {
@@ -141,11 +127,11 @@ void addOtherInOut()
 void addWarehouseBills()
 {
     const auto common = [](bool goods) {
-        std::vector<Filter> f = boxes({Box::Billnum});
+        std::vector<Filter> f = Filter::Boxes({Box::Billnum});
         if (goods)
             f.push_back(Filter::Std(Box::Goods));
-        for (const Filter& x : boxes({Box::Spec, Box::Ck, Box::Sh, Box::Yg, Box::Bm, Box::Czy,
-                                      Box::Entmen, Box::Dates}))
+        for (const Filter& x : Filter::Boxes({Box::Spec, Box::Ck, Box::Sh, Box::Yg, Box::Bm,
+                                              Box::Czy, Box::Entmen, Box::Dates}))
             f.push_back(x);
         return f;
     };
@@ -160,7 +146,7 @@ void addWarehouseBills()
                         {item("全部"), item("同价调拨", "Othbilltypenum = 0"),
                          item("异价调拨", "Othbilltypenum = 1")})};
         d.filters = common(true);
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         for (Filter& f : d.filters)
             if (f.box == Box::Ck)
                 f.caption = S("调出仓库：");
@@ -208,7 +194,7 @@ void addWarehouseBills()
             "Gtype", "盘点类型：",
             {item("全部"), item("盘盈入库", "MoreQuan > 0"), item("盘亏出库", "MoreQuan < 0")})};
         d.filters = common(true);
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         d.layouts = {{0, d.title,
                       lineCols({{.field = QStringLiteral("PdQuan"),
                                  .caption = S("盘点数量"),
@@ -261,7 +247,7 @@ void addWarehouseBills()
             list("Gtype", "领用方式：",
                  {item("生产领料", "Othbilltypenum = 0"), item("生产退料", "Othbilltypenum = 1")})};
         d.filters = common(true);
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         d.typeLabel = S("查询类型：");
         d.layouts = {{0, d.title, lineCols({})}};
         RegisterReport(d);
@@ -288,8 +274,8 @@ void addWarehouseBills()
         d.lists = {list("billtype", "单据类型：", {item("全部"), item("组装单"), item("拆卸单")}),
                    list("Gtype", "组拆类型：", {item("商品入库"), item("商品出库")})};
         d.filters = common(false);
-        d.filters.insert(d.filters.begin(), listFilter(1));
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(1));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         // One direction of movement: what came into stock (assembled main
         // goods, disassembled parts) or what left it.
         d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
@@ -444,7 +430,7 @@ void addStockOnHand()
     const Filter batch = batchDetailBox();
     Filter quick = Filter::Std(Box::QuickFind);
     quick.shownInDialog = false;
-    d.filters = {listFilter(0),
+    d.filters = {Filter::ListBox(0),
                  Filter::Std(Box::Ck),
                  Filter::Std(Box::Goods),
                  Filter::Std(Box::Spec),
@@ -776,7 +762,7 @@ void addGoodsLedger()
     ReportDef d = ReportDef::Named(
         {.key = "ck_goodsiomx", .title = "商品收发明细表", .object = "TFindCK_GoodsIOMxGofrm"});
     d.keyColumns = {QStringLiteral("goodsnum"), QStringLiteral("cknum")};
-    d.filters = boxes({Box::Dates, Box::Goods, Box::Ck});
+    d.filters = Filter::Boxes({Box::Dates, Box::Goods, Box::Ck});
     d.dateCheckText = S("查询起始日期不能大于结束日期！");
     d.check = [](const QSqlDatabase& db, const ConditionSet& c) {
         QString refusal;

@@ -499,7 +499,7 @@ void addKind(const TradeKind& k)
         d.filters = kindFilters(k, false);
         if (k.typeCol) {
             d.lists = {typeList(k, "Gtype", k.mxTypes)};
-            d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+            d.filters.insert(d.filters.begin(), Filter::ListBox(0));
             d.typeLabel = S("单据类型：");
         }
         d.defaultSh = 1;
@@ -543,10 +543,10 @@ void addKind(const TradeKind& k)
         }
         d.lists = {groups};
         d.filters = kindFilters(k, true);
-        d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         if (k.typeCol) {
             d.lists.push_back(typeList(k, "billtype", k.hzTypes));
-            d.filters.insert(d.filters.begin() + 1, Trade::ListBox(1));
+            d.filters.insert(d.filters.begin() + 1, Filter::ListBox(1));
             d.othTypeLabel = S("单据类型：");
         }
         d.defaultSh = k.hzDefaultSh;
@@ -589,7 +589,7 @@ void addExecution(const TradeKind& k, const ReportNames& n, const char* dateCol)
                   {c.serverDate.isValid() ? c.serverDate : QDate::currentDate()});
     };
     d.filters = kindFilters(k, false, false);
-    d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+    d.filters.insert(d.filters.begin(), Filter::ListBox(0));
     const QString basic =
         QStringLiteral("CAST(CAST(ROUND(%1, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
     d.derived = {{QStringLiteral("zt"), S("CASE WHEN Isstop = 0 THEN '正常' ELSE '终止' END")},
@@ -653,8 +653,8 @@ void addConsignmentExecution()
                                     .object = "TFindXS_OutWTZxListfrm",
                                     .dialogCaption = "委托代销执行情况表查询条件",
                                     .dialogObject = "TFindXS_OutWTZxCondfrm"});
-    d.filters = Trade::Boxes({Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec, Box::Ck,
-                              Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
+    d.filters = Filter::Boxes({Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec, Box::Ck,
+                               Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
     for (Filter& f : d.filters)
         f.inQuery = false;
     d.defaultSh = 1;
@@ -671,21 +671,6 @@ void addConsignmentExecution()
 QString Trade::S(const char* s)
 {
     return QString::fromUtf8(s);
-}
-
-Filter Trade::ListBox(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
-}
-
-std::vector<Filter> Trade::Boxes(std::initializer_list<Box> boxes)
-{
-    std::vector<Filter> out;
-    for (Box b : boxes)
-        out.push_back(Filter::Std(b));
-    return out;
 }
 
 void RegisterTradeLineReports()

@@ -139,9 +139,9 @@ void addOverview(bool sales)
     Filter billnum = Filter::Std(Box::Billnum);
     billnum.pjCol.clear(); // the bill number only
     billnum.caption = S("单据编码：");
-    d.filters = {Trade::ListBox(0), billnum, Filter::Std(sales ? Box::Kh : Box::Gys),
-                 Trade::ListBox(1)};
-    for (const Filter& f : Trade::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::ListBox(0), billnum, Filter::Std(sales ? Box::Kh : Box::Gys),
+                 Filter::ListBox(1)};
+    for (const Filter& f : Filter::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.sdateCaption = S("单据日期：");
     Grouping g;
@@ -195,8 +195,8 @@ QString marginRate(const QString& sales, const QString& cost)
 
 std::vector<Filter> marginFilters()
 {
-    return Trade::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm,
-                         Box::Czy, Box::Entmen, Box::Dates});
+    return Filter::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm,
+                          Box::Czy, Box::Entmen, Box::Dates});
 }
 
 void addMargin()
@@ -220,7 +220,7 @@ void addMargin()
                        {S("委托结算"), QStringLiteral("Outbilltypenum = 1"), {}}};
         d.lists = {types};
         d.filters = marginFilters();
-        d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         d.derived = {{QStringLiteral("basUnitquan"), BasUnitquanExpr()},
                      {QStringLiteral("mlsum"), QStringLiteral("Unitsum - COALESCE(cbsum, 0)")},
                      {QStringLiteral("unitcbPrice"), QStringLiteral("fzsf * cbPrice")},
@@ -372,7 +372,7 @@ void addMargin()
     d.lists = {groups};
     d.wholeRead = true; // at most a row per goods
     d.filters = marginFilters();
-    d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+    d.filters.insert(d.filters.begin(), Filter::ListBox(0));
     d.costKey = true;
     d.detail = false;
     d.multiLayout = true;
@@ -413,8 +413,8 @@ void addPerformance()
         " GROUP BY Oldbillnum) x ON x.Oldbillnum = b.Billnum");
     d.alias = QStringLiteral("a");
     d.lists = {stateList("收款状态：", "NoGet")};
-    d.filters = {Filter::Std(Box::Billnum), Filter::Std(Box::Kh), Trade::ListBox(0)};
-    for (const Filter& f : Trade::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::Std(Box::Billnum), Filter::Std(Box::Kh), Filter::ListBox(0)};
+    for (const Filter& f : Filter::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     Grouping g;
     // Bills without a salesperson first, on both back ends.
@@ -630,9 +630,9 @@ void addRanking()
         d.layouts.push_back({i, g.text, cols});
     }
     d.lists = {groups};
-    d.filters = {Trade::ListBox(0)};
-    for (const Filter& f : Trade::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck,
-                                         Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::ListBox(0)};
+    for (const Filter& f : Filter::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck,
+                                          Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.compute = rankRows;
     d.costKey = true;
@@ -709,7 +709,7 @@ void addPriceAnalysis()
                                     .object = "TFindCG_JGFXListfrm",
                                     .dialogCaption = "采购价格分析查询条件选择",
                                     .dialogObject = "TFindCG_JGFXCondfrm"});
-    d.filters = Trade::Boxes({Box::Goods, Box::Gys, Box::Dates});
+    d.filters = Filter::Boxes({Box::Goods, Box::Gys, Box::Dates});
     d.dateBar = DateBar::StartOfYear;
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
         return c.goods.code.trimmed().isEmpty() || c.goods.sortMode ? S("必须选择一个商品！")
