@@ -366,8 +366,10 @@ void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, co
             throw Refused(
                 QStringLiteral(
                     "账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！\r\r账户：") +
-                bank + QStringLiteral(" / ") + S(b, "Bankname") + QStringLiteral("\r\r账户余额:") +
-                Num(RoundDian(before, 2)) + QStringLiteral("，本次支出：") + Num(out));
+                    bank + QStringLiteral(" / ") + S(b, "Bankname") +
+                    QStringLiteral("\r\r账户余额:") + Num(RoundDian(before, 2)) +
+                    QStringLiteral("，本次支出：") + Num(out),
+                QStringLiteral("警告信息"));
         if (!acc.bank)
             questions << QStringLiteral("账户余额不足，是否继续支付？继续支付账户余额将为负值！"
                                         "！\r\r账户余额:") +
@@ -441,7 +443,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
             }
             (q.caption == QStringLiteral("库存检查") ? acc.stock : acc.bank) = true;
         } catch (const Refused& r) {
-            return {false, {}, r.text, false};
+            return {false, {}, r.text, false, r.caption};
         } catch (const DbError& e) {
             return {false,
                     {},
