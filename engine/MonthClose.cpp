@@ -532,6 +532,12 @@ CloseResult CloseMonth(const QSqlDatabase& db, const QString& user, int sumDian,
             }
         }
     } markGuard{db};
+    // A bill saved while the operator was asked is unapproved: the close
+    // refuses now, before it recosts anything. Postings in flight when the
+    // mark was set have committed (the mark waits for them); later ones
+    // are refused.
+    if (std::vector<UnapprovedBill> bills = UnapprovedBillsOf(db, month); !bills.empty())
+        return unapproved(std::move(bills));
 
     progress(ask, QStringLiteral("正在重算往来余额，请稍后....."), 0);
     RecomputeAllBalances(db);

@@ -44,6 +44,7 @@ private slots:
     void postingsRefusedWhileClosing();
     void staleMarkCleared();
     void closeKilledAfterItsMarkBlocksNothing();
+    void billSavedJustBeforeTheMarkRefusedBeforeRecosting();
     void stoppedBeforeTheFinalPhaseLeavesTheMonthOpen();
     void twoClosesAtOnceCloseOnce();
     void generatedMoneyBillCheckedAgainstThePeriod_data();
@@ -677,6 +678,44 @@ void TestMonthClose::closeKilledAfterItsMarkBlocksNothing()
         ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; });
     QCOMPARE(back.message, QStringLiteral("反结账完成！ 当前业务月度期间：2024-01"));
     QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+}
+
+// Another client saves a bill of the month while the operator is asked to
+// confirm: the close refuses it right after setting its mark, before any
+// recosting (no phase is reported), and leaves the month open and unmarked.
+void TestMonthClose::billSavedJustBeforeTheMarkRefusedBeforeRecosting()
+{
+    load(QString::fromUtf8(kShopActions));
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("clerk"));
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    Bill late{
+        QStringLiteral("CGRK"),
+        {},
+        {{"Billdate", "2024-01-31"},
+         {"InBilltype", "采购入库"},
+         {"InBilltypenum", 0},
+         {"GysNum", "S1"}},
+        {{{"Goodsnum", "G2"}, {"Cknum", "C1"}, {"Units", "把"}, {"Quantity", 1}, {"Price", 3}}}};
+    CloseQuestions q;
+    q.confirm = [&](const QString&) {
+        const Outcome o = SaveBill(other, late, who);
+        if (!o.ok)
+            qWarning("%s", qPrintable(o.message));
+        return true;
+    };
+    QStringList phases;
+    q.progress = [&](const QString& text, int) { phases << text; };
+    const CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, q);
+    QCOMPARE(int(r.kind), int(CloseResult::Unapproved));
+    QCOMPARE(r.message, QStringLiteral("所选月度有未审核的单据，无法结账，点击确定查看！"));
+    QCOMPARE(int(r.unapproved.size()), 1);
+    QVERIFY(!late.billnum.isEmpty());
+    QCOMPARE(r.unapproved.front().billnum, late.billnum);
+    QCOMPARE(phases, QStringList());
+    const AcctPeriod p = ReadAcctPeriod(db());
+    QCOMPARE(p.nowDate, QDate(2024, 1, 1));
+    QVERIFY(!p.closingMonth.isValid());
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), 0.0);
 }
 
 // A close that stops after its preparation (here a failure at the last
