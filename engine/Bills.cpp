@@ -1051,8 +1051,10 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         }
         if (t->money)
             MustExec(db,
-                     QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
-                         .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
+                     QStringLiteral("UPDATE %1 SET %2 = %3 WHERE Billnum = ?")
+                         .arg(hdrTable(*t), QLatin1String(t->moneyBill),
+                              t->moneyBillNullWhenUndone ? QStringLiteral("NULL")
+                                                         : QStringLiteral("''")),
                      {billnum});
         const std::map<StockKey, double> keys = ledgerKeys(db, code, billnum);
         Posting::UnpostGoodsBill(db, code, billnum);
