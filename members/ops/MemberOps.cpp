@@ -273,10 +273,11 @@ void checkType(const QVariantMap& c, int self)
     if (czjf && num(c, "CzjfFen") == 0)
         throw Refused(QStringLiteral("储值赠送积分时必须录入积分值"));
     if (zk && flag(c, "IsZKlu")) {
-        const double rate = num(c, "ZKluSum");
+        // Checked as it is stored (two decimals): above 0, at most 100.
+        const double rate = R(num(c, "ZKluSum"), 2);
         if (text(c, "ZKluSum").isEmpty())
             throw Refused(QStringLiteral("按折扣率打折时必须录入折扣值"));
-        if (rate > 100 || rate == 0)
+        if (rate > 100 || rate <= 0)
             throw Refused(QStringLiteral("折扣率不能大于100,不能等于0"));
     }
     if (flag(c, "IsYxq") && num(c, "CardYxq") == 0)

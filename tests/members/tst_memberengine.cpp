@@ -810,6 +810,16 @@ void TestMemberEngine::cardTypeRefusals_data()
     QTest::newRow("rate above 100")
         << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 100.01}}
         << QStringLiteral("折扣率不能大于100,不能等于0");
+    // Only the editor's key filter kept "-" out: the operation refuses it.
+    QTest::newRow("negative rate")
+        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", -5}}
+        << QStringLiteral("折扣率不能大于100,不能等于0");
+    QTest::newRow("rate of 0 once stored")
+        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 0.004}}
+        << QStringLiteral("折扣率不能大于100,不能等于0");
+    QTest::newRow("smallest rate")
+        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 0.01}}
+        << QString();
     QTest::newRow("rate of 100") << QVariantMap{{"Membertype", "x"},
                                                 {"IsZK", 1},
                                                 {"IsZKlu", 1},
