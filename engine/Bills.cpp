@@ -368,8 +368,10 @@ void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, co
             throw Refused(
                 QStringLiteral(
                     "账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！\r\r账户：") +
-                bank + QStringLiteral(" / ") + S(b, "Bankname") + QStringLiteral("\r\r账户余额:") +
-                Num(RoundDian(before, 2)) + QStringLiteral("，本次支出：") + Num(out));
+                    bank + QStringLiteral(" / ") + S(b, "Bankname") +
+                    QStringLiteral("\r\r账户余额:") + Num(RoundDian(before, 2)) +
+                    QStringLiteral("，本次支出：") + Num(out),
+                QStringLiteral("警告信息"));
         if (!acc.bank)
             questions << QStringLiteral("账户余额不足，是否继续支付？继续支付账户余额将为负值！"
                                         "！\r\r账户余额:") +
@@ -443,7 +445,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
             }
             (q.caption == QStringLiteral("库存检查") ? acc.stock : acc.bank) = true;
         } catch (const Refused& r) {
-            return {false, {}, r.text, false};
+            return {false, {}, r.text, false, r.caption};
         } catch (const DbError& e) {
             return {false,
                     {},
@@ -703,18 +705,28 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         // lists. The cost walk and the print data key lines by both.
         std::map<int, int> rows;
         InsertBatch lineRows(db, lineTable(*t));
+        const bool carriesCost = Sources::CarriesSourceCost(
+            *t, t->subtypeNum ? FieldOf(bill.header, t->subtypeNum).toInt() : 0);
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
             Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
+            // A cost carried from the source line is for the quantity this
+            // line takes, whatever the window last computed.
+            const bool ownCostSum = carriesCost && !TextOf(l, "OldbillNum").isEmpty();
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
-                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
+                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0 ||
+                    (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0))
                     continue;
                 lc << col;
                 lv << it.value();
             }
             // Values the save itself sets.
+            if (ownCostSum) {
+                lc << QStringLiteral("CbSum");
+                lv << ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+            }
             if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
                 lc << QStringLiteral("Pdtype");
                 lv << (ValueOf(l, "MoreQuan") > 0 ? 1 : 0);
