@@ -35,6 +35,8 @@ Outcome run(const QSqlDatabase& db, const std::function<QString()>& body)
         return {true, result, {}, false};
     } catch (const Refused& r) {
         return {false, {}, r.text, false};
+    } catch (const PasswordHashError&) {
+        return {false, {}, PasswordHashFailedText(), false};
     } catch (const DbError& e) {
         return {
             false, {}, e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()), false};
@@ -98,9 +100,10 @@ bool passwordOpens(const QSqlDatabase& db, const QSqlRecord& card, const QString
     bool oldRule = false;
     if (!EM::CardPasswordMatches(stored, typed, &oldRule))
         return false;
-    if (oldRule)
+    QString hash;
+    if (oldRule && TryHashPassword(typed, &hash))
         MustExec(db, QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = ?"),
-                 {HashPassword(typed), S(card, "Cardnum")});
+                 {hash, S(card, "Cardnum")});
     return true;
 }
 
