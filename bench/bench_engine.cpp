@@ -14,9 +14,9 @@
 // here, the account set's role a superuser), the pass also has the server
 // log every statement of its connection and counts them from the log: the
 // server's own count, which the client's must match. Logging slows the
-// server, so bills/s are read from runs without it. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set both passes
-// run without the ledger indexes that only the reports read, to show what
-// those indexes cost a posting.
+// server, so bills/s are read from runs without it. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set
+// both passes run without the ledger indexes that only the reports read, to show what those indexes
+// cost a posting.
 #include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"

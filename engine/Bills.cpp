@@ -228,55 +228,49 @@ int lineOfKey(const std::vector<QSqlRecord>& lines, const StockWording& w, const
 // refused; moving-average goods are refused or, with negative stock
 // allowed, asked about (before the transaction, on the next run) or, in
 // the bills whose wording says so, let pass.
-// Whether the key had a stock row before the action made one: the texts
-// of a refusal differ for a key that never held stock.
-bool hadStockRow(const QSqlDatabase& db, const StockKey& k)
-{
-    const int method = GoodsOf(db, k.goods).method;
-    return method == 1 ? !Nums(db,
-                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
-                                              "Cknum = ? AND batchnum = ?"),
-                               {k.goods, k.ck, k.batch.isNull() ? QStringLiteral("") : k.batch})
-                              .empty()
-                       : !Nums(db,
-                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
-                                              "Cknum = ? LIMIT 1"),
-                               {k.goods, k.ck})
-                              .empty();
-}
-
 // Brings the stock rows of a bill's stock keys in line and queues the keys
-// for costing. `sign` is -1 when the keys' ledger rows were just posted, +1
-// when they were just removed. Returns what each key takes out of stock;
-// `noRow` gets the keys that take stock and had no stock row before.
-std::map<StockKey, double> settleStockKeys(const QSqlDatabase& db,
-                                           const std::map<StockKey, double>& keys, int sign,
-                                           std::set<StockKey>& noRow)
+// for costing, all keys together. `sign` is -1 when the keys' ledger rows
+// were just posted, +1 when they were just removed. Returns what each key
+// takes out of stock and its stock after; `noRow` gets the keys that take
+// stock and had no stock row before.
+struct Taken
 {
-    std::map<StockKey, double> taken;
+    double out = 0;
+    double after = 0;
+};
+std::map<StockKey, Taken> settleStockKeys(const QSqlDatabase& db,
+                                          const std::map<StockKey, double>& keys, int sign,
+                                          std::set<StockKey>& noRow)
+{
+    std::vector<StockKeyRef> refs;
+    refs.reserve(keys.size());
+    for (const auto& [k, net] : keys)
+        refs.push_back({k.goods, k.ck, k.batch, k.makeDate, sign * net > 0});
+    const std::vector<SettledKey> settled = SettleStockKeys(db, refs);
+    std::map<StockKey, Taken> taken;
+    size_t i = 0;
     for (const auto& [k, net] : keys) {
         const double out = sign * net;
-        if (out > 0 && !hadStockRow(db, k))
+        if (out > 0 && !settled[i].hadRow)
             noRow.insert(k);
-        QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
-        C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
-        taken[k] = out;
+        taken[k] = {out, settled[i].after};
+        ++i;
     }
     return taken;
 }
 
-void checkStock(const QSqlDatabase& db, const std::map<StockKey, double>& taken,
+void checkStock(const QSqlDatabase& db, const std::map<StockKey, Taken>& taken,
                 const std::set<StockKey>& noRow, const Options& o, const Accepted& acc,
                 const StockWording& w, const std::vector<QSqlRecord>& lines)
 {
     QStringList questions;
-    for (const auto& [k, out] : taken) {
+    for (const auto& [k, t] : taken) {
+        const double out = t.out, after = t.after;
         if (out <= 0)
             continue;
         const int method = GoodsOf(db, k.goods).method;
         if (w.numbered && method == 0 && o.negativeStock)
             continue;
-        const double after = GetStockQuan(db, k.goods, k.ck, k.batch, method == 1 ? 1 : 0);
         if (after >= -0.000001)
             continue;
         const double before = RoundDian(after + out, 4);
@@ -430,6 +424,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
             QString number;
             RunInTransaction(db, [&] {
                 const ActionScope remember;
+                ForgetActionTime();
                 const PostingPeriodScope period(db);
                 number = body(acc);
             });
@@ -861,7 +856,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             }
             ledgerRows.Flush();
             std::set<StockKey> noRow;
-            const std::map<StockKey, double> taken =
+            const std::map<StockKey, Taken> taken =
                 settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
@@ -1069,7 +1064,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         Posting::UnpostBankBill(db, code, billnum);
         updateBalances(db, h);
         std::set<StockKey> noRow;
-        const std::map<StockKey, double> taken = settleStockKeys(db, keys, 1, noRow);
+        const std::map<StockKey, Taken> taken = settleStockKeys(db, keys, 1, noRow);
         checkStock(db, taken, noRow, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
         if (stockFirst)
             checkBlockers(db, *t, h, billnum);
@@ -1163,7 +1158,7 @@ Outcome RunStockAction(const QSqlDatabase& db, const Actor& who, const QString& 
     return run(db, who, [&](Accepted acc) {
         const QString number = ledger();
         std::set<StockKey> noRow;
-        const std::map<StockKey, double> taken =
+        const std::map<StockKey, Taken> taken =
             settleStockKeys(db, ledgerKeys(db, code, number), -1, noRow);
         checkStock(db, taken, noRow, readOptions(db), acc, StockWording{}, {});
         after(number);

@@ -179,6 +179,32 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
 QString BankMoneyRows(const QString& alias = QString());
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate);
+// A stock key as ledger rows name it, and whether the action takes goods
+// out of it.
+struct StockKeyRef
+{
+    QString goods, ck, batch;
+    QVariant makeDate;
+    bool takes = false;
+};
+// What settling found for a key that takes goods out (for the others the
+// defaults): whether it had a stock row before the action made one (a key
+// made by an earlier key of the same call counts as had), and its stock
+// quantity after, as GetStockQuan reads it.
+struct SettledKey
+{
+    bool hadRow = true;
+    double after = 0;
+};
+// Queues the keys for costing and brings their stock rows in line, as
+// QueueCostRecalc and C_UpDateStock do key after key, with a few
+// statements for all the keys together: the queue entries in one upsert,
+// the stock rows made where missing and locked in one (in the order of
+// `keys`, which is the engine's lock order), the month's carry-over and the
+// ledger's sums of every key in one read, and the new stock in one update.
+// Inside the caller's transaction.
+std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
+                                        const std::vector<StockKeyRef>& keys);
 
 // ---- helpers for the opening-stock entry ----
 int HasGoodsUnits(const QSqlDatabase& db, const QString& goods);
