@@ -111,16 +111,19 @@ bool movesStock(const BillType& t, const QSqlRecord& h)
 
 struct Options
 {
-    bool negativeStock = false; // IsFStock
-    bool negativeBank = false;  // IsFbank
+    bool negativeStock = false;  // IsFStock
+    bool negativeBank = false;   // IsFbank
+    bool saveAndApprove = false; // IsSaveAndSH
     QDate nowDate;
 };
 
 Options readOptions(const QSqlDatabase& db)
 {
     const QSqlRecord r = One(
-        db, QStringLiteral("SELECT IsFStock, IsFbank, NowDate FROM Sys_Setup WHERE Autoid = 1"));
+        db, QStringLiteral(
+                "SELECT IsFStock, IsFbank, IsSaveAndSH, NowDate FROM Sys_Setup WHERE Autoid = 1"));
     Options o;
+    o.saveAndApprove = I(r, "IsSaveAndSH") != 0;
     o.negativeStock = I(r, "IsFStock") != 0;
     o.negativeBank = I(r, "IsFbank") != 0;
     o.nowDate = DateOf(V(r, "NowDate")).toDate();
@@ -387,31 +390,66 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const QSqlRecord&
         return;
     const bool in = t.partner == Partner::Supplier;
     const QString partner = S(h, in ? "GysNum" : "KhNum");
+    // The last line of a goods and unit sets its price, as if the lines
+    // were written one after the other; each is written once.
+    struct Price
+    {
+        QString goods, units;
+        double price = 0, rebate = 100;
+    };
+    std::vector<Price> prices;
+    QHash<QString, size_t> at;
     for (const QSqlRecord& l : lines) {
         const double price = D(l, "Price");
         if (price == 0)
             continue;
         const double rebate = l.indexOf(QStringLiteral("Rebate")) >= 0 ? D(l, "Rebate") : 100;
-        MustExec(db,
-                 in ? QStringLiteral(
-                          "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice, "
-                          "LastInRebate, Lastdate) VALUES (?, '', ?, ?, ?, ?, ?) ON CONFLICT "
-                          "(Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET LastInPrice = "
-                          "excluded.LastInPrice, LastInRebate = excluded.LastInRebate, Lastdate "
-                          "= excluded.Lastdate")
-                    : QStringLiteral(
-                          "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastOutPrice, "
-                          "LastOutRebate, Lastdate) VALUES ('', ?, ?, ?, ?, ?, ?) ON CONFLICT "
-                          "(Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET LastOutPrice = "
-                          "excluded.LastOutPrice, LastOutRebate = excluded.LastOutRebate, "
-                          "Lastdate = excluded.Lastdate"),
-                 {partner, S(l, "Goodsnum"), S(l, "Units"), price, rebate, today});
-        MustExec(db,
-                 in ? QStringLiteral("UPDATE Z_GoodsUnits SET LastInPrice = ? WHERE Goodsnum = ? "
-                                     "AND Units = ?")
-                    : QStringLiteral("UPDATE Z_GoodsUnits SET LastOutPrice = ? WHERE Goodsnum = ? "
-                                     "AND Units = ?"),
-                 {price, S(l, "Goodsnum"), S(l, "Units")});
+        const Price p{S(l, "Goodsnum"), S(l, "Units"), price, rebate};
+        const QString key = p.goods.toCaseFolded() + QChar(0x1f) + p.units.toCaseFolded();
+        if (const auto it = at.constFind(key); it != at.constEnd())
+            prices[*it] = p;
+        else {
+            at.insert(key, prices.size());
+            prices.push_back(p);
+        }
+    }
+    const QString memory =
+        in ? QStringLiteral("INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice, "
+                            "LastInRebate, Lastdate) SELECT column1, '', column2, column3, "
+                            "column4, column5, column6 FROM (VALUES %1) AS v WHERE column2 IS NOT "
+                            "NULL ON CONFLICT (Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET "
+                            "LastInPrice = excluded.LastInPrice, LastInRebate = "
+                            "excluded.LastInRebate, Lastdate = excluded.Lastdate")
+           : QStringLiteral("INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, "
+                            "LastOutPrice, LastOutRebate, Lastdate) SELECT '', column1, column2, "
+                            "column3, column4, column5, column6 FROM (VALUES %1) AS v WHERE "
+                            "column2 IS NOT NULL ON CONFLICT (Gysnum, Khnum, Goodsnum, Units) DO "
+                            "UPDATE SET LastOutPrice = excluded.LastOutPrice, LastOutRebate = "
+                            "excluded.LastOutRebate, Lastdate = excluded.Lastdate");
+    const QString units =
+        in ? QStringLiteral("UPDATE Z_GoodsUnits SET LastInPrice = v.column3 FROM (VALUES %1) AS "
+                            "v WHERE Z_GoodsUnits.Goodsnum = v.column1 AND Z_GoodsUnits.Units = "
+                            "v.column2")
+           : QStringLiteral("UPDATE Z_GoodsUnits SET LastOutPrice = v.column3 FROM (VALUES %1) AS "
+                            "v WHERE Z_GoodsUnits.Goodsnum = v.column1 AND Z_GoodsUnits.Units = "
+                            "v.column2");
+    const QString code = QStringLiteral("CITEXT"), num = QStringLiteral("NUMERIC");
+    for (size_t from = 0; from < prices.size(); from += MaxKeyRows) {
+        const int n = int(std::min<size_t>(MaxKeyRows, prices.size() - from));
+        const int rows = PaddedRows(n);
+        Binds remembered, unitPrices;
+        for (int i = 0; i < n; ++i) {
+            const Price& p = prices[from + i];
+            remembered << partner << p.goods << p.units << p.price << p.rebate << today;
+            unitPrices << p.goods << p.units << p.price;
+        }
+        PadRows(remembered, n, rows, 6);
+        PadRows(unitPrices, n, rows, 3);
+        MustExec(
+            db,
+            memory.arg(ValuesRows(db, {code, code, code, num, num, QStringLiteral("DATE")}, rows)),
+            remembered);
+        MustExec(db, units.arg(ValuesRows(db, {code, code, num}, rows)), unitPrices);
     }
 }
 
@@ -545,6 +583,7 @@ struct SavePlan
     double quanSum = 0, totSum = 0;
     bool hasSums = false;
     bool adding = false;
+    Options options;
 };
 
 // The checks of a save that need no transaction; a refusal when one fails.
@@ -567,7 +606,7 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
                     return Outcome{false, {}, QStringLiteral("单据明细无此列：") + it.key(), false};
     }
     const QDate billDate = DateOf(bill.header.value(QStringLiteral("Billdate"))).toDate();
-    const Options o = readOptions(db);
+    const Options& o = plan.options;
     if (o.nowDate.isValid() && billDate.isValid() && billDate < o.nowDate)
         return Outcome{false,
                        {},
@@ -584,6 +623,13 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
     if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX") &&
         !advance)
         return Outcome{false, {}, QStringLiteral("无明细数据，无法保存！"), false};
+    {
+        // Every goods of the bill at once: the checks ask line by line.
+        QStringList goods;
+        for (const QVariantMap& l : bill.lines)
+            goods << TextOf(l, "Goodsnum");
+        PrefetchGoods(db, goods);
+    }
     try {
         Checks::BeforeSave(db, *t, bill);
     } catch (const Refused& r) {
@@ -756,6 +802,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
     // Goods facts read by the checks are read once for the whole action.
     const ActionScope remember;
     SavePlan plan;
+    plan.options = readOptions(db);
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
     Outcome r = run(db, who, [&](Accepted) { return saveIn(db, plan, bill, who); });
@@ -767,31 +814,79 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 // ---------------------------------------------------------------- approve
 
 namespace {
+// Goods sold take the stock's cost now; a return with a source takes the
+// source's cost (filled in before). The stock of all such lines is read at
+// once and their cost written in one statement.
+void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                        std::vector<QSqlRecord>& lines)
+{
+    std::vector<size_t> costed;
+    std::vector<StockKeyRef> keys;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QSqlRecord& l = lines[i];
+        const bool ownCost =
+            (t.saleCost == SaleCost::IssueSide && sideOf(t, h, l) == 0) ||
+            (t.saleCost == SaleCost::UnsourcedLines && S(l, "OldbillNum").isEmpty());
+        if (!ownCost)
+            continue;
+        costed.push_back(i);
+        keys.push_back({S(l, "Goodsnum"), S(l, "Cknum"), V(l, "Batchnum").toString(), {}});
+    }
+    if (costed.empty())
+        return;
+    const std::vector<double> prices = GetStockPrices(db, keys);
+    for (size_t from = 0; from < costed.size(); from += MaxKeyRows) {
+        const int n = int(std::min<size_t>(MaxKeyRows, costed.size() - from));
+        const int rows = PaddedRows(n);
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            QSqlRecord& l = lines[costed[from + i]];
+            const double cp = prices[from + i], cs = R(D(l, "BasicQuan") * cp, 6);
+            binds << V(l, "Autoid") << cp << cs;
+            l.setValue(QStringLiteral("CbPrice"), cp);
+            l.setValue(QStringLiteral("CbSum"), cs);
+        }
+        PadRows(binds, n, rows, 3);
+        MustExec(
+            db,
+            QStringLiteral("UPDATE %1 SET CbPrice = v.column2, CbSum = v.column3 FROM (VALUES "
+                           "%2) AS v WHERE %1.Autoid = v.column1")
+                .arg(lineTable(t), ValuesRows(db,
+                                              {QStringLiteral("INTEGER"), QStringLiteral("NUMERIC"),
+                                               QStringLiteral("NUMERIC")},
+                                              rows)),
+            binds);
+    }
+}
+
 // The approval's statements, inside the action's transaction.
+// `justSaved`: the same transaction saved the bill a moment ago, and its
+// check of the master records still holds their rows.
 QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& billnum,
-                  const Options& o, const Accepted& acc, const Actor& who)
+                  const Options& o, const Accepted& acc, const Actor& who, bool justSaved = false)
 {
     const QString code = QLatin1String(t->code);
     {
         const QString now = ServerTime(db);
-        // Only the operator who finds the bill unapproved approves it.
-        const int changed = MustExec(
-            db,
-            QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ? WHERE Billnum = ? AND "
-                           "IsSh = 0")
-                    .arg(hdrTable(*t)) +
-                typeCond(*t),
-            withType(*t, {who.user, now, billnum}));
-        if (changed == 0) {
+        // Only the operator who finds the bill unapproved approves it; the
+        // header comes back as approved.
+        std::vector<QSqlRecord> approved =
+            All(db,
+                QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ? WHERE Billnum = ? "
+                               "AND IsSh = 0")
+                        .arg(hdrTable(*t)) +
+                    typeCond(*t) + QStringLiteral(" RETURNING *"),
+                withType(*t, {who.user, now, billnum}));
+        if (approved.empty()) {
             if (readHeader(db, *t, billnum).isEmpty())
                 throw Refused(
                     QStringLiteral("该单据已被其他用户删除，无法审核！请选择其他单据处理！"));
             throw Refused(QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
         }
-        QSqlRecord h = readHeader(db, *t, billnum);
+        QSqlRecord h = std::move(approved.front());
         CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
-        {
+        if (!justSaved) {
             auto asMap = [](const QSqlRecord& r) {
                 QVariantMap m;
                 for (int i = 0; i < r.count(); ++i)
@@ -832,28 +927,10 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         if (movesStock(*t, h)) {
             // The ledger rows go in together once the lines are done: nothing
             // in between reads the ledger.
+            costLinesFromStock(db, *t, h, lines);
             InsertBatch ledgerRows(db, QStringLiteral("V_GoodsAllList"));
-            for (QSqlRecord& l : lines) {
-                const int side = sideOf(*t, h, l);
-                // Goods sold take the stock's cost now; a return with a
-                // source takes the source's cost (filled in above).
-                const bool ownCost =
-                    (t->saleCost == SaleCost::IssueSide && side == 0) ||
-                    (t->saleCost == SaleCost::UnsourcedLines && S(l, "OldbillNum").isEmpty());
-                if (ownCost) {
-                    const double cp = GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
-                                                    V(l, "Batchnum").toString(),
-                                                    GoodsOf(db, S(l, "Goodsnum")).method);
-                    const double cs = R(D(l, "BasicQuan") * cp, 6);
-                    MustExec(db,
-                             QStringLiteral("UPDATE %1 SET CbPrice = ?, CbSum = ? WHERE Autoid = ?")
-                                 .arg(lineTable(*t)),
-                             {cp, cs, V(l, "Autoid")});
-                    l.setValue(QStringLiteral("CbPrice"), cp);
-                    l.setValue(QStringLiteral("CbSum"), cs);
-                }
-                Posting::PostGoodsLine(db, *t, h, l, side, &ledgerRows);
-            }
+            for (const QSqlRecord& l : lines)
+                Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l), &ledgerRows);
             ledgerRows.Flush();
             std::set<StockKey> noRow;
             const std::map<StockKey, Taken> taken =
@@ -881,26 +958,32 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
     return run(db, who, [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
 }
 
-Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+namespace {
+Outcome saveAndApprove(const QSqlDatabase& db, Bill& bill, const Actor& who, const Options& o)
 {
     const ActionScope remember;
     SavePlan plan;
+    plan.options = o;
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
-    const Options o = readOptions(db);
     Outcome r = run(db, who, [&](Accepted acc) {
-        return approveIn(db, plan.t, saveIn(db, plan, bill, who), o, acc, who);
+        return approveIn(db, plan.t, saveIn(db, plan, bill, who), o, acc, who, true);
     });
     if (r.ok)
         bill.billnum = r.billnum;
     return r;
 }
+} // namespace
+
+Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+{
+    return saveAndApprove(db, bill, who, readOptions(db));
+}
 
 Outcome PostBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
-    const std::vector<double> r =
-        Nums(db, QStringLiteral("SELECT IsSaveAndSH FROM Sys_Setup WHERE Autoid = 1"));
-    return !r.empty() && r[0] != 0 ? SaveAndApproveBill(db, bill, who) : SaveBill(db, bill, who);
+    const Options o = readOptions(db);
+    return o.saveAndApprove ? saveAndApprove(db, bill, who, o) : SaveBill(db, bill, who);
 }
 
 // ---------------------------------------------------------------- unapprove

@@ -151,6 +151,15 @@ double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const Q
 
 // ---- stock ----
 
+// A stock key as ledger rows name it, and whether the action takes goods
+// out of it.
+struct StockKeyRef
+{
+    QString goods, ck, batch;
+    QVariant makeDate;
+    bool takes = false;
+};
+
 // `byBatch` is the goods' costing method: batch goods (1) are kept per
 // batch; moving-average (0) and first-in-first-out goods (2) per goods and
 // warehouse, the latter at the warehouse's running average.
@@ -158,6 +167,9 @@ double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString&
                     const QString& batch, int byBatch);
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, int byBatch);
+// GetStockPrice of each key at its goods' costing method, all read in one
+// statement.
+std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys);
 void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                     const QString& batch, const QVariant& makeDate, int byBatch);
 // Brings the stock row of the key in line with the open month's opening
@@ -179,14 +191,6 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
 QString BankMoneyRows(const QString& alias = QString());
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate);
-// A stock key as ledger rows name it, and whether the action takes goods
-// out of it.
-struct StockKeyRef
-{
-    QString goods, ck, batch;
-    QVariant makeDate;
-    bool takes = false;
-};
 // What settling found for a key that takes goods out (for the others the
 // defaults): whether it had a stock row before the action made one (a key
 // made by an earlier key of the same call counts as had), and its stock

@@ -227,6 +227,17 @@ double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString&
     return r.empty() ? 0 : r[0];
 }
 
+namespace {
+// The stock's price from its quantity and amount: moving-average and
+// first-in-first-out stock has one when both have the same sign, a batch
+// only when both are above zero.
+double priceOf(double q, double s, int method)
+{
+    const bool same = perWarehouse(method) ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
+    return same ? R(s / q, 6) : 0;
+}
+} // namespace
+
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, int byBatch)
 {
@@ -244,9 +255,7 @@ double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString
                    {goods, cknum, batch});
     if (r.empty())
         return 0;
-    const double q = r[0], s = r[1];
-    const bool same = perWarehouse(byBatch) ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
-    return same ? R(s / q, 6) : 0;
+    return priceOf(r[0], r[1], byBatch);
 }
 
 namespace {
@@ -308,6 +317,52 @@ template <typename Piece> void inPieces(size_t count, Piece piece)
         const int n = int(std::min<size_t>(MaxKeyRows, count - from));
         piece(from, n, PaddedRows(n));
     }
+}
+
+// The stock rows of the goods and warehouses, by goods and warehouse
+// (folded): each row's batch (folded), quantity and amount.
+struct HeldRow
+{
+    QString batch;
+    double quan = 0, sum = 0;
+};
+QHash<QString, std::vector<HeldRow>>
+stockRowsOf(const QSqlDatabase& db, const std::vector<std::pair<QString, QString>>& pairs)
+{
+    QHash<QString, std::vector<HeldRow>> held;
+    inPieces(pairs.size(), [&](size_t from, int n, int rows) {
+        Binds binds;
+        for (int i = 0; i < n; ++i)
+            binds << pairs[from + i].first << pairs[from + i].second;
+        PadRows(binds, n, rows, 2);
+        for (const QVariantList& r :
+             Rows(db,
+                  QStringLiteral("SELECT Goodsnum, Cknum, batchnum, Quantity, Allsum FROM "
+                                 "V_Stock WHERE ") +
+                      KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows),
+                  binds))
+            held[folded(r.value(0).toString(), r.value(1).toString())].push_back(
+                {r.value(2).toString().toCaseFolded(), r.value(3).toDouble(),
+                 r.value(4).toDouble()});
+    });
+    return held;
+}
+
+// The goods and warehouses of the keys, each once.
+template <typename Wanted>
+std::vector<std::pair<QString, QString>> pairsOf(const std::vector<StockKeyRef>& keys,
+                                                 Wanted wanted)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    QSet<QString> seen;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString pair = folded(keys[i].goods, keys[i].ck);
+        if (wanted(i) && !seen.contains(pair)) {
+            seen.insert(pair);
+            pairs.emplace_back(keys[i].goods, keys[i].ck);
+        }
+    }
+    return pairs;
 }
 
 // An existing entry is updated, not skipped: the update locks it, so a
@@ -457,6 +512,33 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
     updateStockRows(db, {{goods, cknum, key, method == 1 ? DateOf(makeDate) : QVariant(), method}});
 }
 
+std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys)
+{
+    std::vector<double> prices(keys.size(), 0);
+    QStringList goods;
+    for (const StockKeyRef& k : keys)
+        goods << k.goods;
+    PrefetchGoods(db, goods);
+    std::vector<int> method;
+    for (const StockKeyRef& k : keys)
+        method.push_back(GoodsOf(db, k.goods).method);
+    const auto held = stockRowsOf(
+        db, pairsOf(keys, [&](size_t i) { return perWarehouse(method[i]) || method[i] == 1; }));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!perWarehouse(method[i]) && method[i] != 1)
+            continue;
+        const QString batch = keys[i].batch.toCaseFolded();
+        double q = 0, sum = 0;
+        for (const HeldRow& h : held.value(folded(keys[i].goods, keys[i].ck)))
+            if (method[i] != 1 || h.batch == batch) {
+                q += h.quan;
+                sum += h.sum;
+            }
+        prices[i] = priceOf(q, sum, method[i]);
+    }
+    return prices;
+}
+
 std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
                                         const std::vector<StockKeyRef>& keys)
 {
@@ -502,31 +584,10 @@ std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
     // What stock the goods and warehouses of keys that take goods out held
     // before: whether a key had its row, and the rows beside a key's own
     // that its quantity counts.
-    QHash<QString, std::vector<std::pair<QString, double>>> before; // by goods and warehouse
-    if (takes) {
-        std::vector<std::pair<QString, QString>> pairs;
-        QSet<QString> seen;
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i].takes && rowOf[i] >= 0 &&
-                !seen.contains(folded(keys[i].goods, keys[i].ck))) {
-                seen.insert(folded(keys[i].goods, keys[i].ck));
-                pairs.emplace_back(keys[i].goods, keys[i].ck);
-            }
-        inPieces(pairs.size(), [&](size_t from, int n, int padded) {
-            Binds binds;
-            for (int i = 0; i < n; ++i)
-                binds << pairs[from + i].first << pairs[from + i].second;
-            PadRows(binds, n, padded, 2);
-            for (const QVariantList& r :
-                 Rows(db,
-                      QStringLiteral("SELECT Goodsnum, Cknum, batchnum, Quantity FROM V_Stock "
-                                     "WHERE ") +
-                          KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, padded),
-                      binds))
-                before[folded(r.value(0).toString(), r.value(1).toString())].emplace_back(
-                    r.value(2).toString().toCaseFolded(), r.value(3).toDouble());
-        });
-    }
+    QHash<QString, std::vector<HeldRow>> before;
+    if (takes)
+        before = stockRowsOf(
+            db, pairsOf(keys, [&](size_t i) { return keys[i].takes && rowOf[i] >= 0; }));
     // A key's row counts as had when an earlier key of this call made it.
     QSet<QString> made;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -550,8 +611,8 @@ std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
             const auto& held = before.value(pair);
             const QString batch = r.batch.toCaseFolded();
             out[i].hadRow =
-                made.contains(own) || std::any_of(held.begin(), held.end(), [&](const auto& h) {
-                    return r.method != 1 || h.first == batch;
+                made.contains(own) || std::any_of(held.begin(), held.end(), [&](const HeldRow& h) {
+                    return r.method != 1 || h.batch == batch;
                 });
         }
         made.insert(own);
@@ -566,9 +627,9 @@ std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
         // Moving-average and first-in-first-out stock is the sum of the
         // goods' rows in the warehouse: any row of another batch counts too.
         if (r.method != 1)
-            for (const auto& [batch, q] : before.value(folded(r.goods, r.ck)))
-                if (!batch.isEmpty())
-                    after += q;
+            for (const HeldRow& h : before.value(folded(r.goods, r.ck)))
+                if (!h.batch.isEmpty())
+                    after += h.quan;
         out[i].after = after;
     }
     return out;
