@@ -158,7 +158,8 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
     return proposal;
 }
 
-QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table)
+QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table,
+                     const QString& serverTime)
 {
     checkIdent(table);
     // The day and the sequence are read back at fixed places (5 and 13), so
@@ -166,7 +167,8 @@ QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QStr
     static const QRegularExpression code(QStringLiteral("^[A-Za-z]{4}$"));
     if (!code.match(billType).hasMatch())
         throw std::invalid_argument("bill type code must be four letters");
-    const QString day = GetServerDateOn(db).remove(QLatin1Char('-'));
+    const QString day =
+        (serverTime.isEmpty() ? GetServerDateOn(db) : serverTime.left(10)).remove(QLatin1Char('-'));
     LockNumbering(db, table);
     const QVariant maxSeq =
         KeptFirst(db,

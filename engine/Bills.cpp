@@ -64,6 +64,16 @@ Binds withType(const BillType& t, Binds binds)
     return binds;
 }
 
+// The approval's setting of a bill that has money columns but no money
+// paid: no funds bill is linked ("" in its column).
+QString noMoneyBill(const BillType& t)
+{
+    if (!t.money)
+        return {};
+    return QStringLiteral(", %1 = CASE WHEN COALESCE(%2, 0) = 0 THEN '' ELSE %1 END")
+        .arg(QLatin1String(t.moneyBill), QLatin1String(t.money));
+}
+
 QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& billnum,
                       bool lock = false)
 {
@@ -243,13 +253,13 @@ struct Taken
 };
 std::map<StockKey, Taken> settleStockKeys(const QSqlDatabase& db,
                                           const std::map<StockKey, double>& keys, int sign,
-                                          std::set<StockKey>& noRow)
+                                          std::set<StockKey>& noRow, StockSeen* seen = nullptr)
 {
     std::vector<StockKeyRef> refs;
     refs.reserve(keys.size());
     for (const auto& [k, net] : keys)
         refs.push_back({k.goods, k.ck, k.batch, k.makeDate, sign * net > 0});
-    const std::vector<SettledKey> settled = SettleStockKeys(db, refs);
+    const std::vector<SettledKey> settled = SettleStockKeys(db, refs, seen);
     std::map<StockKey, Taken> taken;
     size_t i = 0;
     for (const auto& [k, net] : keys) {
@@ -667,7 +677,9 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
 
 // The save's statements, inside the action's transaction; returns the
 // bill number.
-QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, const Actor& who)
+// With `log` given, the save's log row goes there for the caller to write.
+QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, const Actor& who,
+               std::vector<LogRow>* log = nullptr)
 {
     const BillType* t = plan.t;
     const QStringList& hdrCols = plan.hdrCols;
@@ -699,7 +711,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
             vals << R(quanSum, 4) << R(totSum, 4);
         }
         if (adding) {
-            number = NewBillnumOn(db, QLatin1String(t->code), hdrTable(*t));
+            number = NewBillnumOn(db, QLatin1String(t->code), hdrTable(*t), now);
             cols << QStringLiteral("Billnum") << QStringLiteral("Indate") << QStringLiteral("IsSh");
             vals << number << now << 0;
             if (t->makeIoType) {
@@ -780,9 +792,13 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         // After the bill's own header, as the lock order has it; its own
         // lines do not count against what they settle.
         checkSettlement(db, *t, bill.header, settlingLines(bill.lines), number);
-        Log(db, who.user, t->logModule, QString::fromUtf8(t->name),
-            adding ? QStringLiteral("新增") : QStringLiteral("修改"),
-            QStringLiteral("单号：") + number);
+        const LogRow row{who.user, t->logModule, QString::fromUtf8(t->name),
+                         adding ? QStringLiteral("新增") : QStringLiteral("修改"),
+                         QStringLiteral("单号：") + number};
+        if (log)
+            log->push_back(row);
+        else
+            Log(db, {row});
         return number;
     }
 }
@@ -818,7 +834,7 @@ namespace {
 // source's cost (filled in before). The stock of all such lines is read at
 // once and their cost written in one statement.
 void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                        std::vector<QSqlRecord>& lines)
+                        std::vector<QSqlRecord>& lines, StockSeen* seen)
 {
     std::vector<size_t> costed;
     std::vector<StockKeyRef> keys;
@@ -834,7 +850,7 @@ void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRec
     }
     if (costed.empty())
         return;
-    const std::vector<double> prices = GetStockPrices(db, keys);
+    const std::vector<double> prices = GetStockPrices(db, keys, seen);
     for (size_t from = 0; from < costed.size(); from += MaxKeyRows) {
         const int n = int(std::min<size_t>(MaxKeyRows, costed.size() - from));
         const int rows = PaddedRows(n);
@@ -860,10 +876,12 @@ void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRec
 }
 
 // The approval's statements, inside the action's transaction.
-// `justSaved`: the same transaction saved the bill a moment ago, and its
-// check of the master records still holds their rows.
+// `savedLog`: the same transaction saved the bill a moment ago (its check
+// of the master records still holds their rows), and these are the save's
+// log rows, written with the approval's.
 QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& billnum,
-                  const Options& o, const Accepted& acc, const Actor& who, bool justSaved = false)
+                  const Options& o, const Accepted& acc, const Actor& who,
+                  std::vector<LogRow>* savedLog = nullptr)
 {
     const QString code = QLatin1String(t->code);
     {
@@ -872,9 +890,9 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         // header comes back as approved.
         std::vector<QSqlRecord> approved =
             All(db,
-                QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ? WHERE Billnum = ? "
+                QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ?%2 WHERE Billnum = ? "
                                "AND IsSh = 0")
-                        .arg(hdrTable(*t)) +
+                        .arg(hdrTable(*t), noMoneyBill(*t)) +
                     typeCond(*t) + QStringLiteral(" RETURNING *"),
                 withType(*t, {who.user, now, billnum}));
         if (approved.empty()) {
@@ -886,7 +904,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         QSqlRecord h = std::move(approved.front());
         CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
-        if (!justSaved) {
+        if (!savedLog) {
             auto asMap = [](const QSqlRecord& r) {
                 QVariantMap m;
                 for (int i = 0; i < r.count(); ++i)
@@ -902,7 +920,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         Sources::FillSourceCosts(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
-        QStringList moneyCodes{code}, moneyNumbers{billnum};
+        QStringList moneyCodes, moneyNumbers;
         // Money paid or received on the bill becomes an approved funds bill.
         // Money paid from (or refunded to) a member card's stored value makes
         // no receipt bill: the member steps settle it.
@@ -916,33 +934,40 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             moneyCodes << QLatin1String(MoneyBillType(*t).code);
             moneyNumbers << gen;
             h = readHeader(db, *t, billnum);
-        } else if (t->money) {
+        } else if (t->money && D(h, t->money) != 0) {
+            // Paid from a member card (no money: the approval cleared it).
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
                          .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
                      {billnum});
         }
-        Posting::PostBankBill(db, *t, h, lines, subtype(*t, h));
+        if (Posting::PostBankBill(db, *t, h, lines, subtype(*t, h))) {
+            moneyCodes << code;
+            moneyNumbers << billnum;
+        }
         updateBalances(db, h);
         if (movesStock(*t, h)) {
             // The ledger rows go in together once the lines are done: nothing
             // in between reads the ledger.
-            costLinesFromStock(db, *t, h, lines);
+            StockSeen seen; // the stock before this approval changed it
+            costLinesFromStock(db, *t, h, lines, &seen);
             InsertBatch ledgerRows(db, QStringLiteral("V_GoodsAllList"));
             for (const QSqlRecord& l : lines)
                 Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l), &ledgerRows);
             ledgerRows.Flush();
             std::set<StockKey> noRow;
             const std::map<StockKey, Taken> taken =
-                settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow);
+                settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow, &seen);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
         Members::ApproveSteps(db, *t, billnum, who.user);
-        Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
-            QStringLiteral("单号：") + billnum);
+        std::vector<LogRow> log = savedLog ? *savedLog : std::vector<LogRow>();
+        log.push_back({who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
+                       QStringLiteral("单号：") + billnum});
+        Log(db, log);
         return billnum;
     }
 }
@@ -967,7 +992,9 @@ Outcome saveAndApprove(const QSqlDatabase& db, Bill& bill, const Actor& who, con
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
     Outcome r = run(db, who, [&](Accepted acc) {
-        return approveIn(db, plan.t, saveIn(db, plan, bill, who), o, acc, who, true);
+        std::vector<LogRow> log;
+        const QString number = saveIn(db, plan, bill, who, &log);
+        return approveIn(db, plan.t, number, o, acc, who, &log);
     });
     if (r.ok)
         bill.billnum = r.billnum;

@@ -2,6 +2,8 @@
 
 #include "BillTypes.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -167,9 +169,23 @@ double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString&
                     const QString& batch, int byBatch);
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, int byBatch);
+// The stock rows of some goods and warehouses as an action read them, kept
+// for a second look before the action changes any stock: the goods and
+// warehouses read (folded, as codes compare without case) and their rows.
+struct StockSeen
+{
+    struct Row
+    {
+        QString batch; // folded
+        double quan = 0, sum = 0;
+    };
+    QSet<QString> read;
+    QHash<QString, std::vector<Row>> rows;
+};
 // GetStockPrice of each key at its goods' costing method, all read in one
-// statement.
-std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys);
+// statement (none for goods and warehouses already in `seen`).
+std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys,
+                                   StockSeen* seen = nullptr);
 void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                     const QString& batch, const QVariant& makeDate, int byBatch);
 // Brings the stock row of the key in line with the open month's opening
@@ -207,8 +223,11 @@ struct SettledKey
 // `keys`, which is the engine's lock order), the month's carry-over and the
 // ledger's sums of every key in one read, and the new stock in one update.
 // Inside the caller's transaction.
+// `seen`: the stock as the action read it before (GetStockPrices) and has
+// not changed since.
 std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
-                                        const std::vector<StockKeyRef>& keys);
+                                        const std::vector<StockKeyRef>& keys,
+                                        StockSeen* seen = nullptr);
 
 // ---- helpers for the opening-stock entry ----
 int HasGoodsUnits(const QSqlDatabase& db, const QString& goods);

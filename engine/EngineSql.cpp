@@ -274,6 +274,15 @@ void ForgetActionTime()
         g_action->now.clear();
 }
 
+void RememberOpenMonth(const QDate& nowDate)
+{
+    if (!g_action)
+        return;
+    g_action->month =
+        nowDate.isValid() ? nowDate.toString(QStringLiteral("yyyy-MM-01")) : QString();
+    g_action->monthRead = true;
+}
+
 QString OpenMonth(const QSqlDatabase& db)
 {
     if (g_action && g_action->monthRead)
@@ -322,11 +331,26 @@ QString ServerTime(const QSqlDatabase& db)
 void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString& modname,
          const QString& edittype, const QString& rem)
 {
+    Log(db, {{user, modtype, modname, edittype, rem}});
+}
+
+void Log(const QSqlDatabase& db, const std::vector<LogRow>& rows)
+{
+    if (rows.empty())
+        return;
+    const QString now = ServerTime(db), pc = GetPcName();
+    QStringList values;
+    Binds binds;
+    for (const LogRow& r : rows) {
+        values << QStringLiteral("(?,?,?,?,?,?,?,?)");
+        binds << r.user << r.edittype << r.modtype << r.modname << r.rem << now << pc << QString();
+    }
     ExecSqlOn(db, QStringLiteral("SAVEPOINT log_row"));
     if (!ExecSqlOn(db,
                    QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,Rem,"
-                                  "Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
-                   {user, edittype, modtype, modname, rem, ServerTime(db), GetPcName(), QString()}))
+                                  "Indate,Pcip,Pcname) VALUES") +
+                       values.join(QLatin1Char(',')),
+                   binds))
         ExecSqlOn(db, QStringLiteral("ROLLBACK TO SAVEPOINT log_row"));
     ExecSqlOn(db, QStringLiteral("RELEASE SAVEPOINT log_row"));
 }

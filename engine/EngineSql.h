@@ -85,6 +85,9 @@ void ForgetActionTime();
 // The first day of the open month (Sys_Setup.NowDate), once per action;
 // empty when the set has none.
 QString OpenMonth(const QSqlDatabase& db);
+// The open month as the caller read it (Sys_Setup.NowDate) inside the
+// action, for OpenMonth to give without reading it again.
+void RememberOpenMonth(const QDate& nowDate);
 // While one is alive, GoodsOf, OpenMonth and ServerTime remember what they read; each
 // action's transaction holds one, so nothing is remembered across actions.
 class ActionScope
@@ -113,5 +116,14 @@ QString ServerTime(const QSqlDatabase& db);
 // never fails the action.
 void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString& modname,
          const QString& edittype, const QString& rem);
+// One log row, for an action that writes several at once.
+struct LogRow
+{
+    QString user;
+    int modtype = 0;
+    QString modname, edittype, rem;
+};
+// Appends the rows in one statement, as Log does one.
+void Log(const QSqlDatabase& db, const std::vector<LogRow>& rows);
 
 } // namespace Engine::Sql

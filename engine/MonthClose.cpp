@@ -143,6 +143,7 @@ PostingPeriodScope::PostingPeriodScope(const QSqlDatabase& db)
     if (!g_period) {
         g_period = new PeriodMemory(readPeriodLocked(db));
         m_owner = true;
+        RememberOpenMonth(g_period->nowDate);
     }
 }
 

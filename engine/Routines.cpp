@@ -319,17 +319,16 @@ template <typename Piece> void inPieces(size_t count, Piece piece)
     }
 }
 
-// The stock rows of the goods and warehouses, by goods and warehouse
-// (folded): each row's batch (folded), quantity and amount.
-struct HeldRow
+// Reads the stock rows of the goods and warehouses that `seen` lacks.
+void readStockRows(const QSqlDatabase& db, const std::vector<std::pair<QString, QString>>& wanted,
+                   StockSeen& seen)
 {
-    QString batch;
-    double quan = 0, sum = 0;
-};
-QHash<QString, std::vector<HeldRow>>
-stockRowsOf(const QSqlDatabase& db, const std::vector<std::pair<QString, QString>>& pairs)
-{
-    QHash<QString, std::vector<HeldRow>> held;
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const auto& p : wanted)
+        if (!seen.read.contains(folded(p.first, p.second))) {
+            seen.read.insert(folded(p.first, p.second));
+            pairs.push_back(p);
+        }
     inPieces(pairs.size(), [&](size_t from, int n, int rows) {
         Binds binds;
         for (int i = 0; i < n; ++i)
@@ -341,11 +340,10 @@ stockRowsOf(const QSqlDatabase& db, const std::vector<std::pair<QString, QString
                                  "V_Stock WHERE ") +
                       KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows),
                   binds))
-            held[folded(r.value(0).toString(), r.value(1).toString())].push_back(
+            seen.rows[folded(r.value(0).toString(), r.value(1).toString())].push_back(
                 {r.value(2).toString().toCaseFolded(), r.value(3).toDouble(),
                  r.value(4).toDouble()});
     });
-    return held;
 }
 
 // The goods and warehouses of the keys, each once.
@@ -512,8 +510,11 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
     updateStockRows(db, {{goods, cknum, key, method == 1 ? DateOf(makeDate) : QVariant(), method}});
 }
 
-std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys)
+std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys,
+                                   StockSeen* seen)
 {
+    StockSeen own;
+    StockSeen& held = seen ? *seen : own;
     std::vector<double> prices(keys.size(), 0);
     QStringList goods;
     for (const StockKeyRef& k : keys)
@@ -522,14 +523,15 @@ std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<Sto
     std::vector<int> method;
     for (const StockKeyRef& k : keys)
         method.push_back(GoodsOf(db, k.goods).method);
-    const auto held = stockRowsOf(
-        db, pairsOf(keys, [&](size_t i) { return perWarehouse(method[i]) || method[i] == 1; }));
+    readStockRows(
+        db, pairsOf(keys, [&](size_t i) { return perWarehouse(method[i]) || method[i] == 1; }),
+        held);
     for (size_t i = 0; i < keys.size(); ++i) {
         if (!perWarehouse(method[i]) && method[i] != 1)
             continue;
         const QString batch = keys[i].batch.toCaseFolded();
         double q = 0, sum = 0;
-        for (const HeldRow& h : held.value(folded(keys[i].goods, keys[i].ck)))
+        for (const StockSeen::Row& h : held.rows.value(folded(keys[i].goods, keys[i].ck)))
             if (method[i] != 1 || h.batch == batch) {
                 q += h.quan;
                 sum += h.sum;
@@ -540,7 +542,7 @@ std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<Sto
 }
 
 std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
-                                        const std::vector<StockKeyRef>& keys)
+                                        const std::vector<StockKeyRef>& keys, StockSeen* seen)
 {
     std::vector<SettledKey> out(keys.size());
     {
@@ -584,10 +586,11 @@ std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
     // What stock the goods and warehouses of keys that take goods out held
     // before: whether a key had its row, and the rows beside a key's own
     // that its quantity counts.
-    QHash<QString, std::vector<HeldRow>> before;
+    StockSeen own;
+    StockSeen& before = seen ? *seen : own;
     if (takes)
-        before = stockRowsOf(
-            db, pairsOf(keys, [&](size_t i) { return keys[i].takes && rowOf[i] >= 0; }));
+        readStockRows(db, pairsOf(keys, [&](size_t i) { return keys[i].takes && rowOf[i] >= 0; }),
+                      before);
     // A key's row counts as had when an earlier key of this call made it.
     QSet<QString> made;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -608,12 +611,12 @@ std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
         const QString pair = folded(k.goods, k.ck);
         const QString own = r.method == 1 ? folded(k.goods, k.ck, r.batch) : pair;
         if (k.takes) {
-            const auto& held = before.value(pair);
+            const auto& held = before.rows.value(pair);
             const QString batch = r.batch.toCaseFolded();
-            out[i].hadRow =
-                made.contains(own) || std::any_of(held.begin(), held.end(), [&](const HeldRow& h) {
-                    return r.method != 1 || h.batch == batch;
-                });
+            out[i].hadRow = made.contains(own) ||
+                            std::any_of(held.begin(), held.end(), [&](const StockSeen::Row& h) {
+                                return r.method != 1 || h.batch == batch;
+                            });
         }
         made.insert(own);
     }
@@ -627,10 +630,15 @@ std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
         // Moving-average and first-in-first-out stock is the sum of the
         // goods' rows in the warehouse: any row of another batch counts too.
         if (r.method != 1)
-            for (const HeldRow& h : before.value(folded(r.goods, r.ck)))
+            for (const StockSeen::Row& h : before.rows.value(folded(r.goods, r.ck)))
                 if (!h.batch.isEmpty())
                     after += h.quan;
         out[i].after = after;
+    }
+    if (seen) {
+        // What was seen is no longer the stock.
+        seen->read.clear();
+        seen->rows.clear();
     }
     return out;
 }
