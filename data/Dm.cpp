@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -537,6 +538,15 @@ std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql, con
     return rows;
 }
 
+void KeptEach(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+              const std::function<void(const QSqlQuery& row)>& each)
+{
+    runKept(db, sql, binds, [&](QSqlQuery& q) {
+        while (q.next())
+            each(q);
+    });
+}
+
 QVariantList KeptFirst(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
     QVariantList values;
@@ -588,6 +598,112 @@ void InsertBatch::Flush()
         }
     }
     m_rows.clear();
+}
+
+namespace {
+// One element of a server array literal: quoted, with its backslashes and
+// quotes escaped; NULL stays NULL.
+void appendArrayElement(QString& out, Backend b, const QVariant& value)
+{
+    const QVariant v = StoredValue(b, value);
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        break;
+    default:
+        text = v.toString();
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+} // namespace
+
+RowUpdates::RowUpdates(const QSqlDatabase& db, const QString& table, const QStringList& set,
+                       const QStringList& keys, const QStringList& types)
+    : m_db(db), m_setCount(int(set.size())), m_colCount(int(set.size() + keys.size())),
+      m_batch(Dialect::Of(db) == Backend::PostgreSQL)
+{
+    QStringList assign, where;
+    if (!m_batch) {
+        for (const QString& c : set)
+            assign << c + QStringLiteral(" = ?");
+        for (const QString& c : keys)
+            where << c + QStringLiteral(" = ?");
+        m_sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                assign.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                where.join(QStringLiteral(" AND "));
+        return;
+    }
+    QStringList arrays, names;
+    for (int i = 0; i < m_colCount; ++i) {
+        const QString v = QStringLiteral("c%1").arg(i);
+        names << v;
+        arrays << QStringLiteral("CAST(? AS %1[])").arg(types.value(i));
+        if (i < m_setCount)
+            assign << set[i] + QStringLiteral(" = v.") + v;
+        else
+            where << QStringLiteral("t.") + keys[i - m_setCount] + QStringLiteral(" = v.") + v;
+    }
+    m_sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" AS t SET ") +
+            assign.join(QStringLiteral(", ")) + QStringLiteral(" FROM unnest(") +
+            arrays.join(QStringLiteral(", ")) + QStringLiteral(") AS v(") +
+            names.join(QStringLiteral(", ")) + QStringLiteral(") WHERE ") +
+            where.join(QStringLiteral(" AND "));
+}
+
+void RowUpdates::Add(const Binds& values)
+{
+    if (!m_batch) {
+        MustExec(m_db, m_sql, values);
+        return;
+    }
+    QString key;
+    for (int i = m_setCount; i < m_colCount; ++i) {
+        key += values.at(i).toString();
+        key += QLatin1Char('\x1f');
+    }
+    const auto it = m_at.constFind(key);
+    if (it != m_at.constEnd()) {
+        m_rows[*it] = values;
+        return;
+    }
+    m_at.insert(key, m_rows.size());
+    m_rows.push_back(values);
+}
+
+void RowUpdates::Flush()
+{
+    if (m_rows.empty())
+        return;
+    Binds arrays;
+    arrays.reserve(m_colCount);
+    const Backend b = Dialect::Of(m_db);
+    for (int c = 0; c < m_colCount; ++c) {
+        QString a;
+        a.reserve(int(m_rows.size()) * 12 + 2);
+        a += QLatin1Char('{');
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            if (r > 0)
+                a += QLatin1Char(',');
+            appendArrayElement(a, b, m_rows[r].at(c));
+        }
+        a += QLatin1Char('}');
+        arrays << a;
+    }
+    m_rows.clear();
+    m_at.clear();
+    MustExec(m_db, m_sql, arrays);
 }
 
 // A cursor the caller walks and may keep: its statement is its own, never

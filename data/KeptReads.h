@@ -2,7 +2,9 @@
 
 #include "Dm.h"
 
+#include <QHash>
 #include <QSqlRecord>
+#include <functional>
 #include <vector>
 
 // Reads through the statement the connection keeps prepared for the text
@@ -17,6 +19,12 @@
 // Every row (at most `maxRows` when it is not negative).
 std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql,
                                  const Binds& binds = {}, int maxRows = -1);
+// Hands every row to `each` as the statement stands on it, without a record
+// per row: for long reads on the hot path. `each` must not run the same
+// text again (it would reset the statement under the walk); other reads
+// and writes are free.
+void KeptEach(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+              const std::function<void(const QSqlQuery& row)>& each);
 // The values of the first row; empty when there is none.
 QVariantList KeptFirst(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 
@@ -39,4 +47,35 @@ private:
     QSqlDatabase m_db;
     QString m_table;
     std::vector<std::pair<QStringList, Binds>> m_rows;
+};
+
+// Updates of many rows of one table by key, for a walk that rewrites row
+// after row. On the server the rows wait and Flush writes them in one
+// statement (UPDATE ... FROM unnest of one array per column: one text
+// whatever the number of rows, one round trip); on the embedded back end
+// each row is written at once through its kept statement, which is faster
+// there than any batch. A key added twice keeps the later values, as two
+// updates in a row would. The caller flushes before anything reads what
+// the rows hold; nothing is written without Flush on the server.
+class RowUpdates
+{
+public:
+    // `set` then `keys`: column names from fixed lists in code; `types`:
+    // the server's type of each of them, in the same order ("numeric",
+    // "citext", "integer", ...).
+    RowUpdates(const QSqlDatabase& db, const QString& table, const QStringList& set,
+               const QStringList& keys, const QStringList& types);
+    // The values of the set columns, then of the keys.
+    void Add(const Binds& values);
+    // Writes what waits; DbError when the database refuses.
+    void Flush();
+    bool IsEmpty() const { return m_rows.empty(); }
+
+private:
+    QSqlDatabase m_db;
+    QString m_sql;
+    int m_setCount = 0, m_colCount = 0;
+    bool m_batch = false;
+    std::vector<Binds> m_rows;
+    QHash<QString, size_t> m_at; // key values -> row
 };
