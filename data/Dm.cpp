@@ -627,13 +627,57 @@ void appendArrayElement(QString& out, Backend b, const QVariant& value)
     }
     out += QLatin1Char('"');
 }
+// One array literal per column of the rows.
+Binds columnArrays(const QSqlDatabase& db, const std::vector<Binds>& rows, int columns)
+{
+    Binds arrays;
+    arrays.reserve(columns);
+    const Backend b = Dialect::Of(db);
+    for (int c = 0; c < columns; ++c) {
+        QString a;
+        a.reserve(int(rows.size()) * 12 + 2);
+        a += QLatin1Char('{');
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (r > 0)
+                a += QLatin1Char(',');
+            appendArrayElement(a, b, rows[r].at(c));
+        }
+        a += QLatin1Char('}');
+        arrays << a;
+    }
+    return arrays;
+}
 } // namespace
+
+RowBatch::RowBatch(const QSqlDatabase& db)
+    : m_db(db), m_batch(Dialect::Of(db) == Backend::PostgreSQL)
+{
+}
+
+qsizetype RowBatch::add(const Binds& values)
+{
+    if (!m_batch) {
+        MustExec(m_db, m_sql, values);
+        return -1;
+    }
+    m_rows.push_back(values);
+    return qsizetype(m_rows.size()) - 1;
+}
+
+void RowBatch::Flush()
+{
+    if (m_rows.empty())
+        return;
+    const Binds arrays = columnArrays(m_db, m_rows, m_colCount);
+    m_rows.clear();
+    MustExec(m_db, m_sql, arrays);
+}
 
 RowUpdates::RowUpdates(const QSqlDatabase& db, const QString& table, const QStringList& set,
                        const QStringList& keys, const QStringList& types)
-    : m_db(db), m_setCount(int(set.size())), m_colCount(int(set.size() + keys.size())),
-      m_batch(Dialect::Of(db) == Backend::PostgreSQL)
+    : RowBatch(db), m_setCount(int(set.size()))
 {
+    m_colCount = int(set.size() + keys.size());
     QStringList assign, where;
     if (!m_batch) {
         for (const QString& c : set)
@@ -665,7 +709,7 @@ RowUpdates::RowUpdates(const QSqlDatabase& db, const QString& table, const QStri
 void RowUpdates::Add(const Binds& values)
 {
     if (!m_batch) {
-        MustExec(m_db, m_sql, values);
+        add(values);
         return;
     }
     QString key;
@@ -678,32 +722,37 @@ void RowUpdates::Add(const Binds& values)
         m_rows[*it] = values;
         return;
     }
-    m_at.insert(key, m_rows.size());
-    m_rows.push_back(values);
+    m_at.insert(key, size_t(add(values)));
 }
 
 void RowUpdates::Flush()
 {
-    if (m_rows.empty())
-        return;
-    Binds arrays;
-    arrays.reserve(m_colCount);
-    const Backend b = Dialect::Of(m_db);
-    for (int c = 0; c < m_colCount; ++c) {
-        QString a;
-        a.reserve(int(m_rows.size()) * 12 + 2);
-        a += QLatin1Char('{');
-        for (size_t r = 0; r < m_rows.size(); ++r) {
-            if (r > 0)
-                a += QLatin1Char(',');
-            appendArrayElement(a, b, m_rows[r].at(c));
-        }
-        a += QLatin1Char('}');
-        arrays << a;
-    }
-    m_rows.clear();
     m_at.clear();
-    MustExec(m_db, m_sql, arrays);
+    RowBatch::Flush();
+}
+
+RowInserts::RowInserts(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                       const QStringList& types)
+    : RowBatch(db)
+{
+    m_colCount = int(columns.size());
+    const QString cols = columns.join(QStringLiteral(", "));
+    if (!m_batch) {
+        m_sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols +
+                QStringLiteral(") VALUES (?") +
+                QStringLiteral(", ?").repeated(std::max(m_colCount - 1, 0)) + QLatin1Char(')');
+        return;
+    }
+    QStringList arrays, names;
+    for (int i = 0; i < m_colCount; ++i) {
+        names << QStringLiteral("c%1").arg(i);
+        arrays << QStringLiteral("CAST(? AS %1[])").arg(types.value(i));
+    }
+    m_sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols +
+            QStringLiteral(") SELECT ") + names.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM unnest(") + arrays.join(QStringLiteral(", ")) +
+            QStringLiteral(") WITH ORDINALITY AS v(") + names.join(QStringLiteral(", ")) +
+            QStringLiteral(", n) ORDER BY n");
 }
 
 // A cursor the caller walks and may keep: its statement is its own, never

@@ -49,15 +49,38 @@ private:
     std::vector<std::pair<QStringList, Binds>> m_rows;
 };
 
+// Rows written one after another that the server takes in one statement:
+// the common part of RowUpdates and RowInserts. On the server the rows
+// wait and Flush writes them with one array per column (one text whatever
+// the number of rows, one round trip); on the embedded back end each row
+// is written at once through its kept statement, which is faster there
+// than any batch. Nothing waiting is written without Flush.
+class RowBatch
+{
+public:
+    // Writes what waits; DbError when the database refuses.
+    void Flush();
+    bool IsEmpty() const { return m_rows.empty(); }
+
+protected:
+    explicit RowBatch(const QSqlDatabase& db);
+    ~RowBatch() = default;
+    // The row written now (embedded) or kept for Flush; the index it is
+    // kept at, or -1.
+    qsizetype add(const Binds& values);
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    int m_colCount = 0;
+    bool m_batch = false;
+    std::vector<Binds> m_rows;
+};
+
 // Updates of many rows of one table by key, for a walk that rewrites row
-// after row. On the server the rows wait and Flush writes them in one
-// statement (UPDATE ... FROM unnest of one array per column: one text
-// whatever the number of rows, one round trip); on the embedded back end
-// each row is written at once through its kept statement, which is faster
-// there than any batch. A key added twice keeps the later values, as two
-// updates in a row would. The caller flushes before anything reads what
-// the rows hold; nothing is written without Flush on the server.
-class RowUpdates
+// after row (UPDATE ... FROM unnest on the server). A key added twice keeps
+// the later values, as two updates in a row would. The caller flushes
+// before anything reads what the rows hold.
+class RowUpdates : public RowBatch
 {
 public:
     // `set` then `keys`: column names from fixed lists in code; `types`:
@@ -67,15 +90,22 @@ public:
                const QStringList& keys, const QStringList& types);
     // The values of the set columns, then of the keys.
     void Add(const Binds& values);
-    // Writes what waits; DbError when the database refuses.
     void Flush();
-    bool IsEmpty() const { return m_rows.empty(); }
 
 private:
-    QSqlDatabase m_db;
-    QString m_sql;
-    int m_setCount = 0, m_colCount = 0;
-    bool m_batch = false;
-    std::vector<Binds> m_rows;
+    int m_setCount = 0;
     QHash<QString, size_t> m_at; // key values -> row
+};
+
+// New rows of one table, for an import that adds row after row (INSERT ...
+// SELECT from unnest on the server, in the order they were added). The
+// caller flushes before anything reads the table.
+class RowInserts : public RowBatch
+{
+public:
+    // Column names from fixed lists in code; `types`: the server's type of
+    // each, in the same order.
+    RowInserts(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+               const QStringList& types);
+    void Add(const Binds& values) { add(values); }
 };
