@@ -17,6 +17,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QStringEncoder>
 #include <memory>
 #include <sqlite3.h>
 
@@ -322,14 +323,63 @@ ConnState* state(const QSqlDatabase& db, bool create = true)
 // store starts again from empty.
 constexpr int MaxCachedStatements = 512;
 
-void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
+// Text goes to the library as UTF-8 converted into a buffer kept for the
+// thread: no allocation per value once it is large enough (the library
+// copies what it is given, as it does for the C API's own callers).
+void bindSqliteText(sqlite3_stmt* st, int i, QStringView text)
 {
-    const QVariant v = StoredValue(Backend::SQLite, value);
+    static thread_local QByteArray buffer;
+    const qsizetype need = text.size() * 3;
+    if (buffer.size() < need)
+        buffer.resize(std::max<qsizetype>(need, 256));
+    char* out = buffer.data();
+    const char16_t* in = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype k = 0;
+    // Codes and numbers are ASCII: copied as they are; anything else goes
+    // through the library's converter.
+    while (k < n && in[k] < 0x80) {
+        out[k] = char(in[k]);
+        ++k;
+    }
+    qsizetype len = k;
+    if (k < n) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        len = utf8.appendToBuffer(out + k, text.mid(k)) - out;
+    }
+    sqlite3_bind_text(st, i, out, int(len), SQLITE_TRANSIENT);
+}
+
+void bindSqlite(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    // The common types are bound from the value as it is; the others as the
+    // binding path stores them.
     if (v.isNull()) {
         sqlite3_bind_null(st, i);
         return;
     }
     switch (v.typeId()) {
+    case QMetaType::QString:
+        bindSqliteText(st, i, *static_cast<const QString*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::Int:
+        sqlite3_bind_int64(st, i, *static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    default:
+        break;
+    }
+    const QVariant s = StoredValue(Backend::SQLite, v);
+    if (s.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (s.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -338,21 +388,19 @@ void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
-        sqlite3_bind_int64(st, i, v.toLongLong());
+        sqlite3_bind_int64(st, i, s.toLongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(st, i, v.toDouble());
+        sqlite3_bind_double(st, i, s.toDouble());
         break;
     case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
+        const QByteArray b = s.toByteArray();
         sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray u = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
+    default:
+        bindSqliteText(st, i, s.toString());
     }
 }
 
@@ -366,8 +414,12 @@ QSqlError sqliteError(sqlite3* h)
 // Statements of the embedded back end run on the driver's own handle with
 // their prepared form kept: this is the hot path of every posting, and the
 // generic driver layer costs more than the statement itself.
+// Errors are made only when one happens: a QSqlError allocates, and a
+// statement run row after row should not pay for one it never shows.
+using MaybeError = std::optional<QSqlError>;
+
 bool execSqlite(sqlite3* h, ConnState& cs, const QString& sql, const Binds& binds, int* rows,
-                QSqlError* err)
+                MaybeError* err)
 {
     if (cs.handle != h) {
         cs.Release();
@@ -406,7 +458,7 @@ bool execSqlite(sqlite3* h, ConnState& cs, const QString& sql, const Binds& bind
 }
 
 // The prepared statement for one text on one connection, prepared once.
-QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, QSqlError* err)
+QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, MaybeError* err)
 {
     auto it = cs.queries.find(sql);
     if (it != cs.queries.end())
@@ -429,7 +481,7 @@ QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, 
 }
 
 bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, int* rows,
-               QSqlError* err)
+               MaybeError* err)
 {
     if (!db.isValid() || !db.isOpen()) {
         *err = noConnection();
@@ -512,15 +564,15 @@ void runKept(const QSqlDatabase& db, const QString& sql, const Binds& binds, Rea
     if (!db.isValid() || !db.isOpen())
         throw DbError(sql, noConnection());
     ConnState* cs = state(db);
-    QSqlError err;
+    MaybeError err;
     QSqlQuery* q = statement(db, *cs, sql, &err);
     if (!q)
-        throw DbError(sql, err);
+        throw DbError(sql, err.value_or(QSqlError()));
     BindAll(*q, binds);
     if (!q->exec()) {
-        err = q->lastError();
+        const QSqlError e = q->lastError();
         q->finish();
-        throw DbError(sql, err);
+        throw DbError(sql, e);
     }
     read(*q);
     q->finish();
@@ -814,10 +866,10 @@ bool HasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 bool ExecSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds, int* rowsAffected,
                QSqlError* error)
 {
-    QSqlError err;
+    MaybeError err;
     const bool ok = execBound(db, sql, binds, rowsAffected, &err);
     if (!ok && error)
-        *error = err;
+        *error = err.value_or(QSqlError());
     return ok;
 }
 
@@ -833,10 +885,10 @@ bool ExecSqlCF(const QString& sql, const Binds& binds, int* rowsAffected)
 
 int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
-    QSqlError err;
+    MaybeError err;
     int rows = 0;
     if (!execBound(db, sql, binds, &rows, &err))
-        throw DbError(sql, err);
+        throw DbError(sql, err.value_or(QSqlError()));
     return rows;
 }
 
