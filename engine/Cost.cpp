@@ -1110,7 +1110,9 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
 void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                       const QString& batch, const QVariant& makeDate, int year, int month)
 {
-    const bool byBatch = methodOf(db, goods) == 1;
+    // Both read once per action when the caller holds an action scope (the
+    // close writes every key's opening row in one).
+    const bool byBatch = GoodsOf(db, goods).method == 1;
     const QString key = byBatch ? batch : QString(QLatin1String(""));
     const QDate now = businessMonth(db);
     const Opening o = readOpening(db, now, goods, cknum, &key);
