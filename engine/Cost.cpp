@@ -154,11 +154,42 @@ std::vector<LRow> readLedger(const QSqlDatabase& db, const QString& where, const
     return rows;
 }
 
+// The open month as a drain read it at its start (see DrainMonth).
+thread_local const QDate* g_drainMonth = nullptr;
+
 // The first day of the open month: read once per action, not per key.
 QDate businessMonth(const QSqlDatabase& db)
 {
+    if (g_drainMonth)
+        return *g_drainMonth;
     return QDate::fromString(OpenMonth(db), Qt::ISODate);
 }
+
+// While alive, every key the drain walks takes the open month read when it
+// began, instead of asking the database once a key.
+class DrainMonth
+{
+public:
+    explicit DrainMonth(const QSqlDatabase& db)
+    {
+        if (g_drainMonth)
+            return;
+        m_month = businessMonth(db);
+        g_drainMonth = &m_month;
+        m_owner = true;
+    }
+    ~DrainMonth()
+    {
+        if (m_owner)
+            g_drainMonth = nullptr;
+    }
+    DrainMonth(const DrainMonth&) = delete;
+    DrainMonth& operator=(const DrainMonth&) = delete;
+
+private:
+    QDate m_month;
+    bool m_owner = false;
+};
 
 struct Opening
 {
@@ -1009,6 +1040,10 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
                            const CostProgress& progress)
 {
     DrainLock lock(db);
+    // The open month is read once for the whole drain: a close or its
+    // reversal moves it only while holding the drain lock, which this drain
+    // holds.
+    const DrainMonth month(db);
     CostRunStats st;
     Methods methods(db);
     const QString waitText = QStringLiteral("正在核算商品成本....");
