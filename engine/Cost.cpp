@@ -1208,11 +1208,29 @@ void RecomputeAllBalances(const QSqlDatabase& db)
         jobs.push_back({c, QString(), QString()});
     for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid")))
         jobs.push_back({QString(), QString(), c});
-    WalkInBatches(db, qint64(jobs.size()), [&](qint64 i) {
+    // On the server a job is a run of partners, read and written together
+    // (a few statements for two hundred partners instead of two each).
+    const qint64 per = IsPg(db) ? 200 : 1;
+    const qint64 n = (qint64(jobs.size()) + per - 1) / per;
+    WalkInBatches(db, n, [&](qint64 i) {
         // The routine recomputes a balance from the ledger whatever side
         // it is told: once per partner or account is enough.
-        const Job& j = jobs[size_t(i)];
-        C_UpDateBal(db, j.gys, j.kh, j.bank, 0);
+        if (per == 1) {
+            const Job& j = jobs[size_t(i)];
+            C_UpDateBal(db, j.gys, j.kh, j.bank, 0);
+            return;
+        }
+        QStringList gys, kh;
+        for (qint64 k = i * per; k < std::min(qint64(jobs.size()), (i + 1) * per); ++k) {
+            const Job& j = jobs[size_t(k)];
+            if (!j.bank.isEmpty())
+                C_UpDateBal(db, QString(), QString(), j.bank, 0);
+            else if (!j.gys.isEmpty())
+                gys << j.gys;
+            else
+                kh << j.kh;
+        }
+        C_UpDateBals(db, gys, kh);
     });
 }
 
