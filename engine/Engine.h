@@ -203,6 +203,9 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
 // for the callers' sake; every balance column of a named row is recomputed.
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int side);
+// C_UpDateBal for many suppliers and customers at once: the same balances,
+// on the server in one read and one write per side.
+void C_UpDateBals(const QSqlDatabase& db, const QStringList& gys, const QStringList& kh);
 // The money rows of a settlement account: the rows of V_BankAllList that
 // name an account and move its money (Isgoods 0). A goods bill paid at once
 // names the account too but records a debt, and a partner adjustment names

@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "Engine.h"
 #include "EngineSql.h"
+#include "KeptReads.h"
 
 #include <QDate>
 #include <QHash>
@@ -678,30 +679,79 @@ const PartnerBal kSupplierBal{"Z_Gys", "gysnum", "Gysnum", "Qcyf",   "Qcyuf",
 const PartnerBal kCustomerBal{"Z_Kh",  "khnum",  "Khnum", "Qcys",   "Qcyus",
                               "YsSum", "YusSum", "khbal", "PaySum", "GetSum"};
 
+// The read of a partner's opening amounts and ledger sums, locking its
+// row: for one code bound three times (`code` is "?"), or for every code
+// of an array, each row's sums taken for its own code (`code` is the
+// master row's column).
+QString partnerBalSql(const QSqlDatabase& db, const PartnerBal& p, const QString& code,
+                      const QString& where, const QString& lead = {})
+{
+    return QStringLiteral("SELECT ") + lead +
+           QStringLiteral("m.%1, m.%2, "
+                          "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN %3 - %4 - "
+                          "YhSum WHEN IsYu = 2 THEN -%4 ELSE 0 END) FROM V_BankAllList WHERE "
+                          "%5 = %8), "
+                          "(SELECT SUM(CASE WHEN IsYu = 1 THEN %4 - %3 WHEN IsYu = 2 THEN -%3 "
+                          "ELSE 0 END) FROM V_BankAllList WHERE %5 = %8) "
+                          "FROM %6 m WHERE %7")
+               .arg(QLatin1String(p.qcDue), QLatin1String(p.qcAdv), QLatin1String(p.raise),
+                    QLatin1String(p.lower), QLatin1String(p.ledgerKey), QLatin1String(p.table),
+                    where, code) +
+           ForUpdate(db);
+}
+
+// What the balance columns become for the read's opening amounts and sums.
+Binds partnerBalValues(const std::vector<double>& r)
+{
+    const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
+    return {due, adv, R(due - adv, 6)};
+}
+
 void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString& code)
 {
     const std::vector<double> r =
         Nums(db,
-             QStringLiteral("SELECT m.%1, m.%2, "
-                            "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN %3 - %4 - "
-                            "YhSum WHEN IsYu = 2 THEN -%4 ELSE 0 END) FROM V_BankAllList WHERE "
-                            "%5 = ?), "
-                            "(SELECT SUM(CASE WHEN IsYu = 1 THEN %4 - %3 WHEN IsYu = 2 THEN -%3 "
-                            "ELSE 0 END) FROM V_BankAllList WHERE %5 = ?) "
-                            "FROM %6 m WHERE m.%7 = ?")
-                     .arg(QLatin1String(p.qcDue), QLatin1String(p.qcAdv), QLatin1String(p.raise),
-                          QLatin1String(p.lower), QLatin1String(p.ledgerKey),
-                          QLatin1String(p.table), QLatin1String(p.key)) +
-                 ForUpdate(db),
+             partnerBalSql(db, p, QStringLiteral("?"),
+                           QStringLiteral("m.%1 = ?").arg(QLatin1String(p.key))),
              {code, code, code});
     if (r.empty())
         return;
-    const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
     MustExec(db,
              QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
                  .arg(QLatin1String(p.table), QLatin1String(p.due), QLatin1String(p.adv),
                       QLatin1String(p.bal), QLatin1String(p.key)),
-             {due, adv, R(due - adv, 6), code});
+             partnerBalValues(r) << code);
+}
+
+// The same for many partners of one side on the server: one read and one
+// write for all of them instead of two statements each.
+void updatePartnerBals(const QSqlDatabase& db, const PartnerBal& p, const QStringList& codes)
+{
+    QString array = QStringLiteral("{");
+    for (const QString& c : codes) {
+        QString e = c;
+        e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        array += (array.size() > 1 ? QStringLiteral(",\"") : QStringLiteral("\"")) + e +
+                 QLatin1Char('"');
+    }
+    array += QLatin1Char('}');
+    const QString key = QStringLiteral("m.") + QLatin1String(p.key);
+    RowUpdates write(db, QLatin1String(p.table),
+                     {QLatin1String(p.due), QLatin1String(p.adv), QLatin1String(p.bal)},
+                     {QLatin1String(p.key)},
+                     {QStringLiteral("numeric"), QStringLiteral("numeric"),
+                      QStringLiteral("numeric"), QStringLiteral("citext")});
+    KeptEach(db,
+             partnerBalSql(db, p, key,
+                           key + QStringLiteral(" = ANY(CAST(? AS citext[])) ORDER BY m.Autoid"),
+                           key + QStringLiteral(", ")),
+             {array}, [&](const QSqlQuery& q) {
+                 write.Add(partnerBalValues({q.value(1).toDouble(), q.value(2).toDouble(),
+                                             q.value(3).toDouble(), q.value(4).toDouble()})
+                           << q.value(0));
+             });
+    write.Flush();
 }
 } // namespace
 
@@ -731,6 +781,21 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
             MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal = ? WHERE Banknum = ?"),
                      {R(r[0] + r[1], 6), bank});
     }
+}
+
+void C_UpDateBals(const QSqlDatabase& db, const QStringList& gys, const QStringList& kh)
+{
+    if (!IsPg(db)) {
+        for (const QString& c : gys)
+            updatePartnerBal(db, kSupplierBal, c);
+        for (const QString& c : kh)
+            updatePartnerBal(db, kCustomerBal, c);
+        return;
+    }
+    if (!gys.isEmpty())
+        updatePartnerBals(db, kSupplierBal, gys);
+    if (!kh.isEmpty())
+        updatePartnerBals(db, kCustomerBal, kh);
 }
 
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
