@@ -89,9 +89,17 @@ void addMonthAmounts()
 // Approved sales delivery lines (every sub-type: a consignment settlement is
 // a sale) beside approved sales return lines, each with the columns the
 // boxes bind to and its quantity, amount and cost in its own three columns.
-SourceSql salesLines(const ConditionSet&, int, Backend be)
+// The names of partner, goods, warehouse, salesperson and department are
+// joined only when a box binds to one of them: a year's lines are read
+// with their headers alone otherwise.
+SourceSql salesLines(const ReportDef& self, const ConditionSet& c, int grouping, Backend be)
 {
     const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
+    const QString boxes = FilterParts(self, grouping, c, be).where;
+    const QString out = SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), boxes);
+    const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes);
+    // Both branches alike: with the names when either needs them.
+    const bool named = !out.startsWith(QLatin1Char('(')) || !back.startsWith(QLatin1Char('('));
     auto branch = [&](const char* view, bool sales) {
         static const char* const own[] = {"COALESCE(basicquan, 0)", "COALESCE(Unitsum, 0)",
                                           "COALESCE(cbsum, 0)"};
@@ -101,10 +109,13 @@ SourceSql salesLines(const ConditionSet&, int, Backend be)
             values << QStringLiteral("%1 AS %2")
                           .arg((i < 3) == sales ? QLatin1String(own[i % 3]) : QLatin1String("0"),
                                QLatin1String(names[i]));
-        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, khname, khsortnum, goodsnum, "
-                              "goodsname, goodssortnum, cknum, ckname, Ygnum, Ygname, Bmnum, "
-                              "Bmname, Czy, Entmen, %2 FROM %3 WHERE IsSh = 1")
-            .arg(ym, values.join(QStringLiteral(", ")), QLatin1String(view));
+        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, goodsnum, cknum, Ygnum, Bmnum, "
+                              "Czy, Entmen, %2%3 FROM %4 v WHERE IsSh = 1")
+            .arg(ym, values.join(QStringLiteral(", ")),
+                 named ? QStringLiteral(", khname, khsortnum, goodsname, goodssortnum, ckname, "
+                                        "Ygname, Bmname")
+                       : QString(),
+                 named ? QLatin1String(view) : (sales ? out : back));
     };
     return {branch("Q_GoodsOutList", true) + QStringLiteral(" UNION ALL ") +
                 branch("Q_GoodsOutbackList", false),
@@ -137,7 +148,9 @@ void addSalesStatistics()
         d.dialogCaption = monthly ? S("月度销售统计查询条件选择") : S("日销售统计查询条件选择");
         d.dialogObjectName = monthly ? QStringLiteral("TFindTj_YearXSTJCondfrm")
                                      : QStringLiteral("TFindTj_MonXSTJCondfrm");
-        d.sourceFn = salesLines;
+        d.sourceFn = [key = d.key](const ConditionSet& c, int grouping, Backend be) {
+            return salesLines(*FindReport(key), c, grouping, be);
+        };
         d.alias = QStringLiteral("A");
         d.wholeRead = true;
         for (Box b :
@@ -216,15 +229,17 @@ void operatingRows(const ComputedRun& r, DataSet& out)
     const QDate from = r.conds.sdate, to = r.conds.edate;
     if (!from.isValid() || !to.isValid() || to < from)
         return;
-    const Backend be = Dialect::Of(r.db);
-    const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
     const QString kind = QStringLiteral("SUBSTR(Billnum, 1, 4)");
     auto when = [&](const char* kinds, const char* value) {
         return QStringLiteral("SUM(CASE WHEN %1 IN (%2) THEN %3 ELSE 0 END)")
             .arg(kind, QLatin1String(kinds), QLatin1String(value));
     };
+    // Each ledger summed by day, in the order of an index that carries the
+    // kind, the date and the amounts; the days are put into months here. A
+    // bill's ledger rows carry its type code, the month-end close's price
+    // adjustments none: the type codes pick the rows the kinds can be.
     const QString goods =
-        QStringLiteral("SELECT %1, ").arg(ym) +
+        QStringLiteral("SELECT Billdate, ") +
         QStringList{when("'XSCK', 'XSTH'", "COALESCE(Outsum, 0) - COALESCE(insum, 0)"),
                     when("'XSCK', 'XSTH'", "COALESCE(Outcbsum, 0) - COALESCE(incbsum, 0)"),
                     when("'QTRK'", "COALESCE(incbsum, 0)"),
@@ -234,14 +249,13 @@ void operatingRows(const ComputedRun& r, DataSet& out)
                     when("'CKPD'", "COALESCE(Outcbsum, 0)"),
                     when("'QTCK'", "COALESCE(Outcbsum, 0)")}
             .join(QStringLiteral(", ")) +
-        // Half the ledger is of these kinds: on SQLite it is read in one
-        // pass rather than row by row by date.
-        QStringLiteral(" FROM V_GoodsAllList WHERE %1 IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', "
-                       "'CKPD', 'QTCK') AND %3 >= ? AND %3 <= ? GROUP BY %2")
-            .arg(kind, ym,
-                 be == Backend::SQLite ? QStringLiteral("+Billdate") : QStringLiteral("Billdate"));
+        QStringLiteral(" FROM V_GoodsAllList WHERE billtypenum IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ',"
+                       " 'CKDB', 'CKPD', 'QTCK', '') AND %1 IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ',"
+                       " 'CKDB', 'CKPD', 'QTCK') AND Billdate >= ? AND Billdate <= ?"
+                       " GROUP BY billtypenum, Billdate")
+            .arg(kind);
     const QString money =
-        QStringLiteral("SELECT %1, ").arg(ym) +
+        QStringLiteral("SELECT Billdate, ") +
         QStringList{when("'QTSK'", "COALESCE(GetSum, 0)"),
                     when("'YSTZ', 'YFTZ'", "COALESCE(PaySum, 0)"),
                     when("'YSTZ', 'YFTZ'", "COALESCE(GetSum, 0)"),
@@ -251,14 +265,16 @@ void operatingRows(const ComputedRun& r, DataSet& out)
                     when("'FARE'", "COALESCE(PaySum, 0)")}
             .join(QStringLiteral(", ")) +
         QStringLiteral(" FROM V_BankAllList WHERE %1 IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', "
-                       "'FARE') AND Billdate >= ? AND Billdate <= ? GROUP BY %2")
-            .arg(kind, ym);
+                       "'FARE') AND Billdate >= ? AND Billdate <= ? GROUP BY Billdate")
+            .arg(kind);
     QMap<QString, std::array<double, OperatingSums>> months;
     auto read = [&](const QString& sql, int first) {
         QSqlQuery q = RunQuery(r.db, sql, {from, to});
+        // The record is built anew on each call: its width is read once.
+        const int width = q.record().count();
         while (q.next()) {
-            auto& m = months[q.value(0).toString()];
-            for (int i = 1; i < q.record().count(); ++i)
+            auto& m = months[q.value(0).toDate().toString(QStringLiteral("yyyy-MM"))];
+            for (int i = 1; i < width; ++i)
                 m[size_t(first + i - 1)] += q.value(i).toDouble();
         }
         q.finish();
