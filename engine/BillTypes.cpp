@@ -39,6 +39,7 @@ const BillType kTypes[] = {
      .stockSub = 0,
      .money = "PaySum",
      .moneyBill = "BillPayNum",
+     .moneyBillNullWhenUndone = true,
      .stock = Side::In,
      .source = SourceLink::Always,
      .walk = W::In},

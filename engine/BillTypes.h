@@ -87,7 +87,8 @@ struct BillType
     bool order = false;          // an order: posts nothing, can be stopped
     int stockSub = kEverySub;    // the only sub-type whose lines move stock (settlements do not)
     const char* money = nullptr; // money paid or received at once, as a funds bill
-    const char* moneyBill = nullptr; // header column naming that funds bill
+    const char* moneyBill = nullptr;      // header column naming that funds bill
+    bool moneyBillNullWhenUndone = false; // the unapproval leaves NULL there, not ''
     StockSide stock = StockSide::None;
     bool negative = false;     // a return: its rows carry negative quantities
     bool costFromLine = false; // out cost from the line's CbPrice/CbSum, not its price

@@ -286,6 +286,8 @@ void checkStock(const QSqlDatabase& db, const std::map<StockKey, double>& taken,
                                "(SELECT ckname FROM Z_Ck WHERE cknum = ?) AS c"),
                 {k.goods, k.ck});
         const QString who = k.goods + QLatin1Char('/') + S(names, "g");
+        // A batch that never had a stock row shows no quantity at all.
+        const bool missing = noRow.count(k) != 0;
         if (method == 2)
             throw Refused(QStringLiteral("商品:") + who +
                           QStringLiteral(",库存数量不足！先进先出法商品禁止负库存！") + w.tail);
@@ -296,17 +298,17 @@ void checkStock(const QSqlDatabase& db, const std::map<StockKey, double>& taken,
             };
             const QString qty = Num(w.negate ? -out : out);
             if (method == 1)
-                throw Refused(
-                    head(w.batchHead) + who + QStringLiteral(",批号:") + k.batch +
-                    QStringLiteral(",仓库：") + S(names, "c") + QStringLiteral("; 库存数量：") +
-                    Num(before) + QLatin1Char(',') + w.label + QLatin1Char(':') + qty +
-                    QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") + w.tail);
+                throw Refused(head(w.batchHead) + who + QStringLiteral(",批号:") + k.batch +
+                              QStringLiteral(",仓库：") + S(names, "c") +
+                              QStringLiteral("; 库存数量：") + (missing ? QString() : Num(before)) +
+                              QLatin1Char(',') + w.label + QLatin1Char(':') + qty +
+                              QStringLiteral("\r\r库存数量不足！分批计价方式商品禁止负库存！") +
+                              w.tail);
             throw Refused(head(w.avgHead) + who + QStringLiteral("，仓库：") + S(names, "c") +
                           QStringLiteral("; 库存数量：") + Num(before) + QStringLiteral(", ") +
                           w.label + QLatin1Char(':') + qty +
                           QStringLiteral("\r\r库存数量不足！系统禁止负库存出库！") + w.tail);
         }
-        const bool missing = noRow.count(k) != 0;
         const QString head = QStringLiteral("商品:") + who;
         if (method == 1) {
             throw Refused(head + QStringLiteral(",批号:") + k.batch + QStringLiteral(",仓库：") +
@@ -366,8 +368,10 @@ void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, co
             throw Refused(
                 QStringLiteral(
                     "账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！\r\r账户：") +
-                bank + QStringLiteral(" / ") + S(b, "Bankname") + QStringLiteral("\r\r账户余额:") +
-                Num(RoundDian(before, 2)) + QStringLiteral("，本次支出：") + Num(out));
+                    bank + QStringLiteral(" / ") + S(b, "Bankname") +
+                    QStringLiteral("\r\r账户余额:") + Num(RoundDian(before, 2)) +
+                    QStringLiteral("，本次支出：") + Num(out),
+                QStringLiteral("警告信息"));
         if (!acc.bank)
             questions << QStringLiteral("账户余额不足，是否继续支付？继续支付账户余额将为负值！"
                                         "！\r\r账户余额:") +
@@ -441,7 +445,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
             }
             (q.caption == QStringLiteral("库存检查") ? acc.stock : acc.bank) = true;
         } catch (const Refused& r) {
-            return {false, {}, r.text, false};
+            return {false, {}, r.text, false, r.caption};
         } catch (const DbError& e) {
             return {false,
                     {},
@@ -701,18 +705,28 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         // lists. The cost walk and the print data key lines by both.
         std::map<int, int> rows;
         InsertBatch lineRows(db, lineTable(*t));
+        const bool carriesCost = Sources::CarriesSourceCost(
+            *t, t->subtypeNum ? FieldOf(bill.header, t->subtypeNum).toInt() : 0);
         for (const QVariantMap& l : bill.lines) {
             QStringList lc{QStringLiteral("Billnum"), QStringLiteral("Rownum")};
             Binds lv{number, ++rows[FieldOf(l, "Tabtype").toInt()]};
+            // A cost carried from the source line is for the quantity this
+            // line takes, whatever the window last computed.
+            const bool ownCostSum = carriesCost && !TextOf(l, "OldbillNum").isEmpty();
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
-                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
+                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0 ||
+                    (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0))
                     continue;
                 lc << col;
                 lv << it.value();
             }
             // Values the save itself sets.
+            if (ownCostSum) {
+                lc << QStringLiteral("CbSum");
+                lv << ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+            }
             if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
                 lc << QStringLiteral("Pdtype");
                 lv << (ValueOf(l, "MoreQuan") > 0 ? 1 : 0);
@@ -1051,8 +1065,10 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         }
         if (t->money)
             MustExec(db,
-                     QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
-                         .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
+                     QStringLiteral("UPDATE %1 SET %2 = %3 WHERE Billnum = ?")
+                         .arg(hdrTable(*t), QLatin1String(t->moneyBill),
+                              t->moneyBillNullWhenUndone ? QStringLiteral("NULL")
+                                                         : QStringLiteral("''")),
                      {billnum});
         const std::map<StockKey, double> keys = ledgerKeys(db, code, billnum);
         Posting::UnpostGoodsBill(db, code, billnum);

@@ -16,11 +16,16 @@
 // windows, the fixture tool, the tests and the benchmarks call it alike.
 namespace Engine {
 
-// A check refused the action; the text is what the operator is shown.
+// A check refused the action; the text is what the operator is shown, in a
+// warning box titled `caption` when it has one, else in the information box.
 struct Refused : std::runtime_error
 {
-    explicit Refused(const QString& t) : std::runtime_error(t.toStdString()), text(t) {}
+    explicit Refused(const QString& t, const QString& c = {})
+        : std::runtime_error(t.toStdString()), text(t), caption(c)
+    {
+    }
     QString text;
+    QString caption;
 };
 
 // A question to the operator (caption, text) answered yes (true) or no.
@@ -52,6 +57,7 @@ struct Outcome
     QString billnum;
     QString message; // the refusal or error text when !ok
     bool cancelled = false;
+    QString caption; // of the warning box that shows the refusal; empty: the information box
 };
 
 // Who acts: the operator's name (maker, approver, log).

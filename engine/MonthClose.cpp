@@ -138,10 +138,28 @@ AcctPeriod ReadAcctPeriod(const QSqlDatabase& db)
     return p;
 }
 
+namespace {
+// The period a posting goes by. A closing mark whose close no longer holds
+// the close lock was left by a close that died: it is cleared in the
+// posting's own transaction, so a killed close blocks nobody.
+PeriodMemory readPostingPeriod(const QSqlDatabase& db)
+{
+    PeriodMemory p = readPeriodLocked(db);
+    if (!p.closingMonth.isValid())
+        return p;
+    const CloseLock lock(db);
+    if (lock.held()) {
+        MustExec(db, QStringLiteral("UPDATE Sys_Setup SET ClosingMonth = NULL WHERE Autoid = 1"));
+        p.closingMonth = QDate();
+    }
+    return p;
+}
+} // namespace
+
 PostingPeriodScope::PostingPeriodScope(const QSqlDatabase& db)
 {
     if (!g_period) {
-        g_period = new PeriodMemory(readPeriodLocked(db));
+        g_period = new PeriodMemory(readPostingPeriod(db));
         m_owner = true;
     }
 }
@@ -158,7 +176,7 @@ void CheckPostingPeriod(const QSqlDatabase& db, const QDate& billDate, PostingKi
 {
     if (!billDate.isValid())
         return;
-    const PeriodMemory p = g_period ? *g_period : readPeriodLocked(db);
+    const PeriodMemory p = g_period ? *g_period : readPostingPeriod(db);
     if (p.closingMonth.isValid() && billDate <= lastOf(p.closingMonth))
         throw Refused(closingText());
     if (kind == PostingKind::Other || !p.nowDate.isValid() || billDate >= firstOf(p.nowDate))
@@ -478,13 +496,15 @@ CloseResult CloseMonth(const QSqlDatabase& db, const QString& user, int sumDian,
     if (p.closingMonth.isValid())
         ClearClosingMark(db);
 
-    // Unapproved bills of the month.
-    res.unapproved = UnapprovedBillsOf(db, month);
-    if (!res.unapproved.empty()) {
+    auto unapproved = [&](std::vector<UnapprovedBill> bills) {
         res.kind = CloseResult::Unapproved;
+        res.unapproved = std::move(bills);
         res.message = QStringLiteral("所选月度有未审核的单据，无法结账，点击确定查看！");
         return res;
-    }
+    };
+    // Unapproved bills of the month.
+    if (std::vector<UnapprovedBill> bills = UnapprovedBillsOf(db, month); !bills.empty())
+        return unapproved(std::move(bills));
     if (!ask.confirm ||
         !ask.confirm(QStringLiteral("确认要对“") + monthText(month) +
                      QStringLiteral("月”的数据进行结账处理吗？月结后无法再录入该月数据！"))) {
@@ -512,6 +532,12 @@ CloseResult CloseMonth(const QSqlDatabase& db, const QString& user, int sumDian,
             }
         }
     } markGuard{db};
+    // A bill saved while the operator was asked is unapproved: the close
+    // refuses now, before it recosts anything. Postings in flight when the
+    // mark was set have committed (the mark waits for them); later ones
+    // are refused.
+    if (std::vector<UnapprovedBill> bills = UnapprovedBillsOf(db, month); !bills.empty())
+        return unapproved(std::move(bills));
 
     progress(ask, QStringLiteral("正在重算往来余额，请稍后....."), 0);
     RecomputeAllBalances(db);
@@ -601,10 +627,7 @@ CloseResult CloseMonth(const QSqlDatabase& db, const QString& user, int sumDian,
     } catch (const Abandon&) {
         if (!moved)
             return refuse(periodMovedText());
-        res.kind = CloseResult::Unapproved;
-        res.unapproved = late;
-        res.message = QStringLiteral("所选月度有未审核的单据，无法结账，点击确定查看！");
-        return res;
+        return unapproved(std::move(late));
     }
     markGuard.armed = false;
     progress(ask, QStringLiteral("正在进行结账，请稍后....."), 100);
@@ -639,6 +662,9 @@ CloseResult ReverseMonth(const QSqlDatabase& db, const QString& user,
     const CloseLock lock(db);
     if (!lock.held())
         return refuse(CloseBusyText());
+    // A mark left by a close that died: this reversal holds the lock now.
+    if (ReadAcctPeriod(db).closingMonth.isValid())
+        ClearClosingMark(db);
     const DrainLockHold drain(db);
     bool moved = false;
     try {

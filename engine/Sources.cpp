@@ -131,16 +131,19 @@ void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
     Checks::SourceQuantities(db, t, sub, stored, QStringLiteral("无法审核单据,"));
 }
 
-void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
-                     std::vector<QSqlRecord>& lines)
+bool CarriesSourceCost(const BillType& t, int sub)
 {
     // The links whose both sides keep a cost on their lines.
     const QLatin1String code(t.code);
-    const bool carries =
-        code == QLatin1String("XSTH") ||
-        (sub == 1 && (code == QLatin1String("XSCK") || code == QLatin1String("WTDX")));
+    return code == QLatin1String("XSTH") ||
+           (sub == 1 && (code == QLatin1String("XSCK") || code == QLatin1String("WTDX")));
+}
+
+void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
+                     std::vector<QSqlRecord>& lines)
+{
     const SourceLink* s = linkOf(t, sub);
-    if (!s || !carries)
+    if (!s || !CarriesSourceCost(t, sub))
         return;
     const QString table = sourceLines(*s);
     for (QSqlRecord& l : lines) {

@@ -16,6 +16,11 @@ namespace Engine::Sources {
 void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
                      const std::vector<QSqlRecord>& lines);
 
+// Whether lines of this type and sub-type drawn from a source carry the
+// source line's cost price: a sales return's (from its delivery line), a
+// consignment-out settlement's and return's (from the consignment line).
+bool CarriesSourceCost(const BillType& t, int sub);
+
 // Goods that come back or are settled carry the cost they left at: a
 // sales return's line takes its delivery line's cost, a consignment-out
 // settlement's or return's line its consignment line's. A line that carries

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
+#include "PdfTextMap.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -68,6 +69,7 @@ int GridPrinter::Print(QPrinter* printer)
         return 0;
     const int pages = run(printer, &painter);
     painter.end();
+    MapPrintedPdfText(*printer);
     return pages;
 }
 

@@ -927,6 +927,18 @@ Engine::Actor TBasemdibillfrm::actor() const
     return a;
 }
 
+namespace {
+// The engine's refusal in its own warning box when it names one, else in
+// the information box.
+void showRefusal(const Engine::Outcome& o)
+{
+    if (o.caption.isEmpty())
+        ShowInfo(o.message);
+    else
+        MsgBox(MsgButtons::Ok, MsgIcon::Warning, o.message, o.caption);
+}
+} // namespace
+
 bool TBasemdibillfrm::saveBill(bool forApproval)
 {
     if (BillMode == BillMode::Edit)
@@ -989,7 +1001,8 @@ bool TBasemdibillfrm::saveBill(bool forApproval)
                 ClearBill();
                 throw SilentAbort();
             }
-            Refuse(o.message);
+            showRefusal(o);
+            throw SilentAbort();
         }
         CurBillnum = o.billnum;
         Billnum->setText(o.billnum);
@@ -1092,7 +1105,7 @@ void TBasemdibillfrm::bshClick()
     if (!o.ok) {
         if (o.cancelled)
             throw SilentAbort();
-        ShowInfo(o.message);
+        showRefusal(o);
         if (o.message == QStringLiteral("该单据已被其他用户审核,无法再次审核！")) {
             LoadBill(number);
             SetShState(false);

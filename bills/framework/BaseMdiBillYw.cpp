@@ -247,6 +247,9 @@ void TBasemdibillywfrm::buildLines()
         DBGridEh1EditButtonClick(QStringLiteral("goodsnum"));
         return true;
     };
+    // A line whose goods code was emptied keeps what the clerk sees: the
+    // save refuses it rather than drop it.
+    hooks.blank = [this](int row) { return Calc->IsBlank(row); };
     AttachLineGrid(DBGridEh1, ADOList, QStringLiteral("Goodsnum"), std::move(hooks));
     connect(AllRebate, &QLineEdit::editingFinished, this,
             [this] { RunAction([this] { AllRebateExit(); }); });

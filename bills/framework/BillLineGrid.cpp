@@ -137,7 +137,7 @@ bool BillLineGrid::DropEmptyLastLine()
 {
     m_grid->PostEdit();
     const int last = m_lines->RecordCount() - 1;
-    if (last < 0 || LineFilled(last))
+    if (last < 0 || LineFilled(last) || (m_hooks.blank && !m_hooks.blank(last)))
         return false;
     m_lines->RemoveRow(last);
     if (m_hooks.changed)

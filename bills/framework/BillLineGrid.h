@@ -38,6 +38,9 @@ public:
         // Enter in the key cell of a line without key (opens the picker);
         // false lets Enter move on.
         std::function<bool(int row)> enterOnEmptyKey;
+        // Whether a line holds nothing the clerk entered, so that a save
+        // may drop it (empty: a line without key).
+        std::function<bool(int row)> blank;
     };
 
     BillLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField, Hooks hooks,
@@ -65,7 +68,7 @@ public:
     // The same without moving the cursor; returns the empty line's row (-1
     // while the lines may not change).
     int KeepEmptyLine();
-    // Drops an empty last line (before a save); true when one was dropped.
+    // Drops a blank last line (before a save); true when one was dropped.
     bool DropEmptyLastLine();
     // The menu and the keys follow whether the lines may change.
     void UpdateEditable();

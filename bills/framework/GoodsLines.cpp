@@ -416,13 +416,18 @@ QString GoodsLineCalc::AutoPayText(double total, const QString& discount, bool d
     return QString::number(RoundDian(total - yh, sumDian), 'f', sumDian);
 }
 
+bool GoodsLineCalc::IsBlank(int row) const
+{
+    return text(row, "Goodsnum").isEmpty() && text(row, "Goodsname").isEmpty() &&
+           num(row, "Quantity") == 0 && num(row, "Price") == 0 && num(row, "Unitsum") == 0;
+}
+
 std::vector<QVariantMap> GoodsLineCalc::EngineLines() const
 {
     std::vector<QVariantMap> out;
     out.reserve(size_t(m_lines.RecordCount()));
     for (int row = 0; row < m_lines.RecordCount(); ++row) {
-        // A line the operator left without goods is not part of the bill.
-        if (text(row, "Goodsnum").isEmpty() && num(row, "Quantity") == 0)
+        if (IsBlank(row))
             continue;
         QVariantMap l;
         const bool sourced = !text(row, "OldbillNum").isEmpty();

@@ -120,8 +120,13 @@ public:
     // rounded to the amount decimals.
     static QString AutoPayText(double total, const QString& discount, bool discountVisible,
                                int sumDian);
-    // The lines as the engine saves them, in grid order.
+    // The lines as the engine saves them, in grid order; blank lines are
+    // left out.
     std::vector<QVariantMap> EngineLines() const;
+    // A line without goods code, goods name, quantity, price or amount:
+    // nothing the clerk sees. A line with any of them goes to the save,
+    // whose checks refuse it when it lacks its goods.
+    bool IsBlank(int row) const;
     // Puts the rows of a saved bill's line query into the lines.
     void LoadRows(const QSqlDatabase& db, const QString& sql, const QString& billnum);
 

@@ -1,6 +1,7 @@
 #include "ReportRender.h"
 
 #include "Dm.h"
+#include "PdfTextMap.h"
 #include "PubState.h"
 #include "ReportFormat.h"
 #include "SysPub.h"
@@ -451,8 +452,10 @@ void PrintAll(QPrinter& printer, const Rendered& r)
         from = std::max(0, printer.fromPage() - 1);
         to = std::min(to, printer.toPage() - 1);
     }
-    if (from <= to)
+    if (from <= to) {
         paintAll(printer, r, from, to);
+        MapPrintedPdfText(printer);
+    }
 }
 
 bool WritePdf(const Rendered& r, const QString& path)
@@ -463,7 +466,7 @@ bool WritePdf(const Rendered& r, const QString& path)
     pdf.setTitle(r.title);
     pdf.setCreator(QStringLiteral("Velmora"));
     paintAll(pdf, r, 0, int(r.pages.size()) - 1);
-    return QFile::exists(path) && QFileInfo(path).size() > 0;
+    return QFile::exists(path) && QFileInfo(path).size() > 0 && MapPdfFileTextToIdeographs(path);
 }
 
 bool ExportExcel(const Rendered& r, const QString& path, QString* error)

@@ -109,6 +109,10 @@ struct Filter
 
     // The standard columns of Part-style report sources for a box.
     static Filter Std(Box b);
+    // The standard boxes, in this order.
+    static std::vector<Filter> Boxes(std::initializer_list<Box> boxes);
+    // The box showing the definition's list `i`.
+    static Filter ListBox(int i);
     Filter& Caption(const QString& c)
     {
         caption = c;
@@ -277,8 +281,23 @@ struct SourceSql
 };
 using SourceFn = std::function<SourceSql(const ConditionSet&, int grouping, Backend)>;
 
+// The names a definition opens with, in UTF-8; a row of a family's table
+// names only what it has.
+struct ReportNames
+{
+    const char* key = "";
+    const char* title = "";         // ModName
+    const char* caption = nullptr;  // window caption (menu text); null: the title
+    const char* object = "";        // the window's object name
+    const char* dialogCaption = ""; // empty: "查询条件选择"
+    const char* dialogObject = "";  // the condition dialog's object name
+};
+
 struct ReportDef
 {
+    // A definition with these names and nothing else.
+    static ReportDef Named(const ReportNames& n);
+
     QString key;              // ReportKey
     QString title;            // ModName
     QString caption;          // window caption (menu text)

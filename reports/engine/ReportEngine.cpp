@@ -117,6 +117,33 @@ Filter Filter::Std(Box b)
     return f;
 }
 
+std::vector<Filter> Filter::Boxes(std::initializer_list<Box> boxes)
+{
+    std::vector<Filter> out;
+    for (Box b : boxes)
+        out.push_back(Std(b));
+    return out;
+}
+
+Filter Filter::ListBox(int i)
+{
+    Filter f = Std(Box::List);
+    f.list = i;
+    return f;
+}
+
+ReportDef ReportDef::Named(const ReportNames& n)
+{
+    ReportDef d;
+    d.key = QString::fromUtf8(n.key);
+    d.title = QString::fromUtf8(n.title);
+    d.caption = n.caption ? QString::fromUtf8(n.caption) : d.title;
+    d.objectName = QString::fromUtf8(n.object);
+    d.dialogCaption = QString::fromUtf8(n.dialogCaption);
+    d.dialogObjectName = QString::fromUtf8(n.dialogObject);
+    return d;
+}
+
 const Grouping& ReportDef::GroupingAt(int i) const
 {
     static const Grouping none;

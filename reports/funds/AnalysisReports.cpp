@@ -51,13 +51,9 @@ void monthRows(const ComputedRun& r, DataSet& out)
 // A statement of a year and a span of its months, one row per month with
 // business, with the year-and-month bar of its window and running when
 // opened.
-ReportDef yearMonthDef(const char* key, const char* title, const char* object, ComputeFn rows)
+ReportDef yearMonthDef(const ReportNames& names, ComputeFn rows)
 {
-    ReportDef d;
-    d.key = QLatin1String(key);
-    d.title = S(title);
-    d.caption = d.title;
-    d.objectName = QLatin1String(object);
+    ReportDef d = ReportDef::Named(names);
     d.dateBar = DateBar::YearMonths;
     d.compute = std::move(rows);
     d.groupings = {Grouping{}};
@@ -72,14 +68,19 @@ ReportDef yearMonthDef(const char* key, const char* title, const char* object, C
 
 void addMonthAmounts()
 {
-    ReportDef d = yearMonthDef("tj_monywje", "月度业务金额表", "TFindTj_MonywjeListfrm", monthRows);
+    ReportDef d = yearMonthDef(
+        {.key = "tj_monywje", .title = "月度业务金额表", .object = "TFindTj_MonywjeListfrm"},
+        monthRows);
     d.unsorted = true;
     d.countText.clear();
     d.printLogs = false;
     std::vector<LayoutCol> cols{{QStringLiteral("Mons"), S("月份"), 90}};
     const QStringList& names = Engine::MonthBusinessColumnNames();
     for (int i = 0; i < names.size(); ++i)
-        cols.push_back({names[i], S(kAmountCaptions[i]), 80, true, QStringLiteral("s")});
+        cols.push_back({.field = names[i],
+                        .caption = S(kAmountCaptions[i]),
+                        .sum = true,
+                        .dian = QStringLiteral("s")});
     d.layouts = {{0, d.title, cols}};
     RegisterReport(d);
 }
@@ -128,26 +129,59 @@ void addSalesStatistics()
         " SUM(bs) AS backsum, SUM(bc) AS backcbsum, SUM(xss) - SUM(bs) AS sjsum,"
         " SUM(xsc) - SUM(bc) AS sjcbsum, CASE WHEN SUM(xsc) - SUM(bc) < 0 THEN 0"
         " ELSE (SUM(xss) - SUM(bs)) - (SUM(xsc) - SUM(bc)) END AS lrsum");
-    const std::vector<LayoutCol> amounts{
-        {QStringLiteral("xsquan"), S("销售数量"), 70, true, QStringLiteral("q")},
-        {QStringLiteral("xssum"), S("销售金额"), 80, true, QStringLiteral("s")},
-        {QStringLiteral("xscbsum"), S("销售成本"), 80, true, QStringLiteral("s")},
-        {QStringLiteral("backquan"), S("退货数量"), 70, true, QStringLiteral("q")},
-        {QStringLiteral("backsum"), S("退货金额"), 80, true, QStringLiteral("s")},
-        {QStringLiteral("backcbsum"), S("退货成本"), 80, true, QStringLiteral("s")},
-        {QStringLiteral("sjsum"), S("实际销售金额"), 90, true, QStringLiteral("s")},
-        {QStringLiteral("sjcbsum"), S("实际销售成本"), 90, true, QStringLiteral("s")},
-        {QStringLiteral("lrsum"), S("毛利"), 80, true, QStringLiteral("s")}};
+    const std::vector<LayoutCol> amounts{{.field = QStringLiteral("xsquan"),
+                                          .caption = S("销售数量"),
+                                          .width = 70,
+                                          .sum = true,
+                                          .dian = QStringLiteral("q")},
+                                         {.field = QStringLiteral("xssum"),
+                                          .caption = S("销售金额"),
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")},
+                                         {.field = QStringLiteral("xscbsum"),
+                                          .caption = S("销售成本"),
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")},
+                                         {.field = QStringLiteral("backquan"),
+                                          .caption = S("退货数量"),
+                                          .width = 70,
+                                          .sum = true,
+                                          .dian = QStringLiteral("q")},
+                                         {.field = QStringLiteral("backsum"),
+                                          .caption = S("退货金额"),
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")},
+                                         {.field = QStringLiteral("backcbsum"),
+                                          .caption = S("退货成本"),
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")},
+                                         {.field = QStringLiteral("sjsum"),
+                                          .caption = S("实际销售金额"),
+                                          .width = 90,
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")},
+                                         {.field = QStringLiteral("sjcbsum"),
+                                          .caption = S("实际销售成本"),
+                                          .width = 90,
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")},
+                                         {.field = QStringLiteral("lrsum"),
+                                          .caption = S("毛利"),
+                                          .sum = true,
+                                          .dian = QStringLiteral("s")}};
     for (const bool monthly : {false, true}) {
-        ReportDef d;
-        d.key = monthly ? QStringLiteral("tj_yearxstj") : QStringLiteral("tj_monxstj");
-        d.title = monthly ? S("月度销售统计表") : S("日销售统计表");
-        d.caption = monthly ? d.title : S("日销售统计查询表");
-        d.objectName = monthly ? QStringLiteral("TFindTj_YearXSTJListfrm")
-                               : QStringLiteral("TFindTj_MonXSTJListfrm");
-        d.dialogCaption = monthly ? S("月度销售统计查询条件选择") : S("日销售统计查询条件选择");
-        d.dialogObjectName = monthly ? QStringLiteral("TFindTj_YearXSTJCondfrm")
-                                     : QStringLiteral("TFindTj_MonXSTJCondfrm");
+        ReportDef d =
+            ReportDef::Named(monthly ? ReportNames{.key = "tj_yearxstj",
+                                                   .title = "月度销售统计表",
+                                                   .object = "TFindTj_YearXSTJListfrm",
+                                                   .dialogCaption = "月度销售统计查询条件选择",
+                                                   .dialogObject = "TFindTj_YearXSTJCondfrm"}
+                                     : ReportNames{.key = "tj_monxstj",
+                                                   .title = "日销售统计表",
+                                                   .caption = "日销售统计查询表",
+                                                   .object = "TFindTj_MonXSTJListfrm",
+                                                   .dialogCaption = "日销售统计查询条件选择",
+                                                   .dialogObject = "TFindTj_MonXSTJCondfrm"});
         d.sourceFn = [key = d.key](const ConditionSet& c, int grouping, Backend be) {
             return salesLines(*FindReport(key), c, grouping, be);
         };
@@ -296,11 +330,13 @@ void operatingRows(const ComputedRun& r, DataSet& out)
 
 void addMonthOperating()
 {
-    ReportDef d =
-        yearMonthDef("tj_monjyzk", "月度经营状况表", "TFindTj_MonjyzkListfrm", operatingRows);
+    ReportDef d = yearMonthDef(
+        {.key = "tj_monjyzk", .title = "月度经营状况表", .object = "TFindTj_MonjyzkListfrm"},
+        operatingRows);
     d.rowNumbers = false;
     auto col = [](const char* f, const char* c) {
-        return LayoutCol{QLatin1String(f), S(c), 80, true, QStringLiteral("s")};
+        return LayoutCol{
+            .field = QLatin1String(f), .caption = S(c), .sum = true, .dian = QStringLiteral("s")};
     };
     d.layouts = {{0,
                   d.title,
@@ -346,13 +382,9 @@ bool statementDrill(const DataSet& rows, int row, QString& report, ConditionSet&
     return true;
 }
 
-ReportDef statementDef(const char* key, const char* title, const char* object)
+ReportDef statementDef(const ReportNames& names)
 {
-    ReportDef d;
-    d.key = QLatin1String(key);
-    d.title = S(title);
-    d.caption = d.title;
-    d.objectName = QLatin1String(object);
+    ReportDef d = ReportDef::Named(names);
     d.dateCheckText = S("查询起始日期不能大于结束日期！");
     d.fixedSize = true;
     d.costKey = true;
@@ -370,7 +402,8 @@ ReportDef statementDef(const char* key, const char* title, const char* object)
 
 void addBusinessCondition()
 {
-    ReportDef d = statementDef("tj_jyzk", "经营状况分析表", "TFindTj_JyzkfxListfrm");
+    ReportDef d = statementDef(
+        {.key = "tj_jyzk", .title = "经营状况分析表", .object = "TFindTj_JyzkfxListfrm"});
     d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
                         {QStringLiteral("Bref"), QString()},
                         {QStringLiteral("Btal"), QString()},
@@ -400,13 +433,17 @@ void addBusinessCondition()
     d.layouts = {{0,
                   d.title,
                   {{QStringLiteral("itemsname"), S("项目"), 280},
-                   {QStringLiteral("Nowsum"), S("本期金额"), 120, false, QStringLiteral("s")}}}};
+                   {.field = QStringLiteral("Nowsum"),
+                    .caption = S("本期金额"),
+                    .width = 120,
+                    .dian = QStringLiteral("s")}}}};
     RegisterReport(d);
 }
 
 void addAssetsLiabilities()
 {
-    ReportDef d = statementDef("tj_zcfz", "资产负债分析表", "TFindTj_zcfzListfrm");
+    ReportDef d = statementDef(
+        {.key = "tj_zcfz", .title = "资产负债分析表", .object = "TFindTj_zcfzListfrm"});
     d.buttonCaptions = {{QStringLiteral("Bfind"), QString()},
                         {QStringLiteral("Bref"), QString()},
                         {QStringLiteral("Btal"), QString()},
@@ -435,9 +472,18 @@ void addAssetsLiabilities()
     d.layouts = {{0,
                   d.title,
                   {{QStringLiteral("itemsname"), S("项目"), 240},
-                   {QStringLiteral("Qcsum"), S("期初金额"), 110, false, QStringLiteral("s")},
-                   {QStringLiteral("Addsum"), S("本期增减"), 110, false, QStringLiteral("s")},
-                   {QStringLiteral("Qmsum"), S("期末金额"), 110, false, QStringLiteral("s")}}}};
+                   {.field = QStringLiteral("Qcsum"),
+                    .caption = S("期初金额"),
+                    .width = 110,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("Addsum"),
+                    .caption = S("本期增减"),
+                    .width = 110,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("Qmsum"),
+                    .caption = S("期末金额"),
+                    .width = 110,
+                    .dian = QStringLiteral("s")}}}};
     RegisterReport(d);
 }
 

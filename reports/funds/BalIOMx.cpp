@@ -24,13 +24,15 @@ struct LedgerKind
 };
 
 const LedgerKind kCustomer{
-    "SELECT COALESCE(Qcys, 0) - COALESCE(Qcyus, 0) FROM Z_Kh WHERE khnum = ?",
-    "v.Khnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'", "COALESCE(v.PaySum, 0)",
-    "COALESCE(v.GetSum, 0) + COALESCE(v.YhSum, 0)"};
+    .opening = "SELECT COALESCE(Qcys, 0) - COALESCE(Qcyus, 0) FROM Z_Kh WHERE khnum = ?",
+    .rows = "v.Khnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'",
+    .add = "COALESCE(v.PaySum, 0)",
+    .dec = "COALESCE(v.GetSum, 0) + COALESCE(v.YhSum, 0)"};
 const LedgerKind kSupplier{
-    "SELECT COALESCE(Qcyf, 0) - COALESCE(Qcyuf, 0) FROM Z_Gys WHERE gysnum = ?",
-    "v.Gysnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'", "COALESCE(v.GetSum, 0)",
-    "COALESCE(v.PaySum, 0) + COALESCE(v.YhSum, 0)"};
+    .opening = "SELECT COALESCE(Qcyf, 0) - COALESCE(Qcyuf, 0) FROM Z_Gys WHERE gysnum = ?",
+    .rows = "v.Gysnum = ? AND v.IsNoAccount = 0 AND v.billtypenum <> 'ZJHX'",
+    .add = "COALESCE(v.GetSum, 0)",
+    .dec = "COALESCE(v.PaySum, 0) + COALESCE(v.YhSum, 0)"};
 
 double tidy(double v)
 {

@@ -11,21 +11,11 @@ using namespace Reports;
 
 namespace {
 
-std::vector<Filter> boxesOf(std::initializer_list<Box> list)
-{
-    std::vector<Filter> out;
-    for (Box b : list)
-        out.push_back(Filter::Std(b));
-    return out;
-}
-
 // ---- The three ledgers ----
 
 struct LedgerSpec
 {
-    const char* key;
-    const char* title;
-    const char* object;
+    ReportNames names;
     const char* kind;       // C_BalIOMx kind
     const char* keyColumn;  // the drill-down key naming the partner or account
     const char* refusal;    // no partner or account
@@ -35,12 +25,27 @@ struct LedgerSpec
 };
 
 const LedgerSpec kLedgers[] = {
-    {"zj_yskmx", "应收账款明细表", "TFindZj_YSkMxListFrm", "S", "khnum", "必须选择一个客户！",
-     "增加应收款", "收回应收款", "应收款余额"},
-    {"zj_yfkmx", "应付账款明细表", "TFindZj_YfkMxListfrm", "F", "gysnum", "必须选择一个供应商！",
-     "增加应付款", "支付应付款", "应付款余额"},
-    {"zj_bankmx", "账户收支明细表", "TFindZj_BankMxfrm", "B", "banknum", "必须选择一个结算账户！",
-     "收入", "支出", "余额"},
+    {.names = {.key = "zj_yskmx", .title = "应收账款明细表", .object = "TFindZj_YSkMxListFrm"},
+     .kind = "S",
+     .keyColumn = "khnum",
+     .refusal = "必须选择一个客户！",
+     .addCaption = "增加应收款",
+     .decCaption = "收回应收款",
+     .balCaption = "应收款余额"},
+    {.names = {.key = "zj_yfkmx", .title = "应付账款明细表", .object = "TFindZj_YfkMxListfrm"},
+     .kind = "F",
+     .keyColumn = "gysnum",
+     .refusal = "必须选择一个供应商！",
+     .addCaption = "增加应付款",
+     .decCaption = "支付应付款",
+     .balCaption = "应付款余额"},
+    {.names = {.key = "zj_bankmx", .title = "账户收支明细表", .object = "TFindZj_BankMxfrm"},
+     .kind = "B",
+     .keyColumn = "banknum",
+     .refusal = "必须选择一个结算账户！",
+     .addCaption = "收入",
+     .decCaption = "支出",
+     .balCaption = "余额"},
 };
 
 // The partner or account a ledger shows: a drill-down's key, else the code
@@ -71,11 +76,7 @@ RowColours greyEnds(const DataSet& rows, int row)
 void addLedgers()
 {
     for (const LedgerSpec& l : kLedgers) {
-        ReportDef d;
-        d.key = QLatin1String(l.key);
-        d.title = S(l.title);
-        d.caption = S(l.title);
-        d.objectName = QLatin1String(l.object);
+        ReportDef d = ReportDef::Named(l.names);
         d.keyColumns = {QLatin1String(l.keyColumn)};
         const QString kind = QLatin1String(l.kind);
         d.filters = {Filter::Std(Box::Dates),
@@ -112,20 +113,28 @@ void addLedgers()
                 d.buttonCaptions.end(),
                 {{QStringLiteral("BMxSee"), S("查看单据")}, {QStringLiteral("Bsee"), QString()}});
         d.rowColours = greyEnds;
-        d.layouts = {
-            {0,
-             d.title,
-             {{QStringLiteral("Billdate"), S("单据日期"), 80},
-              {QStringLiteral("Billtype"), S("单据类型"), 90},
-              {QStringLiteral("billnum"), S("单据编号"), 130},
-              {QStringLiteral("Othbilltype"), S("业务类型"), 80},
-              {QStringLiteral("zy"), S("摘要"), 140},
-              {QStringLiteral("pjnum"), S("票据号"), 80},
-              {QStringLiteral("ygname"), S("业务员"), 60},
-              {QStringLiteral("bmname"), S("部门"), 60},
-              {QStringLiteral("AddSum"), S(l.addCaption), 90, false, QStringLiteral("s")},
-              {QStringLiteral("DecSum"), S(l.decCaption), 90, false, QStringLiteral("s")},
-              {QStringLiteral("BalSum"), S(l.balCaption), 90, false, QStringLiteral("s")}}}};
+        d.layouts = {{0,
+                      d.title,
+                      {{QStringLiteral("Billdate"), S("单据日期"), 80},
+                       {QStringLiteral("Billtype"), S("单据类型"), 90},
+                       {QStringLiteral("billnum"), S("单据编号"), 130},
+                       {QStringLiteral("Othbilltype"), S("业务类型"), 80},
+                       {QStringLiteral("zy"), S("摘要"), 140},
+                       {QStringLiteral("pjnum"), S("票据号"), 80},
+                       {QStringLiteral("ygname"), S("业务员"), 60},
+                       {QStringLiteral("bmname"), S("部门"), 60},
+                       {.field = QStringLiteral("AddSum"),
+                        .caption = S(l.addCaption),
+                        .width = 90,
+                        .dian = QStringLiteral("s")},
+                       {.field = QStringLiteral("DecSum"),
+                        .caption = S(l.decCaption),
+                        .width = 90,
+                        .dian = QStringLiteral("s")},
+                       {.field = QStringLiteral("BalSum"),
+                        .caption = S(l.balCaption),
+                        .width = 90,
+                        .dian = QStringLiteral("s")}}}};
         RegisterReport(d);
     }
 }
@@ -134,11 +143,8 @@ void addLedgers()
 
 void addBankBalances()
 {
-    ReportDef d;
-    d.key = QStringLiteral("zj_bankhz");
-    d.title = S("结算账户余额表");
-    d.caption = S("结算账户余额表");
-    d.objectName = QStringLiteral("TFindZj_BankHzfrm");
+    ReportDef d = ReportDef::Named(
+        {.key = "zj_bankhz", .title = "结算账户余额表", .object = "TFindZj_BankHzfrm"});
     d.source = QStringLiteral("Z_Bank");
     d.alias = QStringLiteral("Z_Bank");
     d.dateBar = DateBar::Hidden;
@@ -163,8 +169,16 @@ void addBankBalances()
                    {QStringLiteral("Bankname"), S("账户名称"), 120},
                    {QStringLiteral("Yhname"), S("开户银行"), 120},
                    {QStringLiteral("Yhnum"), S("银行账号"), 140},
-                   {QStringLiteral("QcBankBal"), S("期初余额"), 90, true, QStringLiteral("s")},
-                   {QStringLiteral("BankBal"), S("当前余额"), 90, true, QStringLiteral("s")},
+                   {.field = QStringLiteral("QcBankBal"),
+                    .caption = S("期初余额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("BankBal"),
+                    .caption = S("当前余额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
                    {QStringLiteral("rem"), S("备注"), 120}}}};
     RegisterReport(d);
 }
@@ -233,15 +247,19 @@ SourceSql balanceSource(const ConditionSet& c, bool customer, bool withWriteOffs
 void addSummaries()
 {
     for (const bool customer : {true, false}) {
-        ReportDef d;
-        d.key = customer ? QStringLiteral("zj_yskhz") : QStringLiteral("zj_yfkhz");
-        d.title = customer ? S("应收账款汇总表") : S("应付账款汇总表");
-        d.caption = customer ? S("应收账款汇总查询") : S("应付账款汇总查询");
-        d.objectName = customer ? QStringLiteral("TFindZj_YskHzListfrm")
-                                : QStringLiteral("TFindZj_YFKhzListfrm");
-        d.dialogCaption = customer ? S("应收账款汇总查询条件选择") : S("应付账款汇总查询条件选择");
-        d.dialogObjectName = customer ? QStringLiteral("TFindZj_YSKhzCondFrm")
-                                      : QStringLiteral("TFindZj_YFKhzCondfrm");
+        ReportDef d =
+            ReportDef::Named(customer ? ReportNames{.key = "zj_yskhz",
+                                                    .title = "应收账款汇总表",
+                                                    .caption = "应收账款汇总查询",
+                                                    .object = "TFindZj_YskHzListfrm",
+                                                    .dialogCaption = "应收账款汇总查询条件选择",
+                                                    .dialogObject = "TFindZj_YSKhzCondFrm"}
+                                      : ReportNames{.key = "zj_yfkhz",
+                                                    .title = "应付账款汇总表",
+                                                    .caption = "应付账款汇总查询",
+                                                    .object = "TFindZj_YFKhzListfrm",
+                                                    .dialogCaption = "应付账款汇总查询条件选择",
+                                                    .dialogObject = "TFindZj_YFKhzCondfrm"});
         d.sourceFn = [customer](const ConditionSet& c, int, Backend) {
             return balanceSource(c, customer, c.Check(QStringLiteral("WithHx")));
         };
@@ -282,12 +300,26 @@ void addSummaries()
                140},
               {customer ? QStringLiteral("khsortname") : QStringLiteral("gyssortname"),
                who + S("类别"), 80},
-              {QStringLiteral("FirstSum"), S("期初余额"), 90, true, QStringLiteral("s")},
-              {QStringLiteral("NowSum"), customer ? S("本期应收") : S("本期应付"), 90, true,
-               QStringLiteral("s")},
-              {customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
-               customer ? S("本期收回") : S("本期支付"), 90, true, QStringLiteral("s")},
-              {QStringLiteral("BalSum"), S("期末余额"), 90, true, QStringLiteral("s")},
+              {.field = QStringLiteral("FirstSum"),
+               .caption = S("期初余额"),
+               .width = 90,
+               .sum = true,
+               .dian = QStringLiteral("s")},
+              {.field = QStringLiteral("NowSum"),
+               .caption = customer ? S("本期应收") : S("本期应付"),
+               .width = 90,
+               .sum = true,
+               .dian = QStringLiteral("s")},
+              {.field = customer ? QStringLiteral("NowoverSum") : QStringLiteral("NowOverSum"),
+               .caption = customer ? S("本期收回") : S("本期支付"),
+               .width = 90,
+               .sum = true,
+               .dian = QStringLiteral("s")},
+              {.field = QStringLiteral("BalSum"),
+               .caption = S("期末余额"),
+               .width = 90,
+               .sum = true,
+               .dian = QStringLiteral("s")},
               {QStringLiteral("lxman"), S("联系人"), 60},
               {QStringLiteral("Tel"), S("电话"), 90},
               {QStringLiteral("Address"), S("地址"), 140}}}};
@@ -298,11 +330,8 @@ void addSummaries()
 // The receivables balance list: every customer with its kept balances.
 void addReceivableBalances()
 {
-    ReportDef d;
-    d.key = QStringLiteral("zj_yskye");
-    d.title = S("应收账款余额表");
-    d.caption = S("应收账款余额表");
-    d.objectName = QStringLiteral("TFindZj_YSKYEListfrm");
+    ReportDef d = ReportDef::Named(
+        {.key = "zj_yskye", .title = "应收账款余额表", .object = "TFindZj_YSKYEListfrm"});
     d.source = QStringLiteral("Z_Kh");
     d.alias = QStringLiteral("Z_Kh");
     d.dateBar = DateBar::Hidden;
@@ -325,11 +354,31 @@ void addReceivableBalances()
                   d.title,
                   {{QStringLiteral("khnum"), S("客户编码"), 80},
                    {QStringLiteral("khname"), S("客户名称"), 140},
-                   {QStringLiteral("Qcys"), S("期初应收"), 90, true, QStringLiteral("s")},
-                   {QStringLiteral("Qcyus"), S("期初预收"), 90, true, QStringLiteral("s")},
-                   {QStringLiteral("YsSum"), S("应收余额"), 90, true, QStringLiteral("s")},
-                   {QStringLiteral("YusSum"), S("预收余额"), 90, true, QStringLiteral("s")},
-                   {QStringLiteral("khbal"), S("应收款余额"), 90, true, QStringLiteral("s")},
+                   {.field = QStringLiteral("Qcys"),
+                    .caption = S("期初应收"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("Qcyus"),
+                    .caption = S("期初预收"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("YsSum"),
+                    .caption = S("应收余额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("YusSum"),
+                    .caption = S("预收余额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("khbal"),
+                    .caption = S("应收款余额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
                    {QStringLiteral("lxman"), S("联系人"), 60},
                    {QStringLiteral("tel"), S("电话"), 90}}}};
     RegisterReport(d);
@@ -339,20 +388,16 @@ void addReceivableBalances()
 
 void addReconciliation()
 {
-    ReportDef d;
-    d.key = QStringLiteral("zj_wldz");
-    d.title = S("往来对账单");
-    d.caption = S("往来对账单");
-    d.objectName = QStringLiteral("TFindZJ_wldzListfrm");
-    d.dialogCaption = S("往来对账单查询条件选择");
-    d.dialogObjectName = QStringLiteral("TFindZJ_wldzCondfrm");
+    ReportDef d = ReportDef::Named({.key = "zj_wldz",
+                                    .title = "往来对账单",
+                                    .object = "TFindZJ_wldzListfrm",
+                                    .dialogCaption = "往来对账单查询条件选择",
+                                    .dialogObject = "TFindZJ_wldzCondfrm"});
     ListDef kind;
     kind.objectName = QStringLiteral("Gtype");
     kind.caption = S("查询类型：");
     kind.items = {{S("客户"), {}, {}}, {S("供应商"), {}, {}}};
     d.lists = {kind};
-    Filter list = Filter::Std(Box::List);
-    list.list = 0;
     Filter kh = Filter::Std(Box::Kh);
     kh.inQuery = false;
     Filter gys = Filter::Std(Box::Gys);
@@ -364,11 +409,11 @@ void addReconciliation()
     details.inQuery = false;
     Filter dates = Filter::Std(Box::Dates);
     dates.inQuery = false;
-    d.filters = {dates, list, kh, gys, details};
+    d.filters = {dates, Filter::ListBox(0), kh, gys, details};
     d.listChange = [](const ConditionSet& c) {
         const bool customer = c.List(0) == 0;
-        return std::vector<PanelState>{{Box::Kh, {}, true, customer, false, {}},
-                                       {Box::Gys, {}, true, !customer, false, {}}};
+        return std::vector<PanelState>{{.box = Box::Kh, .enabled = customer},
+                                       {.box = Box::Gys, .enabled = !customer}};
     };
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
         if (c.List(0) == 0)
@@ -400,22 +445,33 @@ void addReconciliation()
                                        {QStringLiteral("billnum"), S("单据编号"), 130},
                                        {QStringLiteral("Othbilltype"), S("业务类型"), 80}};
         if (i % 2 == 0)
-            cols.insert(cols.end(),
-                        {{QStringLiteral("goodsnum"), S("商品编码"), 80},
-                         {QStringLiteral("goodsname"), S("商品名称"), 120},
-                         {QStringLiteral("spec"), S("规格型号"), 70},
-                         {QStringLiteral("units"), S("单位"), 40},
-                         {QStringLiteral("quantity"), S("数量"), 60, false, QStringLiteral("q")},
-                         {QStringLiteral("Price"), S("单价"), 60, false, QStringLiteral("p")}});
-        cols.insert(cols.end(),
-                    {{QStringLiteral("AddSum"), i < 2 ? S("应收增加") : S("应付增加"), 90, false,
-                      QStringLiteral("s")},
-                     {QStringLiteral("DecSum"), i < 2 ? S("应收减少") : S("应付减少"), 90, false,
-                      QStringLiteral("s")},
-                     {QStringLiteral("BalSum"), S("余额"), 90, false, QStringLiteral("s")},
-                     {QStringLiteral("zy"), S("摘要"), 140},
-                     {QStringLiteral("ygname"), S("业务员"), 60},
-                     {QStringLiteral("bmname"), S("部门"), 60}});
+            cols.insert(cols.end(), {{QStringLiteral("goodsnum"), S("商品编码"), 80},
+                                     {QStringLiteral("goodsname"), S("商品名称"), 120},
+                                     {QStringLiteral("spec"), S("规格型号"), 70},
+                                     {QStringLiteral("units"), S("单位"), 40},
+                                     {.field = QStringLiteral("quantity"),
+                                      .caption = S("数量"),
+                                      .width = 60,
+                                      .dian = QStringLiteral("q")},
+                                     {.field = QStringLiteral("Price"),
+                                      .caption = S("单价"),
+                                      .width = 60,
+                                      .dian = QStringLiteral("p")}});
+        cols.insert(cols.end(), {{.field = QStringLiteral("AddSum"),
+                                  .caption = i < 2 ? S("应收增加") : S("应付增加"),
+                                  .width = 90,
+                                  .dian = QStringLiteral("s")},
+                                 {.field = QStringLiteral("DecSum"),
+                                  .caption = i < 2 ? S("应收减少") : S("应付减少"),
+                                  .width = 90,
+                                  .dian = QStringLiteral("s")},
+                                 {.field = QStringLiteral("BalSum"),
+                                  .caption = S("余额"),
+                                  .width = 90,
+                                  .dian = QStringLiteral("s")},
+                                 {QStringLiteral("zy"), S("摘要"), 140},
+                                 {QStringLiteral("ygname"), S("业务员"), 60},
+                                 {QStringLiteral("bmname"), S("部门"), 60}});
         d.layouts.push_back({i, g.text, cols});
     }
     d.multiLayout = true;
@@ -465,15 +521,16 @@ SourceSql moneyBills(bool get)
 void addMoneyOverviews()
 {
     for (const bool get : {true, false}) {
-        ReportDef d;
-        d.key = get ? QStringLiteral("zj_get") : QStringLiteral("zj_pay");
-        d.title = get ? S("收款一览表") : S("付款一览表");
-        d.caption = d.title;
-        d.objectName =
-            get ? QStringLiteral("TFindZJ_GetListfrm") : QStringLiteral("TFindZJ_PayListfrm");
-        d.dialogCaption = get ? S("收款一览表查询条件选择") : S("付款一览表查询条件选择");
-        d.dialogObjectName =
-            get ? QStringLiteral("TFindZJ_GetCondfrm") : QStringLiteral("TFindZJ_PayCondfrm");
+        ReportDef d = ReportDef::Named(get ? ReportNames{.key = "zj_get",
+                                                         .title = "收款一览表",
+                                                         .object = "TFindZJ_GetListfrm",
+                                                         .dialogCaption = "收款一览表查询条件选择",
+                                                         .dialogObject = "TFindZJ_GetCondfrm"}
+                                           : ReportNames{.key = "zj_pay",
+                                                         .title = "付款一览表",
+                                                         .object = "TFindZJ_PayListfrm",
+                                                         .dialogCaption = "付款一览表查询条件选择",
+                                                         .dialogObject = "TFindZJ_PayCondfrm"});
         d.sourceFn = [get](const ConditionSet&, int, Backend) { return moneyBills(get); };
         d.alias = QStringLiteral("a");
         const QString self = get ? QStringLiteral("XSSK") : QStringLiteral("CGFK");
@@ -498,9 +555,7 @@ void addMoneyOverviews()
              QStringLiteral("billtypenum <> ?"),
              {oth}}};
         d.lists = {kind};
-        Filter list = Filter::Std(Box::List);
-        list.list = 0;
-        d.filters = {Filter::Std(Box::Dates),   list,
+        d.filters = {Filter::Std(Box::Dates),   Filter::ListBox(0),
                      Filter::Std(Box::Billnum), Filter::Std(get ? Box::Kh : Box::Gys),
                      Filter::Std(Box::Bank),    Filter::Std(Box::Yg),
                      Filter::Std(Box::Bm),      Filter::Std(Box::Czy),
@@ -526,8 +581,11 @@ void addMoneyOverviews()
                         get ? S("收款类型") : S("付款类型"), 80},
                        {get ? QStringLiteral("khname") : QStringLiteral("gysname"), who, 120},
                        {QStringLiteral("bankname"), S("结算账户"), 90},
-                       {get ? QStringLiteral("getsum") : QStringLiteral("Paysum"),
-                        get ? S("收款金额") : S("付款金额"), 90, true, QStringLiteral("s")},
+                       {.field = get ? QStringLiteral("getsum") : QStringLiteral("Paysum"),
+                        .caption = get ? S("收款金额") : S("付款金额"),
+                        .width = 90,
+                        .sum = true,
+                        .dian = QStringLiteral("s")},
                        {QStringLiteral("pjnum"), S("票据号"), 80},
                        {QStringLiteral("Ygname"), S("业务员"), 60},
                        {QStringLiteral("Bmname"), S("部门"), 60},
@@ -542,18 +600,16 @@ void addMoneyOverviews()
 
 void addMoneyRows()
 {
-    ReportDef d;
-    d.key = QStringLiteral("zj_iomx");
-    d.title = S("收支明细表");
-    d.caption = S("收支明细表");
-    d.objectName = QStringLiteral("TFindZJ_IOmxListfrm");
-    d.dialogCaption = S("收支明细查询条件选择");
-    d.dialogObjectName = QStringLiteral("TFindZJ_IOmxCondfrm");
+    ReportDef d = ReportDef::Named({.key = "zj_iomx",
+                                    .title = "收支明细表",
+                                    .object = "TFindZJ_IOmxListfrm",
+                                    .dialogCaption = "收支明细查询条件选择",
+                                    .dialogObject = "TFindZJ_IOmxCondfrm"});
     d.source = QStringLiteral("Q_BankAllList");
     d.alias = QStringLiteral("Q_BankAllList");
     // The money rows of the accounts, by the rule their kept balances sum.
     d.where = Engine::BankMoneyRows();
-    d.filters = boxesOf(
+    d.filters = Filter::Boxes(
         {Box::Dates, Box::Kh, Box::Gys, Box::Bank, Box::Yg, Box::Bm, Box::Czy, Box::Entmen});
     Grouping g;
     g.orderBy = QStringLiteral("Billdate, indate, billtypenum");
@@ -572,8 +628,16 @@ void addMoneyRows()
                    {QStringLiteral("Khname"), S("客户"), 100},
                    {QStringLiteral("Gysname"), S("供应商"), 100},
                    {QStringLiteral("Bankname"), S("结算账户"), 90},
-                   {QStringLiteral("GetSum"), S("收入金额"), 90, true, QStringLiteral("s")},
-                   {QStringLiteral("PaySum"), S("支出金额"), 90, true, QStringLiteral("s")},
+                   {.field = QStringLiteral("GetSum"),
+                    .caption = S("收入金额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
+                   {.field = QStringLiteral("PaySum"),
+                    .caption = S("支出金额"),
+                    .width = 90,
+                    .sum = true,
+                    .dian = QStringLiteral("s")},
                    {QStringLiteral("Ygname"), S("业务员"), 60},
                    {QStringLiteral("Bmname"), S("部门"), 60},
                    {QStringLiteral("zy"), S("摘要"), 140}}}};
@@ -590,13 +654,6 @@ ListDef listOf(const char* obj, const char* caption, std::vector<ListItem> items
     l.items = std::move(items);
     l.grouping = grouping;
     return l;
-}
-
-Filter listBox(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
 }
 
 // A partner or account box that applies only to the kinds whose source has
@@ -630,6 +687,68 @@ void kindBank(const PickBox& b, QueryParts& p)
         p.And(QStringLiteral("bankname = ?"), {b.text.trimmed()});
 }
 
+// A bill kind of a query whose first list chooses the kind: the partner or
+// account box that applies to it, its bill type and the list item's text.
+struct QueryKind
+{
+    Box box;
+    const char* billCode;
+    const char* text;
+};
+
+Grouping billGrouping(const char* code, const char* text = "", int layout = 0)
+{
+    Grouping g;
+    g.text = S(text);
+    g.layout = layout;
+    g.orderBy = QStringLiteral("Billdate, Indate");
+    g.tieBreak = QStringLiteral("Billnum");
+    g.drill.kind = Drill::Bill;
+    g.drill.billType = QLatin1String(code);
+    return g;
+}
+
+// A query with one layout per kind: a change of kind enables the kind's box
+// and empties the others (`onlyOwnBox`: shows only the kind's box), and the
+// hook binds the box of the kind chosen.
+void byKind(ReportDef& d, std::vector<QueryKind> kinds, bool onlyOwnBox, const char* typeLabel,
+            const char* othTypeLabel)
+{
+    const auto kindOf = [kinds](const ConditionSet& c) {
+        return size_t(qBound(0, c.List(0), int(kinds.size()) - 1));
+    };
+    d.whereHook = [kinds, kindOf](const ConditionSet& c, int, QueryParts& p) {
+        switch (kinds[kindOf(c)].box) {
+        case Box::Kh:
+            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
+            break;
+        case Box::Gys:
+            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
+            break;
+        default:
+            kindBank(c.bank, p);
+        }
+    };
+    d.listChange = [kinds, kindOf, onlyOwnBox](const ConditionSet& c) {
+        std::vector<PanelState> out;
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const bool own = kindOf(c) == i;
+            out.push_back({.box = kinds[i].box,
+                           .visible = own || !onlyOwnBox,
+                           .enabled = own,
+                           .emptied = !own});
+        }
+        return out;
+    };
+    for (size_t i = 0; i < kinds.size(); ++i)
+        d.groupings.push_back(billGrouping(kinds[i].billCode, kinds[i].text, int(i)));
+    d.multiLayout = true;
+    d.typeLabel = S(typeLabel);
+    d.othTypeLabel = S(othTypeLabel);
+    d.titleWithGrouping = true;
+    d.printLogs = false;
+}
+
 std::vector<LayoutCol> billCols(std::vector<LayoutCol> mid)
 {
     std::vector<LayoutCol> c = {{QStringLiteral("Billdate"), S("单据日期"), 80},
@@ -644,38 +763,22 @@ std::vector<LayoutCol> billCols(std::vector<LayoutCol> mid)
     return c;
 }
 
-ReportDef fundsQuery(const char* key, const char* title, const char* object,
-                     const char* dialogCaption, const char* dialogObject)
+ReportDef fundsQuery(const ReportNames& names)
 {
-    ReportDef d;
-    d.key = QLatin1String(key);
-    d.title = S(title);
-    d.caption = S(title);
-    d.objectName = QLatin1String(object);
-    d.dialogCaption = S(dialogCaption);
-    d.dialogObjectName = QLatin1String(dialogObject);
+    ReportDef d = ReportDef::Named(names);
     d.defaultSh = 1;
     d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
                         {QStringLiteral("Bsee"), S("查看单据")}};
     return d;
 }
 
-Grouping billGrouping(const char* code, const char* text = "", int layout = 0)
-{
-    Grouping g;
-    g.text = S(text);
-    g.layout = layout;
-    g.orderBy = QStringLiteral("Billdate, Indate");
-    g.tieBreak = QStringLiteral("Billnum");
-    g.drill.kind = Drill::Bill;
-    g.drill.billType = QLatin1String(code);
-    return g;
-}
-
 void addOtherIo()
 {
-    ReportDef d = fundsQuery("zj_othio", "其他收支查询表", "TFindZJ_OthIOListfrm",
-                             "其他收支查询条件选择", "TFindZJ_OthIOCondfrm");
+    ReportDef d = fundsQuery({.key = "zj_othio",
+                              .title = "其他收支查询表",
+                              .object = "TFindZJ_OthIOListfrm",
+                              .dialogCaption = "其他收支查询条件选择",
+                              .dialogObject = "TFindZJ_OthIOCondfrm"});
     d.sourceFn = [](const ConditionSet& c, int, Backend) {
         return SourceSql{c.List(0) == 0 ? QStringLiteral("SELECT * FROM Q_ZjOthGetList")
                                         : QStringLiteral("SELECT * FROM Q_ZjOthPayList"),
@@ -689,47 +792,32 @@ void addOtherIo()
                 {S("结算"), QStringLiteral("Othbilltypenum = 0"), {}},
                 {S("其他应收应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
                false)};
-    d.filters = {Filter::Std(Box::Dates),
-                 listBox(0),
-                 listBox(1),
-                 Filter::Std(Box::Billnum),
-                 hookBox(Box::Kh),
-                 hookBox(Box::Gys),
-                 Filter::Std(Box::Sh),
-                 Filter::Std(Box::Bank),
-                 Filter::Std(Box::Yg),
-                 Filter::Std(Box::Bm),
-                 Filter::Std(Box::Czy),
-                 Filter::Std(Box::Entmen)};
-    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
-        if (c.List(0) == 0)
-            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
-        else
-            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
-    };
-    d.listChange = [](const ConditionSet& c) {
-        const bool get = c.List(0) == 0;
-        return std::vector<PanelState>{{Box::Kh, {}, true, get, !get, {}},
-                                       {Box::Gys, {}, true, !get, get, {}}};
-    };
-    d.groupings = {billGrouping("QTSK", "其他收款单", 0), billGrouping("QTFK", "其他付款单", 1)};
-    d.multiLayout = true;
-    d.typeLabel = S("单据类型：");
-    d.othTypeLabel = S("收付类型：");
-    d.titleWithGrouping = true;
-    d.printLogs = false;
+    d.filters = {Filter::Std(Box::Dates),   Filter::ListBox(0),     Filter::ListBox(1),
+                 Filter::Std(Box::Billnum), hookBox(Box::Kh),       hookBox(Box::Gys),
+                 Filter::Std(Box::Sh),      Filter::Std(Box::Bank), Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),      Filter::Std(Box::Czy),  Filter::Std(Box::Entmen)};
+    byKind(d, {{Box::Kh, "QTSK", "其他收款单"}, {Box::Gys, "QTFK", "其他付款单"}}, false,
+           "单据类型：", "收付类型：");
     d.layouts = {{0, S("其他收款单"),
                   billCols({{QStringLiteral("Othbilltype"), S("收款类型"), 80},
                             {QStringLiteral("Khname"), S("客户"), 120},
                             {QStringLiteral("Getitems"), S("收入项目"), 100},
-                            {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                            {.field = QStringLiteral("Unitsum"),
+                             .caption = S("金额"),
+                             .width = 90,
+                             .sum = true,
+                             .dian = QStringLiteral("s")},
                             {QStringLiteral("Bankname"), S("结算账户"), 90},
                             {QStringLiteral("Rem"), S("备注"), 100}})},
                  {1, S("其他付款单"),
                   billCols({{QStringLiteral("Othbilltype"), S("付款类型"), 80},
                             {QStringLiteral("Gysname"), S("供应商"), 120},
                             {QStringLiteral("Payitems"), S("支出项目"), 100},
-                            {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                            {.field = QStringLiteral("Unitsum"),
+                             .caption = S("金额"),
+                             .width = 90,
+                             .sum = true,
+                             .dian = QStringLiteral("s")},
                             {QStringLiteral("Bankname"), S("结算账户"), 90},
                             {QStringLiteral("Rem"), S("备注"), 100}})}};
     RegisterReport(d);
@@ -737,8 +825,11 @@ void addOtherIo()
 
 void addTransfers()
 {
-    ReportDef d = fundsQuery("zj_zjdb", "资金调拨查询表", "TFindZJ_ZJDBListfrm",
-                             "资金调拨查询条件选择", "TFindZJ_ZJDBCondfrm");
+    ReportDef d = fundsQuery({.key = "zj_zjdb",
+                              .title = "资金调拨查询表",
+                              .object = "TFindZJ_ZJDBListfrm",
+                              .dialogCaption = "资金调拨查询条件选择",
+                              .dialogObject = "TFindZJ_ZJDBCondfrm"});
     d.source = QStringLiteral("Q_Zjdb");
     d.alias = QStringLiteral("Q_Zjdb");
     Filter out = Filter::Std(Box::Bank);
@@ -758,11 +849,14 @@ void addTransfers()
                  Filter::Std(Box::Czy),
                  Filter::Std(Box::Entmen)};
     d.groupings = {billGrouping("ZJDB")};
-    d.layouts = {
-        {0, d.title,
-         billCols({{QStringLiteral("Bankname"), S("调出账户"), 100},
-                   {QStringLiteral("inBankname"), S("调入账户"), 100},
-                   {QStringLiteral("DBSum"), S("调拨金额"), 90, true, QStringLiteral("s")}})}};
+    d.layouts = {{0, d.title,
+                  billCols({{QStringLiteral("Bankname"), S("调出账户"), 100},
+                            {QStringLiteral("inBankname"), S("调入账户"), 100},
+                            {.field = QStringLiteral("DBSum"),
+                             .caption = S("调拨金额"),
+                             .width = 90,
+                             .sum = true,
+                             .dian = QStringLiteral("s")}})}};
     RegisterReport(d);
 }
 
@@ -770,8 +864,11 @@ void addWriteOffs()
 {
     // The window's key "zj_Hx" and the menu's "zj_hx" are one key: keys
     // compare without regard to case.
-    ReportDef d = fundsQuery("zj_hx", "往来核销查询表", "TFindZJ_HxListfrm", "往来核销查询条件选择",
-                             "TFindZJ_HxCondfrm");
+    ReportDef d = fundsQuery({.key = "zj_hx",
+                              .title = "往来核销查询表",
+                              .object = "TFindZJ_HxListfrm",
+                              .dialogCaption = "往来核销查询条件选择",
+                              .dialogObject = "TFindZJ_HxCondfrm"});
     d.source = QStringLiteral("Q_ZJHx");
     d.alias = QStringLiteral("Q_ZJHx");
     d.lists = {listOf("Gtype", "核销类型：",
@@ -779,26 +876,31 @@ void addWriteOffs()
                        {S("预收冲应收"), QStringLiteral("Othbilltypenum = 0"), {}},
                        {S("预付冲应付"), QStringLiteral("Othbilltypenum = 1"), {}}},
                       false)};
-    d.filters = {Filter::Std(Box::Dates),   listBox(0),
-                 Filter::Std(Box::Billnum), Filter::Std(Box::Kh),
-                 Filter::Std(Box::Gys),     Filter::Std(Box::Sh),
-                 Filter::Std(Box::Yg),      Filter::Std(Box::Bm),
-                 Filter::Std(Box::Czy),     Filter::Std(Box::Entmen)};
+    d.filters = {Filter::Std(Box::Dates), Filter::ListBox(0),    Filter::Std(Box::Billnum),
+                 Filter::Std(Box::Kh),    Filter::Std(Box::Gys), Filter::Std(Box::Sh),
+                 Filter::Std(Box::Yg),    Filter::Std(Box::Bm),  Filter::Std(Box::Czy),
+                 Filter::Std(Box::Entmen)};
     d.typeLabel = S("核销类型：");
     d.groupings = {billGrouping("ZJHX")};
-    d.layouts = {
-        {0, d.title,
-         billCols({{QStringLiteral("Othbilltype"), S("核销类型"), 90},
-                   {QStringLiteral("Khname"), S("客户"), 120},
-                   {QStringLiteral("Gysname"), S("供应商"), 120},
-                   {QStringLiteral("HxSum"), S("核销金额"), 90, true, QStringLiteral("s")}})}};
+    d.layouts = {{0, d.title,
+                  billCols({{QStringLiteral("Othbilltype"), S("核销类型"), 90},
+                            {QStringLiteral("Khname"), S("客户"), 120},
+                            {QStringLiteral("Gysname"), S("供应商"), 120},
+                            {.field = QStringLiteral("HxSum"),
+                             .caption = S("核销金额"),
+                             .width = 90,
+                             .sum = true,
+                             .dian = QStringLiteral("s")}})}};
     RegisterReport(d);
 }
 
 void addAdjustments()
 {
-    ReportDef d = fundsQuery("zj_cwtz", "财务调帐查询表", "TFindZJ_CWTZListfrm",
-                             "财务调账查询条件选择", "TFindZJ_CWTZCondfrm");
+    ReportDef d = fundsQuery({.key = "zj_cwtz",
+                              .title = "财务调帐查询表",
+                              .object = "TFindZJ_CWTZListfrm",
+                              .dialogCaption = "财务调账查询条件选择",
+                              .dialogObject = "TFindZJ_CWTZCondfrm"});
     d.sourceFn = [](const ConditionSet& c, int, Backend) {
         static const char* const views[] = {"Q_ZjYSKEdit", "Q_ZjYFKEdit", "Q_ZjBankEdit"};
         return SourceSql{QStringLiteral("SELECT *, CASE WHEN Othbilltypenum = 0 THEN TzSum"
@@ -816,47 +918,26 @@ void addAdjustments()
                 {S("增加"), QStringLiteral("Othbilltypenum = 0"), {}},
                 {S("减少"), QStringLiteral("Othbilltypenum = 1"), {}}},
                false)};
-    d.filters = {Filter::Std(Box::Dates),
-                 listBox(0),
-                 listBox(1),
-                 Filter::Std(Box::Billnum),
-                 hookBox(Box::Kh),
-                 hookBox(Box::Gys),
-                 hookBox(Box::Bank),
-                 Filter::Std(Box::Sh),
-                 Filter::Std(Box::Yg),
-                 Filter::Std(Box::Bm),
-                 Filter::Std(Box::Czy),
-                 Filter::Std(Box::Entmen)};
-    d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
-        if (c.List(0) == 0)
-            kindBox(c, Filter::Std(Box::Kh), c.kh, p);
-        else if (c.List(0) == 1)
-            kindBox(c, Filter::Std(Box::Gys), c.gys, p);
-        else
-            kindBank(c.bank, p);
-    };
-    d.listChange = [](const ConditionSet& c) {
-        const int k = c.List(0);
-        return std::vector<PanelState>{{Box::Kh, {}, k == 0, k == 0, k != 0, {}},
-                                       {Box::Gys, {}, k == 1, k == 1, k != 1, {}},
-                                       {Box::Bank, {}, k == 2, k == 2, k != 2, {}}};
-    };
-    d.groupings = {billGrouping("YSTZ", "应收款调整", 0), billGrouping("YFTZ", "应付款调整", 1),
-                   billGrouping("ZJTZ", "账户余额调整", 2)};
-    d.multiLayout = true;
-    d.typeLabel = S("单据类型：");
-    d.othTypeLabel = S("调帐类型：");
-    d.titleWithGrouping = true;
-    d.printLogs = false;
+    d.filters = {Filter::Std(Box::Dates),   Filter::ListBox(0),    Filter::ListBox(1),
+                 Filter::Std(Box::Billnum), hookBox(Box::Kh),      hookBox(Box::Gys),
+                 hookBox(Box::Bank),        Filter::Std(Box::Sh),  Filter::Std(Box::Yg),
+                 Filter::Std(Box::Bm),      Filter::Std(Box::Czy), Filter::Std(Box::Entmen)};
+    byKind(d,
+           {{Box::Kh, "YSTZ", "应收款调整"},
+            {Box::Gys, "YFTZ", "应付款调整"},
+            {Box::Bank, "ZJTZ", "账户余额调整"}},
+           true, "单据类型：", "调帐类型：");
     const char* who[] = {"客户", "供应商", "结算账户"};
     const char* whoCol[] = {"Khname", "Gysname", "Bankname"};
     for (int i = 0; i < 3; ++i)
         d.layouts.push_back({i, d.groupings[size_t(i)].text,
                              billCols({{QStringLiteral("Othbilltype"), S("调帐类型"), 90},
                                        {QLatin1String(whoCol[i]), S(who[i]), 120},
-                                       {QStringLiteral("newUnitsum"), S("调整金额"), 90, true,
-                                        QStringLiteral("s")}})});
+                                       {.field = QStringLiteral("newUnitsum"),
+                                        .caption = S("调整金额"),
+                                        .width = 90,
+                                        .sum = true,
+                                        .dian = QStringLiteral("s")}})});
     RegisterReport(d);
 }
 
@@ -876,8 +957,11 @@ Filter fareItemBox()
 
 void addExpenses()
 {
-    ReportDef mx = fundsQuery("zj_faremx", "费用支出明细表", "TFindZj_FareMxListfrm",
-                              "费用支出明细查询条件", "TFindZj_FareMxcondfrm");
+    ReportDef mx = fundsQuery({.key = "zj_faremx",
+                               .title = "费用支出明细表",
+                               .object = "TFindZj_FareMxListfrm",
+                               .dialogCaption = "费用支出明细查询条件",
+                               .dialogObject = "TFindZj_FareMxcondfrm"});
     mx.defaultSh = 0;
     mx.source = QStringLiteral("Q_ZjFareList");
     mx.alias = QStringLiteral("Q_ZjFareList");
@@ -891,18 +975,20 @@ void addExpenses()
     mx.layouts = {{0, mx.title,
                    billCols({{QStringLiteral("Sortname"), S("费用类别"), 90},
                              {QStringLiteral("Fareitems"), S("费用项目"), 100},
-                             {QStringLiteral("Unitsum"), S("金额"), 90, true, QStringLiteral("s")},
+                             {.field = QStringLiteral("Unitsum"),
+                              .caption = S("金额"),
+                              .width = 90,
+                              .sum = true,
+                              .dian = QStringLiteral("s")},
                              {QStringLiteral("Bankname"), S("结算账户"), 90},
                              {QStringLiteral("Rem"), S("备注"), 100}})}};
     RegisterReport(mx);
 
-    ReportDef hz;
-    hz.key = QStringLiteral("zj_farehz");
-    hz.title = S("费用支出汇总表");
-    hz.caption = hz.title;
-    hz.objectName = QStringLiteral("TFindZJ_FareHzListfrm");
-    hz.dialogCaption = S("费用支出汇总条件选择");
-    hz.dialogObjectName = QStringLiteral("TFindZJ_FareHzCondfrm");
+    ReportDef hz = ReportDef::Named({.key = "zj_farehz",
+                                     .title = "费用支出汇总表",
+                                     .object = "TFindZJ_FareHzListfrm",
+                                     .dialogCaption = "费用支出汇总条件选择",
+                                     .dialogObject = "TFindZJ_FareHzCondfrm"});
     hz.source = QStringLiteral("Q_ZjFareList");
     hz.alias = QStringLiteral("Q_ZjFareList");
     hz.keyColumns = {QStringLiteral("Sortnum")};
@@ -911,14 +997,9 @@ void addExpenses()
     // By category no item applies: the box is emptied and disabled.
     Filter item = fareItemBox();
     item.inQuery = false;
-    hz.filters = {Filter::Std(Box::Dates),
-                  listBox(0),
-                  item,
-                  Filter::Std(Box::Bank),
-                  Filter::Std(Box::Yg),
-                  Filter::Std(Box::Bm),
-                  Filter::Std(Box::Czy),
-                  Filter::Std(Box::Entmen)};
+    hz.filters = {Filter::Std(Box::Dates), Filter::ListBox(0),      item,
+                  Filter::Std(Box::Bank),  Filter::Std(Box::Yg),    Filter::Std(Box::Bm),
+                  Filter::Std(Box::Czy),   Filter::Std(Box::Entmen)};
     hz.whereHook = [](const ConditionSet& c, int grouping, QueryParts& p) {
         const PickBox b = c.Pick(QStringLiteral("fareitems"));
         if (grouping == 1 && !b.code.trimmed().isEmpty())
@@ -926,7 +1007,10 @@ void addExpenses()
     };
     hz.listChange = [](const ConditionSet& c) {
         const bool items = c.List(0) == 1;
-        PanelState s{Box::Pick, QStringLiteral("fareitems"), true, items, !items, {}};
+        PanelState s{.box = Box::Pick,
+                     .name = QStringLiteral("fareitems"),
+                     .enabled = items,
+                     .emptied = !items};
         return std::vector<PanelState>{s};
     };
     Grouping byCategory;
@@ -958,13 +1042,21 @@ void addExpenses()
                    byCategory.text,
                    {{QStringLiteral("Sortnum"), S("类别编码"), 80},
                     {QStringLiteral("Sortname"), S("费用类别"), 120},
-                    {QStringLiteral("Allsum"), S("金额"), 100, true, QStringLiteral("s")}}},
+                    {.field = QStringLiteral("Allsum"),
+                     .caption = S("金额"),
+                     .width = 100,
+                     .sum = true,
+                     .dian = QStringLiteral("s")}}},
                   {1,
                    byItem.text,
                    {{QStringLiteral("Sortnum"), S("类别编码"), 80},
                     {QStringLiteral("Sortname"), S("费用类别"), 120},
                     {QStringLiteral("Fareitems"), S("费用项目"), 120},
-                    {QStringLiteral("Allsum"), S("金额"), 100, true, QStringLiteral("s")}}}};
+                    {.field = QStringLiteral("Allsum"),
+                     .caption = S("金额"),
+                     .width = 100,
+                     .sum = true,
+                     .dian = QStringLiteral("s")}}}};
     RegisterReport(hz);
 }
 

@@ -29,19 +29,19 @@ struct Expanded
     const char* code;
     const char* header;
     const char* lines;
-    bool lowers;
-    bool items; // other receipt or payment: item lines, no goods
+    bool lowers = false;
+    bool items = false; // other receipt or payment: item lines, no goods
 };
 
 const Expanded kCustomerBills[] = {
-    {"XSCK", "B_GoodsOut", "B_GoodsOutList", false, false},
-    {"XSTH", "B_GoodsOutBack", "B_GoodsOutBackList", true, false},
-    {"QTSK", "B_ZjOthGet", "B_ZjOthGetList", false, true},
+    {.code = "XSCK", .header = "B_GoodsOut", .lines = "B_GoodsOutList"},
+    {.code = "XSTH", .header = "B_GoodsOutBack", .lines = "B_GoodsOutBackList", .lowers = true},
+    {.code = "QTSK", .header = "B_ZjOthGet", .lines = "B_ZjOthGetList", .items = true},
 };
 const Expanded kSupplierBills[] = {
-    {"CGRK", "B_GoodsIn", "B_GoodsInList", false, false},
-    {"CGTH", "B_GoodsInBack", "B_GoodsInBackList", true, false},
-    {"QTFK", "B_ZjOthPay", "B_ZjOthPayList", false, true},
+    {.code = "CGRK", .header = "B_GoodsIn", .lines = "B_GoodsInList"},
+    {.code = "CGTH", .header = "B_GoodsInBack", .lines = "B_GoodsInBackList", .lowers = true},
+    {.code = "QTFK", .header = "B_ZjOthPay", .lines = "B_ZjOthPayList", .items = true},
 };
 
 // The lines of every bill of the partner in the range that the statement

@@ -66,23 +66,9 @@ ListDef typeList(const char* caption, const std::vector<std::pair<const char*, c
     return l;
 }
 
-Filter listBox()
+ReportDef memberReport(const ReportNames& names)
 {
-    Filter f = Filter::Std(Box::List);
-    f.list = 0;
-    return f;
-}
-
-ReportDef memberReport(const char* key, const char* title, const char* caption,
-                       const char* dialogCaption, const char* object, const char* dialogObject)
-{
-    ReportDef d;
-    d.key = QLatin1String(key);
-    d.title = S(title);
-    d.caption = S(caption);
-    d.objectName = QLatin1String(object);
-    d.dialogObjectName = QLatin1String(dialogObject);
-    d.dialogCaption = S(dialogCaption);
+    ReportDef d = ReportDef::Named(names);
     // Rows only: nothing to drill into, nothing to export.
     d.buttonCaptions = {{QStringLiteral("BMxSee"), QString()},
                         {QStringLiteral("Bsee"), QString()},
@@ -104,8 +90,11 @@ const char* kMoney = "s";
 // ---- 会员操作记录表 ----
 void addOperations()
 {
-    ReportDef d = memberReport("hyczmx", "会员操作记录表", "会员操作记录表", "会员操作明细查询",
-                               "TFindHy_CzMxListfrm", "TFindHy_CzMxCondfrm");
+    ReportDef d = memberReport({.key = "hyczmx",
+                                .title = "会员操作记录表",
+                                .object = "TFindHy_CzMxListfrm",
+                                .dialogCaption = "会员操作明细查询",
+                                .dialogObject = "TFindHy_CzMxCondfrm"});
     d.source = QStringLiteral("Q_Member");
     d.alias = QStringLiteral("Q_Member");
     // Codes are compared without regard to case: older sets wrote some
@@ -121,7 +110,7 @@ void addOperations()
                          {"密码修改", "psdedit"},
                          {"密码重置", "psdcz"}},
                         QStringLiteral("LOWER(Cztypenum) = ?"))};
-    d.filters = {dayBox(), listBox(), memberBox(), Filter::Std(Box::Czy)};
+    d.filters = {dayBox(), Filter::ListBox(0), memberBox(), Filter::Std(Box::Czy)};
     d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
         memberCondition(c, p);
         dayCondition(c, p);
@@ -129,20 +118,21 @@ void addOperations()
     d.groupings = {ordered("Indate", "Autoid")};
     d.typeLabel = S("查询类型：");
     d.footer = false;
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("Indate"), S("操作时间"), 130},
-                   {QStringLiteral("Cardnum"), S("会员卡号"), 100},
-                   {QStringLiteral("HyName"), S("会员姓名"), 80},
-                   {QStringLiteral("Membertype"), S("会员卡类型"), 90},
-                   {QStringLiteral("Cztype"), S("操作类型"), 80},
-                   {QStringLiteral("GetSum"), S("收款金额"), 80, false, kMoney},
-                   {QStringLiteral("CzSum"), S("储值金额"), 80, false, kMoney},
-                   {QStringLiteral("JfSum"), S("积分"), 70, false, kMoney},
-                   {QStringLiteral("bankname"), S("结算账户"), 90},
-                   {QStringLiteral("Billnum"), S("单据编号"), 130},
-                   {QStringLiteral("Rem"), S("备注"), 140},
-                   {QStringLiteral("Czy"), S("操作员"), 70}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("Indate"), S("操作时间"), 130},
+          {QStringLiteral("Cardnum"), S("会员卡号"), 100},
+          {QStringLiteral("HyName"), S("会员姓名"), 80},
+          {QStringLiteral("Membertype"), S("会员卡类型"), 90},
+          {QStringLiteral("Cztype"), S("操作类型"), 80},
+          {.field = QStringLiteral("GetSum"), .caption = S("收款金额"), .dian = kMoney},
+          {.field = QStringLiteral("CzSum"), .caption = S("储值金额"), .dian = kMoney},
+          {.field = QStringLiteral("JfSum"), .caption = S("积分"), .width = 70, .dian = kMoney},
+          {QStringLiteral("bankname"), S("结算账户"), 90},
+          {QStringLiteral("Billnum"), S("单据编号"), 130},
+          {QStringLiteral("Rem"), S("备注"), 140},
+          {QStringLiteral("Czy"), S("操作员"), 70}}}};
     RegisterReport(d);
 }
 
@@ -197,11 +187,14 @@ void ledgerRows(const ComputedRun& r, DataSet& out)
 
 void addLedger()
 {
-    ReportDef d =
-        memberReport("hyczjfmx", "储值积分明细表", "会员储值积分明细表", "储值积分明细表条件选择",
-                     "TFindHy_CzJfMxListfrm", "TFindHy_CzJfMxCondfrm");
+    ReportDef d = memberReport({.key = "hyczjfmx",
+                                .title = "储值积分明细表",
+                                .caption = "会员储值积分明细表",
+                                .object = "TFindHy_CzJfMxListfrm",
+                                .dialogCaption = "储值积分明细表条件选择",
+                                .dialogObject = "TFindHy_CzJfMxCondfrm"});
     d.lists = {typeList("查询类型：", {{"储值", nullptr}, {"积分", nullptr}}, {})};
-    d.filters = {dayBox(), listBox(), memberBox()};
+    d.filters = {dayBox(), Filter::ListBox(0), memberBox()};
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
         return c.hy.sortMode || c.hy.text.trimmed().isEmpty() ? S("必须选择一个会员卡号！")
                                                               : QString();
@@ -213,23 +206,27 @@ void addLedger()
     d.typeLabel = S("查询类型：");
     d.countText.clear();
     d.footer = false;
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("Indate"), S("日期"), 130},
-                   {QStringLiteral("Cztype"), S("类型"), 110},
-                   {QStringLiteral("Sums"), S("发生额"), 90, false, kMoney},
-                   {QStringLiteral("OverSums"), S("余额"), 90, false, kMoney},
-                   {QStringLiteral("billnum"), S("单据编号"), 130},
-                   {QStringLiteral("rem"), S("备注"), 160},
-                   {QStringLiteral("czy"), S("操作员"), 70}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("Indate"), S("日期"), 130},
+          {QStringLiteral("Cztype"), S("类型"), 110},
+          {.field = QStringLiteral("Sums"), .caption = S("发生额"), .width = 90, .dian = kMoney},
+          {.field = QStringLiteral("OverSums"), .caption = S("余额"), .width = 90, .dian = kMoney},
+          {QStringLiteral("billnum"), S("单据编号"), 130},
+          {QStringLiteral("rem"), S("备注"), 160},
+          {QStringLiteral("czy"), S("操作员"), 70}}}};
     RegisterReport(d);
 }
 
 // ---- 会员消费明细表: the lines of member sales, approved or not ----
 void addConsumption()
 {
-    ReportDef d = memberReport("hyxfmx", "会员消费明细表", "会员消费明细表", "会员消费明细查询条件",
-                               "TFindHy_xfMxListfrm", "TFindHy_xfMxCondfrm");
+    ReportDef d = memberReport({.key = "hyxfmx",
+                                .title = "会员消费明细表",
+                                .object = "TFindHy_xfMxListfrm",
+                                .dialogCaption = "会员消费明细查询条件",
+                                .dialogObject = "TFindHy_xfMxCondfrm"});
     d.source =
         QStringLiteral("SELECT q.*, m.Membertypenum, m.Hyname AS HyName, m.sex AS Sex, m.Phone,"
                        " m.Linkkhname AS LinkKhname, m.Membertype FROM Q_GoodsOutList q"
@@ -239,31 +236,42 @@ void addConsumption()
                  memberBox(), Filter::Std(Box::Czy)};
     d.whereHook = [](const ConditionSet& c, int, QueryParts& p) { memberCondition(c, p); };
     d.groupings = {ordered("billdate, indate", "Billnum, Autoid")};
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("billdate"), S("单据日期"), 80},
-                   {QStringLiteral("Billnum"), S("单据编号"), 130},
-                   {QStringLiteral("Cardnum"), S("会员卡号"), 100},
-                   {QStringLiteral("HyName"), S("会员姓名"), 80},
-                   {QStringLiteral("Membertype"), S("会员卡类型"), 90},
-                   {QStringLiteral("Khname"), S("客户"), 110},
-                   {QStringLiteral("Goodsnum"), S("商品编码"), 80},
-                   {QStringLiteral("Goodsname"), S("商品名称"), 120},
-                   {QStringLiteral("Spec"), S("规格型号"), 70},
-                   {QStringLiteral("Units"), S("单位"), 40},
-                   {QStringLiteral("Quantity"), S("数量"), 60, true, QStringLiteral("q")},
-                   {QStringLiteral("Price"), S("单价"), 60, false, QStringLiteral("p")},
-                   {QStringLiteral("TotSum"), S("金额"), 80, true, kMoney},
-                   {QStringLiteral("Issh"), S("审核"), 40},
-                   {QStringLiteral("Czy"), S("操作员"), 70}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("billdate"), S("单据日期"), 80},
+          {QStringLiteral("Billnum"), S("单据编号"), 130},
+          {QStringLiteral("Cardnum"), S("会员卡号"), 100},
+          {QStringLiteral("HyName"), S("会员姓名"), 80},
+          {QStringLiteral("Membertype"), S("会员卡类型"), 90},
+          {QStringLiteral("Khname"), S("客户"), 110},
+          {QStringLiteral("Goodsnum"), S("商品编码"), 80},
+          {QStringLiteral("Goodsname"), S("商品名称"), 120},
+          {QStringLiteral("Spec"), S("规格型号"), 70},
+          {QStringLiteral("Units"), S("单位"), 40},
+          {.field = QStringLiteral("Quantity"),
+           .caption = S("数量"),
+           .width = 60,
+           .sum = true,
+           .dian = QStringLiteral("q")},
+          {.field = QStringLiteral("Price"),
+           .caption = S("单价"),
+           .width = 60,
+           .dian = QStringLiteral("p")},
+          {.field = QStringLiteral("TotSum"), .caption = S("金额"), .sum = true, .dian = kMoney},
+          {QStringLiteral("Issh"), S("审核"), 40},
+          {QStringLiteral("Czy"), S("操作员"), 70}}}};
     RegisterReport(d);
 }
 
 // ---- 积分兑换记录表 ----
 void addRedemptions()
 {
-    ReportDef d = memberReport("hyjfdh", "积分兑换记录表", "积分兑换记录表", "积分兑换明细查询条件",
-                               "TFindHy_JFDHListfrm", "TFindHy_JFDHCondfrm");
+    ReportDef d = memberReport({.key = "hyjfdh",
+                                .title = "积分兑换记录表",
+                                .object = "TFindHy_JFDHListfrm",
+                                .dialogCaption = "积分兑换明细查询条件",
+                                .dialogObject = "TFindHy_JFDHCondfrm"});
     d.source = QStringLiteral("Q_Memberjfdh");
     d.alias = QStringLiteral("Q_Memberjfdh");
     d.filters = {dayBox(), Filter::Std(Box::Goods), memberBox(), Filter::Std(Box::Czy)};
@@ -272,30 +280,39 @@ void addRedemptions()
         dayCondition(c, p);
     };
     d.groupings = {ordered("Indate, Cardnum", "Billnum, Rownum")};
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("Indate"), S("兑换时间"), 130},
-                   {QStringLiteral("Billnum"), S("兑换单号"), 130},
-                   {QStringLiteral("Cardnum"), S("会员卡号"), 100},
-                   {QStringLiteral("HyName"), S("会员姓名"), 80},
-                   {QStringLiteral("goodsnum"), S("商品编码"), 80},
-                   {QStringLiteral("Goodsname"), S("商品名称"), 120},
-                   {QStringLiteral("Spec"), S("规格型号"), 70},
-                   {QStringLiteral("Units"), S("单位"), 40},
-                   {QStringLiteral("Ckname"), S("仓库"), 80},
-                   {QStringLiteral("Batchnum"), S("批号"), 70},
-                   {QStringLiteral("Quantity"), S("数量"), 60, true, QStringLiteral("q")},
-                   {QStringLiteral("JfSum"), S("兑换积分"), 80, true, kMoney},
-                   {QStringLiteral("Rem"), S("备注"), 120},
-                   {QStringLiteral("Czy"), S("操作员"), 70}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("Indate"), S("兑换时间"), 130},
+          {QStringLiteral("Billnum"), S("兑换单号"), 130},
+          {QStringLiteral("Cardnum"), S("会员卡号"), 100},
+          {QStringLiteral("HyName"), S("会员姓名"), 80},
+          {QStringLiteral("goodsnum"), S("商品编码"), 80},
+          {QStringLiteral("Goodsname"), S("商品名称"), 120},
+          {QStringLiteral("Spec"), S("规格型号"), 70},
+          {QStringLiteral("Units"), S("单位"), 40},
+          {QStringLiteral("Ckname"), S("仓库"), 80},
+          {QStringLiteral("Batchnum"), S("批号"), 70},
+          {.field = QStringLiteral("Quantity"),
+           .caption = S("数量"),
+           .width = 60,
+           .sum = true,
+           .dian = QStringLiteral("q")},
+          {.field = QStringLiteral("JfSum"), .caption = S("兑换积分"), .sum = true, .dian = kMoney},
+          {QStringLiteral("Rem"), S("备注"), 120},
+          {QStringLiteral("Czy"), S("操作员"), 70}}}};
     RegisterReport(d);
 }
 
 // ---- 短信发送记录表 ----
 void addSmsLog()
 {
-    ReportDef d = memberReport("hysms", "短信发送记录表", "短信发送记录", "短信发送记录查询",
-                               "TFindHy_SmsListfrm", "TFindHy_SmsCondfrm");
+    ReportDef d = memberReport({.key = "hysms",
+                                .title = "短信发送记录表",
+                                .caption = "短信发送记录",
+                                .object = "TFindHy_SmsListfrm",
+                                .dialogCaption = "短信发送记录查询",
+                                .dialogObject = "TFindHy_SmsCondfrm"});
     d.source = QStringLiteral("B_SMs");
     d.alias = QStringLiteral("B_SMs");
     ListDef kinds = typeList("类型：",
@@ -314,7 +331,7 @@ void addSmsLog()
     phone.caption = S("手机号：");
     phone.codeCol = QStringLiteral("Phone");
     phone.pjCol.clear();
-    d.filters = {dayBox(), listBox(), phone, Filter::Std(Box::Czy)};
+    d.filters = {dayBox(), Filter::ListBox(0), phone, Filter::Std(Box::Czy)};
     d.whereHook = [](const ConditionSet& c, int, QueryParts& p) { dayCondition(c, p); };
     d.groupings = {ordered("Indate", "Autoid")};
     d.typeLabel = S("查询类型：");

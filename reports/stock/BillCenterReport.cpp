@@ -35,13 +35,11 @@ const CenterType kTypes[] = {
 
 void RegisterBillCenterReport()
 {
-    ReportDef d;
-    d.key = QStringLiteral("bill_alllist");
-    d.title = QStringLiteral("单据查询中心");
-    d.caption = QStringLiteral("单据查询中心");
-    d.objectName = QStringLiteral("TFindBill_alllistfrm");
-    d.dialogCaption = QStringLiteral("单据查询中心");
-    d.dialogObjectName = QStringLiteral("TFindBill_AllCondfrm");
+    ReportDef d = ReportDef::Named({.key = "bill_alllist",
+                                    .title = "单据查询中心",
+                                    .object = "TFindBill_alllistfrm",
+                                    .dialogCaption = "单据查询中心",
+                                    .dialogObject = "TFindBill_AllCondfrm"});
     d.source = QStringLiteral("Q_BillAllList");
     d.alias = QStringLiteral("Q_BillAllList");
     d.keyColumns = {QStringLiteral("billtypenum"), QStringLiteral("Billnum")};
@@ -67,8 +65,8 @@ void RegisterBillCenterReport()
     d.listChange = [](const ConditionSet& c) {
         const int i = c.List(0);
         const CenterType& t = kTypes[i >= 0 && i < int(std::size(kTypes)) ? i : 0];
-        return std::vector<PanelState>{{Box::Kh, {}, true, t.kh, !t.kh, {}},
-                                       {Box::Gys, {}, true, t.gys, !t.gys, {}}};
+        return std::vector<PanelState>{{.box = Box::Kh, .enabled = t.kh, .emptied = !t.kh},
+                                       {.box = Box::Gys, .enabled = t.gys, .emptied = !t.gys}};
     };
     Grouping g;
     g.orderBy = QStringLiteral("billdate, indate");
@@ -94,7 +92,10 @@ void RegisterBillCenterReport()
                    {QStringLiteral("Khname"), QStringLiteral("客户名称"), 140},
                    {QStringLiteral("gysname"), QStringLiteral("供应商名称"), 140},
                    {QStringLiteral("bankname"), QStringLiteral("结算账户"), 90},
-                   {QStringLiteral("Totsum"), QStringLiteral("单据金额"), 90, false, "s"},
+                   {.field = QStringLiteral("Totsum"),
+                    .caption = QStringLiteral("单据金额"),
+                    .width = 90,
+                    .dian = "s"},
                    {QStringLiteral("ygname"), QStringLiteral("业务员"), 70},
                    {QStringLiteral("bmname"), QStringLiteral("部门"), 70},
                    {QStringLiteral("pjnum"), QStringLiteral("票号"), 80},

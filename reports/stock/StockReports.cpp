@@ -38,9 +38,19 @@ std::vector<LayoutCol> lineCols(std::vector<LayoutCol> extra)
         {QStringLiteral("Spec"), S("规格型号"), 70},
         {QStringLiteral("Ckname"), S("仓库"), 70},
         {QStringLiteral("Units"), S("单位"), 40},
-        {QStringLiteral("Quantity"), S("数量"), 60, true, QStringLiteral("q")},
-        {QStringLiteral("Price"), S("单价"), 60, false, QStringLiteral("p")},
-        {QStringLiteral("Unitsum"), S("金额"), 80, true, QStringLiteral("s")},
+        {.field = QStringLiteral("Quantity"),
+         .caption = S("数量"),
+         .width = 60,
+         .sum = true,
+         .dian = QStringLiteral("q")},
+        {.field = QStringLiteral("Price"),
+         .caption = S("单价"),
+         .width = 60,
+         .dian = QStringLiteral("p")},
+        {.field = QStringLiteral("Unitsum"),
+         .caption = S("金额"),
+         .sum = true,
+         .dian = QStringLiteral("s")},
         {QStringLiteral("basUnitquan"), S("基本数量"), 70},
         {QStringLiteral("batchnum"), S("批号"), 60},
     };
@@ -55,17 +65,9 @@ std::vector<LayoutCol> lineCols(std::vector<LayoutCol> extra)
 }
 
 // A line list of one warehouse bill kind, opening its bill.
-ReportDef lineList(const char* key, const char* title, const char* caption, const char* object,
-                   const char* dialogCaption, const char* dialogObject, const char* view,
-                   const char* billCode)
+ReportDef lineList(const ReportNames& names, const char* view, const char* billCode)
 {
-    ReportDef d;
-    d.key = QLatin1String(key);
-    d.title = S(title);
-    d.caption = S(caption);
-    d.objectName = QLatin1String(object);
-    d.dialogCaption = S(dialogCaption);
-    d.dialogObjectName = QLatin1String(dialogObject);
+    ReportDef d = ReportDef::Named(names);
     d.source = QLatin1String(view);
     d.alias = QLatin1String(view);
     d.derived = {{QStringLiteral("basUnitquan"), kBasUnitquan}};
@@ -79,21 +81,6 @@ ReportDef lineList(const char* key, const char* title, const char* caption, cons
     return d;
 }
 
-std::vector<Filter> boxes(std::initializer_list<Box> list)
-{
-    std::vector<Filter> out;
-    for (Box b : list)
-        out.push_back(Filter::Std(b));
-    return out;
-}
-
-Filter listFilter(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
-}
-
 ListItem item(const char* text, const char* where = "", QVariantList binds = {})
 {
     return {S(text), QLatin1String(where), std::move(binds)};
@@ -102,19 +89,27 @@ ListItem item(const char* text, const char* where = "", QVariantList binds = {})
 void addOtherInOut()
 {
     for (const bool out : {true, false}) {
-        ReportDef d =
-            out ? lineList("ck_othout", "其他出库查询表", "其他出库查询", "TFindCk_OthOutListfrm",
-                           "其他出库查询条件选择", "TFindCk_OthOutCondfrm", "Q_CkOthOutList",
-                           "QTCK")
-                : lineList("ck_othin", "其他入库查询表", "其他入库查询表", "TFindCk_OthInListfrm",
-                           "其它入库查询条件选择", "TFindCk_OthInCondfrm", "Q_CkOthInList", "QTRK");
+        ReportDef d = out ? lineList({.key = "ck_othout",
+                                      .title = "其他出库查询表",
+                                      .caption = "其他出库查询",
+                                      .object = "TFindCk_OthOutListfrm",
+                                      .dialogCaption = "其他出库查询条件选择",
+                                      .dialogObject = "TFindCk_OthOutCondfrm"},
+                                     "Q_CkOthOutList", "QTCK")
+                          : lineList({.key = "ck_othin",
+                                      .title = "其他入库查询表",
+                                      .object = "TFindCk_OthInListfrm",
+                                      .dialogCaption = "其它入库查询条件选择",
+                                      .dialogObject = "TFindCk_OthInCondfrm"},
+                                     "Q_CkOthInList", "QTRK");
         const char* names[2][5] = {{"其他出库", "赠出", "借出", "借入还出", "生产领料"},
                                    {"其他入库", "赠入", "借入", "借出还入", "产品入库"}};
         std::vector<ListItem> items{item("全部")};
         for (int i = 0; i < 5; ++i)
             items.push_back({S(names[out ? 0 : 1][i]), QStringLiteral("Othbilltypenum = ?"), {i}});
         d.lists = {list("Gtype", out ? "出库类型：" : "入库类型：", items)};
-        d.filters = boxes({Box::List, Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec,
+        d.filters =
+            Filter::Boxes({Box::List, Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec,
                            Box::Ck, Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
         d.keyColumns = {QStringLiteral("goodsnum"), QStringLiteral("Billnum")};
         if (out) {
@@ -132,22 +127,26 @@ void addOtherInOut()
 void addWarehouseBills()
 {
     const auto common = [](bool goods) {
-        std::vector<Filter> f = boxes({Box::Billnum});
+        std::vector<Filter> f = Filter::Boxes({Box::Billnum});
         if (goods)
             f.push_back(Filter::Std(Box::Goods));
-        for (const Filter& x : boxes({Box::Spec, Box::Ck, Box::Sh, Box::Yg, Box::Bm, Box::Czy,
-                                      Box::Entmen, Box::Dates}))
+        for (const Filter& x : Filter::Boxes({Box::Spec, Box::Ck, Box::Sh, Box::Yg, Box::Bm,
+                                              Box::Czy, Box::Entmen, Box::Dates}))
             f.push_back(x);
         return f;
     };
     {
-        ReportDef d = lineList("ck_db", "仓库调拨查询表", "仓库调拨查询表", "TFindCk_dbListfrm",
-                               "仓库调拨查询条件选择", "TFindCk_dbCondfrm", "Q_CkDBList", "CKDB");
+        ReportDef d = lineList({.key = "ck_db",
+                                .title = "仓库调拨查询表",
+                                .object = "TFindCk_dbListfrm",
+                                .dialogCaption = "仓库调拨查询条件选择",
+                                .dialogObject = "TFindCk_dbCondfrm"},
+                               "Q_CkDBList", "CKDB");
         d.lists = {list("Gtype", "调拨类型：",
                         {item("全部"), item("同价调拨", "Othbilltypenum = 0"),
                          item("异价调拨", "Othbilltypenum = 1")})};
         d.filters = common(true);
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         for (Filter& f : d.filters)
             if (f.box == Box::Ck)
                 f.caption = S("调出仓库：");
@@ -169,67 +168,114 @@ void addWarehouseBills()
         d.layouts = {{0, d.title,
                       lineCols({{QStringLiteral("Othbilltype"), S("调拨类型"), 70},
                                 {QStringLiteral("Inckname"), S("调入仓库"), 70},
-                                {QStringLiteral("InPrice"), S("调入单价"), 60, false, "p"},
-                                {QStringLiteral("InUnitsum"), S("调入金额"), 80, true, "s"},
-                                {QStringLiteral("dboversum"), S("调拨差价"), 70, true, "s"}})}};
+                                {.field = QStringLiteral("InPrice"),
+                                 .caption = S("调入单价"),
+                                 .width = 60,
+                                 .dian = "p"},
+                                {.field = QStringLiteral("InUnitsum"),
+                                 .caption = S("调入金额"),
+                                 .sum = true,
+                                 .dian = "s"},
+                                {.field = QStringLiteral("dboversum"),
+                                 .caption = S("调拨差价"),
+                                 .width = 70,
+                                 .sum = true,
+                                 .dian = "s"}})}};
         RegisterReport(d);
     }
     {
-        ReportDef d = lineList("ck_pd", "库存盘点查询表", "库存盘点查询表", "TFindCk_pdListfrm",
-                               "库存盘点查询条件选择", "TFindCk_pdCondfrm", "Q_CkPdlist", "CKPD");
+        ReportDef d = lineList({.key = "ck_pd",
+                                .title = "库存盘点查询表",
+                                .object = "TFindCk_pdListfrm",
+                                .dialogCaption = "库存盘点查询条件选择",
+                                .dialogObject = "TFindCk_pdCondfrm"},
+                               "Q_CkPdlist", "CKPD");
         d.lists = {list(
             "Gtype", "盘点类型：",
             {item("全部"), item("盘盈入库", "MoreQuan > 0"), item("盘亏出库", "MoreQuan < 0")})};
         d.filters = common(true);
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         d.layouts = {{0, d.title,
-                      lineCols({{QStringLiteral("PdQuan"), S("盘点数量"), 60, true, "q"},
-                                {QStringLiteral("MoreQuan"), S("盈亏数量"), 60, true, "q"},
-                                {QStringLiteral("MoreUnitsum"), S("盈亏金额"), 80, true, "s"}})}};
+                      lineCols({{.field = QStringLiteral("PdQuan"),
+                                 .caption = S("盘点数量"),
+                                 .width = 60,
+                                 .sum = true,
+                                 .dian = "q"},
+                                {.field = QStringLiteral("MoreQuan"),
+                                 .caption = S("盈亏数量"),
+                                 .width = 60,
+                                 .sum = true,
+                                 .dian = "q"},
+                                {.field = QStringLiteral("MoreUnitsum"),
+                                 .caption = S("盈亏金额"),
+                                 .sum = true,
+                                 .dian = "s"}})}};
         RegisterReport(d);
     }
     {
-        ReportDef d = lineList("ck_tj", "商品调价查询表", "商品调价查询表", "TFindCk_TJListfrm",
-                               "商品调价查询条件选择", "TFindCk_TJCondfrm", "Q_CkTJList", "SPTJ");
+        ReportDef d = lineList({.key = "ck_tj",
+                                .title = "商品调价查询表",
+                                .object = "TFindCk_TJListfrm",
+                                .dialogCaption = "商品调价查询条件选择",
+                                .dialogObject = "TFindCk_TJCondfrm"},
+                               "Q_CkTJList", "SPTJ");
         d.filters = common(true);
         d.layouts = {{0, d.title,
-                      lineCols({{QStringLiteral("NewPrice"), S("新单价"), 60, false, "p"},
-                                {QStringLiteral("NewUnitsum"), S("新金额"), 80, true, "s"},
-                                {QStringLiteral("MoreSum"), S("调价差额"), 80, true, "s"}})}};
+                      lineCols({{.field = QStringLiteral("NewPrice"),
+                                 .caption = S("新单价"),
+                                 .width = 60,
+                                 .dian = "p"},
+                                {.field = QStringLiteral("NewUnitsum"),
+                                 .caption = S("新金额"),
+                                 .sum = true,
+                                 .dian = "s"},
+                                {.field = QStringLiteral("MoreSum"),
+                                 .caption = S("调价差额"),
+                                 .sum = true,
+                                 .dian = "s"}})}};
         RegisterReport(d);
     }
     {
-        ReportDef d =
-            lineList("ck_makeout", "生产领料查询表", "生产领料查询表", "TFindCk_MakeOutListfrm",
-                     "生产领料查询条件选择", "TFindCk_MakeOutCondfrm", "Q_CkMakeIOList", "SCLL");
+        ReportDef d = lineList({.key = "ck_makeout",
+                                .title = "生产领料查询表",
+                                .object = "TFindCk_MakeOutListfrm",
+                                .dialogCaption = "生产领料查询条件选择",
+                                .dialogObject = "TFindCk_MakeOutCondfrm"},
+                               "Q_CkMakeIOList", "SCLL");
         d.where = QStringLiteral("Billtype = 'OUT'");
         d.lists = {
             list("Gtype", "领用方式：",
                  {item("生产领料", "Othbilltypenum = 0"), item("生产退料", "Othbilltypenum = 1")})};
         d.filters = common(true);
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         d.typeLabel = S("查询类型：");
         d.layouts = {{0, d.title, lineCols({})}};
         RegisterReport(d);
     }
     {
-        ReportDef d =
-            lineList("ck_makein", "产品入库查询表", "产品入库查询表", "TFindCk_MakeInListfrm",
-                     "产品入库查询条件选择", "TFindCk_MakeInCondfrm", "Q_CkMakeIOList", "CPRK");
+        ReportDef d = lineList({.key = "ck_makein",
+                                .title = "产品入库查询表",
+                                .object = "TFindCk_MakeInListfrm",
+                                .dialogCaption = "产品入库查询条件选择",
+                                .dialogObject = "TFindCk_MakeInCondfrm"},
+                               "Q_CkMakeIOList", "CPRK");
         d.where = QStringLiteral("Billtype = 'IN'");
         d.filters = common(true);
         d.layouts = {{0, d.title, lineCols({})}};
         RegisterReport(d);
     }
     {
-        ReportDef d =
-            lineList("ck_zzcx", "组装拆卸查询表", "组装拆卸查询表", "TFindCk_ZZCXListfrm",
-                     "组装拆卸查询条件选择", "TFindCk_ZZCXCondfrm", "Q_CkZZCXList", "ZZCX");
+        ReportDef d = lineList({.key = "ck_zzcx",
+                                .title = "组装拆卸查询表",
+                                .object = "TFindCk_ZZCXListfrm",
+                                .dialogCaption = "组装拆卸查询条件选择",
+                                .dialogObject = "TFindCk_ZZCXCondfrm"},
+                               "Q_CkZZCXList", "ZZCX");
         d.lists = {list("billtype", "单据类型：", {item("全部"), item("组装单"), item("拆卸单")}),
                    list("Gtype", "组拆类型：", {item("商品入库"), item("商品出库")})};
         d.filters = common(false);
-        d.filters.insert(d.filters.begin(), listFilter(1));
-        d.filters.insert(d.filters.begin(), listFilter(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(1));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         // One direction of movement: what came into stock (assembled main
         // goods, disassembled parts) or what left it.
         d.whereHook = [](const ConditionSet& c, int, QueryParts& p) {
@@ -338,30 +384,39 @@ std::vector<LayoutCol> stockCols(bool perCk)
                                 {QStringLiteral("GoodsSortname"), S("商品类别"), 80}};
     if (perCk)
         c.push_back({QStringLiteral("Ckname"), S("仓库"), 80});
-    for (const LayoutCol& x : std::vector<LayoutCol>{
-             {QStringLiteral("batchnum"), S("批号"), 60},
-             {QStringLiteral("Units"), S("单位"), 40},
-             {QStringLiteral("Quantity"), S("库存数量"), 70, true, QStringLiteral("q")},
-             {QStringLiteral("Fzquan"), S("辅助数量"), 90},
-             {QStringLiteral("price"), S("成本单价"), 70, false, QStringLiteral("p")},
-             {QStringLiteral("AllSum"), S("库存金额"), 90, true, QStringLiteral("s")},
-             {QStringLiteral("fzUnits"), S("单位换算"), 100},
-             {QStringLiteral("HsType"), S("计价方式"), 80},
-             {QStringLiteral("Pinpai"), S("品牌"), 60},
-             {QStringLiteral("Hw"), S("货位"), 60}})
+    for (const LayoutCol& x :
+         std::vector<LayoutCol>{{QStringLiteral("batchnum"), S("批号"), 60},
+                                {QStringLiteral("Units"), S("单位"), 40},
+                                {.field = QStringLiteral("Quantity"),
+                                .caption = S("库存数量"),
+                                .width = 70,
+                                .sum = true,
+                                .dian = QStringLiteral("q")},
+                                {QStringLiteral("Fzquan"), S("辅助数量"), 90},
+                                {.field = QStringLiteral("price"),
+                                .caption = S("成本单价"),
+                                .width = 70,
+                                .dian = QStringLiteral("p")},
+                                {.field = QStringLiteral("AllSum"),
+                                .caption = S("库存金额"),
+                                .width = 90,
+                                .sum = true,
+                                .dian = QStringLiteral("s")},
+                                {QStringLiteral("fzUnits"), S("单位换算"), 100},
+                                {QStringLiteral("HsType"), S("计价方式"), 80},
+                                {QStringLiteral("Pinpai"), S("品牌"), 60},
+                                {QStringLiteral("Hw"), S("货位"), 60}})
         c.push_back(x);
     return c;
 }
 
 void addStockOnHand()
 {
-    ReportDef d;
-    d.key = QStringLiteral("ck_jsstock");
-    d.title = S("即时库存查询");
-    d.caption = S("即时库存查询");
-    d.objectName = QStringLiteral("TFindCk_JsStockGofrm");
-    d.dialogCaption = S("即时库存查询条件选择");
-    d.dialogObjectName = QStringLiteral("TFindCK_JsStockCondfrm");
+    ReportDef d = ReportDef::Named({.key = "ck_jsstock",
+                                    .title = "即时库存查询",
+                                    .object = "TFindCk_JsStockGofrm",
+                                    .dialogCaption = "即时库存查询条件选择",
+                                    .dialogObject = "TFindCK_JsStockCondfrm"});
     d.sourceFn = stockSource;
     d.alias = QStringLiteral("T1");
     d.keyColumns = {QStringLiteral("goodsnum")};
@@ -375,7 +430,7 @@ void addStockOnHand()
     const Filter batch = batchDetailBox();
     Filter quick = Filter::Std(Box::QuickFind);
     quick.shownInDialog = false;
-    d.filters = {listFilter(0),
+    d.filters = {Filter::ListBox(0),
                  Filter::Std(Box::Ck),
                  Filter::Std(Box::Goods),
                  Filter::Std(Box::Spec),
@@ -387,7 +442,7 @@ void addStockOnHand()
     d.listChange = [](const ConditionSet& c) {
         // Merged: no warehouse.
         const bool merged = c.List(0) == 1;
-        return std::vector<PanelState>{{Box::Ck, {}, true, !merged, merged, {}}};
+        return std::vector<PanelState>{{.box = Box::Ck, .enabled = !merged, .emptied = merged}};
     };
     for (int mode : {0, 1}) {
         Grouping g;
@@ -540,30 +595,51 @@ std::vector<LayoutCol> ioCols()
             {QStringLiteral("Goodsname"), S("商品名称"), 130},
             {QStringLiteral("Spec"), S("规格型号"), 70},
             {QStringLiteral("Units"), S("单位"), 40},
-            {QStringLiteral("FirQuan"), S("期初|数量"), 70, true, QStringLiteral("q")},
+            {.field = QStringLiteral("FirQuan"),
+             .caption = S("期初|数量"),
+             .width = 70,
+             .sum = true,
+             .dian = QStringLiteral("q")},
             {QStringLiteral("FirFzquan"), S("期初|辅助数量"), 80},
-            {QStringLiteral("Firsum"), S("期初|金额"), 80, true, QStringLiteral("s")},
-            {QStringLiteral("InQuan"), S("入库|数量"), 70, true, QStringLiteral("q")},
+            {.field = QStringLiteral("Firsum"),
+             .caption = S("期初|金额"),
+             .sum = true,
+             .dian = QStringLiteral("s")},
+            {.field = QStringLiteral("InQuan"),
+             .caption = S("入库|数量"),
+             .width = 70,
+             .sum = true,
+             .dian = QStringLiteral("q")},
             {QStringLiteral("inFzquan"), S("入库|辅助数量"), 80},
-            {QStringLiteral("Insum"), S("入库|金额"), 80, true, QStringLiteral("s")},
-            {QStringLiteral("OutQuan"), S("出库|数量"), 70, true, QStringLiteral("q")},
+            {.field = QStringLiteral("Insum"),
+             .caption = S("入库|金额"),
+             .sum = true,
+             .dian = QStringLiteral("s")},
+            {.field = QStringLiteral("OutQuan"),
+             .caption = S("出库|数量"),
+             .width = 70,
+             .sum = true,
+             .dian = QStringLiteral("q")},
             {QStringLiteral("outFzquan"), S("出库|辅助数量"), 80},
-            {QStringLiteral("Outsum"), S("出库|金额"), 80, true, QStringLiteral("s")},
-            {QStringLiteral("overquan"), S("结存|数量"), 70, true, QStringLiteral("q")},
+            {.field = QStringLiteral("Outsum"),
+             .caption = S("出库|金额"),
+             .sum = true,
+             .dian = QStringLiteral("s")},
+            {.field = QStringLiteral("overquan"),
+             .caption = S("结存|数量"),
+             .width = 70,
+             .sum = true,
+             .dian = QStringLiteral("q")},
             {QStringLiteral("OverFzquan"), S("结存|辅助数量"), 80},
-            {QStringLiteral("oversum"), S("结存|金额"), 80, true, QStringLiteral("s")}};
+            {.field = QStringLiteral("oversum"),
+             .caption = S("结存|金额"),
+             .sum = true,
+             .dian = QStringLiteral("s")}};
 }
 
-ReportDef ioSummary(const char* key, const char* title, const char* object,
-                    const char* dialogCaption, const char* dialogObject, bool kinds)
+ReportDef ioSummary(const ReportNames& names, bool kinds)
 {
-    ReportDef d;
-    d.key = QLatin1String(key);
-    d.title = S(title);
-    d.caption = S(title);
-    d.objectName = QLatin1String(object);
-    d.dialogCaption = S(dialogCaption);
-    d.dialogObjectName = QLatin1String(dialogObject);
+    ReportDef d = ReportDef::Named(names);
     d.sourceFn = [kinds](const ConditionSet& c, int, Backend) { return ioSource(c, kinds); };
     d.alias = QStringLiteral("G");
     d.wholeRead = true;
@@ -596,13 +672,21 @@ ReportDef ioSummary(const char* key, const char* title, const char* object,
 
 void addIoSummaries()
 {
-    ReportDef hz = ioSummary("ck_goodsiohz", "商品收发汇总表", "TFindCk_GoodsIoHzGofrm",
-                             "商品收发汇总表条件选择", "TFindCk_GoodsIOHzCondfrm", false);
+    ReportDef hz = ioSummary({.key = "ck_goodsiohz",
+                              .title = "商品收发汇总表",
+                              .object = "TFindCk_GoodsIoHzGofrm",
+                              .dialogCaption = "商品收发汇总表条件选择",
+                              .dialogObject = "TFindCk_GoodsIOHzCondfrm"},
+                             false);
     hz.warehouseLabel = 1;
     RegisterReport(hz);
 
-    ReportDef yw = ioSummary("ck_ywiohz", "收发业务汇总表", "TFindCk_YWIOHzListfrm",
-                             "收发业务汇总表条件查询", "TFindCk_YWIOHzCondfrm", true);
+    ReportDef yw = ioSummary({.key = "ck_ywiohz",
+                              .title = "收发业务汇总表",
+                              .object = "TFindCk_YWIOHzListfrm",
+                              .dialogCaption = "收发业务汇总表条件查询",
+                              .dialogObject = "TFindCk_YWIOHzCondfrm"},
+                             true);
     for (const Kind& k : kKinds) {
         const QString p = QLatin1String(k.prefix);
         yw.unitColumns.push_back(
@@ -614,10 +698,16 @@ void addIoSummaries()
                                      "盘亏出库", "调拨出库", "组装拆卸出库", "生产领料"};
     for (size_t i = 0; i < std::size(kKinds); ++i) {
         const QString p = QLatin1String(kKinds[i].prefix);
-        yw.layouts[0].cols.push_back(
-            {p + QStringLiteral("quan"), S(captions[i]) + S("|数量"), 60, true, "q"});
-        yw.layouts[0].cols.push_back(
-            {p + QStringLiteral("sum"), S(captions[i]) + S("|金额"), 70, true, "s"});
+        yw.layouts[0].cols.push_back({.field = p + QStringLiteral("quan"),
+                                      .caption = S(captions[i]) + S("|数量"),
+                                      .width = 60,
+                                      .sum = true,
+                                      .dian = "q"});
+        yw.layouts[0].cols.push_back({.field = p + QStringLiteral("sum"),
+                                      .caption = S(captions[i]) + S("|金额"),
+                                      .width = 70,
+                                      .sum = true,
+                                      .dian = "s"});
     }
     RegisterReport(yw);
 }
@@ -669,13 +759,10 @@ QString warehouseOf(const QSqlDatabase& db, const ConditionSet& c, QString* refu
 
 void addGoodsLedger()
 {
-    ReportDef d;
-    d.key = QStringLiteral("ck_goodsiomx");
-    d.title = S("商品收发明细表");
-    d.caption = S("商品收发明细表");
-    d.objectName = QStringLiteral("TFindCK_GoodsIOMxGofrm");
+    ReportDef d = ReportDef::Named(
+        {.key = "ck_goodsiomx", .title = "商品收发明细表", .object = "TFindCK_GoodsIOMxGofrm"});
     d.keyColumns = {QStringLiteral("goodsnum"), QStringLiteral("cknum")};
-    d.filters = boxes({Box::Dates, Box::Goods, Box::Ck});
+    d.filters = Filter::Boxes({Box::Dates, Box::Goods, Box::Ck});
     d.dateCheckText = S("查询起始日期不能大于结束日期！");
     d.check = [](const QSqlDatabase& db, const ConditionSet& c) {
         QString refusal;
@@ -709,26 +796,44 @@ void addGoodsLedger()
             c.background = 0xFEF8C2;
         return c;
     };
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("Billdate"), S("日期"), 80},
-                   {QStringLiteral("Billnum"), S("单据编号"), 130},
-                   {QStringLiteral("Billtype"), S("单据类型"), 80},
-                   {QStringLiteral("Othbilltype"), S("业务类型"), 90},
-                   {QStringLiteral("batchnum"), S("批号"), 60},
-                   {QStringLiteral("Inquan"), S("入库|数量"), 60, true, "q"},
-                   {QStringLiteral("Infzquan"), S("入库|辅助数量"), 80},
-                   {QStringLiteral("InPrice"), S("入库|单价"), 60, false, "p"},
-                   {QStringLiteral("InSum"), S("入库|金额"), 80, true, "s"},
-                   {QStringLiteral("OutQuan"), S("出库|数量"), 60, true, "q"},
-                   {QStringLiteral("Outfzquan"), S("出库|辅助数量"), 80},
-                   {QStringLiteral("OutPrice"), S("出库|单价"), 60, false, "p"},
-                   {QStringLiteral("OutSum"), S("出库|金额"), 80, true, "s"},
-                   {QStringLiteral("OverQuan"), S("结存|数量"), 60, false, "q"},
-                   {QStringLiteral("Overfzquan"), S("结存|辅助数量"), 80},
-                   {QStringLiteral("overprice"), S("结存|单价"), 60, false, "p"},
-                   {QStringLiteral("OverSum"), S("结存|金额"), 80, false, "s"},
-                   {QStringLiteral("zy"), S("摘要"), 120}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("Billdate"), S("日期"), 80},
+          {QStringLiteral("Billnum"), S("单据编号"), 130},
+          {QStringLiteral("Billtype"), S("单据类型"), 80},
+          {QStringLiteral("Othbilltype"), S("业务类型"), 90},
+          {QStringLiteral("batchnum"), S("批号"), 60},
+          {.field = QStringLiteral("Inquan"),
+           .caption = S("入库|数量"),
+           .width = 60,
+           .sum = true,
+           .dian = "q"},
+          {QStringLiteral("Infzquan"), S("入库|辅助数量"), 80},
+          {.field = QStringLiteral("InPrice"), .caption = S("入库|单价"), .width = 60, .dian = "p"},
+          {.field = QStringLiteral("InSum"), .caption = S("入库|金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("OutQuan"),
+           .caption = S("出库|数量"),
+           .width = 60,
+           .sum = true,
+           .dian = "q"},
+          {QStringLiteral("Outfzquan"), S("出库|辅助数量"), 80},
+          {.field = QStringLiteral("OutPrice"),
+           .caption = S("出库|单价"),
+           .width = 60,
+           .dian = "p"},
+          {.field = QStringLiteral("OutSum"), .caption = S("出库|金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("OverQuan"),
+           .caption = S("结存|数量"),
+           .width = 60,
+           .dian = "q"},
+          {QStringLiteral("Overfzquan"), S("结存|辅助数量"), 80},
+          {.field = QStringLiteral("overprice"),
+           .caption = S("结存|单价"),
+           .width = 60,
+           .dian = "p"},
+          {.field = QStringLiteral("OverSum"), .caption = S("结存|金额"), .dian = "s"},
+          {QStringLiteral("zy"), S("摘要"), 120}}}};
     RegisterReport(d);
 }
 
@@ -736,13 +841,12 @@ void addGoodsLedger()
 
 void addDistribution()
 {
-    ReportDef d;
-    d.key = QStringLiteral("ck_jsstockfb");
-    d.title = S("库存状况分布表");
-    d.caption = S("库存分布状况查询");
-    d.objectName = QStringLiteral("TFindCk_JsStockFBListfrm");
-    d.dialogCaption = S("库存分布状况查询条件选择");
-    d.dialogObjectName = QStringLiteral("TFindCk_JsStockFBCondfrm");
+    ReportDef d = ReportDef::Named({.key = "ck_jsstockfb",
+                                    .title = "库存状况分布表",
+                                    .caption = "库存分布状况查询",
+                                    .object = "TFindCk_JsStockFBListfrm",
+                                    .dialogCaption = "库存分布状况查询条件选择",
+                                    .dialogObject = "TFindCk_JsStockFBCondfrm"});
     d.keyColumns = {QStringLiteral("goodsnum")};
     const Filter stop = stoppedGoodsBox();
     const Filter batch = batchDetailBox();
@@ -819,9 +923,16 @@ void addDistribution()
                    {QStringLiteral("Spec"), S("规格型号"), 70},
                    {QStringLiteral("batchnum"), S("批号"), 60},
                    {QStringLiteral("Units"), S("单位"), 40},
-                   {QStringLiteral("AllQuan"), S("合计|数量"), 60, true, "q"},
+                   {.field = QStringLiteral("AllQuan"),
+                    .caption = S("合计|数量"),
+                    .width = 60,
+                    .sum = true,
+                    .dian = "q"},
                    {QStringLiteral("AllfzQuan"), S("合计|辅助数量"), 80},
-                   {QStringLiteral("Allsum"), S("合计|金额"), 80, true, "s"}}}};
+                   {.field = QStringLiteral("Allsum"),
+                    .caption = S("合计|金额"),
+                    .sum = true,
+                    .dian = "s"}}}};
     RegisterReport(d);
 }
 

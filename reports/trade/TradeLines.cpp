@@ -17,166 +17,150 @@ enum class Sums {
     Remain, // consignments: settled, returned and still out or held
 };
 
-struct Names
-{
-    const char* key;
-    const char* title;   // ModName
-    const char* caption; // window caption
-    const char* object;
-    const char* dialogCaption;
-    const char* dialogObject;
-};
-
 struct TradeKind
 {
-    Names mx, hz;
-    const char* view;
-    const char* billCode;
-    bool sales;     // customer (else supplier)
-    bool warehouse; // lines carry a warehouse
-    Sums sums;
-    const char* fixedWhere; // the sub-type the reports count
+    ReportNames mx, hz; // the line list and the summary
+    const char* view = "";
+    const char* billCode = "";
+    bool sales = false;    // customer (else supplier)
+    bool warehouse = true; // lines carry a warehouse
+    Sums sums = Sums::Plain;
+    const char* fixedWhere = nullptr; // the sub-type the reports count
     // The detail's type list and the summary's bill-type list: column and
     // item texts (item i > 0 is "column = i - 1"); null for none.
-    const char* typeCol;
-    const char* mxTypes[3];
-    const char* hzTypes[3];
-    int hzDefaultSh; // the summary's approval state (the details: 已审核)
-    bool hasTax;
+    const char* typeCol = nullptr;
+    const char* mxTypes[3] = {};
+    const char* hzTypes[3] = {};
+    int hzDefaultSh = 1; // the summary's approval state (the details: 已审核)
+    bool hasTax = true;
 };
 
 const TradeKind kKinds[] = {
-    {{"xs_outmx", "销售单明细表", "商品销售明细表", "TFindXS_OutMxListfrm",
-      "销售单明细表查询条件选择", "TFindXS_OutMxCondfrm"},
-     {"xs_outhz", "销售单汇总表", "商品销售汇总表", "TFindXS_OutHzListfrm",
-      "销售单汇总表查询条件选择", "TFindXS_OutHzCondfrm"},
-     "Q_GoodsOutList",
-     "XSCK",
-     true,
-     true,
-     Sums::Back,
-     nullptr,
-     "Outbilltypenum",
-     {"全部", "销售出库", "委托结算"},
-     {"全部", "销售出库", "委托确认"},
-     1,
-     true},
-    {{"xs_outbackmx", "销售退货明细表", "销售退货单明细表", "TFindXS_OutBackMxListfrm",
-      "销售退货单明细表查询条件", "TFindXS_OutBackMxCondfrm"},
-     {"xs_outbackhz", "销售退货汇总表", "销售退货汇总表", "TFindXS_OutBackHzListfrm",
-      "销售退货汇总表查询条件", "TFindXS_OutBackHzCondfrm"},
-     "Q_GoodsOutbackList",
-     "XSTH",
-     true,
-     true,
-     Sums::Plain,
-     nullptr,
-     nullptr,
-     {},
-     {},
-     0,
-     true},
-    {{"xs_outddmx", "销售订单明细表", "销售订单明细表", "TFindXS_OutDDMxListfrm",
-      "销售订单明细表条件选择", "TFindXS_OutDDMxCondfrm"},
-     {"xs_outddhz", "销售订单汇总表", "销售订单汇总查询", "TFindXS_OutDDHzListfrm",
-      "销售订单汇总查询条件选择", "TFindXS_OutDDHzCondfrm"},
-     "Q_GoodsOutDDList",
-     "XSDD",
-     true,
-     false,
-     Sums::Over,
-     nullptr,
-     nullptr,
-     {},
-     {},
-     1,
-     true},
-    {{"xs_outwtmx", "委托代销明细表", "委托代销明细表", "TFindXS_OutWTMxListfrm",
-      "委托代销明细表查询条件", "TFindXS_OutWTMxCondfrm"},
-     {"xs_outwthz", "委托代销汇总表", "委托代销汇总表", "TFindXS_OutWTHzListFrm",
-      "委托代销汇总表查询条件", "TFindXS_OutWTHzCondfrm"},
-     "Q_GoodsOutWtList",
-     "WTDX",
-     true,
-     true,
-     Sums::Remain,
-     "WTBilltypenum = 0",
-     nullptr,
-     {},
-     {},
-     1,
-     false},
-    {{"cg_inddmx", "采购订单明细表", "采购订单明细表", "TFindCG_InDDMxListfrm",
-      "采购订单明细查询条件选择", "TFindCG_InDDMxCondfrm"},
-     {"cg_inddhz", "采购订单汇总表", "采购订单汇总表", "TFindCG_InDDHzListfrm",
-      "采购订单汇总表查询条件选择", "TFindCG_InDDHzCondfrm"},
-     "Q_GoodsInDDList",
-     "CGDD",
-     false,
-     false,
-     Sums::Over,
-     nullptr,
-     nullptr,
-     {},
-     {},
-     1,
-     true},
-    {{"cg_inmx", "采购单明细表", "采购单明细表", "TFindCG_InMxListfrm", "采购单明细查询条件选择",
-      "TFindCG_InMxCondfrm"},
-     {"cg_inhz", "采购单汇总表", "采购单汇总表", "TFindCG_InHzListfrm", "采购单汇总查询条件选择",
-      "TFindCG_InHzCondfrm"},
-     "Q_GoodsInList",
-     "CGRK",
-     false,
-     true,
-     Sums::Back,
-     nullptr,
-     "InBilltypenum",
-     {"全部", "采购入库", "受托结算"},
-     {"全部", "采购入库", "受托确认"},
-     1,
-     true},
-    {{"cg_inbackmx", "采购退货明细表", "采购退货明细表", "TFindCG_InbackMxListfrm",
-      "采购退货明细查询条件选择", "TFindCG_InbackMxCondfrm"},
-     {"cg_inbackhz", "采购退货汇总表", "采购退货汇总表", "TFindCG_InbackhzListfrm",
-      "采购退货汇总查询条件选择", "TFindCG_InbackhzCondfrm"},
-     "Q_GoodsInBackList",
-     "CGTH",
-     false,
-     true,
-     Sums::Plain,
-     nullptr,
-     nullptr,
-     {},
-     {},
-     0,
-     true},
-    {{"cg_stmx", "受托入库明细表", "受托入库明细表", "TFindCG_STMxListfrm",
-      "受托入库明细查询条件选择", "TFindCG_STMxCondfrm"},
-     {"cg_sthz", "受托入库汇总表", "受托入库汇总表", "TFindCG_STHzListfrm",
-      "受托入库汇总查询条件选择", "TFindCG_STHzCondfrm"},
-     "Q_GoodsInSTList",
-     "STRK",
-     false,
-     true,
-     Sums::Remain,
-     "STBilltypenum = 0",
-     nullptr,
-     {},
-     {},
-     1,
-     false},
+    {.mx = {.key = "xs_outmx",
+            .title = "销售单明细表",
+            .caption = "商品销售明细表",
+            .object = "TFindXS_OutMxListfrm",
+            .dialogCaption = "销售单明细表查询条件选择",
+            .dialogObject = "TFindXS_OutMxCondfrm"},
+     .hz = {.key = "xs_outhz",
+            .title = "销售单汇总表",
+            .caption = "商品销售汇总表",
+            .object = "TFindXS_OutHzListfrm",
+            .dialogCaption = "销售单汇总表查询条件选择",
+            .dialogObject = "TFindXS_OutHzCondfrm"},
+     .view = "Q_GoodsOutList",
+     .billCode = "XSCK",
+     .sales = true,
+     .sums = Sums::Back,
+     .typeCol = "Outbilltypenum",
+     .mxTypes = {"全部", "销售出库", "委托结算"},
+     .hzTypes = {"全部", "销售出库", "委托确认"}},
+    {.mx = {.key = "xs_outbackmx",
+            .title = "销售退货明细表",
+            .caption = "销售退货单明细表",
+            .object = "TFindXS_OutBackMxListfrm",
+            .dialogCaption = "销售退货单明细表查询条件",
+            .dialogObject = "TFindXS_OutBackMxCondfrm"},
+     .hz = {.key = "xs_outbackhz",
+            .title = "销售退货汇总表",
+            .object = "TFindXS_OutBackHzListfrm",
+            .dialogCaption = "销售退货汇总表查询条件",
+            .dialogObject = "TFindXS_OutBackHzCondfrm"},
+     .view = "Q_GoodsOutbackList",
+     .billCode = "XSTH",
+     .sales = true,
+     .hzDefaultSh = 0},
+    {.mx = {.key = "xs_outddmx",
+            .title = "销售订单明细表",
+            .object = "TFindXS_OutDDMxListfrm",
+            .dialogCaption = "销售订单明细表条件选择",
+            .dialogObject = "TFindXS_OutDDMxCondfrm"},
+     .hz = {.key = "xs_outddhz",
+            .title = "销售订单汇总表",
+            .caption = "销售订单汇总查询",
+            .object = "TFindXS_OutDDHzListfrm",
+            .dialogCaption = "销售订单汇总查询条件选择",
+            .dialogObject = "TFindXS_OutDDHzCondfrm"},
+     .view = "Q_GoodsOutDDList",
+     .billCode = "XSDD",
+     .sales = true,
+     .warehouse = false,
+     .sums = Sums::Over},
+    {.mx = {.key = "xs_outwtmx",
+            .title = "委托代销明细表",
+            .object = "TFindXS_OutWTMxListfrm",
+            .dialogCaption = "委托代销明细表查询条件",
+            .dialogObject = "TFindXS_OutWTMxCondfrm"},
+     .hz = {.key = "xs_outwthz",
+            .title = "委托代销汇总表",
+            .object = "TFindXS_OutWTHzListFrm",
+            .dialogCaption = "委托代销汇总表查询条件",
+            .dialogObject = "TFindXS_OutWTHzCondfrm"},
+     .view = "Q_GoodsOutWtList",
+     .billCode = "WTDX",
+     .sales = true,
+     .sums = Sums::Remain,
+     .fixedWhere = "WTBilltypenum = 0",
+     .hasTax = false},
+    {.mx = {.key = "cg_inddmx",
+            .title = "采购订单明细表",
+            .object = "TFindCG_InDDMxListfrm",
+            .dialogCaption = "采购订单明细查询条件选择",
+            .dialogObject = "TFindCG_InDDMxCondfrm"},
+     .hz = {.key = "cg_inddhz",
+            .title = "采购订单汇总表",
+            .object = "TFindCG_InDDHzListfrm",
+            .dialogCaption = "采购订单汇总表查询条件选择",
+            .dialogObject = "TFindCG_InDDHzCondfrm"},
+     .view = "Q_GoodsInDDList",
+     .billCode = "CGDD",
+     .warehouse = false,
+     .sums = Sums::Over},
+    {.mx = {.key = "cg_inmx",
+            .title = "采购单明细表",
+            .object = "TFindCG_InMxListfrm",
+            .dialogCaption = "采购单明细查询条件选择",
+            .dialogObject = "TFindCG_InMxCondfrm"},
+     .hz = {.key = "cg_inhz",
+            .title = "采购单汇总表",
+            .object = "TFindCG_InHzListfrm",
+            .dialogCaption = "采购单汇总查询条件选择",
+            .dialogObject = "TFindCG_InHzCondfrm"},
+     .view = "Q_GoodsInList",
+     .billCode = "CGRK",
+     .sums = Sums::Back,
+     .typeCol = "InBilltypenum",
+     .mxTypes = {"全部", "采购入库", "受托结算"},
+     .hzTypes = {"全部", "采购入库", "受托确认"}},
+    {.mx = {.key = "cg_inbackmx",
+            .title = "采购退货明细表",
+            .object = "TFindCG_InbackMxListfrm",
+            .dialogCaption = "采购退货明细查询条件选择",
+            .dialogObject = "TFindCG_InbackMxCondfrm"},
+     .hz = {.key = "cg_inbackhz",
+            .title = "采购退货汇总表",
+            .object = "TFindCG_InbackhzListfrm",
+            .dialogCaption = "采购退货汇总查询条件选择",
+            .dialogObject = "TFindCG_InbackhzCondfrm"},
+     .view = "Q_GoodsInBackList",
+     .billCode = "CGTH",
+     .hzDefaultSh = 0},
+    {.mx = {.key = "cg_stmx",
+            .title = "受托入库明细表",
+            .object = "TFindCG_STMxListfrm",
+            .dialogCaption = "受托入库明细查询条件选择",
+            .dialogObject = "TFindCG_STMxCondfrm"},
+     .hz = {.key = "cg_sthz",
+            .title = "受托入库汇总表",
+            .object = "TFindCG_STHzListfrm",
+            .dialogCaption = "受托入库汇总查询条件选择",
+            .dialogObject = "TFindCG_STHzCondfrm"},
+     .view = "Q_GoodsInSTList",
+     .billCode = "STRK",
+     .sums = Sums::Remain,
+     .fixedWhere = "STBilltypenum = 0",
+     .hasTax = false},
 };
-
-void name(ReportDef& d, const Names& n)
-{
-    d.key = QLatin1String(n.key);
-    d.title = S(n.title);
-    d.caption = S(n.caption);
-    d.objectName = QLatin1String(n.object);
-    d.dialogCaption = S(n.dialogCaption);
-    d.dialogObjectName = QLatin1String(n.dialogObject);
-}
 
 ListDef typeList(const TradeKind& k, const char* obj, const char* const* texts)
 {
@@ -249,33 +233,85 @@ std::vector<LayoutCol> detailCols(const TradeKind& k)
         c.push_back(x);
     if (k.warehouse)
         c.push_back({QStringLiteral("Ckname"), S("仓库"), 70});
-    for (const LayoutCol& x :
-         std::vector<LayoutCol>{{QStringLiteral("Units"), S("单位"), 40},
-                                {QStringLiteral("Quantity"), S("数量"), 60, true, "q"},
-                                {QStringLiteral("Price"), S("单价"), 60, false, "p"},
-                                {QStringLiteral("Unitsum"), S("金额"), 80, true, "s"},
-                                {QStringLiteral("basUnitquan"), S("基本数量"), 70}})
+    for (const LayoutCol& x : std::vector<LayoutCol>{
+             {QStringLiteral("Units"), S("单位"), 40},
+             {.field = QStringLiteral("Quantity"),
+             .caption = S("数量"),
+             .width = 60,
+             .sum = true,
+             .dian = "q"},
+             {.field = QStringLiteral("Price"), .caption = S("单价"), .width = 60, .dian = "p"},
+             {.field = QStringLiteral("Unitsum"), .caption = S("金额"), .sum = true, .dian = "s"},
+             {QStringLiteral("basUnitquan"), S("基本数量"), 70}})
         c.push_back(x);
     if (k.hasTax) {
-        c.push_back({QStringLiteral("Rebatesum"), S("折扣金额"), 70, true, "s"});
-        c.push_back({QStringLiteral("Taxsum"), S("税额"), 70, true, "s"});
+        c.push_back({.field = QStringLiteral("Rebatesum"),
+                     .caption = S("折扣金额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
+        c.push_back({.field = QStringLiteral("Taxsum"),
+                     .caption = S("税额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
     }
     switch (k.sums) {
     case Sums::Back:
-        c.push_back({QStringLiteral("BackQuan"), S("已退货|数量"), 60, true, "q"});
-        c.push_back({QStringLiteral("BackSum"), S("已退货|金额"), 70, true, "s"});
+        c.push_back({.field = QStringLiteral("BackQuan"),
+                     .caption = S("已退货|数量"),
+                     .width = 60,
+                     .sum = true,
+                     .dian = "q"});
+        c.push_back({.field = QStringLiteral("BackSum"),
+                     .caption = S("已退货|金额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
         break;
     case Sums::Over:
-        c.push_back({QStringLiteral("OverQuan"), S("已执行|数量"), 60, true, "q"});
-        c.push_back({QStringLiteral("OverSum"), S("已执行|金额"), 70, true, "s"});
+        c.push_back({.field = QStringLiteral("OverQuan"),
+                     .caption = S("已执行|数量"),
+                     .width = 60,
+                     .sum = true,
+                     .dian = "q"});
+        c.push_back({.field = QStringLiteral("OverSum"),
+                     .caption = S("已执行|金额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
         break;
     case Sums::Remain:
-        c.push_back({QStringLiteral("OverQuan"), S("已结算|数量"), 60, true, "q"});
-        c.push_back({QStringLiteral("OverSum"), S("已结算|金额"), 70, true, "s"});
-        c.push_back({QStringLiteral("BackQuan"), S("已退货|数量"), 60, true, "q"});
-        c.push_back({QStringLiteral("BackSum"), S("已退货|金额"), 70, true, "s"});
-        c.push_back({QStringLiteral("Lastquan"), S("剩余|数量"), 60, true, "q"});
-        c.push_back({QStringLiteral("Lastsum"), S("剩余|金额"), 70, true, "s"});
+        c.push_back({.field = QStringLiteral("OverQuan"),
+                     .caption = S("已结算|数量"),
+                     .width = 60,
+                     .sum = true,
+                     .dian = "q"});
+        c.push_back({.field = QStringLiteral("OverSum"),
+                     .caption = S("已结算|金额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
+        c.push_back({.field = QStringLiteral("BackQuan"),
+                     .caption = S("已退货|数量"),
+                     .width = 60,
+                     .sum = true,
+                     .dian = "q"});
+        c.push_back({.field = QStringLiteral("BackSum"),
+                     .caption = S("已退货|金额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
+        c.push_back({.field = QStringLiteral("Lastquan"),
+                     .caption = S("剩余|数量"),
+                     .width = 60,
+                     .sum = true,
+                     .dian = "q"});
+        c.push_back({.field = QStringLiteral("Lastsum"),
+                     .caption = S("剩余|金额"),
+                     .width = 70,
+                     .sum = true,
+                     .dian = "s"});
         break;
     case Sums::Plain:
         break;
@@ -303,45 +339,45 @@ struct GroupDef
 std::vector<GroupDef> groupDefs(const TradeKind& k)
 {
     std::vector<GroupDef> g;
-    g.push_back({"商品汇总",
-                 QLatin1String(kGoodsKeys),
-                 QStringLiteral("Goodsnum"),
-                 {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
-                  {QStringLiteral("Goodsname"), S("商品名称"), 120},
-                  {QStringLiteral("Spec"), S("规格型号"), 70},
-                  {QStringLiteral("GoodsSortname"), S("商品类别"), 80},
-                  {QStringLiteral("BasicUnits"), S("基本单位"), 50}}});
+    g.push_back({.text = "商品汇总",
+                 .keys = QLatin1String(kGoodsKeys),
+                 .order = QStringLiteral("Goodsnum"),
+                 .cols = {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
+                          {QStringLiteral("Goodsname"), S("商品名称"), 120},
+                          {QStringLiteral("Spec"), S("规格型号"), 70},
+                          {QStringLiteral("GoodsSortname"), S("商品类别"), 80},
+                          {QStringLiteral("BasicUnits"), S("基本单位"), 50}}});
     if (k.sales)
-        g.push_back({"客户汇总",
-                     QStringLiteral("khnum, Khname, khsortnum, Khsortname"),
-                     QStringLiteral("khnum"),
-                     {{QStringLiteral("khnum"), S("客户编码"), 80},
-                      {QStringLiteral("Khname"), S("客户名称"), 140},
-                      {QStringLiteral("Khsortname"), S("客户类别"), 80}}});
+        g.push_back({.text = "客户汇总",
+                     .keys = QStringLiteral("khnum, Khname, khsortnum, Khsortname"),
+                     .order = QStringLiteral("khnum"),
+                     .cols = {{QStringLiteral("khnum"), S("客户编码"), 80},
+                              {QStringLiteral("Khname"), S("客户名称"), 140},
+                              {QStringLiteral("Khsortname"), S("客户类别"), 80}}});
     else
-        g.push_back({"供应商汇总",
-                     QStringLiteral("gysnum, Gysname, GysSortnum, GysSortname"),
-                     QStringLiteral("gysnum"),
-                     {{QStringLiteral("gysnum"), S("供应商编码"), 80},
-                      {QStringLiteral("Gysname"), S("供应商名称"), 140},
-                      {QStringLiteral("GysSortname"), S("供应商类别"), 80}}});
-    g.push_back({"业务员汇总",
-                 QStringLiteral("Ygnum, Ygname, Bmnum, Bmname"),
-                 QStringLiteral("Ygnum"),
-                 {{QStringLiteral("Ygnum"), S("业务员编码"), 80},
-                  {QStringLiteral("Ygname"), S("业务员"), 80},
-                  {QStringLiteral("Bmname"), S("部门"), 80}}});
-    g.push_back({"部门汇总",
-                 QStringLiteral("Bmnum, Bmname"),
-                 QStringLiteral("Bmnum"),
-                 {{QStringLiteral("Bmnum"), S("部门编码"), 80},
-                  {QStringLiteral("Bmname"), S("部门名称"), 100}}});
+        g.push_back({.text = "供应商汇总",
+                     .keys = QStringLiteral("gysnum, Gysname, GysSortnum, GysSortname"),
+                     .order = QStringLiteral("gysnum"),
+                     .cols = {{QStringLiteral("gysnum"), S("供应商编码"), 80},
+                              {QStringLiteral("Gysname"), S("供应商名称"), 140},
+                              {QStringLiteral("GysSortname"), S("供应商类别"), 80}}});
+    g.push_back({.text = "业务员汇总",
+                 .keys = QStringLiteral("Ygnum, Ygname, Bmnum, Bmname"),
+                 .order = QStringLiteral("Ygnum"),
+                 .cols = {{QStringLiteral("Ygnum"), S("业务员编码"), 80},
+                          {QStringLiteral("Ygname"), S("业务员"), 80},
+                          {QStringLiteral("Bmname"), S("部门"), 80}}});
+    g.push_back({.text = "部门汇总",
+                 .keys = QStringLiteral("Bmnum, Bmname"),
+                 .order = QStringLiteral("Bmnum"),
+                 .cols = {{QStringLiteral("Bmnum"), S("部门编码"), 80},
+                          {QStringLiteral("Bmname"), S("部门名称"), 100}}});
     if (k.warehouse)
-        g.push_back({"仓库汇总",
-                     QStringLiteral("Cknum, Ckname"),
-                     QStringLiteral("Cknum"),
-                     {{QStringLiteral("Cknum"), S("仓库编码"), 80},
-                      {QStringLiteral("Ckname"), S("仓库名称"), 100}}});
+        g.push_back({.text = "仓库汇总",
+                     .keys = QStringLiteral("Cknum, Ckname"),
+                     .order = QStringLiteral("Cknum"),
+                     .cols = {{QStringLiteral("Cknum"), S("仓库编码"), 80},
+                              {QStringLiteral("Ckname"), S("仓库名称"), 100}}});
     return g;
 }
 
@@ -353,7 +389,11 @@ void groupSums(const TradeKind& k, bool goods, QString& sel, std::vector<LayoutC
     const auto add = [&](const QString& expr, const QString& as, const char* caption,
                          const char* dian, bool sum = true, int width = 70) {
         sel += QStringLiteral(", ") + expr + QStringLiteral(" AS ") + as;
-        cols.push_back({as, S(caption), width, sum, QLatin1String(dian)});
+        cols.push_back({.field = as,
+                        .caption = S(caption),
+                        .width = width,
+                        .sum = sum,
+                        .dian = QLatin1String(dian)});
     };
     // The text of the quantity column just added.
     const auto fz = [&](const QString& as, const char* caption) {
@@ -436,8 +476,7 @@ void addKind(const TradeKind& k)
     const QString code = partnerCode(k);
     // Detail.
     {
-        ReportDef d;
-        name(d, k.mx);
+        ReportDef d = ReportDef::Named(k.mx);
         d.source = QLatin1String(k.view);
         d.alias = QLatin1String(k.view);
         if (k.fixedWhere)
@@ -460,7 +499,7 @@ void addKind(const TradeKind& k)
         d.filters = kindFilters(k, false);
         if (k.typeCol) {
             d.lists = {typeList(k, "Gtype", k.mxTypes)};
-            d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+            d.filters.insert(d.filters.begin(), Filter::ListBox(0));
             d.typeLabel = S("单据类型：");
         }
         d.defaultSh = 1;
@@ -475,8 +514,7 @@ void addKind(const TradeKind& k)
     }
     // Summary.
     {
-        ReportDef d;
-        name(d, k.hz);
+        ReportDef d = ReportDef::Named(k.hz);
         d.source = QLatin1String(k.view);
         d.alias = QLatin1String(k.view);
         if (k.fixedWhere)
@@ -505,10 +543,10 @@ void addKind(const TradeKind& k)
         }
         d.lists = {groups};
         d.filters = kindFilters(k, true);
-        d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         if (k.typeCol) {
             d.lists.push_back(typeList(k, "billtype", k.hzTypes));
-            d.filters.insert(d.filters.begin() + 1, Trade::ListBox(1));
+            d.filters.insert(d.filters.begin() + 1, Filter::ListBox(1));
             d.othTypeLabel = S("单据类型：");
         }
         d.defaultSh = k.hzDefaultSh;
@@ -525,10 +563,9 @@ void addKind(const TradeKind& k)
 }
 
 // The execution report of an order kind: approved order lines by state.
-void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
+void addExecution(const TradeKind& k, const ReportNames& n, const char* dateCol)
 {
-    ReportDef d;
-    name(d, n);
+    ReportDef d = ReportDef::Named(n);
     d.source = QLatin1String(k.view);
     d.alias = QLatin1String(k.view);
     d.where = QStringLiteral("IsSh = 1");
@@ -552,7 +589,7 @@ void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
                   {c.serverDate.isValid() ? c.serverDate : QDate::currentDate()});
     };
     d.filters = kindFilters(k, false, false);
-    d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+    d.filters.insert(d.filters.begin(), Filter::ListBox(0));
     const QString basic =
         QStringLiteral("CAST(CAST(ROUND(%1, 0) AS INTEGER) AS TEXT) || COALESCE(basicUnits, '')");
     d.derived = {{QStringLiteral("zt"), S("CASE WHEN Isstop = 0 THEN '正常' ELSE '终止' END")},
@@ -570,27 +607,40 @@ void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
     g.drill.billType = QLatin1String(k.billCode);
     d.groupings = {g};
     d.typeLabel = S("查询类型：");
-    std::vector<LayoutCol> cols = {{QStringLiteral("Billdate"), S("单据日期"), 80},
-                                   {QStringLiteral("Billnum"), S("单据编号"), 130},
-                                   {QStringLiteral("zt"), S("状态"), 40},
-                                   {k.sales ? QStringLiteral("Khname") : QStringLiteral("Gysname"),
-                                    k.sales ? S("客户") : S("供应商"), 110},
-                                   {col, k.sales ? S("交货日期") : S("到货日期"), 80},
-                                   {QStringLiteral("Goodsnum"), S("商品编码"), 80},
-                                   {QStringLiteral("Goodsname"), S("商品名称"), 120},
-                                   {QStringLiteral("Spec"), S("规格型号"), 70},
-                                   {QStringLiteral("Units"), S("单位"), 40},
-                                   {QStringLiteral("Quantity"), S("订货|数量"), 60, true, "q"},
-                                   {QStringLiteral("Unitsum"), S("订货|金额"), 80, true, "s"},
-                                   {QStringLiteral("basUnitquan"), S("订货|基本数量"), 70},
-                                   {QStringLiteral("OverQuan"), S("已执行|数量"), 60, true, "q"},
-                                   {QStringLiteral("OverSum"), S("已执行|金额"), 80, true, "s"},
-                                   {QStringLiteral("overbasicquan"), S("已执行|基本数量"), 70},
-                                   {QStringLiteral("noquan"), S("未执行|数量"), 60, true, "q"},
-                                   {QStringLiteral("nosum"), S("未执行|金额"), 80, true, "s"},
-                                   {QStringLiteral("nobasicquan"), S("未执行|基本数量"), 70},
-                                   {QStringLiteral("Ygname"), S("业务员"), 60},
-                                   {QStringLiteral("Zy"), S("摘要"), 120}};
+    std::vector<LayoutCol> cols = {
+        {QStringLiteral("Billdate"), S("单据日期"), 80},
+        {QStringLiteral("Billnum"), S("单据编号"), 130},
+        {QStringLiteral("zt"), S("状态"), 40},
+        {k.sales ? QStringLiteral("Khname") : QStringLiteral("Gysname"),
+         k.sales ? S("客户") : S("供应商"), 110},
+        {col, k.sales ? S("交货日期") : S("到货日期"), 80},
+        {QStringLiteral("Goodsnum"), S("商品编码"), 80},
+        {QStringLiteral("Goodsname"), S("商品名称"), 120},
+        {QStringLiteral("Spec"), S("规格型号"), 70},
+        {QStringLiteral("Units"), S("单位"), 40},
+        {.field = QStringLiteral("Quantity"),
+         .caption = S("订货|数量"),
+         .width = 60,
+         .sum = true,
+         .dian = "q"},
+        {.field = QStringLiteral("Unitsum"), .caption = S("订货|金额"), .sum = true, .dian = "s"},
+        {QStringLiteral("basUnitquan"), S("订货|基本数量"), 70},
+        {.field = QStringLiteral("OverQuan"),
+         .caption = S("已执行|数量"),
+         .width = 60,
+         .sum = true,
+         .dian = "q"},
+        {.field = QStringLiteral("OverSum"), .caption = S("已执行|金额"), .sum = true, .dian = "s"},
+        {QStringLiteral("overbasicquan"), S("已执行|基本数量"), 70},
+        {.field = QStringLiteral("noquan"),
+         .caption = S("未执行|数量"),
+         .width = 60,
+         .sum = true,
+         .dian = "q"},
+        {.field = QStringLiteral("nosum"), .caption = S("未执行|金额"), .sum = true, .dian = "s"},
+        {QStringLiteral("nobasicquan"), S("未执行|基本数量"), 70},
+        {QStringLiteral("Ygname"), S("业务员"), 60},
+        {QStringLiteral("Zy"), S("摘要"), 120}};
     d.layouts = {{0, d.title, cols}};
     RegisterReport(d);
 }
@@ -598,15 +648,13 @@ void addExecution(const TradeKind& k, const Names& n, const char* dateCol)
 // The consignment-out execution report: its dialog and an empty window.
 void addConsignmentExecution()
 {
-    ReportDef d;
-    d.key = QStringLiteral("xs_outwtzx");
-    d.title = S("委托代销执行情况表");
-    d.caption = d.title;
-    d.objectName = QStringLiteral("TFindXS_OutWTZxListfrm");
-    d.dialogCaption = S("委托代销执行情况表查询条件");
-    d.dialogObjectName = QStringLiteral("TFindXS_OutWTZxCondfrm");
-    d.filters = Trade::Boxes({Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec, Box::Ck,
-                              Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
+    ReportDef d = ReportDef::Named({.key = "xs_outwtzx",
+                                    .title = "委托代销执行情况表",
+                                    .object = "TFindXS_OutWTZxListfrm",
+                                    .dialogCaption = "委托代销执行情况表查询条件",
+                                    .dialogObject = "TFindXS_OutWTZxCondfrm"});
+    d.filters = Filter::Boxes({Box::Billnum, Box::Kh, Box::Gys, Box::Goods, Box::Spec, Box::Ck,
+                               Box::Sh, Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates});
     for (Filter& f : d.filters)
         f.inQuery = false;
     d.defaultSh = 1;
@@ -625,32 +673,23 @@ QString Trade::S(const char* s)
     return QString::fromUtf8(s);
 }
 
-Filter Trade::ListBox(int i)
-{
-    Filter f = Filter::Std(Box::List);
-    f.list = i;
-    return f;
-}
-
-std::vector<Filter> Trade::Boxes(std::initializer_list<Box> boxes)
-{
-    std::vector<Filter> out;
-    for (Box b : boxes)
-        out.push_back(Filter::Std(b));
-    return out;
-}
-
 void RegisterTradeLineReports()
 {
     for (const TradeKind& k : kKinds)
         addKind(k);
     addExecution(kKinds[2],
-                 {"xs_outddzx", "销售订单执行情况表", "销售订单执行情况表",
-                  "TFindXS_OutDDZxListfrm", "销售订单执行情况条件选择", "TFindXS_OutDDZxCondfrm"},
+                 {.key = "xs_outddzx",
+                  .title = "销售订单执行情况表",
+                  .object = "TFindXS_OutDDZxListfrm",
+                  .dialogCaption = "销售订单执行情况条件选择",
+                  .dialogObject = "TFindXS_OutDDZxCondfrm"},
                  "fhDate");
     addExecution(kKinds[4],
-                 {"cg_inddzx", "采购订单执行情况表", "采购订单执行情况表", "TFindCG_InDDzxListfrm",
-                  "采购订单执行情况查询条件", "TFindCG_InDDzxcondfrm"},
+                 {.key = "cg_inddzx",
+                  .title = "采购订单执行情况表",
+                  .object = "TFindCG_InDDzxListfrm",
+                  .dialogCaption = "采购订单执行情况查询条件",
+                  .dialogObject = "TFindCG_InDDzxcondfrm"},
                  "DhDate");
     addConsignmentExecution();
 }

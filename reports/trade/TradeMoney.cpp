@@ -112,21 +112,17 @@ SourceSql overviewSource(bool sales, int type)
 
 void addOverview(bool sales)
 {
-    ReportDef d;
-    if (sales) {
-        d.key = QStringLiteral("xs_outsklist");
-        d.title = S("销售收款一览表");
-        d.objectName = QStringLiteral("TFindXS_XSSKListfrm");
-        d.dialogCaption = S("销售收款一览表查询条件选择");
-        d.dialogObjectName = QStringLiteral("TFindXS_XSSKCondfrm");
-    } else {
-        d.key = QStringLiteral("cg_cgfklist");
-        d.title = S("采购付款一览表");
-        d.objectName = QStringLiteral("TFindCG_CGFKListfrm");
-        d.dialogCaption = S("采购付款一览表查询条件选择");
-        d.dialogObjectName = QStringLiteral("TFindCG_CGFKCondfrm");
-    }
-    d.caption = d.title;
+    ReportDef d =
+        ReportDef::Named(sales ? ReportNames{.key = "xs_outsklist",
+                                             .title = "销售收款一览表",
+                                             .object = "TFindXS_XSSKListfrm",
+                                             .dialogCaption = "销售收款一览表查询条件选择",
+                                             .dialogObject = "TFindXS_XSSKCondfrm"}
+                               : ReportNames{.key = "cg_cgfklist",
+                                             .title = "采购付款一览表",
+                                             .object = "TFindCG_CGFKListfrm",
+                                             .dialogCaption = "采购付款一览表查询条件选择",
+                                             .dialogObject = "TFindCG_CGFKCondfrm"});
     d.sourceFn = [sales](const ConditionSet& c, int, Backend) {
         return overviewSource(sales, c.List(0));
     };
@@ -143,9 +139,9 @@ void addOverview(bool sales)
     Filter billnum = Filter::Std(Box::Billnum);
     billnum.pjCol.clear(); // the bill number only
     billnum.caption = S("单据编码：");
-    d.filters = {Trade::ListBox(0), billnum, Filter::Std(sales ? Box::Kh : Box::Gys),
-                 Trade::ListBox(1)};
-    for (const Filter& f : Trade::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::ListBox(0), billnum, Filter::Std(sales ? Box::Kh : Box::Gys),
+                 Filter::ListBox(1)};
+    for (const Filter& f : Filter::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.sdateCaption = S("单据日期：");
     Grouping g;
@@ -159,23 +155,31 @@ void addOverview(bool sales)
     d.extraButtons = {{QStringLiteral("BtList"), sales ? S("收款明细") : S("付款明细")}};
     const QString yes = sales ? QStringLiteral("YesGet") : QStringLiteral("YesPay");
     const QString no = sales ? QStringLiteral("NoGet") : QStringLiteral("NoPay");
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("billdate"), S("单据日期"), 80},
-                   {QStringLiteral("Billnum"), S("单据编号"), 130},
-                   {QStringLiteral("billtype"), S("单据类型"), 70},
-                   {sales ? QStringLiteral("Khname") : QStringLiteral("gysname"),
-                    sales ? S("客户") : S("供应商"), 120},
-                   {QStringLiteral("Totsum"), S("单据金额"), 80, true, "s"},
-                   {QStringLiteral("yhsum"), S("优惠金额"), 70, true, "s"},
-                   {yes, sales ? S("已收金额") : S("已付金额"), 80, true, "s"},
-                   {no, sales ? S("未收金额") : S("未付金额"), 80, true, "s"},
-                   {sales ? QStringLiteral("getday") : QStringLiteral("Payday"),
-                    sales ? S("收款期限") : S("付款期限"), 80},
-                   {QStringLiteral("ygname"), S("业务员"), 60},
-                   {QStringLiteral("bmname"), S("部门"), 60},
-                   {QStringLiteral("zy"), S("摘要"), 120},
-                   {QStringLiteral("czy"), S("操作员"), 60}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("billdate"), S("单据日期"), 80},
+          {QStringLiteral("Billnum"), S("单据编号"), 130},
+          {QStringLiteral("billtype"), S("单据类型"), 70},
+          {sales ? QStringLiteral("Khname") : QStringLiteral("gysname"),
+           sales ? S("客户") : S("供应商"), 120},
+          {.field = QStringLiteral("Totsum"), .caption = S("单据金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("yhsum"),
+           .caption = S("优惠金额"),
+           .width = 70,
+           .sum = true,
+           .dian = "s"},
+          {.field = yes,
+           .caption = sales ? S("已收金额") : S("已付金额"),
+           .sum = true,
+           .dian = "s"},
+          {.field = no, .caption = sales ? S("未收金额") : S("未付金额"), .sum = true, .dian = "s"},
+          {sales ? QStringLiteral("getday") : QStringLiteral("Payday"),
+           sales ? S("收款期限") : S("付款期限"), 80},
+          {QStringLiteral("ygname"), S("业务员"), 60},
+          {QStringLiteral("bmname"), S("部门"), 60},
+          {QStringLiteral("zy"), S("摘要"), 120},
+          {QStringLiteral("czy"), S("操作员"), 60}}}};
     RegisterReport(d);
 }
 
@@ -191,20 +195,18 @@ QString marginRate(const QString& sales, const QString& cost)
 
 std::vector<Filter> marginFilters()
 {
-    return Trade::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm,
-                         Box::Czy, Box::Entmen, Box::Dates});
+    return Filter::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck, Box::Yg, Box::Bm,
+                          Box::Czy, Box::Entmen, Box::Dates});
 }
 
 void addMargin()
 {
     {
-        ReportDef d;
-        d.key = QStringLiteral("xs_mlmx");
-        d.title = S("销售毛利明细表");
-        d.caption = d.title;
-        d.objectName = QStringLiteral("TFindXS_XSMLMxListfrm");
-        d.dialogCaption = S("销售毛利明细表查询条件选择");
-        d.dialogObjectName = QStringLiteral("TFindXS_XSMLMxCondfrm");
+        ReportDef d = ReportDef::Named({.key = "xs_mlmx",
+                                        .title = "销售毛利明细表",
+                                        .object = "TFindXS_XSMLMxListfrm",
+                                        .dialogCaption = "销售毛利明细表查询条件选择",
+                                        .dialogObject = "TFindXS_XSMLMxCondfrm"});
         d.source = QStringLiteral("Q_GoodsOutList");
         d.alias = QStringLiteral("Q_GoodsOutList");
         d.where = QStringLiteral("IsSh = 1");
@@ -218,7 +220,7 @@ void addMargin()
                        {S("委托结算"), QStringLiteral("Outbilltypenum = 1"), {}}};
         d.lists = {types};
         d.filters = marginFilters();
-        d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+        d.filters.insert(d.filters.begin(), Filter::ListBox(0));
         d.derived = {{QStringLiteral("basUnitquan"), BasUnitquanExpr()},
                      {QStringLiteral("mlsum"), QStringLiteral("Unitsum - COALESCE(cbsum, 0)")},
                      {QStringLiteral("unitcbPrice"), QStringLiteral("fzsf * cbPrice")},
@@ -232,32 +234,44 @@ void addMargin()
         d.groupings = {g};
         d.costKey = true;
         d.typeLabel = S("单据类型：");
-        d.layouts = {{0,
-                      d.title,
-                      {{QStringLiteral("Billdate"), S("单据日期"), 80},
-                       {QStringLiteral("Billnum"), S("单据编号"), 130},
-                       {QStringLiteral("Khname"), S("客户"), 110},
-                       {QStringLiteral("Goodsnum"), S("商品编码"), 80},
-                       {QStringLiteral("Goodsname"), S("商品名称"), 120},
-                       {QStringLiteral("Units"), S("单位"), 40},
-                       {QStringLiteral("Quantity"), S("数量"), 60, true, "q"},
-                       {QStringLiteral("basUnitquan"), S("基本数量"), 70},
-                       {QStringLiteral("Price"), S("单价"), 60, false, "p"},
-                       {QStringLiteral("Unitsum"), S("销售金额"), 80, true, "s"},
-                       {QStringLiteral("unitcbPrice"), S("成本单价"), 60, false, "p"},
-                       {QStringLiteral("cbsum"), S("成本金额"), 80, true, "s"},
-                       {QStringLiteral("mlsum"), S("毛利"), 80, true, "s"},
-                       {QStringLiteral("lrl"), S("毛利率%"), 60, false, "s"},
-                       {QStringLiteral("Ygname"), S("业务员"), 60}}}};
+        d.layouts = {
+            {0,
+             d.title,
+             {{QStringLiteral("Billdate"), S("单据日期"), 80},
+              {QStringLiteral("Billnum"), S("单据编号"), 130},
+              {QStringLiteral("Khname"), S("客户"), 110},
+              {QStringLiteral("Goodsnum"), S("商品编码"), 80},
+              {QStringLiteral("Goodsname"), S("商品名称"), 120},
+              {QStringLiteral("Units"), S("单位"), 40},
+              {.field = QStringLiteral("Quantity"),
+               .caption = S("数量"),
+               .width = 60,
+               .sum = true,
+               .dian = "q"},
+              {QStringLiteral("basUnitquan"), S("基本数量"), 70},
+              {.field = QStringLiteral("Price"), .caption = S("单价"), .width = 60, .dian = "p"},
+              {.field = QStringLiteral("Unitsum"),
+               .caption = S("销售金额"),
+               .sum = true,
+               .dian = "s"},
+              {.field = QStringLiteral("unitcbPrice"),
+               .caption = S("成本单价"),
+               .width = 60,
+               .dian = "p"},
+              {.field = QStringLiteral("cbsum"),
+               .caption = S("成本金额"),
+               .sum = true,
+               .dian = "s"},
+              {.field = QStringLiteral("mlsum"), .caption = S("毛利"), .sum = true, .dian = "s"},
+              {.field = QStringLiteral("lrl"), .caption = S("毛利率%"), .width = 60, .dian = "s"},
+              {QStringLiteral("Ygname"), S("业务员"), 60}}}};
         RegisterReport(d);
     }
-    ReportDef d;
-    d.key = QStringLiteral("xs_mlhz");
-    d.title = S("销售毛利汇总表");
-    d.caption = d.title;
-    d.objectName = QStringLiteral("TFindXS_XSMLHZListfrm");
-    d.dialogCaption = S("销售毛利汇总查询条件选择");
-    d.dialogObjectName = QStringLiteral("TFindXS_XSMLHZCondfrm");
+    ReportDef d = ReportDef::Named({.key = "xs_mlhz",
+                                    .title = "销售毛利汇总表",
+                                    .object = "TFindXS_XSMLHZListfrm",
+                                    .dialogCaption = "销售毛利汇总查询条件选择",
+                                    .dialogObject = "TFindXS_XSMLHZCondfrm"});
     d.source = QStringLiteral("Q_GoodsOutList");
     d.alias = QStringLiteral("a");
     d.where = QStringLiteral("IsSh = 1");
@@ -272,30 +286,30 @@ void addMargin()
         const char* drill;
         std::vector<LayoutCol> cols;
     };
-    const std::vector<G> gs = {
-        {"商品汇总",
-         "Goodsnum, Goodsname, Spec, GoodsSortnum, GoodsSortname, BasicUnits, PinPai, Hw, Candi",
-         "Goodsnum",
-         {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
-          {QStringLiteral("Goodsname"), S("商品名称"), 120},
-          {QStringLiteral("Spec"), S("规格型号"), 70},
-          {QStringLiteral("BasicUnits"), S("基本单位"), 50}}},
-        {"客户汇总",
-         "khnum, Khname, khsortnum, Khsortname",
-         "khnum",
-         {{QStringLiteral("khnum"), S("客户编码"), 80},
-          {QStringLiteral("Khname"), S("客户名称"), 140}}},
-        {"业务员汇总",
-         "Ygnum, Ygname, Bmname",
-         "Ygnum",
-         {{QStringLiteral("Ygnum"), S("业务员编码"), 80},
-          {QStringLiteral("Ygname"), S("业务员"), 80},
-          {QStringLiteral("Bmname"), S("部门"), 80}}},
-        {"部门汇总",
-         "Bmnum, Bmname",
-         "Bmnum",
-         {{QStringLiteral("Bmnum"), S("部门编码"), 80},
-          {QStringLiteral("Bmname"), S("部门名称"), 100}}}};
+    const std::vector<G> gs = {{.text = "商品汇总",
+                                .keys = "Goodsnum, Goodsname, Spec, GoodsSortnum, GoodsSortname, "
+                                        "BasicUnits, PinPai, Hw, Candi",
+                                .drill = "Goodsnum",
+                                .cols = {{QStringLiteral("Goodsnum"), S("商品编码"), 80},
+                                         {QStringLiteral("Goodsname"), S("商品名称"), 120},
+                                         {QStringLiteral("Spec"), S("规格型号"), 70},
+                                         {QStringLiteral("BasicUnits"), S("基本单位"), 50}}},
+                               {.text = "客户汇总",
+                                .keys = "khnum, Khname, khsortnum, Khsortname",
+                                .drill = "khnum",
+                                .cols = {{QStringLiteral("khnum"), S("客户编码"), 80},
+                                         {QStringLiteral("Khname"), S("客户名称"), 140}}},
+                               {.text = "业务员汇总",
+                                .keys = "Ygnum, Ygname, Bmname",
+                                .drill = "Ygnum",
+                                .cols = {{QStringLiteral("Ygnum"), S("业务员编码"), 80},
+                                         {QStringLiteral("Ygname"), S("业务员"), 80},
+                                         {QStringLiteral("Bmname"), S("部门"), 80}}},
+                               {.text = "部门汇总",
+                                .keys = "Bmnum, Bmname",
+                                .drill = "Bmnum",
+                                .cols = {{QStringLiteral("Bmnum"), S("部门编码"), 80},
+                                         {QStringLiteral("Bmname"), S("部门名称"), 100}}}};
     for (size_t i = 0; i < gs.size(); ++i) {
         groups.items.push_back({S(gs[i].text), {}, {}});
         Grouping g;
@@ -311,7 +325,11 @@ void addMargin()
                        QStringLiteral("COALESCE(SUM(cbsum), 0)")) +
             QStringLiteral(" AS lrl");
         std::vector<LayoutCol> cols = gs[i].cols;
-        cols.push_back({QStringLiteral("xsQuan"), S("销售数量"), 70, true, "q"});
+        cols.push_back({.field = QStringLiteral("xsQuan"),
+                        .caption = S("销售数量"),
+                        .width = 70,
+                        .sum = true,
+                        .dian = "q"});
         if (i == 0) {
             g.select += QStringLiteral(
                 ", CASE WHEN COALESCE(SUM(basicquan), 0) = 0 THEN 0 ELSE SUM(Unitsum) /"
@@ -319,14 +337,29 @@ void addMargin()
                 " THEN 0 ELSE SUM(cbsum) / SUM(basicquan) END AS cbpjprice");
             g.unitColumns = {{QStringLiteral("Fzquan"), QStringLiteral("xsQuan")}};
             cols.push_back({QStringLiteral("Fzquan"), S("辅助数量"), 90});
-            cols.push_back({QStringLiteral("xspjprice"), S("销售均价"), 70, false, "p"});
-            cols.push_back({QStringLiteral("cbpjprice"), S("成本均价"), 70, false, "p"});
+            cols.push_back({.field = QStringLiteral("xspjprice"),
+                            .caption = S("销售均价"),
+                            .width = 70,
+                            .dian = "p"});
+            cols.push_back({.field = QStringLiteral("cbpjprice"),
+                            .caption = S("成本均价"),
+                            .width = 70,
+                            .dian = "p"});
         }
-        for (const LayoutCol& c :
-             std::vector<LayoutCol>{{QStringLiteral("xssum"), S("销售金额"), 80, true, "s"},
-                                    {QStringLiteral("cbsum"), S("成本金额"), 80, true, "s"},
-                                    {QStringLiteral("lrsum"), S("毛利"), 80, true, "s"},
-                                    {QStringLiteral("lrl"), S("毛利率%"), 60, false, "s"}})
+        for (const LayoutCol& c : std::vector<LayoutCol>{
+                 {.field = QStringLiteral("xssum"),
+     .caption = S("销售金额"),
+     .sum = true,
+     .dian = "s"},
+                 {.field = QStringLiteral("cbsum"),
+                 .caption = S("成本金额"),
+                 .sum = true,
+                 .dian = "s"},
+                 {.field = QStringLiteral("lrsum"), .caption = S("毛利"), .sum = true, .dian = "s"},
+                 {.field = QStringLiteral("lrl"),
+                 .caption = S("毛利率%"),
+                 .width = 60,
+                 .dian = "s"}})
             cols.push_back(c);
         g.orderBy = QLatin1String(gs[i].drill);
         g.layout = int(i);
@@ -339,7 +372,7 @@ void addMargin()
     d.lists = {groups};
     d.wholeRead = true; // at most a row per goods
     d.filters = marginFilters();
-    d.filters.insert(d.filters.begin(), Trade::ListBox(0));
+    d.filters.insert(d.filters.begin(), Filter::ListBox(0));
     d.costKey = true;
     d.detail = false;
     d.multiLayout = true;
@@ -353,13 +386,11 @@ void addMargin()
 
 void addPerformance()
 {
-    ReportDef d;
-    d.key = QStringLiteral("xs_ygyj");
-    d.title = S("业务员业绩分析表");
-    d.caption = d.title;
-    d.objectName = QStringLiteral("TFindXS_YGYJListfrm");
-    d.dialogCaption = S(" 业务员业绩分析表查询条件");
-    d.dialogObjectName = QStringLiteral("TFindXS_YGYJCondfrm");
+    ReportDef d = ReportDef::Named({.key = "xs_ygyj",
+                                    .title = "业务员业绩分析表",
+                                    .object = "TFindXS_YGYJListfrm",
+                                    .dialogCaption = " 业务员业绩分析表查询条件",
+                                    .dialogObject = "TFindXS_YGYJCondfrm"});
     // One row per approved delivery with its lines' returns and cost; what
     // came from member cards is not counted as received here.
     d.source = QStringLiteral(
@@ -382,8 +413,8 @@ void addPerformance()
         " GROUP BY Oldbillnum) x ON x.Oldbillnum = b.Billnum");
     d.alias = QStringLiteral("a");
     d.lists = {stateList("收款状态：", "NoGet")};
-    d.filters = {Filter::Std(Box::Billnum), Filter::Std(Box::Kh), Trade::ListBox(0)};
-    for (const Filter& f : Trade::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::Std(Box::Billnum), Filter::Std(Box::Kh), Filter::ListBox(0)};
+    for (const Filter& f : Filter::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     Grouping g;
     // Bills without a salesperson first, on both back ends.
@@ -392,22 +423,27 @@ void addPerformance()
     g.drill.kind = Drill::Bill;
     g.drill.billType = QStringLiteral("XSCK");
     d.groupings = {g};
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("ygname"), S("业务员"), 60},
-                   {QStringLiteral("bmname"), S("部门"), 60},
-                   {QStringLiteral("billdate"), S("单据日期"), 80},
-                   {QStringLiteral("Billnum"), S("单据编号"), 130},
-                   {QStringLiteral("billtype"), S("单据类型"), 70},
-                   {QStringLiteral("Khname"), S("客户"), 120},
-                   {QStringLiteral("Totsum"), S("单据金额"), 80, true, "s"},
-                   {QStringLiteral("yhsum"), S("优惠金额"), 70, true, "s"},
-                   {QStringLiteral("YesGet"), S("已收金额"), 80, true, "s"},
-                   {QStringLiteral("NoGet"), S("未收金额"), 80, true, "s"},
-                   {QStringLiteral("backsum1"), S("退货金额"), 80, true, "s"},
-                   {QStringLiteral("cbsum1"), S("成本金额"), 80, true, "s"},
-                   {QStringLiteral("mlsum"), S("毛利"), 80, true, "s"},
-                   {QStringLiteral("zy"), S("摘要"), 120}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("ygname"), S("业务员"), 60},
+          {QStringLiteral("bmname"), S("部门"), 60},
+          {QStringLiteral("billdate"), S("单据日期"), 80},
+          {QStringLiteral("Billnum"), S("单据编号"), 130},
+          {QStringLiteral("billtype"), S("单据类型"), 70},
+          {QStringLiteral("Khname"), S("客户"), 120},
+          {.field = QStringLiteral("Totsum"), .caption = S("单据金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("yhsum"),
+           .caption = S("优惠金额"),
+           .width = 70,
+           .sum = true,
+           .dian = "s"},
+          {.field = QStringLiteral("YesGet"), .caption = S("已收金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("NoGet"), .caption = S("未收金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("backsum1"), .caption = S("退货金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("cbsum1"), .caption = S("成本金额"), .sum = true, .dian = "s"},
+          {.field = QStringLiteral("mlsum"), .caption = S("毛利"), .sum = true, .dian = "s"},
+          {QStringLiteral("zy"), S("摘要"), 120}}}};
     RegisterReport(d);
 }
 
@@ -521,13 +557,11 @@ void rankRows(const ComputedRun& r, DataSet& out)
 
 void addRanking()
 {
-    ReportDef d;
-    d.key = QStringLiteral("xs_outphb");
-    d.title = S("销售排行榜");
-    d.caption = d.title;
-    d.objectName = QStringLiteral("TFindXS_OutPHBListfrm");
-    d.dialogCaption = S("销售排行榜条件选择");
-    d.dialogObjectName = QStringLiteral("TFindXS_OutPHBCondfrm");
+    ReportDef d = ReportDef::Named({.key = "xs_outphb",
+                                    .title = "销售排行榜",
+                                    .object = "TFindXS_OutPHBListfrm",
+                                    .dialogCaption = "销售排行榜条件选择",
+                                    .dialogObject = "TFindXS_OutPHBCondfrm"});
     d.where = QStringLiteral("IsSh = 1");
     ListDef groups;
     groups.objectName = QStringLiteral("Gtype");
@@ -561,23 +595,44 @@ void addRanking()
             cols = {{QStringLiteral("bmnum"), S("部门编码"), 80},
                     {QStringLiteral("Bmname"), S("部门名称"), 100}};
         }
-        cols.push_back({QStringLiteral("xsQuan"), S("销售数量"), 70, true, "q"});
+        cols.push_back({.field = QStringLiteral("xsQuan"),
+                        .caption = S("销售数量"),
+                        .width = 70,
+                        .sum = true,
+                        .dian = "q"});
         if (i == 0)
             cols.push_back({QStringLiteral("Fzquan"), S("辅助数量"), 90});
-        for (const LayoutCol& c :
-             std::vector<LayoutCol>{{QStringLiteral("xssum"), S("销售金额"), 80, true, "s"},
-                                    {QStringLiteral("cbsum"), S("成本金额"), 80, true, "s"},
-                                    {QStringLiteral("lrsum"), S("利润金额"), 80, true, "s"},
-                                    {QStringLiteral("lrl"), S("利润率%"), 60, false, "s"},
-                                    {QStringLiteral("xsbl"), S("销售比例%"), 60, false, "s"},
-                                    {QStringLiteral("lrb"), S("利润比例%"), 60, false, "s"}})
+        for (const LayoutCol& c : std::vector<LayoutCol>{{.field = QStringLiteral("xssum"),
+                                  .caption = S("销售金额"),
+                                  .sum = true,
+                                  .dian = "s"},
+                                                         {.field = QStringLiteral("cbsum"),
+                                                         .caption = S("成本金额"),
+                                                         .sum = true,
+                                                         .dian = "s"},
+                                                         {.field = QStringLiteral("lrsum"),
+                                                         .caption = S("利润金额"),
+                                                         .sum = true,
+                                                         .dian = "s"},
+                                                         {.field = QStringLiteral("lrl"),
+                                                         .caption = S("利润率%"),
+                                                         .width = 60,
+                                                         .dian = "s"},
+                                                         {.field = QStringLiteral("xsbl"),
+                                                         .caption = S("销售比例%"),
+                                                         .width = 60,
+                                                         .dian = "s"},
+                                                         {.field = QStringLiteral("lrb"),
+                                                         .caption = S("利润比例%"),
+                                                         .width = 60,
+                                                         .dian = "s"}})
             cols.push_back(c);
         d.layouts.push_back({i, g.text, cols});
     }
     d.lists = {groups};
-    d.filters = {Trade::ListBox(0)};
-    for (const Filter& f : Trade::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck,
-                                         Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
+    d.filters = {Filter::ListBox(0)};
+    for (const Filter& f : Filter::Boxes({Box::Billnum, Box::Kh, Box::Goods, Box::Spec, Box::Ck,
+                                          Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     d.compute = rankRows;
     d.costKey = true;
@@ -649,14 +704,12 @@ void priceWalk(const ComputedRun& r, DataSet& out)
 
 void addPriceAnalysis()
 {
-    ReportDef d;
-    d.key = QStringLiteral("cg_jgfxlist");
-    d.title = S("采购价格分析表");
-    d.caption = d.title;
-    d.objectName = QStringLiteral("TFindCG_JGFXListfrm");
-    d.dialogCaption = S("采购价格分析查询条件选择");
-    d.dialogObjectName = QStringLiteral("TFindCG_JGFXCondfrm");
-    d.filters = Trade::Boxes({Box::Goods, Box::Gys, Box::Dates});
+    ReportDef d = ReportDef::Named({.key = "cg_jgfxlist",
+                                    .title = "采购价格分析表",
+                                    .object = "TFindCG_JGFXListfrm",
+                                    .dialogCaption = "采购价格分析查询条件选择",
+                                    .dialogObject = "TFindCG_JGFXCondfrm"});
+    d.filters = Filter::Boxes({Box::Goods, Box::Gys, Box::Dates});
     d.dateBar = DateBar::StartOfYear;
     d.check = [](const QSqlDatabase&, const ConditionSet& c) {
         return c.goods.code.trimmed().isEmpty() || c.goods.sortMode ? S("必须选择一个商品！")
@@ -671,18 +724,19 @@ void addPriceAnalysis()
                         {QStringLiteral("Btal"), QString()},
                         {QStringLiteral("BMxSee"), QString()},
                         {QStringLiteral("Bsee"), QString()}};
-    d.layouts = {{0,
-                  d.title,
-                  {{QStringLiteral("billdate"), S("进货日期"), 80},
-                   {QStringLiteral("Billnum"), S("单据编号"), 150},
-                   {QStringLiteral("Othbilltype"), S("进货类型"), 70},
-                   {QStringLiteral("gysname"), S("供应商"), 120},
-                   {QStringLiteral("Inquan"), S("数量"), 60, false, "q"},
-                   {QStringLiteral("basicunits"), S("单位"), 40},
-                   {QStringLiteral("infzquan"), S("辅助数量"), 80},
-                   {QStringLiteral("InPrice"), S("进价"), 70, false, "p"},
-                   {QStringLiteral("InSum"), S("金额"), 80, false, "s"},
-                   {QStringLiteral("upbl"), S("涨跌幅度"), 70}}}};
+    d.layouts = {
+        {0,
+         d.title,
+         {{QStringLiteral("billdate"), S("进货日期"), 80},
+          {QStringLiteral("Billnum"), S("单据编号"), 150},
+          {QStringLiteral("Othbilltype"), S("进货类型"), 70},
+          {QStringLiteral("gysname"), S("供应商"), 120},
+          {.field = QStringLiteral("Inquan"), .caption = S("数量"), .width = 60, .dian = "q"},
+          {QStringLiteral("basicunits"), S("单位"), 40},
+          {QStringLiteral("infzquan"), S("辅助数量"), 80},
+          {.field = QStringLiteral("InPrice"), .caption = S("进价"), .width = 70, .dian = "p"},
+          {.field = QStringLiteral("InSum"), .caption = S("金额"), .dian = "s"},
+          {QStringLiteral("upbl"), S("涨跌幅度"), 70}}}};
     RegisterReport(d);
 }
 

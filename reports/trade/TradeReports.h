@@ -11,11 +11,6 @@ namespace Trade {
 // A text of this family's definitions, written in UTF-8.
 QString S(const char* s);
 
-// A dialog box showing the definition's list `i`.
-Reports::Filter ListBox(int i);
-// The standard boxes, in this order.
-std::vector<Reports::Filter> Boxes(std::initializer_list<Reports::Box> boxes);
-
 // The money recorded against one sales or purchase bill (type code XSCK,
 // XSTH, CGRK or CGTH), one row per settling line: receipt or payment lines,
 // the stored-value payments of member cards (sales bills) and write-off

@@ -86,6 +86,10 @@ private:
         chart->legend()->hide();
         if (pie) {
             auto* s = new QPieSeries(chart);
+            // Half the plot area's height across: the largest slice pulled out
+            // by 45% of the radius, with its label outside it, still fits, in
+            // whatever direction it points (downwards when it is alone).
+            s->setPieSize(0.5);
             // Small slices of a crowded pie stay unlabelled.
             const double minLabelled = d.values.size() > 12 ? 2.0 : 0.0;
             for (int i = 0; i < d.values.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "BillLines.h"
+#include "BillTypes.h"
 #include "Engine.h"
 #include "Password.h"
 #include "Race.h"
@@ -43,6 +44,8 @@ private slots:
     void unapprovalBlocked();
     void approvalStockTexts_data();
     void approvalStockTexts();
+    void moneyBillLinkAfterUnapproval_data();
+    void moneyBillLinkAfterUnapproval();
     void orderCounters_data();
     void orderCounters();
     void writeOffSettlesBothSides();
@@ -689,6 +692,66 @@ void TestBillChecks::unapprovalBlocked()
     QVERIFY2(again.ok, qPrintable(again.message));
     QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Billnum = ?", {b.billnum}), 0.0);
     QCOMPARE(num("SELECT COUNT(*) FROM V_BankAllList WHERE Billnum = ?", {b.billnum}), 0.0);
+}
+
+// ---------------------------------------------------------------- money bill link
+
+void TestBillChecks::moneyBillLinkAfterUnapproval_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<QString>("column"); // the header's link to its payment or receipt
+    QTest::addColumn<bool>("null");      // NULL afterwards, else the empty text
+    const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
+    const QVariantMap paid{{"PaySum", 20}, {"Banknum", "BK00001"}};
+    const QVariantMap got{{"GetSum", 20}, {"Banknum", "BK00001"}};
+    QTest::newRow("purchase order") << "CGDD" << with(gys, paid) << "BillPaynum" << false;
+    QTest::newRow("purchase receipt")
+        << "CGRK" << with(with(gys, paid), {{"InBilltypenum", 0}}) << "BillPayNum" << true;
+    QTest::newRow("purchase receipt, nothing paid")
+        << "CGRK" << with(gys, {{"InBilltypenum", 0}}) << "BillPayNum" << true;
+    QTest::newRow("purchase return") << "CGTH" << with(gys, paid) << "BillPayNum" << false;
+    QTest::newRow("sales order") << "XSDD" << with(kh, got) << "BillGetnum" << false;
+    QTest::newRow("sales delivery")
+        << "XSCK" << with(with(kh, got), {{"OutBilltypenum", 0}}) << "BillGetNum" << false;
+    QTest::newRow("sales return") << "XSTH" << with(kh, got) << "BillGetNum" << false;
+}
+
+// Unapproving a bill with money paid or received at once removes that
+// payment or receipt, and the bill's link to it reads as each bill's own
+// unapproval leaves it.
+void TestBillChecks::moneyBillLinkAfterUnapproval()
+{
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(QString, column);
+    QFETCH(bool, null);
+    QVERIFY2(!stockIn(10, 5).isEmpty(), qPrintable(m_error));
+    QVariantMap l = line("GS00001", 2, 10);
+    if (FindBillType(code)->order)
+        l.remove(QStringLiteral("Cknum"));
+    const QString bill = post(code, header, {l});
+    QVERIFY2(!bill.isEmpty(), qPrintable(m_error));
+    const bool money =
+        header.contains(QStringLiteral("PaySum")) || header.contains(QStringLiteral("GetSum"));
+    const BillType& t = *FindBillType(code);
+    const QString read =
+        QStringLiteral("SELECT %1 FROM %2 WHERE Billnum = ?").arg(column, QLatin1String(t.header));
+    const QVariant linked = ScalarOn(db(), read, {bill});
+    QCOMPARE(linked.toString().trimmed().isEmpty(), !money);
+    const Outcome o = UnapproveBill(db(), code, bill, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    const QVariant after = ScalarOn(db(), read, {bill});
+    QCOMPARE(after.isNull(), null);
+    if (!null)
+        QCOMPARE(after.toString(), QString());
+    if (money) {
+        const BillType& m = MoneyBillType(t);
+        QCOMPARE(num(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Billnum = ?")
+                         .arg(QLatin1String(m.header)),
+                     {linked.toString().trimmed()}),
+                 0.0);
+    }
 }
 
 // ---------------------------------------------------------------- stock texts

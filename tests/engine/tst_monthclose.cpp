@@ -16,7 +16,11 @@
 #include <QThread>
 #include <atomic>
 #include <cmath>
+#include <csignal>
+#include <optional>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Engine;
 using Engine::Sql::One;
@@ -39,6 +43,8 @@ private slots:
     void negativeOpeningAdjusted();
     void postingsRefusedWhileClosing();
     void staleMarkCleared();
+    void closeKilledAfterItsMarkBlocksNothing();
+    void billSavedJustBeforeTheMarkRefusedBeforeRecosting();
     void stoppedBeforeTheFinalPhaseLeavesTheMonthOpen();
     void twoClosesAtOnceCloseOnce();
     void generatedMoneyBillCheckedAgainstThePeriod_data();
@@ -553,22 +559,28 @@ void TestMonthClose::postingsRefusedWhileClosing()
        "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 1, "Price": 3}]}])"));
     const QString jan = text("SELECT Billnum FROM B_GoodsIn WHERE Billdate = '2024-01-08'");
     const QString feb = text("SELECT Billnum FROM B_GoodsIn WHERE Billdate = '2024-02-08'");
-    // Another client's close has set its mark.
+    // Another client's close holds the close lock and has set its mark.
     QSqlDatabase other = t->SecondConnection(QStringLiteral("closer"));
+    auto closing = std::make_unique<CloseLock>(other);
+    QVERIFY(closing->held());
     QVERIFY(SetClosingMark(other, QDate(2024, 1, 1)));
     Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
-    const QString closing = QStringLiteral("正在进行月度结账，该期间的单据暂时无法处理！");
+    const QString closingText = QStringLiteral("正在进行月度结账，该期间的单据暂时无法处理！");
     Outcome o = ApproveBill(db(), QStringLiteral("CGRK"), jan, who);
-    QCOMPARE(o.message, closing);
+    QCOMPARE(o.message, closingText);
     QCOMPARE(num("SELECT IsSh FROM B_GoodsIn WHERE Billnum = ?", {jan}), 0.0);
     QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList"), 0.0);
     o = DeleteBill(db(), QStringLiteral("CGRK"), jan, who);
-    QCOMPARE(o.message, closing);
+    QCOMPARE(o.message, closingText);
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsIn WHERE Billnum = ?", {jan}), 1.0);
     // Next month's bill goes through.
     QVERIFY(ApproveBill(db(), QStringLiteral("CGRK"), feb, who).ok);
-    // The close itself waits for the lock; the mark stays until cleared.
+    // While the close holds its lock the mark stays, however often it is
+    // read.
+    QCOMPARE(ApproveBill(db(), QStringLiteral("CGRK"), jan, who).message, closingText);
+    QVERIFY(ReadAcctPeriod(db()).closingMonth.isValid());
     ClearClosingMark(other);
+    closing.reset();
     QVERIFY(ApproveBill(db(), QStringLiteral("CGRK"), jan, who).ok);
 }
 
@@ -591,6 +603,119 @@ void TestMonthClose::staleMarkCleared()
     QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
     QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
     QCOMPARE(num("SELECT COUNT(*) FROM V_MonAllSum"), 1.0);
+}
+
+// A close killed (SIGKILL, in a process of its own) right after it set its
+// mark: the mark stays, but its close no longer holds the close lock, so
+// the next save, approval or unapproval of the month clears it and goes
+// through; a later close and reversal run as usual.
+void TestMonthClose::closeKilledAfterItsMarkBlocksNothing()
+{
+    load(QString::fromUtf8(kShopActions));
+    const ConnParams params = t->params;
+    const QString dbname = t->dbname;
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    const pid_t closer = ::fork();
+    QVERIFY(closer >= 0);
+    if (closer == 0) {
+        ::close(fds[0]);
+        const QString name = QStringLiteral("killed-closer");
+        QString err;
+        if (!Conn::OpenAccountSet(params, dbname, name, &err))
+            ::_exit(2);
+        CloseQuestions q;
+        q.confirm = [](const QString&) { return true; };
+        q.progress = [&](const QString&, int) {
+            // The mark is set: tell the test, and wait to be killed.
+            const char marked = 'm';
+            (void)!::write(fds[1], &marked, 1);
+            for (;;)
+                ::pause();
+        };
+        CloseMonth(QSqlDatabase::database(name, false), QStringLiteral("Admin"), 2, q);
+        ::_exit(3);
+    }
+    ::close(fds[1]);
+    char marked = 0;
+    const ssize_t got = ::read(fds[0], &marked, 1);
+    ::close(fds[0]);
+    ::kill(closer, SIGKILL);
+    ::waitpid(closer, nullptr, 0);
+    QCOMPARE(got, ssize_t(1));
+    QCOMPARE(ReadAcctPeriod(db()).closingMonth, QDate(2024, 1, 1));
+    // The server lets go of the dead client's lock once it sees the
+    // connection gone.
+    QTRY_VERIFY_WITH_TIMEOUT(CloseLock(db()).held(), 20000);
+    QCOMPARE(ReadAcctPeriod(db()).closingMonth, QDate(2024, 1, 1));
+
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    const QString out1 = text("SELECT Billnum FROM B_GoodsOut WHERE Billdate = '2024-01-10'");
+    Outcome o = UnapproveBill(db(), QStringLiteral("XSCK"), out1, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+    QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1))); // dead again
+    Bill b{QStringLiteral("CGRK"),
+           {},
+           {{"Billdate", "2024-01-20"},
+            {"InBilltype", "采购入库"},
+            {"InBilltypenum", 0},
+            {"GysNum", "S1"}},
+           {{{"Goodsnum", "G2"}, {"Cknum", "C1"}, {"Units", "把"}, {"Quantity", 1}, {"Price", 3}}}};
+    o = SaveBill(db(), b, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
+    for (const auto& [code, bill] :
+         {std::pair{QStringLiteral("CGRK"), b.billnum}, std::pair{QStringLiteral("XSCK"), out1}}) {
+        o = ApproveBill(db(), code, bill, who);
+        QVERIFY2(o.ok, qPrintable(o.message));
+    }
+    QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+    // A reversal is not blocked by a dead mark either.
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    MustExec(db(), QStringLiteral("UPDATE Sys_Setup SET ClosingMonth = ?"), {QDate(2024, 2, 1)});
+    const CloseResult back =
+        ReverseMonth(db(), QStringLiteral("Admin"), [](const QString&) { return true; });
+    QCOMPARE(back.message, QStringLiteral("反结账完成！ 当前业务月度期间：2024-01"));
+    QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+}
+
+// Another client saves a bill of the month while the operator is asked to
+// confirm: the close refuses it right after setting its mark, before any
+// recosting (no phase is reported), and leaves the month open and unmarked.
+void TestMonthClose::billSavedJustBeforeTheMarkRefusedBeforeRecosting()
+{
+    load(QString::fromUtf8(kShopActions));
+    QSqlDatabase other = t->SecondConnection(QStringLiteral("clerk"));
+    Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
+    Bill late{
+        QStringLiteral("CGRK"),
+        {},
+        {{"Billdate", "2024-01-31"},
+         {"InBilltype", "采购入库"},
+         {"InBilltypenum", 0},
+         {"GysNum", "S1"}},
+        {{{"Goodsnum", "G2"}, {"Cknum", "C1"}, {"Units", "把"}, {"Quantity", 1}, {"Price", 3}}}};
+    CloseQuestions q;
+    q.confirm = [&](const QString&) {
+        const Outcome o = SaveBill(other, late, who);
+        if (!o.ok)
+            qWarning("%s", qPrintable(o.message));
+        return true;
+    };
+    QStringList phases;
+    q.progress = [&](const QString& text, int) { phases << text; };
+    const CloseResult r = CloseMonth(db(), QStringLiteral("Admin"), 2, q);
+    QCOMPARE(int(r.kind), int(CloseResult::Unapproved));
+    QCOMPARE(r.message, QStringLiteral("所选月度有未审核的单据，无法结账，点击确定查看！"));
+    QCOMPARE(int(r.unapproved.size()), 1);
+    QVERIFY(!late.billnum.isEmpty());
+    QCOMPARE(r.unapproved.front().billnum, late.billnum);
+    QCOMPARE(phases, QStringList());
+    const AcctPeriod p = ReadAcctPeriod(db());
+    QCOMPARE(p.nowDate, QDate(2024, 1, 1));
+    QVERIFY(!p.closingMonth.isValid());
+    QCOMPARE(num("SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), 0.0);
 }
 
 // A close that stops after its preparation (here a failure at the last
@@ -711,6 +836,12 @@ void TestMonthClose::generatedMoneyBillCheckedAgainstThePeriod()
         QStringLiteral("UPDATE Sys_Setup SET StatDate = ?, NowDate = ?, ClosingMonth = ? "
                        "WHERE Autoid = 1"),
         {thisMonth, thisMonth.addMonths(openMonth), marked ? QVariant(thisMonth) : QVariant()});
+    // The mark's close runs on another connection and holds the lock.
+    std::optional<CloseLock> closing;
+    if (marked) {
+        closing.emplace(t->SecondConnection(QStringLiteral("closer")));
+        QVERIFY(closing->held());
+    }
     // The bill itself is dated in the next month, which stays open.
     const QString billDate =
         thisMonth.addMonths(1).addDays(4).toString(QStringLiteral("yyyy-MM-dd"));

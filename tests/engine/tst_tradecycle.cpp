@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 // The trade cycle's bills through the engine, each against its source: an
 // order with its prepayment, a return refunded at once, goods on
 // consignment, settled and given back. What the approval posts (stock,
@@ -43,6 +45,8 @@ private slots:
     void cleanup();
     void postsAndTakesBack_data();
     void postsAndTakesBack();
+    void sourceCostFollowsQuantity_data();
+    void sourceCostFollowsQuantity();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -284,6 +288,82 @@ void TestTradeCycle::postsAndTakesBack()
         const Outcome free = UnapproveBill(db(), c.source, src, who);
         QVERIFY2(free.ok, qPrintable(free.message));
     }
+}
+
+void TestTradeCycle::sourceCostFollowsQuantity_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QVariantMap>("sourceHeader");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<double>("cbPrice");   // the line's as the window sends it
+    QTest::addColumn<double>("staleSum");  // the window's sum, for the source's whole line
+    QTest::addColumn<double>("savedSum");  // the line's CbSum after the save
+    QTest::addColumn<double>("ledgerSum"); // the ledger row's OutCbSum, 0: no ledger row
+    const QVariantMap kh{{"KhNum", "KH00001"}};
+    const QVariantMap wt = with(kh, {{"WTBilltypenum", 0}});
+    // The source line takes 10 at a cost of 8 (the receipt's); the bill
+    // takes 4 of them.
+    QTest::newRow("settlement") << "WTDX" << wt << "XSCK" << with(kh, {{"OutBilltypenum", 1}})
+                                << 8.0 << 80.0 << 32.0 << 0.0;
+    QTest::newRow("consignment return")
+        << "WTDX" << wt << "WTDX" << with(kh, {{"WTBilltypenum", 1}}) << 8.0 << 80.0 << 32.0
+        << -32.0;
+    QTest::newRow("sales return") << "XSCK" << with(kh, {{"OutBilltypenum", 0}}) << "XSTH" << kh
+                                  << 8.0 << 80.0 << 32.0 << -32.0;
+    // The product is kept as it comes, not rounded to the cent.
+    QTest::newRow("sales return, unrounded") << "XSCK" << with(kh, {{"OutBilltypenum", 0}})
+                                             << "XSTH" << kh << 3.333 << 33.33 << 13.332 << -13.332;
+    // A line saved without a cost keeps none until its approval fills in
+    // the source's.
+    QTest::newRow("settlement without a cost")
+        << "WTDX" << wt << "XSCK" << with(kh, {{"OutBilltypenum", 1}}) << 0.0 << 80.0 << 0.0 << 0.0;
+    QTest::newRow("sales return without a cost") << "XSCK" << with(kh, {{"OutBilltypenum", 0}})
+                                                 << "XSTH" << kh << 0.0 << 80.0 << 0.0 << -32.0;
+}
+
+// A line drawn from a source line and then lowered is saved with the cost
+// of what it takes, not of the whole source line the window priced.
+void TestTradeCycle::sourceCostFollowsQuantity()
+{
+    QFETCH(QString, source);
+    QFETCH(QVariantMap, sourceHeader);
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(double, cbPrice);
+    QFETCH(double, staleSum);
+    QFETCH(double, savedSum);
+    QFETCH(double, ledgerSum);
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 20, 8)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const QString src = post(source, sourceHeader, {line("GS00001", 10, 30)});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    const QString srcLines = QLatin1String(FindBillType(source)->lines);
+    QCOMPARE(num("SELECT CbSum FROM " + srcLines + " WHERE Billnum = ?", {src}), 80.0);
+    const QString stockValue =
+        QStringLiteral("SELECT SUM(Allsum) FROM V_Stock WHERE Goodsnum = 'GS00001'");
+    const double value0 = num(stockValue);
+
+    Bill b{code,
+           {},
+           with({{"Billdate", "2024-01-05"}}, header),
+           {with(from(line("GS00001", 4, 30), src), {{"CbPrice", cbPrice}, {"CbSum", staleSum}})}};
+    const Outcome saved = SaveBill(db(), b, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const QString lines = QLatin1String(FindBillType(code)->lines);
+    const QString lineSum = "SELECT CbSum FROM " + lines + " WHERE Billnum = ?";
+    QCOMPARE(num(lineSum, {b.billnum}), savedSum);
+
+    const Outcome approved = ApproveBill(db(), code, b.billnum, who);
+    QVERIFY2(approved.ok, qPrintable(approved.message));
+    QCOMPARE(num(lineSum, {b.billnum}), savedSum != 0 ? savedSum : 32.0);
+    QCOMPARE(
+        num("SELECT COALESCE(SUM(OutCbSum), 0) FROM V_GoodsAllList WHERE Billnum = ?", {b.billnum}),
+        ledgerSum);
+    if (ledgerSum != 0)
+        QVERIFY2(std::abs(num(stockValue) - (value0 - ledgerSum)) < 1e-6,
+                 qPrintable(QString::number(num(stockValue), 'f', 8)));
 }
 
 QTEST_MAIN(TestTradeCycle)

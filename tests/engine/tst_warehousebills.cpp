@@ -278,6 +278,17 @@ QString TestWarehouseBills::scenario(const QString& name)
         post("QTCK", kIssue, {with(line("GS00003", 5, 0), {{"Batchnum", "B1"}})});
         return last(ApproveBill(db(), "CKPD", b.billnum, who));
     }
+    if (name == QLatin1String("CKPD loss, batch never in stock")) {
+        // The batch was never in the warehouse: no stock row at all.
+        Bill b{"CKPD",
+               {},
+               {{"Billdate", "2024-01-05"}, {"Cknum", "CK00001"}},
+               {with(counted("GS00003", 10, 0, 5), {{"Batchnum", "B9"}})}};
+        const Outcome saved = SaveBill(db(), b, who);
+        if (!saved.ok)
+            return QStringLiteral("save: ") + saved.message;
+        return last(ApproveBill(db(), "CKPD", b.billnum, who));
+    }
     if (name == QLatin1String("CKPD surplus, average")) {
         const QString c = post("CKPD", {{"Cknum", "CK00001"}}, {counted("GS00001", 10, 15, 2)});
         issue("GS00001", 15);
@@ -362,6 +373,9 @@ void TestWarehouseBills::stockRefusals_data()
     row("CKPD loss, average", true) << QString();
     row("CKPD loss, batch", true)
         << "第1行商品:GS00003/钻头,批号:B1,仓库：一号库; 库存数量：5,盘亏数量:-10\r\r" + bat;
+    // No stock row: the quantity is left empty.
+    row("CKPD loss, batch never in stock", false)
+        << "第1行商品:GS00003/钻头,批号:B9,仓库：一号库; 库存数量：,盘亏数量:-10\r\r" + bat;
     row("CKPD surplus, average", false)
         << "第1行商品：" + screw + "，仓库：一号库; 库存数量：0, 盘盈数量:5\r\r" + avg;
     row("ZZCX assembly, components", false)

@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QGraphicsTextItem>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPieSeries>
@@ -48,6 +50,8 @@ private slots:
     void overviewButtonListsTheRowsBill_data();
     void overviewButtonListsTheRowsBill();
     void rankChartSwitchesKeepingTheData();
+    void rankPieFitsTheView_data();
+    void rankPieFitsTheView();
     void summaryDoubleClickOpensTheDetail();
     void priceAnalysisWithoutGoodsWritesNothing();
     void everyWindowAtBothSizes_data();
@@ -304,6 +308,104 @@ void TestTradeWindows::rankChartSwitchesKeepingTheData()
     QCOMPARE(pulled, 0);
     QCOMPARE(firstLabel, QStringLiteral("螺丝 72.0%"));
     QCOMPARE(barValues, 2);
+}
+
+void TestTradeWindows::rankPieFitsTheView_data()
+{
+    QTest::addColumn<int>("value"); // 划分依据, chosen by keys
+    QTest::addColumn<QStringList>("labels");
+    QTest::addColumn<int>("pulled");
+    // April: one delivery of 10 screws at 3 (cost 1) and 2 wrenches at 10
+    // (cost above 20).
+    QTest::newRow("quantities") << 0 << QStringList{"螺丝 83.3%", "扳手 16.7%"} << 0;
+    // The wrenches' loss is left out: the pie is one slice, pulled out alone.
+    QTest::newRow("profit with a loss row") << 2 << QStringList{"螺丝 100.0%"} << 0;
+}
+
+// Every slice of the pie lies in the view with its label and percentage,
+// the largest pulled out by 45%, at the dialog's size and at a small one.
+void TestTradeWindows::rankPieFitsTheView()
+{
+    QFETCH(int, value);
+    Reports::ConditionSet april;
+    april.sdate = QDate(2024, 4, 1);
+    april.edate = QDate(2024, 4, 30);
+    if (!m_bills.count(QStringLiteral("aprilLoss"))) {
+        Watchdog::Pause pause;
+        Fixture::Context ctx;
+        ctx.db = m_db->dm->ADOConnMain;
+        const QJsonArray steps = QJsonDocument::fromJson(R"([
+            {"do": "save", "name": "aprilLoss", "code": "XSCK",
+             "header": {"Billdate": "2024-04-02", "OutBilltype": "销售出库",
+                        "OutBilltypenum": 0, "KhNum": "KH00001"},
+             "lines": [{"Goodsnum": "GS00001", "Cknum": "CK00001", "Quantity": 10, "Price": 3},
+                       {"Goodsnum": "GS00002", "Cknum": "CK00001", "Quantity": 2, "Price": 10}]},
+            {"do": "approve", "bill": "aprilLoss"}])")
+                                     .array();
+        Fixture::RunActions(ctx, steps, [](const QJsonObject& r) {
+            QVERIFY2(r.value(QStringLiteral("ok")).toBool(), QJsonDocument(r).toJson().constData());
+        });
+        m_bills[QStringLiteral("aprilLoss")] = ctx.bills[QStringLiteral("aprilLoss")].billnum;
+    }
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("xs_outphb"), april, 0);
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->Adofind->RecordCount(), 2);
+    for (const QSize size : {QSize(760, 520), QSize(480, 360)}) {
+        QStringList labels;
+        int pulled = -1;
+        QStringList outside;
+        Clerk::OnNextDialog([&](QDialog& d) {
+            d.resize(size);
+            auto* basis = d.findChild<QComboBox*>(QStringLiteral("cb2"));
+            basis->setFocus();
+            for (int i = 0; i < value; ++i)
+                Clerk::Key(Qt::Key_Down);
+            QCOMPARE(basis->currentIndex(), value);
+            auto* view = d.findChild<QChartView*>(QStringLiteral("dbtx"));
+            QCoreApplication::processEvents();
+            auto* pie = qobject_cast<QPieSeries*>(view->chart()->series().value(0));
+            QVERIFY(pie);
+            for (int i = 0; i < pie->count(); ++i) {
+                QPieSlice* s = pie->slices().at(i);
+                if (s->isLabelVisible())
+                    labels << s->label();
+                if (s->isExploded()) {
+                    pulled = i;
+                    QCOMPARE(s->explodeDistanceFactor(), 0.45);
+                }
+            }
+            // The slices and their labels as drawn: inside the plot area,
+            // which the chart clips its series to.
+            const QRectF area = view->chart()->mapToScene(view->chart()->plotArea()).boundingRect();
+            for (QGraphicsItem* item : view->scene()->items()) {
+                QGraphicsObject* o = item->toGraphicsObject();
+                auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+                const bool slice =
+                    o && QByteArray(o->metaObject()->className()).endsWith("PieSliceItem");
+                const bool label = text && labels.contains(text->toPlainText());
+                if (!slice && !label)
+                    continue;
+                const QRectF r = item->sceneBoundingRect();
+                if (!item->isVisible() || !area.contains(r))
+                    outside << QStringLiteral("%1 %2 at %3,%4 %5x%6 in %7,%8 %9x%10")
+                                   .arg(slice ? QStringLiteral("slice") : text->toPlainText())
+                                   .arg(item->isVisible() ? QString() : QStringLiteral("(hidden)"))
+                                   .arg(r.x())
+                                   .arg(r.y())
+                                   .arg(r.width())
+                                   .arg(r.height())
+                                   .arg(area.x())
+                                   .arg(area.y())
+                                   .arg(area.width())
+                                   .arg(area.height());
+            }
+            Clerk::Click(d.findChild<QPushButton*>(QStringLiteral("Btclose")));
+        });
+        Clerk::Click(button(w, "BChart"));
+        QTEST(labels, "labels");
+        QTEST(pulled, "pulled");
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestTradeWindows::summaryDoubleClickOpensTheDetail()

@@ -154,6 +154,7 @@ private slots:
     void writeOffRoad();
     void headerOnlyRoad_data();
     void headerOnlyRoad();
+    void overdrawnAccountRefusedInAWarningBox();
     void itemBillRoad_data();
     void itemBillRoad();
     void saveRefusals_data();
@@ -574,6 +575,32 @@ void TestFundsBills::headerOnlyRoad()
                      QStringLiteral(" WHERE Billnum = ?"),
                  {n}),
              0.0);
+}
+
+// Money that would take an account below 0, which the account set does not
+// allow: the approval is refused in the warning box, nothing is approved.
+void TestFundsBills::overdrawnAccountRefusedInAWarningBox()
+{
+    TBasemdibillcwfrm* f = ShowFundsBill(QStringLiteral("ZJDB"), QStringLiteral("test"));
+    QVERIFY(f);
+    showActive(f);
+    typeBox(f->bankname, QStringLiteral("备用金"));
+    typeBox(f->inbankname, QStringLiteral("基本户"));
+    typeBox(f->sfksum, QStringLiteral("200"));
+    click(f->Bsave);
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
+    ui->clear();
+    click(f->bsh);
+    QCOMPARE(f->BillIsSh, 0);
+    QCOMPARE(ui->calls.size(), 1);
+    const ScriptedUi::Call box = ui->calls.at(0);
+    QCOMPARE(box.kind, QStringLiteral("msgbox"));
+    QCOMPARE(box.text2, QStringLiteral("警告信息"));
+    QCOMPARE(box.icon, int(MsgIcon::Warning));
+    QCOMPARE(box.a, int(MsgButtons::Ok));
+    QCOMPARE(box.text, QStringLiteral("账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！"
+                                      "\r\r账户：BK2 / 备用金\r\r账户余额:0，本次支出：200"));
+    QCOMPARE(num(QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK2'")), 0.0);
 }
 
 // ---------------------------------------------------------------- item bills

@@ -44,6 +44,8 @@ private slots:
     void templateKeepsUnknownKeys();
     void longBillPrintsPageByPage();
     void pdfHoldsWhatThePagesShow();
+    void pdfTextReadsAsPrinted_data();
+    void pdfTextReadsAsPrinted();
     void excelWorkbookHoldsThePages();
     void printAndPreviewExportGoThroughTheSamePages();
     void barcodesDrawTheirValue_data();
@@ -210,6 +212,50 @@ void TestBillPrintRender::pdfHoldsWhatThePagesShow()
         total += data.list.Value(r, QStringLiteral("UnitSum")).toDouble();
     QVERIFY(text.contains(QString::number(PrintData::RoundHalfAway(total, 2), 'f', 2)));
     QVERIFY(text.contains(Report::CapitalAmount(total)));
+}
+
+void TestBillPrintRender::pdfTextReadsAsPrinted_data()
+{
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("日期 示例") << QStringLiteral("日期：示例商贸有限公司");
+    // Ideographs the font draws with the glyph of a supplement radical.
+    QTest::newRow("页 入 角 门") << QStringLiteral("第1页 入库 角 门店 长 见 金 食 马 鱼 鸟 龟 齐");
+    // An extension-A character the font draws with the glyph of 胶.
+    QTest::newRow("胶带") << QStringLiteral("PVC 电工胶带");
+    // Glyphs in a row whose radicals follow each other: one range of the
+    // writer's map.
+    QTest::newRow("一丨丶丿乙亅二亠人儿") << QStringLiteral("一丨丶丿乙亅二亠人儿入八冂冖");
+}
+
+// The text a reader extracts from the PDF is the text printed, as it comes
+// out of pdftotext, and the file stays whole for a reader that checks it.
+void TestBillPrintRender::pdfTextReadsAsPrinted()
+{
+    QFETCH(QString, printed);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    Report::Document doc;
+    QVERIFY(Report::Load(kTemplate, doc));
+    Report::Rendered r = Report::Layout(doc, SampleReceipt(3), variables(), {2, 2, 2});
+    bool placed = false;
+    for (Report::Piece& p : r.pages[0].pieces)
+        if (p.text == QStringLiteral("维摩拉测试商贸公司")) {
+            p.text = printed;
+            placed = true;
+        }
+    QVERIFY(placed);
+    const QString pdf = dir.filePath(QStringLiteral("printed-text.pdf"));
+    QVERIFY(Report::WritePdf(r, pdf));
+    const QString text = PdfText(pdf);
+    QVERIFY2(text.contains(printed), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("第 1页/共1页")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("商品名称")), qPrintable(text));
+    // A reader that checks the cross-reference table finds nothing to repair.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(60000));
+    QCOMPARE(info.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
 }
 
 void TestBillPrintRender::excelWorkbookHoldsThePages()

@@ -282,7 +282,7 @@ void TestBillPrintTypes::everyTypePrintsNumberCompanyAndTotal()
     QVERIFY2(text.contains(kCompany), qPrintable(text));
     // The employee of the header and the approver of the page footer.
     QVERIFY2(text.contains(QStringLiteral("张三")), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("审核人:Admin")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("审核人：Admin")), qPrintable(text));
     // A bill whose header or lines name a warehouse prints it.
     const PrintData::BillData layout = PrintData::Layout(code);
     if (layout.main.FieldIndex(QStringLiteral("ckname")) >= 0 ||

@@ -71,6 +71,8 @@ private slots:
     void untouchedBillClosesWithoutAQuestion();
     void declinedSaveKeepsTheWindowInFront();
     void billWindowFillsTheAreaWithTwelveLines();
+    void lineWithoutCodeIsRefusedAtSave_data();
+    void lineWithoutCodeIsRefusedAtSave();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -1457,6 +1459,49 @@ void TestTradeBills::billWindowFillsTheAreaWithTwelveLines()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SetMdiArea(nullptr);
     }
+}
+
+void TestTradeBills::lineWithoutCodeIsRefusedAtSave_data()
+{
+    QTest::addColumn<QString>("quantity"); // typed before the code, empty: none
+    QTest::newRow("just picked") << QString();
+    QTest::newRow("with a quantity") << QStringLiteral("3");
+}
+
+// A code typed over a picked line's code that matches nothing empties the
+// code and leaves the rest of the line: the save refuses the line and the
+// window keeps it as it is.
+void TestTradeBills::lineWithoutCodeIsRefusedAtSave()
+{
+    QFETCH(QString, quantity);
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    Clerk::Type(QStringLiteral("YKH"));
+    Clerk::Enter();
+    Clerk::Type(QStringLiteral("总仓"));
+    Clerk::Enter();
+    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    QVERIFY(Clerk::TabTo(g));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"),
+                              {{QStringLiteral("Quantity"), QStringLiteral("2")}}));
+    Clerk::Key(Qt::Key_Down);
+    QList<QPair<QString, QString>> cells;
+    if (!quantity.isEmpty())
+        cells << qMakePair(QStringLiteral("Quantity"), quantity);
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2"), cells));
+    QVERIFY(Clerk::ClickCell(g, 1, QStringLiteral("Goodsnum")));
+    Clerk::Type(QStringLiteral("20"));
+    Clerk::Enter();
+    QVERIFY(Clerk::CellText(g, 1, QStringLiteral("Goodsnum")).isEmpty());
+    QCOMPARE(Clerk::CellText(g, 1, QStringLiteral("Goodsname")), QStringLiteral("扳手"));
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(ui->lastInfo(), QStringLiteral("无法保存单据！\r\r第2行商品明细无编码或名称！！"));
+    QCOMPARE(f->BillMode, BillMode::Add);
+    QCOMPARE(f->ADOList->RecordCount(), 2);
+    QCOMPARE(Clerk::CellText(g, 1, QStringLiteral("Goodsname")), QStringLiteral("扳手"));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOut"), 0.0);
 }
 
 QTEST_MAIN(TestTradeBills)
