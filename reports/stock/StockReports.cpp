@@ -367,6 +367,37 @@ SourceSql stockSource(const ConditionSet& c, int mode, Backend)
     return {sql, {}};
 }
 
+// The rows of stockSource for their count and totals: the stock key with
+// its sums and the columns the boxes bind to. One row per stock row when
+// the key is the stock's own (per warehouse, by batch); otherwise grouped
+// by the key first, the goods' columns joined to the groups.
+SourceSql stockCountSource(const ConditionSet& c, int mode, Backend)
+{
+    const bool perCk = mode == 0;
+    const bool batches = c.Check(QStringLiteral("IsBatchList"));
+    const QString filterCols =
+        QStringLiteral("g.Goodsname AS Goodsname, g.GoodsSortnum AS GoodsSortnum, g.spec AS Spec,"
+                       " g.Py AS Py, g.Isstop AS Isstop%1")
+            .arg(perCk ? QStringLiteral(", c.ckname AS Ckname") : QString());
+    const QString ckJoin =
+        perCk ? QStringLiteral(" LEFT JOIN Z_Ck c ON c.cknum = s.Cknum") : QString();
+    if (perCk && batches)
+        return {QStringLiteral("SELECT s.Goodsnum AS Goodsnum, s.Cknum AS Cknum,"
+                               " s.batchnum AS batchnum, s.Quantity AS Quantity,"
+                               " s.Allsum AS AllSum, %1 FROM V_Stock s"
+                               " JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum%2")
+                    .arg(filterCols, ckJoin),
+                {}};
+    QString keys = perCk ? QStringLiteral("Goodsnum, Cknum") : QStringLiteral("Goodsnum");
+    if (batches)
+        keys += QStringLiteral(", batchnum");
+    return {QStringLiteral("SELECT s.*, %1 FROM (SELECT %2, SUM(Quantity) AS Quantity,"
+                           " SUM(Allsum) AS AllSum FROM V_Stock GROUP BY %2) s"
+                           " JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum%3")
+                .arg(filterCols, keys, ckJoin),
+            {}};
+}
+
 RowColours stripedRedStopped(const DataSet& rows, int row)
 {
     RowColours c;
@@ -418,6 +449,7 @@ void addStockOnHand()
                                     .dialogCaption = "即时库存查询条件选择",
                                     .dialogObject = "TFindCK_JsStockCondfrm"});
     d.sourceFn = stockSource;
+    d.countSourceFn = stockCountSource;
     d.alias = QStringLiteral("T1");
     d.keyColumns = {QStringLiteral("goodsnum")};
     d.derived = {{QStringLiteral("fzUnits"), QStringLiteral("Fn_GetFzUnits(Goodsnum)")}};
