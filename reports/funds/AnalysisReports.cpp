@@ -263,58 +263,73 @@ void operatingRows(const ComputedRun& r, DataSet& out)
     const QDate from = r.conds.sdate, to = r.conds.edate;
     if (!from.isValid() || !to.isValid() || to < from)
         return;
-    const QString kind = QStringLiteral("SUBSTR(Billnum, 1, 4)");
-    auto when = [&](const char* kinds, const char* value) {
-        return QStringLiteral("SUM(CASE WHEN %1 IN (%2) THEN %3 ELSE 0 END)")
-            .arg(kind, QLatin1String(kinds), QLatin1String(value));
-    };
-    // Each ledger summed by day, in the order of an index that carries the
-    // kind, the date and the amounts; the days are put into months here. A
-    // bill's ledger rows carry its type code, the month-end close's price
-    // adjustments none: the type codes pick the rows the kinds can be.
+    // Each ledger summed by kind and day, the kinds spread into the sums
+    // here: a condition per sum and row would cost far more than the sums.
+    // A row's kind is the type code its bill number starts with. A bill's
+    // rows carry that code as their type, read by day from an index that
+    // carries the amounts; the month-end close's price adjustments carry no
+    // type, and are grouped by the start of their number.
+    const QString kinds = QStringLiteral("'XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', 'CKPD', 'QTCK'");
+    const QString goodsSums = QStringLiteral("Billdate, SUM(Outsum), SUM(insum), SUM(Outcbsum),"
+                                             " SUM(incbsum) FROM V_GoodsAllList");
     const QString goods =
-        QStringLiteral("SELECT Billdate, ") +
-        QStringList{when("'XSCK', 'XSTH'", "COALESCE(Outsum, 0) - COALESCE(insum, 0)"),
-                    when("'XSCK', 'XSTH'", "COALESCE(Outcbsum, 0) - COALESCE(incbsum, 0)"),
-                    when("'QTRK'", "COALESCE(incbsum, 0)"),
-                    when("'SPTJ'", "COALESCE(incbsum, 0)"),
-                    when("'CKDB'", "COALESCE(incbsum, 0) - COALESCE(Outcbsum, 0)"),
-                    when("'CKPD'", "COALESCE(incbsum, 0)"),
-                    when("'CKPD'", "COALESCE(Outcbsum, 0)"),
-                    when("'QTCK'", "COALESCE(Outcbsum, 0)")}
-            .join(QStringLiteral(", ")) +
-        QStringLiteral(" FROM V_GoodsAllList WHERE billtypenum IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ',"
-                       " 'CKDB', 'CKPD', 'QTCK', '') AND %1 IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ',"
-                       " 'CKDB', 'CKPD', 'QTCK') AND Billdate >= ? AND Billdate <= ?"
-                       " GROUP BY billtypenum, Billdate")
-            .arg(kind);
-    const QString money =
-        QStringLiteral("SELECT Billdate, ") +
-        QStringList{when("'QTSK'", "COALESCE(GetSum, 0)"),
-                    when("'YSTZ', 'YFTZ'", "COALESCE(PaySum, 0)"),
-                    when("'YSTZ', 'YFTZ'", "COALESCE(GetSum, 0)"),
-                    when("'ZJTZ'", "COALESCE(GetSum, 0)"),
-                    when("'ZJTZ'", "COALESCE(PaySum, 0)"),
-                    when("'QTFK'", "COALESCE(PaySum, 0)"),
-                    when("'FARE'", "COALESCE(PaySum, 0)")}
-            .join(QStringLiteral(", ")) +
-        QStringLiteral(" FROM V_BankAllList WHERE %1 IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', "
-                       "'FARE') AND Billdate >= ? AND Billdate <= ? GROUP BY Billdate")
-            .arg(kind);
+        QStringLiteral(
+            "SELECT billtypenum, %1 WHERE billtypenum IN (%2)"
+            " AND SUBSTR(Billnum, 1, 4) = billtypenum AND Billdate >= ? AND Billdate <= ?"
+            " GROUP BY billtypenum, Billdate UNION ALL"
+            " SELECT SUBSTR(Billnum, 1, 4), %1 WHERE billtypenum = ''"
+            " AND SUBSTR(Billnum, 1, 4) IN (%2) AND Billdate >= ? AND Billdate <= ?"
+            " GROUP BY SUBSTR(Billnum, 1, 4), Billdate")
+            .arg(goodsSums, kinds);
+    const QString money = QStringLiteral(
+        "SELECT SUBSTR(Billnum, 1, 4), Billdate, SUM(GetSum), SUM(PaySum) FROM V_BankAllList"
+        " WHERE SUBSTR(Billnum, 1, 4) IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', 'FARE')"
+        " AND Billdate >= ? AND Billdate <= ? GROUP BY SUBSTR(Billnum, 1, 4), Billdate");
     QMap<QString, std::array<double, OperatingSums>> months;
-    auto read = [&](const QString& sql, int first) {
-        QSqlQuery q = RunQuery(r.db, sql, {from, to});
-        // The record is built anew on each call: its width is read once.
-        const int width = q.record().count();
-        while (q.next()) {
-            auto& m = months[q.value(0).toDate().toString(QStringLiteral("yyyy-MM"))];
-            for (int i = 1; i < width; ++i)
-                m[size_t(first + i - 1)] += q.value(i).toDouble();
-        }
+    auto read = [&](const QString& sql, const Binds& binds,
+                    const std::function<void(const QString& kind, const QSqlQuery& q,
+                                             std::array<double, OperatingSums>& m)>& add) {
+        QSqlQuery q = RunQuery(r.db, sql, binds);
+        while (q.next())
+            add(q.value(0).toString().trimmed().toUpper(), q,
+                months[q.value(1).toDate().toString(QStringLiteral("yyyy-MM"))]);
         q.finish();
     };
-    read(goods, Xssr);
-    read(money, OthGet);
+    read(goods, {from, to, from, to}, [](const QString& k, const QSqlQuery& q, auto& m) {
+        const double out = q.value(2).toDouble(), in = q.value(3).toDouble();
+        const double outCost = q.value(4).toDouble(), inCost = q.value(5).toDouble();
+        if (k == QLatin1String("XSCK") || k == QLatin1String("XSTH")) {
+            m[Xssr] += out - in;
+            m[Xscb] += outCost - inCost;
+        } else if (k == QLatin1String("QTRK")) {
+            m[Qtrk] += inCost;
+        } else if (k == QLatin1String("SPTJ")) {
+            m[Sptj] += inCost;
+        } else if (k == QLatin1String("CKDB")) {
+            m[Ckdb] += inCost - outCost;
+        } else if (k == QLatin1String("CKPD")) {
+            m[Ckpd] += inCost;
+            m[Pdout] += outCost;
+        } else if (k == QLatin1String("QTCK")) {
+            m[Qtck] += outCost;
+        }
+    });
+    read(money, {from, to}, [](const QString& k, const QSqlQuery& q, auto& m) {
+        const double get = q.value(2).toDouble(), pay = q.value(3).toDouble();
+        if (k == QLatin1String("QTSK")) {
+            m[OthGet] += get;
+        } else if (k == QLatin1String("YSTZ") || k == QLatin1String("YFTZ")) {
+            m[Sfin] += pay;
+            m[Sfout] += get;
+        } else if (k == QLatin1String("ZJTZ")) {
+            m[Zjin] += get;
+            m[Zjout] += pay;
+        } else if (k == QLatin1String("QTFK")) {
+            m[OthPay] += pay;
+        } else if (k == QLatin1String("FARE")) {
+            m[Fare] += pay;
+        }
+    });
     const int n = PubState.SumDian;
     for (auto it = months.cbegin(); it != months.cend(); ++it) {
         const auto& v = it.value();
