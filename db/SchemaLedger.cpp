@@ -42,7 +42,9 @@ void AddLedgerTables(std::vector<Table>& out)
          // The period statements: a kind of business by date, with the
          // amounts and costs they sum.
          Plain(n("V_GoodsAllList"), "billtypenum,Billdate,Othbilltypenum,Billnum,insum,Outsum,"
-                                    "incbsum,Outcbsum")},
+                                    "incbsum,Outcbsum"),
+         // The stock value by warehouse at two dates.
+         Plain(n("V_GoodsAllList"), "cknum,Billdate,incbsum,Outcbsum")},
         Clear::Business);
     add(out, "V_BankAllList",
         "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"
