@@ -11,6 +11,7 @@
 #include "Statements.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <array>
@@ -101,6 +102,19 @@ SourceSql salesLines(const ReportDef& self, const ConditionSet& c, int grouping,
     const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes);
     // Both branches alike: with the names when either needs them.
     const bool named = !out.startsWith(QLatin1Char('(')) || !back.startsWith(QLatin1Char('('));
+    const QString nameCols =
+        named
+            ? QStringLiteral(", khname, khsortnum, goodsname, goodssortnum, ckname, Ygname, Bmname")
+            : QString();
+    // The line's own codes only when a box binds to them: the amounts alone
+    // are read from the lines' index.
+    QString lineCols;
+    for (const char* col : {"goodsnum", "cknum"}) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QLatin1String(col)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (named || word.match(boxes).hasMatch())
+            lineCols += QStringLiteral(", ") + QLatin1String(col);
+    }
     auto branch = [&](const char* view, bool sales) {
         static const char* const own[] = {"COALESCE(basicquan, 0)", "COALESCE(Unitsum, 0)",
                                           "COALESCE(cbsum, 0)"};
@@ -110,12 +124,9 @@ SourceSql salesLines(const ReportDef& self, const ConditionSet& c, int grouping,
             values << QStringLiteral("%1 AS %2")
                           .arg((i < 3) == sales ? QLatin1String(own[i % 3]) : QLatin1String("0"),
                                QLatin1String(names[i]));
-        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, goodsnum, cknum, Ygnum, Bmnum, "
-                              "Czy, Entmen, %2%3 FROM %4 v WHERE IsSh = 1")
-            .arg(ym, values.join(QStringLiteral(", ")),
-                 named ? QStringLiteral(", khname, khsortnum, goodsname, goodssortnum, ckname, "
-                                        "Ygname, Bmname")
-                       : QString(),
+        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, Ygnum, Bmnum, Czy, Entmen, "
+                              "%2%3 FROM %4 v WHERE IsSh = 1")
+            .arg(ym, values.join(QStringLiteral(", ")), lineCols + nameCols,
                  named ? QLatin1String(view) : (sales ? out : back));
     };
     return {branch("Q_GoodsOutList", true) + QStringLiteral(" UNION ALL ") +
