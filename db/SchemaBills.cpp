@@ -35,11 +35,11 @@ void header(std::vector<Table>& out, const QString& name, const std::vector<Colu
 void lines(std::vector<Table>& out, const QString& name, const std::vector<Column>& cols,
            std::vector<Index> more = {})
 {
-    // A bill's lines in their order; the index also carries the amounts the
-    // period reports sum per bill (amount, basic quantity, cost), so those
-    // sums never read the lines themselves.
+    // A bill's lines in their order; the index also carries the goods and
+    // the amounts the period reports sum per bill or per goods (amount,
+    // basic quantity, cost), so those sums never read the lines themselves.
     QString key = QStringLiteral("Billnum,Rownum");
-    for (const char* sum : {"Unitsum", "BasicQuan", "CbSum"})
+    for (const char* sum : {"Goodsnum", "Unitsum", "BasicQuan", "CbSum"})
         for (const Column& c : cols)
             if (c.name.compare(QLatin1String(sum), Qt::CaseInsensitive) == 0)
                 key += QLatin1Char(',') + c.name;
