@@ -910,20 +910,24 @@ void addDistribution()
         for (int i = 1; i <= n; ++i)
             fz.push_back({QStringLiteral("ckfzquan%1").arg(i), QStringLiteral("ckquan%1").arg(i),
                           QStringLiteral("ckquan%1").arg(i)});
-        const QString keys =
-            batches ? QStringLiteral("g.Goodsnum, s.batchnum") : QStringLiteral("g.Goodsnum");
+        QString ckCols;
+        for (int i = 1; i <= n; ++i)
+            ckCols += QStringLiteral(", t.ckquan%1 AS ckquan%1, t.cksum%1 AS cksum%1").arg(i);
+        // The stock grouped by its codes first, the goods' columns joined to
+        // the groups: one look-up per goods rather than one per stock row.
         const QString grouped =
-            QStringLiteral("SELECT g.Goodsnum AS Goodsnum, MAX(g.Goodsname) AS Goodsname,"
-                           " MAX(g.spec) AS Spec, %1 AS batchnum, MAX(g.Units) AS Units,"
-                           " MAX(g.GoodsSortnum) AS GoodsSortnum,"
-                           " MAX(g.Goodssortname) AS GoodsSortname, MAX(g.Hstype) AS HsType,"
-                           " MAX(g.Hstypenum) AS HsTypenum, MAX(g.fzunits) AS FzUnits,"
-                           " MAX(g.hw) AS Hw, MAX(g.Pinpai) AS Pinpai, MAX(g.candi) AS Candi,"
-                           " MAX(g.rem) AS rem, MAX(g.Bar) AS Bar, MAX(g.Isstop) AS Isstop,"
-                           " MAX(g.Py) AS Py, SUM(s.Quantity) AS AllQuan, SUM(s.Allsum) AS Allsum"
-                           "%2 FROM V_Stock s JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum"
-                           " GROUP BY %3")
-                .arg(batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), cols, keys);
+            QStringLiteral("SELECT g.Goodsnum AS Goodsnum, g.Goodsname AS Goodsname,"
+                           " g.spec AS Spec, t.batchnum AS batchnum, g.Units AS Units,"
+                           " g.GoodsSortnum AS GoodsSortnum, g.Goodssortname AS GoodsSortname,"
+                           " g.Hstype AS HsType, g.Hstypenum AS HsTypenum, g.fzunits AS FzUnits,"
+                           " g.hw AS Hw, g.Pinpai AS Pinpai, g.candi AS Candi, g.rem AS rem,"
+                           " g.Bar AS Bar, g.Isstop AS Isstop, g.Py AS Py, t.AllQuan AS AllQuan,"
+                           " t.Allsum AS Allsum%1 FROM (SELECT s.Goodsnum AS stockGoods,"
+                           " %2 AS batchnum, SUM(s.Quantity) AS AllQuan, SUM(s.Allsum) AS Allsum%3"
+                           " FROM V_Stock s GROUP BY s.Goodsnum%4) t"
+                           " JOIN Z_Goods g ON g.Goodsnum = t.stockGoods")
+                .arg(ckCols, batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), cols,
+                     batches ? QStringLiteral(", s.batchnum") : QString());
         const QueryParts p = FilterParts(*self, 0, r.conds, Dialect::Of(r.db));
         ReportQuery q;
         const QString body = QStringLiteral(" FROM (%1) W WHERE 1=1%2").arg(grouped, p.where);
