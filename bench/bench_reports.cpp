@@ -2,7 +2,9 @@
 // first screen (30 rows read, the count and the footer totals known) of
 // every report the families list (bench/reports_*.cpp), with the cost queue
 // empty; and the bill query centre exported to .xlsx through GridToExcel
-// beside a bare pass (one query, libxlsxwriter writing the same cells).
+// (the whole year, and about 10,000 rows) and printed to PDF through the
+// grid printer (10,000 rows), each beside a bare pass (one query,
+// libxlsxwriter writing the same cells, or each cell drawn as text).
 //
 // The account set: 5,000 goods (a third with a box unit, a tenth
 // batch-costed), 20 warehouses, 2,000 customers, 500 suppliers, 30
@@ -28,6 +30,7 @@
 #include "Fixture.h"
 #include "GridDesignsAll.h"
 #include "GridLayout.h"
+#include "GridPrint.h"
 #include "PubState.h"
 #include "ReportBench.h"
 #include "ReportEngine.h"
@@ -46,9 +49,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPrinter>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <tuple>
 #include <xlsxwriter.h>
 
 std::vector<ReportBench>& ReportBenches()
@@ -522,9 +528,25 @@ Reports::ConditionSet billCentreYear()
     return c;
 }
 
-void BM_ExportBillCentre(benchmark::State& state)
+// The bill query centre from the year's start to the day its 10,000th bill
+// falls on: a result of about 10,000 rows.
+Reports::ConditionSet billCentreTenThousand()
 {
-    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), billCentreYear());
+    static QDate last;
+    if (!last.isValid())
+        last = ScalarOn(DmFrm->ADOConnMain,
+                        QStringLiteral("SELECT Billdate FROM Q_BillAllList WHERE Billdate >= ? "
+                                       "ORDER BY Billdate LIMIT 1 OFFSET 9999"),
+                        {kYearStart})
+                   .toDate();
+    Reports::ConditionSet c = billCentreYear();
+    c.edate = last;
+    return c;
+}
+
+void BM_ExportBillCentre(benchmark::State& state, const Reports::ConditionSet& conds)
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), conds);
     w->show();
     QApplication::processEvents();
     const QString file = g_db->root + QStringLiteral("/centre.xlsx");
@@ -540,14 +562,13 @@ void BM_ExportBillCentre(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void BM_BareExport(benchmark::State& state)
+void BM_BareExport(benchmark::State& state, const Reports::ConditionSet& conds)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const Reports::ReportDef* def = Reports::FindReport(QStringLiteral("bill_alllist"));
     const Reports::Layout* l = def->FindLayout(0);
     const QString file = g_db->root + QStringLiteral("/bare.xlsx");
-    const Reports::ReportQuery q =
-        Reports::BuildReportQuery(*def, 0, billCentreYear(), Dialect::Of(db));
+    const Reports::ReportQuery q = Reports::BuildReportQuery(*def, 0, conds, Dialect::Of(db));
     QStringList fields;
     for (const Reports::LayoutCol& c : l->cols)
         fields << c.field;
@@ -575,6 +596,68 @@ void BM_BareExport(benchmark::State& state)
             ++r;
         }
         workbook_close(wb);
+    }
+}
+
+// The bill query centre printed to a PDF file through the grid printer
+// every list prints with (pages, column titles, footer totals).
+void BM_PrintBillCentre(benchmark::State& state, const Reports::ConditionSet& conds)
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), conds);
+    w->show();
+    QApplication::processEvents();
+    GridPrinter& p = Printdbgrid();
+    p.Grid = w->DBGridEh1;
+    p.PageHeaderCenter = w->ModName;
+    p.BeforeGridText = QStringLiteral("日期:");
+    int pages = 0;
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(g_db->root + QStringLiteral("/centre.pdf"));
+        pages = p.Print(&printer);
+    }
+    p.Grid = nullptr;
+    state.counters["rows"] = w->Adofind->RecordCount();
+    state.counters["pages"] = pages;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The bare pass of printing: one query, each cell of the layout drawn as
+// text on pages of the same printer.
+void BM_BarePrint(benchmark::State& state, const Reports::ConditionSet& conds)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const Reports::ReportDef* def = Reports::FindReport(QStringLiteral("bill_alllist"));
+    const Reports::Layout* l = def->FindLayout(0);
+    const Reports::ReportQuery q = Reports::BuildReportQuery(*def, 0, conds, Dialect::Of(db));
+    QStringList fields;
+    for (const Reports::LayoutCol& c : l->cols)
+        fields << c.field;
+    for (auto _ : state) {
+        QSqlQuery rows = RunQuery(
+            db, QStringLiteral("SELECT %1 FROM (%2) b").arg(fields.join(QLatin1Char(',')), q.sql),
+            q.binds);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(g_db->root + QStringLiteral("/bare.pdf"));
+        QPainter painter(&printer);
+        const QRectF area(QPointF(0, 0),
+                          printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        const double rowH = QFontMetricsF(painter.font()).height() * 1.4;
+        const double colW = area.width() / qMax(1, int(fields.size()));
+        double y = area.top();
+        while (rows.next()) {
+            if (y + rowH > area.bottom()) {
+                printer.newPage();
+                y = area.top();
+            }
+            for (int c = 0; c < fields.size(); ++c)
+                painter.drawText(QRectF(area.left() + c * colW, y, colW, rowH),
+                                 Qt::AlignLeft | Qt::AlignVCenter, rows.value(c).toString());
+            y += rowH;
+        }
     }
 }
 
@@ -646,15 +729,26 @@ int main(int argc, char** argv)
             ->Repetitions(RatioRepetitions)
             ->ReportAggregatesOnly(true);
     }
-    // The export's goal is a ratio to the bare pass: medians of several runs.
-    benchmark::RegisterBenchmark("BM_ExportBillCentre", BM_ExportBillCentre)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(RatioRepetitions);
-    benchmark::RegisterBenchmark("BM_BareExport", BM_BareExport)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(RatioRepetitions);
+    // The export's and the print's goals are ratios to their bare passes:
+    // medians of several runs, of the whole year and of 10,000 rows.
+    using Pass = void (*)(benchmark::State&, const Reports::ConditionSet&);
+    const std::pair<const char*, Pass> passes[] = {{"BM_ExportBillCentre", BM_ExportBillCentre},
+                                                   {"BM_BareExport", BM_BareExport},
+                                                   {"BM_PrintBillCentre", BM_PrintBillCentre},
+                                                   {"BM_BarePrint", BM_BarePrint}};
+    for (const auto& [name, pass] : passes)
+        for (const bool year : {true, false}) {
+            // Printing a year's 92,000 bills is no one's first screen.
+            if (!year || QLatin1String(name).contains(QLatin1String("Export")))
+                benchmark::RegisterBenchmark((std::string(name) + (year ? "" : "/10000")).c_str(),
+                                             [pass, year](benchmark::State& st) {
+                                                 pass(st, year ? billCentreYear()
+                                                               : billCentreTenThousand());
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->Repetitions(RatioRepetitions);
+        }
     const BenchRun run = RunRegistered([] { delete g_db; });
     std::vector<std::pair<double, std::string>> screens;
     for (const auto& [name, f] : run.figures)
@@ -666,11 +760,16 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < screens.size() && i < 5; ++i)
         std::printf("  %s %.0f ms, %.0f ms\n", screens[i].second.c_str() + 15,
                     screens[i].first * 1e3, run.figures.at(screens[i].second).cpuSeconds * 1e3);
-    const double exported = run.Seconds("BM_ExportBillCentre"), bare = run.Seconds("BM_BareExport");
-    if (exported > 0 && bare > 0)
-        std::printf("%s, median of the runs: export %.0f ms, bare pass %.0f ms, ratio %.2f (goal: "
-                    "at most 2)\n",
-                    TestDb::UsingPg() ? "PostgreSQL" : "SQLite", exported * 1e3, bare * 1e3,
-                    exported / bare);
+    for (const auto& [what, pass, bareName] :
+         {std::tuple{"export", "BM_ExportBillCentre", "BM_BareExport"},
+          std::tuple{"export of 10,000 rows", "BM_ExportBillCentre/10000", "BM_BareExport/10000"},
+          std::tuple{"print of 10,000 rows", "BM_PrintBillCentre/10000", "BM_BarePrint/10000"}}) {
+        const double done = run.Seconds(pass), bare = run.Seconds(bareName);
+        if (done > 0 && bare > 0)
+            std::printf("%s, median of the runs: %s %.0f ms, bare pass %.0f ms, ratio %.2f "
+                        "(goal: at most 2)\n",
+                        TestDb::UsingPg() ? "PostgreSQL" : "SQLite", what, done * 1e3, bare * 1e3,
+                        done / bare);
+    }
     return run.ExitCode();
 }
