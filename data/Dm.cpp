@@ -764,9 +764,11 @@ void RowUpdates::Add(const Binds& values)
         add(values);
         return;
     }
+    // Keys compare without case, as the code columns do: two spellings of
+    // one row are one row.
     QString key;
     for (int i = m_setCount; i < m_colCount; ++i) {
-        key += values.at(i).toString();
+        key += values.at(i).toString().toLower();
         key += QLatin1Char('\x1f');
     }
     const auto it = m_at.constFind(key);
