@@ -701,6 +701,17 @@ Binds columnArrays(const QSqlDatabase& db, const std::vector<Binds>& rows, int c
 }
 } // namespace
 
+QString ServerArray(const QStringList& texts)
+{
+    QString a = QStringLiteral("{");
+    for (const QString& t : texts) {
+        if (a.size() > 1)
+            a += QLatin1Char(',');
+        appendArrayElement(a, Backend::PostgreSQL, t);
+    }
+    return a + QLatin1Char('}');
+}
+
 RowBatch::RowBatch(const QSqlDatabase& db)
     : m_db(db), m_batch(Dialect::Of(db) == Backend::PostgreSQL)
 {
