@@ -296,16 +296,33 @@ public:
     // driver closes its handle.
     void Release()
     {
-        queries.clear();
+        DropQueries();
         for (sqlite3_stmt* st : std::as_const(sqlite))
             sqlite3_finalize(st);
         sqlite.clear();
+    }
+
+    // Forgets the kept server statements; each one's DEALLOCATE is a
+    // statement of its own.
+    void DropQueries()
+    {
+        Sent(queries.size());
+        queries.clear();
+    }
+    void Sent(qsizetype n = 1)
+    {
+        if (server)
+            sent += n;
     }
 
     QHash<QString, std::shared_ptr<QSqlQuery>> queries;
     QHash<QString, sqlite3_stmt*> sqlite;
     sqlite3* handle = nullptr;
     int depth = 0;
+    // Statements sent to the server (PostgreSQL only): every PREPARE,
+    // EXECUTE, DEALLOCATE, plain statement and transaction control.
+    qint64 sent = 0;
+    bool server = false;
 };
 
 ConnState* state(const QSqlDatabase& db, bool create = true)
@@ -314,8 +331,10 @@ ConnState* state(const QSqlDatabase& db, bool create = true)
     if (!driver)
         return nullptr;
     auto* st = driver->findChild<ConnState*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!st && create)
+    if (!st && create) {
         st = new ConnState(driver);
+        st->server = Dialect::Of(driver) == Backend::PostgreSQL;
+    }
     return st;
 }
 
@@ -470,12 +489,13 @@ QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, 
     // whole-result read.)
     if (Dialect::Of(db) == Backend::SQLite)
         q->setForwardOnly(true);
+    cs.Sent();
     if (!q->prepare(sql)) {
         *err = q->lastError();
         return nullptr;
     }
     if (cs.queries.size() >= MaxCachedStatements)
-        cs.queries.clear();
+        cs.DropQueries();
     cs.queries.insert(sql, q);
     return q.get();
 }
@@ -490,6 +510,7 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
     if (binds.isEmpty()) {
         // Statements without values run as they are: PostgreSQL cannot
         // prepare DDL, and a one-off text gains nothing from caching.
+        state(db)->Sent();
         QSqlQuery direct(db);
         if (!direct.exec(sql)) {
             *err = direct.lastError();
@@ -506,6 +527,7 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
     if (!q)
         return false;
     BindAll(*q, binds);
+    cs->Sent();
     const bool ok = q->exec();
     if (!ok)
         *err = q->lastError();
@@ -550,6 +572,12 @@ QSqlError SqliteError(sqlite3* h)
     return sqliteError(h);
 }
 
+qint64 StatementsSent(const QSqlDatabase& db)
+{
+    const ConnState* cs = state(db, false);
+    return cs ? cs->sent : 0;
+}
+
 void ReleaseStatements(const QSqlDatabase& db)
 {
     if (ConnState* cs = state(db, false))
@@ -569,6 +597,7 @@ void runKept(const QSqlDatabase& db, const QString& sql, const Binds& binds, Rea
     if (!q)
         throw DbError(sql, err.value_or(QSqlError()));
     BindAll(*q, binds);
+    cs->Sent();
     if (!q->exec()) {
         const QSqlError e = q->lastError();
         q->finish();
@@ -828,6 +857,8 @@ QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& bind
     QSqlQuery q(db);
     if (!db.isValid() || !db.isOpen())
         throw DbError(sql, noConnection());
+    // Its own PREPARE, EXECUTE and, when the cursor goes, DEALLOCATE.
+    state(db)->Sent(3);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw DbError(sql, q.lastError());
@@ -910,6 +941,8 @@ int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 namespace {
 void runControl(const QSqlDatabase& db, const QString& sql)
 {
+    if (ConnState* cs = state(db))
+        cs->Sent();
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DbError(sql, q.lastError());
@@ -917,6 +950,8 @@ void runControl(const QSqlDatabase& db, const QString& sql)
 
 void runQuietly(const QSqlDatabase& db, const QString& sql)
 {
+    if (ConnState* cs = state(db))
+        cs->Sent();
     QSqlQuery q(db);
     q.exec(sql);
 }
@@ -969,6 +1004,8 @@ void TxGuard::Commit()
         return;
     }
     m_done = true;
+    if (ConnState* cs = state(m_db, false))
+        cs->Sent();
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();

@@ -161,6 +161,7 @@ PostingPeriodScope::PostingPeriodScope(const QSqlDatabase& db)
     if (!g_period) {
         g_period = new PeriodMemory(readPostingPeriod(db));
         m_owner = true;
+        RememberOpenMonth(g_period->nowDate);
     }
 }
 

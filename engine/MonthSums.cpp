@@ -105,35 +105,29 @@ std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QD
 {
     if (!from.isValid() || !to.isValid() || from > to)
         return {};
-    const Backend be = Dialect::Of(db);
-    // One statement: each kind grouped by month, its column number beside
-    // its sum; the months are put together here.
+    // One statement: each kind grouped by day (the order of the date
+    // indexes, which carry what the sums read), its column number beside its
+    // sum; the days are put together into months here.
     QStringList parts;
     Binds binds;
     for (const Part& p : kParts) {
         const QString date = QString::fromLatin1(p.date);
-        const QString ym = Dialect::YearMonth(be, date);
-        // A kind of the goods ledger is found by its type code; without
-        // statistics SQLite would walk the whole period's rows by date
-        // instead, so its date is kept from the index there.
-        const bool byKind = QLatin1String(p.from).startsWith(QLatin1String("V_GoodsAllList"));
-        const QString cmp = byKind && be == Backend::SQLite ? QLatin1Char('+') + date : date;
-        parts << QStringLiteral("SELECT %1 AS ym, %2 AS k, SUM(%3) AS v FROM %4 WHERE %5 AND "
-                                "%6 >= ? AND %6 <= ? GROUP BY %1")
-                     .arg(ym)
+        parts << QStringLiteral("SELECT %1 AS d, %2 AS k, SUM(%3) AS v FROM %4 WHERE %5 AND "
+                                "%1 >= ? AND %1 <= ? GROUP BY %1")
+                     .arg(date)
                      .arg(p.col)
                      .arg(QString::fromLatin1(p.sum), QString::fromLatin1(p.from),
-                          QString::fromLatin1(p.where), cmp);
+                          QString::fromLatin1(p.where));
         binds.push_back(from);
         binds.push_back(to);
     }
     QMap<QString, MonthBusiness> months;
     QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")), binds);
     while (q.next()) {
-        const QString ym = q.value(0).toString();
-        MonthBusiness& m = months[ym];
-        m.year = ym.left(4).toInt();
-        m.month = ym.mid(5, 2).toInt();
+        const QDate day = q.value(0).toDate();
+        MonthBusiness& m = months[day.toString(QStringLiteral("yyyy-MM"))];
+        m.year = day.year();
+        m.month = day.month();
         m.amounts[size_t(q.value(1).toInt())] += q.value(2).toDouble();
     }
     q.finish();
@@ -232,15 +226,13 @@ OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const
             "WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM "
             "B_CkOthOutList l JOIN B_CkOthOut h ON h.Billnum = l.Billnum WHERE h.IsSh = 1 AND "
             "h.Billdate >= ? AND h.Billdate <= ?), b.*, (SELECT SUM(Outcbsum) FROM V_GoodsAllList "
-            "WHERE billtypenum = 'JFDH' AND %1 >= ? AND %1 <= ?) FROM (SELECT "
+            "WHERE billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?) FROM (SELECT "
             "SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END) AS p1, SUM(CASE WHEN "
             "billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END) AS g1, SUM(CASE WHEN billtypenum = "
             "'ZJTZ' THEN PaySum END) AS p2, SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END) "
             "AS g2, SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) AS g3 FROM V_BankAllList "
             "WHERE billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND "
-            "Billdate <= ?) b")
-            .arg(Dialect::Of(db) == Backend::SQLite ? QStringLiteral("+Billdate")
-                                                    : QStringLiteral("Billdate")),
+            "Billdate <= ?) b"),
         {from, to, from, to, from, to, from, to, from, to});
     OperatingCosts c;
     if (v.size() < 9)
