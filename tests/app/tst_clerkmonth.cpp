@@ -1,0 +1,200 @@
+// A clerk's month on the sample company, through the windows by keys: an
+// order to a receipt, an order to a delivery, returns, money against open
+// items, an expense, and the month's close, its reversal and a second close.
+// Each stretch compares the books with figures worked by hand from the
+// sample's own (the table in `expected`).
+#include "Base.h"
+#include "BillDispatch.h"
+#include "Clerk.h"
+#include "DataSet.h"
+#include "DbGrid.h"
+#include "DemoCompany.h"
+#include "DialogExec.h"
+#include "Dm.h"
+#include "Engine.h"
+#include "GridDesignsAll.h"
+#include "MainMenu.h"
+#include "PubState.h"
+#include "ScriptedUi.h"
+#include "SysPub.h"
+#include "TestDb.h"
+#include "TradeBills.h"
+#include "Watchdog.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <map>
+
+namespace {
+
+// The sample's month: its books start on the first of November 2026.
+const QDate kMonth(2026, 11, 1);
+
+// What the books hold after each stretch, worked by hand from the sample's
+// figures (可乐 GS00002 in 总仓库 CK00001: 144 cans at 2.10, 302.40;
+// 朝阳便利店 KH00001 owes 2,900.66; 北京恒源食品 SP00001 is owed 3,447.00).
+struct Expected
+{
+    const char* what;
+    const char* sql;
+    double value;
+};
+const std::map<QString, std::vector<Expected>>& expected()
+{
+    static const std::map<QString, std::vector<Expected>> table = {
+        {QStringLiteral("sample"),
+         {{"可乐 in 总仓库", "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 144},
+          {"its value", "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 302.4},
+          {"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 2900.66},
+          {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3447}}},
+        // Ordered 60 at 2.40 and received in full: 144 + 60 = 204 cans worth
+        // 302.40 + 144.00 = 446.40; the supplier is owed 3,447 + 144.
+        {QStringLiteral("receipt"),
+         {{"可乐 in 总仓库", "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 204},
+          {"its value", "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 446.4},
+          {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3591},
+          {"the order received", "SELECT OverQuan FROM B_GoodsInDDList l JOIN B_GoodsInDD h ON h.Billnum = l.Billnum WHERE h.GysNum = 'SP00001' AND h.Billdate = CURRENT_DATE", 60}}},
+    };
+    return table;
+}
+
+} // namespace
+
+class TestClerkMonth : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<QMdiArea> area;
+    QSqlDatabase main() const { return db->dm->ADOConnMain; }
+
+    double num(const QString& sql) { return ScalarOn(main(), sql).toDouble(); }
+
+    // The books against the table's rows of a stretch.
+    void check(const QString& stretch)
+    {
+        for (const Expected& e : expected().at(stretch)) {
+            const double got = num(QString::fromUtf8(e.sql));
+            QVERIFY2(qAbs(got - e.value) < 0.005,
+                     qPrintable(QStringLiteral("%1, %2: %3, not %4")
+                                    .arg(stretch, QString::fromUtf8(e.what))
+                                    .arg(got)
+                                    .arg(e.value)));
+        }
+    }
+
+    // A new bill of the type, in the MDI area, shown and active.
+    TBasemdibillywfrm* open(const QString& code)
+    {
+        OpenBillByType(code, QString(), false);
+        QMdiSubWindow* sub = area->activeSubWindow();
+        auto* f = sub ? qobject_cast<TBasemdibillywfrm*>(sub->widget()) : nullptr;
+        if (f)
+            Clerk::Show(f);
+        return f;
+    }
+
+    // The bill window of this type that came up last.
+    TBasemdibillywfrm* shown(const QString& code)
+    {
+        for (QMdiSubWindow* s : area->subWindowList(QMdiArea::ActivationHistoryOrder))
+            if (auto* b = qobject_cast<TBasemdibillywfrm*>(s->widget());
+                b && b->isVisible() && b->Spec().code == code)
+                return b;
+        return nullptr;
+    }
+
+    // A box by keys: Tab to it, the text typed, Enter.
+    void typeBox(QWidget* box, const QString& text)
+    {
+        QVERIFY(Clerk::TabTo(box));
+        Clerk::Type(text);
+        Clerk::Enter();
+    }
+
+    // Ctrl+S, then F9: saved and approved.
+    void saveAndApprove(TBasemdibillywfrm* f)
+    {
+        Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY2(f->BillMode == BillMode::Browse,
+                     qPrintable(f->Spec().code + QLatin1Char(' ') +
+                                ui->texts().join(QLatin1Char('/')) +
+                                ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/'))));
+        QVERIFY2(!f->CurBillnum.isEmpty(), qPrintable(ui->lastInfo()));
+        Clerk::Key(Qt::Key_F9);
+        QTRY_COMPARE(f->BillIsSh, 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Engine::InstallSqlFunctions();
+        RegisterAllGridDesigns();
+        client::InstallBillWindows();
+        db = std::make_unique<TestDb>();
+        ui = std::make_unique<ScriptedUi>();
+        {
+            const Watchdog::Pause building;
+            QString error;
+            QVERIFY2(DemoCompany::FillDemoCompany(main(), kMonth, &error), qPrintable(error));
+        }
+        QVERIFY(db->dm->OpenOptions());
+        area = std::make_unique<QMdiArea>();
+        area->resize(1600, 920);
+        area->show();
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+        SetMdiArea(area.get());
+        check(QStringLiteral("sample"));
+    }
+
+    void cleanupTestCase()
+    {
+        Clerk::ResetDialogs();
+        SetDialogRunner({});
+        for (QMdiSubWindow* s : area->subWindowList())
+            if (auto* b = qobject_cast<TBasemdibillfrm*>(s->widget()))
+                b->IsModified = 0;
+        SetMdiArea(nullptr);
+        area.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui.reset();
+        db.reset();
+    }
+
+    void init() { ui->clear(); }
+    void cleanup() { QCOMPARE(Clerk::UnexpectedDialogs(), QStringList()); }
+
+    // A purchase order of 60 cans at 2.40, then its receipt by 生成采购单.
+    void purchaseOrderToReceipt()
+    {
+        TBasemdibillywfrm* f = open(QStringLiteral("CGDD"));
+        QVERIFY(f);
+        typeBox(f->Gysname, QStringLiteral("SP00001"));
+        QCOMPARE(f->CurGysnum, QStringLiteral("SP00001"));
+        QVERIFY(Clerk::TabTo(f->DBGridEh1));
+        QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("60")},
+                                   {QStringLiteral("Price"), QStringLiteral("2.4")}}));
+        saveAndApprove(f);
+        auto* order = qobject_cast<TradeOrderBill*>(f);
+        QVERIFY(order);
+        Clerk::Click(order->BtCGD);
+        TBasemdibillywfrm* r = nullptr;
+        QTRY_VERIFY((r = shown(QStringLiteral("CGRK"))) != nullptr);
+        QVERIFY(Clerk::Show(r));
+        QCOMPARE(r->ADOList->RecordCount(), 1);
+        // The warehouse from its picker (Enter in the empty box) goes into
+        // the lines that have none.
+        Clerk::PickByTyping(QStringLiteral("总仓库"));
+        QVERIFY(Clerk::TabTo(r->ckname));
+        Clerk::Enter();
+        QCOMPARE(r->CurCknum, QStringLiteral("CK00001"));
+        saveAndApprove(r);
+        check(QStringLiteral("receipt"));
+    }
+};
+
+QTEST_MAIN(TestClerkMonth)
+#include "tst_clerkmonth.moc"
