@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -44,17 +45,44 @@ const std::map<QString, std::vector<Expected>>& expected()
 {
     static const std::map<QString, std::vector<Expected>> table = {
         {QStringLiteral("sample"),
-         {{"可乐 in 总仓库", "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 144},
-          {"its value", "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 302.4},
+         {{"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 144},
+          {"its value",
+           "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 302.4},
           {"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 2900.66},
           {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3447}}},
         // Ordered 60 at 2.40 and received in full: 144 + 60 = 204 cans worth
         // 302.40 + 144.00 = 446.40; the supplier is owed 3,447 + 144.
         {QStringLiteral("receipt"),
-         {{"可乐 in 总仓库", "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 204},
-          {"its value", "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 446.4},
+         {{"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 204},
+          {"its value",
+           "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 446.4},
           {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3591},
-          {"the order received", "SELECT OverQuan FROM B_GoodsInDDList l JOIN B_GoodsInDD h ON h.Billnum = l.Billnum WHERE h.GysNum = 'SP00001' AND h.Billdate = CURRENT_DATE", 60}}},
+          {"the order received",
+           "SELECT OverQuan FROM B_GoodsInDDList l JOIN B_GoodsInDD h ON h.Billnum = l.Billnum "
+           "WHERE h.GysNum = 'SP00001' AND h.Billdate = CURRENT_DATE",
+           60}}},
+        // Ordered 30 at 3.50 and delivered in full at the average cost
+        // 446.40 / 204: 174 cans worth 446.40 - 30 x 2.188235 = 380.75; the
+        // customer owes 2,900.66 + 105.00.
+        {QStringLiteral("delivery"),
+         {{"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 174},
+          {"its value",
+           "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 380.75},
+          {"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 3005.66},
+          {"the order delivered",
+           "SELECT OverQuan FROM B_GoodsOutDDList l JOIN B_GoodsOutDD h ON h.Billnum = l.Billnum "
+           "WHERE h.KhNum = 'KH00001' AND h.Billdate = CURRENT_DATE",
+           30}}},
+        // 5 cans back from the customer at 3.50 (17.50 less owed), 10 cans
+        // back to the supplier at 2.40 (24.00 less owed): 174 + 5 - 10.
+        {QStringLiteral("returns"),
+         {{"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 169},
+          {"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 2988.16},
+          {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3567}}},
     };
     return table;
 }
@@ -193,6 +221,59 @@ private slots:
         QCOMPARE(r->CurCknum, QStringLiteral("CK00001"));
         saveAndApprove(r);
         check(QStringLiteral("receipt"));
+    }
+
+    // A sales order of 30 cans at 3.50, then its delivery by 生成销售单.
+    void salesOrderToDelivery()
+    {
+        TBasemdibillywfrm* f = open(QStringLiteral("XSDD"));
+        QVERIFY(f);
+        typeBox(f->khname, QStringLiteral("KH00001"));
+        QCOMPARE(f->CurKhnum, QStringLiteral("KH00001"));
+        QVERIFY(Clerk::TabTo(f->DBGridEh1));
+        QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("30")},
+                                   {QStringLiteral("Price"), QStringLiteral("3.5")}}));
+        saveAndApprove(f);
+        if (QTest::currentTestFailed())
+            return;
+        auto* order = qobject_cast<TradeOrderBill*>(f);
+        QVERIFY(order);
+        Clerk::Click(order->BtCGD);
+        TBasemdibillywfrm* d = nullptr;
+        QTRY_VERIFY((d = shown(QStringLiteral("XSCK"))) != nullptr);
+        QVERIFY(Clerk::Show(d));
+        QCOMPARE(d->ADOList->RecordCount(), 1);
+        Clerk::PickByTyping(QStringLiteral("总仓库"));
+        QVERIFY(Clerk::TabTo(d->ckname));
+        Clerk::Enter();
+        QCOMPARE(d->CurCknum, QStringLiteral("CK00001"));
+        saveAndApprove(d);
+        check(QStringLiteral("delivery"));
+    }
+
+    // Returns typed in: 5 cans from the customer, 10 to the supplier.
+    void returns()
+    {
+        for (const auto& [code, partner, quantity, price] :
+             {std::tuple{"XSTH", "KH00001", "5", "3.5"},
+              std::tuple{"CGTH", "SP00001", "10", "2.4"}}) {
+            TBasemdibillywfrm* f = open(QLatin1String(code));
+            QVERIFY(f);
+            const bool sales = QLatin1String(code) == QLatin1String("XSTH");
+            typeBox(sales ? f->khname : f->Gysname, QLatin1String(partner));
+            QCOMPARE(sales ? f->CurKhnum : f->CurGysnum, QLatin1String(partner));
+            typeBox(f->ckname, QStringLiteral("CK00001"));
+            QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
+            QVERIFY(Clerk::TabTo(f->DBGridEh1));
+            QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                      {{QStringLiteral("Quantity"), QLatin1String(quantity)},
+                                       {QStringLiteral("Price"), QLatin1String(price)}}));
+            saveAndApprove(f);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        check(QStringLiteral("returns"));
     }
 };
 
