@@ -19,6 +19,7 @@
 #include "SysPub.h"
 #include "TestDb.h"
 #include "TradeBills.h"
+#include "WarehouseBills.h"
 #include "Watchdog.h"
 
 #include <QMdiArea>
@@ -83,6 +84,22 @@ const std::map<QString, std::vector<Expected>>& expected()
            "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 169},
           {"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 2988.16},
           {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3567}}},
+        // 20 cans out on consignment to 北京启明科技 KH00005 at 3.50, 8 of
+        // them settled: the stock goes with the consignment (169 - 20), the
+        // settlement moves none and charges 8 x 3.50 = 28.00.
+        {QStringLiteral("consignment"),
+         {{"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 149},
+          {"北京启明 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00005'", 470.9}}},
+        // 10 cans to 门市仓库 (68 + 10), 2 cans found missing (139 - 2), and
+        // the 137 left revalued at 2.50: 342.50.
+        {QStringLiteral("warehouse"),
+         {{"可乐 in 门市仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00002'", 78},
+          {"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 137},
+          {"its value",
+           "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 342.5}}},
     };
     return table;
 }
@@ -113,15 +130,19 @@ class TestClerkMonth : public QObject
         }
     }
 
-    // A new bill of the type, in the MDI area, shown and active.
+    // A new bill of the type, in the MDI area, shown and active, its cursor
+    // in the goods cell of its empty line.
     TBasemdibillywfrm* open(const QString& code)
     {
         OpenBillByType(code, QString(), false);
         QMdiSubWindow* sub = area->activeSubWindow();
         auto* f = sub ? qobject_cast<TBasemdibillywfrm*>(sub->widget()) : nullptr;
-        if (f)
-            Clerk::Show(f);
-        return f;
+        if (!f || !Clerk::Show(f))
+            return nullptr;
+        // A window of the type already open shows its last bill: 新增.
+        if (f->BillMode != BillMode::Add)
+            Clerk::Click(f->Badd);
+        return f->BillMode == BillMode::Add ? f : nullptr;
     }
 
     // The bill window of this type that came up last.
@@ -152,7 +173,10 @@ class TestClerkMonth : public QObject
                                 ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/'))));
         QVERIFY2(!f->CurBillnum.isEmpty(), qPrintable(ui->lastInfo()));
         Clerk::Key(Qt::Key_F9);
-        QTRY_COMPARE(f->BillIsSh, 1);
+        QTRY_VERIFY2(f->BillIsSh == 1,
+                     qPrintable(f->Spec().code + QLatin1Char(' ') +
+                                ui->texts().join(QLatin1Char('/')) +
+                                ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/'))));
     }
 
 private slots:
@@ -274,6 +298,83 @@ private slots:
                 return;
         }
         check(QStringLiteral("returns"));
+    }
+
+    // A consignment of 20 cans, then 8 of them settled by 委托结算 from
+    // the consignment (the line taken, its quantity lowered).
+    void consignmentAndSettlement()
+    {
+        TBasemdibillywfrm* w = open(QStringLiteral("WTDX"));
+        QVERIFY(w);
+        typeBox(w->khname, QStringLiteral("KH00005"));
+        typeBox(w->ckname, QStringLiteral("CK00001"));
+        QCOMPARE(w->CurCknum, QStringLiteral("CK00001"));
+        QVERIFY(Clerk::TabTo(w->DBGridEh1));
+        QVERIFY(Clerk::LineByKeys(w->DBGridEh1, QStringLiteral("GS00002"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("20")},
+                                   {QStringLiteral("Price"), QStringLiteral("3.5")}}));
+        saveAndApprove(w);
+        if (QTest::currentTestFailed())
+            return;
+        const QString consignment = w->CurBillnum;
+
+        TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
+        QVERIFY(f);
+        // 委托结算: the sub-type box clicked, one down.
+        Clerk::Click(f->billtype);
+        QTest::keyClick(f->billtype, Qt::Key_Escape);
+        QTest::keyClick(f->billtype, Qt::Key_Down);
+        QCOMPARE(f->Subtype(), 1);
+        Clerk::TypeInto(f->khname, QStringLiteral("KH00005"), true);
+        QCOMPARE(f->CurKhnum, QStringLiteral("KH00005"));
+        Clerk::OnNextDialog([](QDialog&) {
+            Clerk::Key(Qt::Key_D, Qt::AltModifier);
+            Clerk::Key(Qt::Key_A, Qt::AltModifier);
+        });
+        Clerk::Click(f->btSeldd);
+        QCOMPARE(f->ADOList->RecordCount(), 1);
+        QCOMPARE(f->ADOList->Value(0, QStringLiteral("OldbillNum")).toString(), consignment);
+        QVERIFY(Clerk::ClickCell(f->DBGridEh1, 0, QStringLiteral("Quantity")));
+        Clerk::Type(QStringLiteral("8"));
+        Clerk::Enter();
+        saveAndApprove(f);
+        if (QTest::currentTestFailed())
+            return;
+        check(QStringLiteral("consignment"));
+        // The settled line costs what it takes of the consignment's line.
+        QCOMPARE(num(QStringLiteral("SELECT ROUND(l.CbSum - 8 * c.CbPrice, 6) FROM "
+                                    "B_GoodsOutList l, B_GoodsOutWTList c WHERE l.Billnum = '%1' "
+                                    "AND c.Billnum = '%2'")
+                         .arg(f->CurBillnum, consignment)),
+                 0.0);
+    }
+
+    // A transfer to the shop's warehouse, a stock-taking and a price
+    // adjustment of what is left.
+    void transferStockTakingPriceAdjustment()
+    {
+        for (const auto& [code, field, value] :
+             {std::tuple{"CKDB", "Quantity", "10"}, std::tuple{"CKPD", "PdQuan", "137"},
+              std::tuple{"SPTJ", "NewPrice", "2.5"}}) {
+            TBasemdibillywfrm* f = open(QLatin1String(code));
+            QVERIFY(f);
+            typeBox(f->ckname, QStringLiteral("CK00001"));
+            QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
+            if (auto* d = qobject_cast<TBill_CKDBfrm*>(f)) {
+                // The in-warehouse comes next.
+                QCOMPARE(Clerk::Focused(), d->InCkname);
+                Clerk::Type(QStringLiteral("CK00002"));
+                Clerk::Enter();
+                QCOMPARE(d->CurInCknum, QStringLiteral("CK00002"));
+            }
+            QVERIFY(Clerk::TabTo(f->DBGridEh1));
+            QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                      {{QLatin1String(field), QLatin1String(value)}}));
+            saveAndApprove(f);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        check(QStringLiteral("warehouse"));
     }
 };
 
