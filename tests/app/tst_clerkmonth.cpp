@@ -4,6 +4,7 @@
 // Each stretch compares the books with figures worked by hand from the
 // sample's own (the table in `expected`).
 #include "Base.h"
+#include "BaseMdiBillCw.h"
 #include "BillDispatch.h"
 #include "Clerk.h"
 #include "DataSet.h"
@@ -14,16 +15,21 @@
 #include "Engine.h"
 #include "GridDesignsAll.h"
 #include "MainMenu.h"
+#include "MonthCloseDlg.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "Sel_HeadBill.h"
 #include "SysPub.h"
 #include "TestDb.h"
 #include "TradeBills.h"
 #include "WarehouseBills.h"
 #include "Watchdog.h"
 
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <map>
 #include <tuple>
@@ -100,6 +106,39 @@ const std::map<QString, std::vector<Expected>>& expected()
            "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 137},
           {"its value",
            "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 342.5}}},
+        // 105.00 received from 朝阳便利店 against the delivery, 144.00 paid
+        // to 北京恒源 against the receipt, both through 工商银行基本户
+        // (98,989.44), and 30.00 of freight paid from it.
+        {QStringLiteral("money"),
+         {{"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 2883.16},
+          {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3423},
+          {"工商银行基本户", "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'", 98920.44},
+          {"received against the delivery",
+           "SELECT SUM(l.ThisGet) FROM B_GetList l JOIN B_Get h ON h.Billnum = l.Billnum JOIN "
+           "B_GoodsOut o ON o.Billnum = l.Oldbillnum WHERE h.Khnum = 'KH00001' AND h.Issh = 1 AND "
+           "o.Billdate = CURRENT_DATE",
+           105}}},
+        // 10 cans to 东城文具店 KH00004 at 3.50, paid from its card HY0002
+        // (175.00 stored, no password): 140.00 left on the card, nothing
+        // owed, 127 cans at 2.50 left.
+        {QStringLiteral("member"),
+         {{"HY0002 stored value", "SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0002'", 140},
+          {"东城文具店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00004'", 792.12},
+          {"可乐 in 总仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 127},
+          {"its value",
+           "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 317.5}}},
+        // November closed: December opens with what November left, 144 cans
+        // of 可乐 in 总仓库 worth 302.40.
+        {QStringLiteral("closed"),
+         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2026-12-01'", 1},
+          {"可乐 carried",
+           "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = '2026-12-01' AND Goodsnum = 'GS00002' "
+           "AND Cknum = 'CK00001'",
+           144}}},
+        {QStringLiteral("reopened"),
+         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2026-11-01'", 1},
+          {"nothing carried", "SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = '2026-12-01'", 0}}},
     };
     return table;
 }
@@ -132,11 +171,11 @@ class TestClerkMonth : public QObject
 
     // A new bill of the type, in the MDI area, shown and active, its cursor
     // in the goods cell of its empty line.
-    TBasemdibillywfrm* open(const QString& code)
+    template <class Bill = TBasemdibillywfrm> Bill* open(const QString& code)
     {
         OpenBillByType(code, QString(), false);
         QMdiSubWindow* sub = area->activeSubWindow();
-        auto* f = sub ? qobject_cast<TBasemdibillywfrm*>(sub->widget()) : nullptr;
+        auto* f = sub ? qobject_cast<Bill*>(sub->widget()) : nullptr;
         if (!f || !Clerk::Show(f))
             return nullptr;
         // A window of the type already open shows its last bill: 新增.
@@ -164,19 +203,21 @@ class TestClerkMonth : public QObject
     }
 
     // Ctrl+S, then F9: saved and approved.
-    void saveAndApprove(TBasemdibillywfrm* f)
+    void saveAndApprove(TBasemdibillfrm* f)
     {
         Clerk::Key(Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY2(f->BillMode == BillMode::Browse,
                      qPrintable(f->Spec().code + QLatin1Char(' ') +
                                 ui->texts().join(QLatin1Char('/')) +
-                                ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/'))));
+                                ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/')) +
+                                ui->texts(QStringLiteral("msgdlg")).join(QLatin1Char('/'))));
         QVERIFY2(!f->CurBillnum.isEmpty(), qPrintable(ui->lastInfo()));
         Clerk::Key(Qt::Key_F9);
         QTRY_VERIFY2(f->BillIsSh == 1,
                      qPrintable(f->Spec().code + QLatin1Char(' ') +
                                 ui->texts().join(QLatin1Char('/')) +
-                                ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/'))));
+                                ui->texts(QStringLiteral("msgbox")).join(QLatin1Char('/')) +
+                                ui->texts(QStringLiteral("msgdlg")).join(QLatin1Char('/'))));
     }
 
 private slots:
@@ -375,6 +416,140 @@ private slots:
                 return;
         }
         check(QStringLiteral("warehouse"));
+    }
+
+    // Money against open items: the picker lists the partner's open bills;
+    // Down to this month's and Space ticks it, Enter takes it. Then an
+    // expense of 30.00 freight.
+    void receiptsPaymentsAndAnExpense()
+    {
+        const struct
+        {
+            const char* code;
+            const char* partner;
+            const char* amount;
+            const char* source; // the open bill's table
+        } money[] = {{"XSSK", "KH00001", "105", "B_GoodsOut"},
+                     {"CGFK", "SP00001", "144", "B_GoodsIn"}};
+        for (const auto& m : money) {
+            const bool receipt = QLatin1String(m.code) == QLatin1String("XSSK");
+            const QString open_ =
+                ScalarOn(main(),
+                         QStringLiteral("SELECT Billnum FROM %1 WHERE %2 = ? AND "
+                                        "Billdate = CURRENT_DATE")
+                             .arg(QLatin1String(m.source),
+                                  receipt ? QStringLiteral("KhNum") : QStringLiteral("GysNum")),
+                         {QLatin1String(m.partner)})
+                    .toString()
+                    .trimmed();
+            QVERIFY(!open_.isEmpty());
+            auto* f = open<TBasemdibillcwfrm>(QLatin1String(m.code));
+            QVERIFY(f);
+            Clerk::TypeInto(receipt ? f->khname : f->Gysname, QLatin1String(m.partner), true);
+            QCOMPARE(receipt ? f->CurKhnum : f->CurGysnum, QLatin1String(m.partner));
+            Clerk::TypeInto(f->bankname, QStringLiteral("BK00001"), true);
+            QCOMPARE(f->CurBanknum, QStringLiteral("BK00001"));
+            Clerk::TypeInto(f->sfksum, QLatin1String(m.amount));
+            int listed = -1;
+            Clerk::OnNextDialog([&](QDialog& d) {
+                auto* picker = qobject_cast<TSel_headbillfrm*>(&d);
+                QVERIFY(picker);
+                for (int r = 0; r < picker->ADOQuery1->RecordCount(); ++r)
+                    if (picker->ADOQuery1->Value(r, QStringLiteral("oldbillnum"))
+                            .toString()
+                            .trimmed() == open_)
+                        listed = r;
+                QVERIFY(listed >= 0);
+                picker->DBGridEh1->setFocus();
+                picker->DBGridEh1->SetCurrentRecord(0);
+                for (int r = 0; r < listed; ++r)
+                    Clerk::Key(Qt::Key_Down);
+                Clerk::Key(Qt::Key_Space);
+                Clerk::Enter();
+            });
+            Clerk::Click(f->DBGridEh1->viewport());
+            Clerk::Enter();
+            QVERIFY(listed >= 0);
+            QCOMPARE(f->ADOList->RecordCount(), 1);
+            QCOMPARE(f->ADOList->Value(0, QStringLiteral("Oldbillnum")).toString().trimmed(),
+                     open_);
+            // This payment typed into the line.
+            QVERIFY(Clerk::ClickCell(
+                f->DBGridEh1, 0, receipt ? QStringLiteral("ThisGet") : QStringLiteral("ThisPay")));
+            Clerk::Type(QLatin1String(m.amount));
+            Clerk::Enter();
+            saveAndApprove(f);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        auto* fare = open<TBasemdibillcwfrm>(QStringLiteral("FARE"));
+        QVERIFY(fare);
+        Clerk::TypeInto(fare->bankname, QStringLiteral("BK00001"), true);
+        // Enter in the empty grid: the expense items, the first taken.
+        Clerk::OnNextDialog([](QDialog& d) {
+            for (int i = 0; i < 3 && d.isVisible(); ++i)
+                Clerk::Enter();
+        });
+        Clerk::Click(fare->DBGridEh1->viewport());
+        Clerk::Enter();
+        QCOMPARE(fare->ADOList->RecordCount(), 1);
+        QCOMPARE(fare->ADOList->Value(0, QStringLiteral("Fareitems")).toString().trimmed(),
+                 QStringLiteral("运输费"));
+        QVERIFY(Clerk::ClickCell(fare->DBGridEh1, 0, QStringLiteral("Unitsum")));
+        Clerk::Type(QStringLiteral("30"));
+        Clerk::Enter();
+        saveAndApprove(fare);
+        if (QTest::currentTestFailed())
+            return;
+        check(QStringLiteral("money"));
+    }
+
+    // A delivery paid from the customer's member card.
+    void memberCardPaysADelivery()
+    {
+        TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
+        QVERIFY(f);
+        auto* m = qobject_cast<SalesMemberBill*>(f);
+        QVERIFY(m);
+        Clerk::TypeInto(f->khname, QStringLiteral("KH00004"), true);
+        QCOMPARE(f->CurKhnum, QStringLiteral("KH00004"));
+        QVERIFY(m->Czsumlab->isVisible());
+        Clerk::TypeInto(f->ckname, QStringLiteral("CK00001"), true);
+        QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
+        Clerk::TypeInto(f->sfksum, QStringLiteral("35"));
+        QVERIFY(Clerk::TabTo(m->IsCzGet));
+        Clerk::Key(Qt::Key_Space);
+        QVERIFY(m->IsCzGet->isChecked());
+        QVERIFY(Clerk::TabTo(f->DBGridEh1));
+        QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("10")},
+                                   {QStringLiteral("Price"), QStringLiteral("3.5")}}));
+        saveAndApprove(f);
+        if (QTest::currentTestFailed())
+            return;
+        check(QStringLiteral("member"));
+    }
+
+    // November closed, the close reversed, and closed again.
+    void monthCloseReversalAndSecondClose()
+    {
+        for (const bool close : {true, false, true}) {
+            ui->clear();
+            TSys_MonBeoverfrm d;
+            QVERIFY(Clerk::Show(&d));
+            if (!close) {
+                QVERIFY(Clerk::TabTo(d.jz));
+                Clerk::Key(Qt::Key_Right);
+                QVERIFY(d.fjz->isChecked());
+            }
+            ui->answer(1);
+            QVERIFY(Clerk::TabTo(d.Btent));
+            Clerk::Key(Qt::Key_Space);
+            QCOMPARE(ui->lastInfo(),
+                     close ? QStringLiteral("结账完成！ 当前业务月度期间：2026-12")
+                           : QStringLiteral("反结账完成！ 当前业务月度期间：2026-11"));
+            check(close ? QStringLiteral("closed") : QStringLiteral("reopened"));
+        }
     }
 };
 
