@@ -5,6 +5,7 @@
 // sample's own (the table in `expected`).
 #include "Base.h"
 #include "BaseMdiBillCw.h"
+#include "BaseMdiFindGo.h"
 #include "BillDispatch.h"
 #include "Clerk.h"
 #include "DataSet.h"
@@ -14,9 +15,11 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "GridDesignsAll.h"
+#include "ImportSheet.h"
 #include "MainMenu.h"
 #include "MonthCloseDlg.h"
 #include "PubState.h"
+#include "ReportFamilies.h"
 #include "ScriptedUi.h"
 #include "Sel_HeadBill.h"
 #include "SysPub.h"
@@ -28,8 +31,14 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <tuple>
@@ -136,6 +145,18 @@ const std::map<QString, std::vector<Expected>>& expected()
            "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = '2026-12-01' AND Goodsnum = 'GS00002' "
            "AND Cknum = 'CK00001'",
            144}}},
+        // December closed after November: 127 cans at 2.50 carried into
+        // January.
+        {QStringLiteral("december closed"),
+         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2027-01-01'", 1},
+          {"可乐 carried",
+           "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = '2027-01-01' AND Goodsnum = 'GS00002' "
+           "AND Cknum = 'CK00001'",
+           127},
+          {"its value",
+           "SELECT Lastsum FROM V_MonOverGoods WHERE Mons = '2027-01-01' AND Goodsnum = 'GS00002' "
+           "AND Cknum = 'CK00001'",
+           317.5}}},
         {QStringLiteral("reopened"),
          {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2026-11-01'", 1},
           {"nothing carried", "SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = '2026-12-01'", 0}}},
@@ -225,6 +246,8 @@ private slots:
     {
         Engine::InstallSqlFunctions();
         RegisterAllGridDesigns();
+        RegisterAllReports();
+        RegisterReportGridDesigns();
         client::InstallBillWindows();
         db = std::make_unique<TestDb>();
         ui = std::make_unique<ScriptedUi>();
@@ -530,7 +553,77 @@ private slots:
         check(QStringLiteral("member"));
     }
 
-    // November closed, the close reversed, and closed again.
+    // The sales detail of December: 可乐 went out 30 (the order's
+    // delivery), 8 (the settlement) and 10 (the card's delivery), 48 cans
+    // for 168.00; a row opens its bill; the list goes to a workbook and,
+    // from its print preview, to a PDF whose text reads as printed.
+    void reportsExportAndPdf()
+    {
+        Reports::ConditionSet c;
+        c.sdate = QDate(2026, 12, 1);
+        c.edate = QDate(2026, 12, 31);
+        TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("xs_outmx"), c);
+        QVERIFY(w);
+        QVERIFY(Clerk::Show(w));
+        double quantity = 0, amount = 0;
+        int row = -1;
+        for (int r = 0; r < w->Adofind->RecordCount(); ++r)
+            if (w->Adofind->Value(r, QStringLiteral("Goodsnum")).toString().trimmed() ==
+                QLatin1String("GS00002")) {
+                quantity += w->Adofind->Value(r, QStringLiteral("Quantity")).toDouble();
+                amount += w->Adofind->Value(r, QStringLiteral("Unitsum")).toDouble();
+                row = r;
+            }
+        QCOMPARE(quantity, 48.0);
+        QCOMPARE(amount, 168.0);
+        // Its last row opens its bill.
+        const QString bill = w->Adofind->Value(row, QStringLiteral("Billnum")).toString().trimmed();
+        QVERIFY(Clerk::DoubleClickCell(w->DBGridEh1, row, QStringLiteral("Goodsname")));
+        auto* opened = qobject_cast<TBasemdibillfrm*>(area->activeSubWindow()->widget());
+        QVERIFY(opened);
+        QCOMPARE(opened->CurBillnum, bill);
+        QVERIFY(Clerk::Show(w));
+
+        QTemporaryDir dir;
+        ui->saveFileAnswer = dir.filePath(QStringLiteral("sales.xlsx"));
+        Clerk::Click(w->Bout);
+        QStringList sheets;
+        QString error;
+        QVERIFY2(ReadSheetNames(ui->saveFileAnswer, &sheets, &error), qPrintable(error));
+        SheetCells cells;
+        QVERIFY2(ReadSheet(ui->saveFileAnswer, 0, &cells, &error), qPrintable(error));
+        QStringList texts;
+        for (const QString& v : std::as_const(cells.cells))
+            texts << v;
+        QVERIFY(texts.contains(QStringLiteral("可乐")));
+        QVERIFY(texts.contains(bill));
+
+        const QString pdf = dir.filePath(QStringLiteral("sales.pdf"));
+        Clerk::OnNextDialog([&](QDialog& d) {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(&d);
+            QVERIFY(preview);
+            preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+            preview->printer()->setOutputFileName(pdf);
+            auto* pages = preview->findChild<QPrintPreviewWidget*>();
+            QVERIFY(pages);
+            pages->print();
+            d.reject();
+        });
+        Clerk::Click(w->Bprint);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            return;
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString read = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* shown :
+             {"销售单明细表", "日期范围：2026-12-01至2026-12-31", "朝阳便利店", "可乐"})
+            QVERIFY2(read.contains(QString::fromUtf8(shown)), qPrintable(read));
+        w->close();
+    }
+
+    // November closed, the close reversed, closed again; then December.
     void monthCloseReversalAndSecondClose()
     {
         for (const bool close : {true, false, true}) {
@@ -550,6 +643,14 @@ private slots:
                            : QStringLiteral("反结账完成！ 当前业务月度期间：2026-11"));
             check(close ? QStringLiteral("closed") : QStringLiteral("reopened"));
         }
+        ui->clear();
+        TSys_MonBeoverfrm d;
+        QVERIFY(Clerk::Show(&d));
+        ui->answer(1);
+        QVERIFY(Clerk::TabTo(d.Btent));
+        Clerk::Key(Qt::Key_Space);
+        QCOMPARE(ui->lastInfo(), QStringLiteral("结账完成！ 当前业务月度期间：2027-01"));
+        check(QStringLiteral("december closed"));
     }
 };
 
