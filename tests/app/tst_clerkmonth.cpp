@@ -45,8 +45,12 @@
 
 namespace {
 
-// The sample's month: its books start on the first of November 2026.
-const QDate kMonth(2026, 11, 1);
+// The sample's month, as the program prepares it on first start: the month
+// before this one. The clerk's bills are dated today, in the month after it.
+QDate sampleMonth()
+{
+    return DemoCompany::StartMonth(QDate::currentDate());
+}
 
 // What the books hold after each stretch, worked by hand from the sample's
 // figures (可乐 GS00002 in 总仓库 CK00001: 144 cans at 2.10, 302.40;
@@ -66,7 +70,13 @@ const std::map<QString, std::vector<Expected>>& expected()
           {"its value",
            "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 302.4},
           {"朝阳便利店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00001'", 2900.66},
-          {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3447}}},
+          {"北京恒源 is owed", "SELECT YfSum FROM Z_Gys WHERE Gysnum = 'SP00001'", 3447},
+          {"北京启明 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00005'", 442.9},
+          {"东城文具店 owes", "SELECT YsSum FROM Z_Kh WHERE Khnum = 'KH00004'", 792.12},
+          {"可乐 in 门市仓库",
+           "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00002'", 68},
+          {"工商银行基本户", "SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'", 98989.44},
+          {"HY0002 stored value", "SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0002'", 175}}},
         // Ordered 60 at 2.40 and received in full: 144 + 60 = 204 cans worth
         // 302.40 + 144.00 = 446.40; the supplier is owed 3,447 + 144.
         {QStringLiteral("receipt"),
@@ -137,29 +147,29 @@ const std::map<QString, std::vector<Expected>>& expected()
            "SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 127},
           {"its value",
            "SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00002' AND Cknum = 'CK00001'", 317.5}}},
-        // November closed: December opens with what November left, 144 cans
-        // of 可乐 in 总仓库 worth 302.40.
+        // The sample's month closed: the next opens with what it left, 144
+        // cans of 可乐 in 总仓库.
         {QStringLiteral("closed"),
-         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2026-12-01'", 1},
+         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = :next", 1},
           {"可乐 carried",
-           "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = '2026-12-01' AND Goodsnum = 'GS00002' "
+           "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = :next AND Goodsnum = 'GS00002' "
            "AND Cknum = 'CK00001'",
            144}}},
-        // December closed after November: 127 cans at 2.50 carried into
-        // January.
-        {QStringLiteral("december closed"),
-         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2027-01-01'", 1},
+        // This month closed after it: 127 cans at 2.50 carried into the
+        // month after.
+        {QStringLiteral("this month closed"),
+         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = :after", 1},
           {"可乐 carried",
-           "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = '2027-01-01' AND Goodsnum = 'GS00002' "
+           "SELECT Lastquan FROM V_MonOverGoods WHERE Mons = :after AND Goodsnum = 'GS00002' "
            "AND Cknum = 'CK00001'",
            127},
           {"its value",
-           "SELECT Lastsum FROM V_MonOverGoods WHERE Mons = '2027-01-01' AND Goodsnum = 'GS00002' "
+           "SELECT Lastsum FROM V_MonOverGoods WHERE Mons = :after AND Goodsnum = 'GS00002' "
            "AND Cknum = 'CK00001'",
            317.5}}},
         {QStringLiteral("reopened"),
-         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = '2026-11-01'", 1},
-          {"nothing carried", "SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = '2026-12-01'", 0}}},
+         {{"the period", "SELECT COUNT(*) FROM Sys_Setup WHERE NowDate = :start", 1},
+          {"nothing carried", "SELECT COUNT(*) FROM V_MonOverGoods WHERE Mons = :next", 0}}},
     };
     return table;
 }
@@ -180,8 +190,16 @@ class TestClerkMonth : public QObject
     // The books against the table's rows of a stretch.
     void check(const QString& stretch)
     {
+        const QDate start = sampleMonth();
+        const auto month = [](const QDate& d) {
+            return QLatin1Char('\'') + d.toString(Qt::ISODate) + QLatin1Char('\'');
+        };
         for (const Expected& e : expected().at(stretch)) {
-            const double got = num(QString::fromUtf8(e.sql));
+            const double got =
+                num(QString::fromUtf8(e.sql)
+                        .replace(QLatin1String(":start"), month(start))
+                        .replace(QLatin1String(":next"), month(start.addMonths(1)))
+                        .replace(QLatin1String(":after"), month(start.addMonths(2))));
             QVERIFY2(qAbs(got - e.value) < 0.005,
                      qPrintable(QStringLiteral("%1, %2: %3, not %4")
                                     .arg(stretch, QString::fromUtf8(e.what))
@@ -254,7 +272,8 @@ private slots:
         {
             const Watchdog::Pause building;
             QString error;
-            QVERIFY2(DemoCompany::FillDemoCompany(main(), kMonth, &error), qPrintable(error));
+            QVERIFY2(DemoCompany::FillDemoCompany(main(), sampleMonth(), &error),
+                     qPrintable(error));
         }
         QVERIFY(db->dm->OpenOptions());
         area = std::make_unique<QMdiArea>();
@@ -553,15 +572,15 @@ private slots:
         check(QStringLiteral("member"));
     }
 
-    // The sales detail of December: 可乐 went out 30 (the order's
+    // The sales detail of this month: 可乐 went out 30 (the order's
     // delivery), 8 (the settlement) and 10 (the card's delivery), 48 cans
     // for 168.00; a row opens its bill; the list goes to a workbook and,
     // from its print preview, to a PDF whose text reads as printed.
     void reportsExportAndPdf()
     {
         Reports::ConditionSet c;
-        c.sdate = QDate(2026, 12, 1);
-        c.edate = QDate(2026, 12, 31);
+        c.sdate = sampleMonth().addMonths(1);
+        c.edate = c.sdate.addMonths(1).addDays(-1);
         TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("xs_outmx"), c);
         QVERIFY(w);
         QVERIFY(Clerk::Show(w));
@@ -617,13 +636,17 @@ private slots:
                    {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(60000));
         const QString read = QString::fromUtf8(text.readAllStandardOutput());
-        for (const char* shown :
-             {"销售单明细表", "日期范围：2026-12-01至2026-12-31", "朝阳便利店", "可乐"})
-            QVERIFY2(read.contains(QString::fromUtf8(shown)), qPrintable(read));
+        const QString range =
+            QStringLiteral("日期范围：%1至%2")
+                .arg(c.sdate.toString(Qt::ISODate), c.edate.toString(Qt::ISODate));
+        for (const QString& shown : {QStringLiteral("销售单明细表"), range,
+                                     QStringLiteral("朝阳便利店"), QStringLiteral("可乐")})
+            QVERIFY2(read.contains(shown), qPrintable(read));
         w->close();
     }
 
-    // November closed, the close reversed, closed again; then December.
+    // The sample's month closed, the close reversed, closed again; then
+    // this month.
     void monthCloseReversalAndSecondClose()
     {
         for (const bool close : {true, false, true}) {
@@ -638,9 +661,11 @@ private slots:
             ui->answer(1);
             QVERIFY(Clerk::TabTo(d.Btent));
             Clerk::Key(Qt::Key_Space);
-            QCOMPARE(ui->lastInfo(),
-                     close ? QStringLiteral("结账完成！ 当前业务月度期间：2026-12")
-                           : QStringLiteral("反结账完成！ 当前业务月度期间：2026-11"));
+            QCOMPARE(
+                ui->lastInfo(),
+                (close ? QStringLiteral("结账完成！ 当前业务月度期间：")
+                       : QStringLiteral("反结账完成！ 当前业务月度期间：")) +
+                    sampleMonth().addMonths(close ? 1 : 0).toString(QStringLiteral("yyyy-MM")));
             check(close ? QStringLiteral("closed") : QStringLiteral("reopened"));
         }
         ui->clear();
@@ -649,8 +674,10 @@ private slots:
         ui->answer(1);
         QVERIFY(Clerk::TabTo(d.Btent));
         Clerk::Key(Qt::Key_Space);
-        QCOMPARE(ui->lastInfo(), QStringLiteral("结账完成！ 当前业务月度期间：2027-01"));
-        check(QStringLiteral("december closed"));
+        QCOMPARE(ui->lastInfo(),
+                 QStringLiteral("结账完成！ 当前业务月度期间：") +
+                     sampleMonth().addMonths(2).toString(QStringLiteral("yyyy-MM")));
+        check(QStringLiteral("this month closed"));
     }
 };
 
