@@ -766,19 +766,26 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
             // A cost carried from the source line is for the quantity this
             // line takes, whatever the window last computed.
             const bool ownCostSum = carriesCost && !TextOf(l, "OldbillNum").isEmpty();
+            const double costSum = ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+            bool costSumSet = false;
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
-                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0 ||
-                    (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0))
+                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
                     continue;
                 lc << col;
-                lv << it.value();
+                // In its place, so that the lines keep one column list.
+                if (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0) {
+                    lv << costSum;
+                    costSumSet = true;
+                } else {
+                    lv << it.value();
+                }
             }
             // Values the save itself sets.
-            if (ownCostSum) {
+            if (ownCostSum && !costSumSet) {
                 lc << QStringLiteral("CbSum");
-                lv << ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+                lv << costSum;
             }
             if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
                 lc << QStringLiteral("Pdtype");
