@@ -27,6 +27,7 @@ private slots:
     void billTypeCodeIsFourLetters_data();
     void billTypeCodeIsFourLetters();
     void tenThousandthBillRefused();
+    void bothSidesOfTheDailyLimit();
     void twoOperatorsAtOnce();
     void serverClock();
 
@@ -170,6 +171,27 @@ void TestNumbering::tenThousandthBillRefused()
     QSqlQuery q = OpenSql(QStringLiteral("SELECT COUNT(*) FROM B_TestBill"));
     q.next();
     QCOMPARE(q.value(0).toInt(), 1);
+}
+
+// The 9,999th bill of a day takes the last number; the one after it is
+// refused and writes nothing.
+void TestNumbering::bothSidesOfTheDailyLimit()
+{
+    ScriptedUi ui;
+    const QString day = GetServerDate().remove('-');
+    QVERIFY(ExecSql(QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                    {QStringLiteral("XSCK") + day + QStringLiteral("9998")}));
+    QVERIFY(RunAction([] { saveBill(QStringLiteral("XSCK")); }));
+    QCOMPARE(ui.calls.size(), 0);
+    QSqlQuery last = OpenSql(QStringLiteral("SELECT MAX(Billnum) FROM B_TestBill"));
+    QVERIFY(last.next());
+    QCOMPARE(last.value(0).toString(), QStringLiteral("XSCK") + day + QStringLiteral("9999"));
+    last.finish();
+    QVERIFY(!RunAction([] { saveBill(QStringLiteral("XSCK")); }));
+    QCOMPARE(ui.calls.size(), 1);
+    QSqlQuery q = OpenSql(QStringLiteral("SELECT COUNT(*) FROM B_TestBill"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
 }
 
 void TestNumbering::twoOperatorsAtOnce()

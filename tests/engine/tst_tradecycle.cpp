@@ -47,6 +47,8 @@ private slots:
     void postsAndTakesBack();
     void sourceCostFollowsQuantity_data();
     void sourceCostFollowsQuantity();
+    void drawsPiecesFromBoxes_data();
+    void drawsPiecesFromBoxes();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -367,4 +369,75 @@ void TestTradeCycle::sourceCostFollowsQuantity()
 }
 
 QTEST_MAIN(TestTradeCycle)
+// A consignment line entered in boxes holds its pieces: of two boxes of 12,
+// a settlement or a return of 20 pieces is taken and one of 25 refused, for
+// every kind that draws from a consignment line.
+void TestTradeCycle::drawsPiecesFromBoxes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QVariantMap>("sourceHeader");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QVariantMap>("header");
+    QTest::addColumn<double>("pieces");
+    QTest::addColumn<QString>("refusal"); // empty: taken
+    const QVariantMap gys{{"GysNum", "SP00001"}}, kh{{"KhNum", "KH00001"}};
+    const QString settle =
+        QStringLiteral("无法保存单据,第1行商品\"螺丝\"确认数量大于委托代销原单可确认数量！");
+    const QString back = QStringLiteral("无法保存单据,第1行商品\"螺丝\"退货数量大于原单可退数量！");
+    struct Link
+    {
+        const char* name;
+        const char* source;
+        QVariantMap sourceHeader;
+        const char* code;
+        QVariantMap header;
+        QString refusal;
+    };
+    const Link links[] = {
+        {"consignment-in settled", "STRK", with(gys, {{"STBilltypenum", 0}}), "CGRK",
+         with(gys, {{"InBilltypenum", 1}}), settle},
+        {"consignment-in given back", "STRK", with(gys, {{"STBilltypenum", 0}}), "STRK",
+         with(gys, {{"STBilltypenum", 1}}), back},
+        {"consignment-out settled", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "XSCK",
+         with(kh, {{"OutBilltypenum", 1}}), settle},
+        {"consignment-out taken back", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "WTDX",
+         with(kh, {{"WTBilltypenum", 1}}), back},
+    };
+    for (const Link& l : links) {
+        QTest::addRow("%s, 20 of 24 pieces", l.name)
+            << l.source << l.sourceHeader << l.code << l.header << 20.0 << QString();
+        QTest::addRow("%s, 25 of 24 pieces", l.name)
+            << l.source << l.sourceHeader << l.code << l.header << 25.0 << l.refusal;
+    }
+}
+
+void TestTradeCycle::drawsPiecesFromBoxes()
+{
+    QFETCH(QString, source);
+    QFETCH(QVariantMap, sourceHeader);
+    QFETCH(QString, code);
+    QFETCH(QVariantMap, header);
+    QFETCH(double, pieces);
+    QFETCH(QString, refusal);
+    QVERIFY(ExecSqlOn(db(), QString::fromUtf8("INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, "
+                                              "Units, Fzsf) VALUES ('GS00001', 1, '箱', 12)")));
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 30, 8)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const QString src = post(source, sourceHeader, {line("GS00001", 2, 120, "CK00001", "箱", 12)});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+
+    Bill b{code,
+           {},
+           with({{"Billdate", "2024-01-05"}}, header),
+           {from(line("GS00001", pieces, 10), src)}};
+    const Outcome o = SaveBill(db(), b, who);
+    QCOMPARE(o.message, refusal);
+    QCOMPARE(o.ok, refusal.isEmpty());
+    if (!o.ok)
+        return;
+    const Outcome approved = ApproveBill(db(), code, b.billnum, who);
+    QVERIFY2(approved.ok, qPrintable(approved.message));
+}
+
 #include "tst_tradecycle.moc"

@@ -1,4 +1,5 @@
 #include "BillLines.h"
+#include "Cost.h"
 #include "Engine.h"
 #include "Race.h"
 #include "SysPub.h"
@@ -27,6 +28,7 @@ private slots:
     void stockRefusals_data();
     void stockRefusals();
     void materialReturnCountsInTheIssueUnit();
+    void transferAtTwoPrices();
     void lendingAndBorrowing_data();
     void lendingAndBorrowing();
     void linksLiveOnlyOnReturns();
@@ -192,6 +194,35 @@ void TestWarehouseBills::stock()
                     with(line("GS00003", 10, 5), {{"Batchnum", "B1"}})})
                   .isEmpty(),
              qPrintable(m_error));
+}
+
+// A transfer at two prices posts its receiving row at the line's in price
+// and amount, not the sending ones, and the receiving warehouse holds the
+// goods at that value; the sending side keeps its own price.
+void TestWarehouseBills::transferAtTwoPrices()
+{
+    stock();
+    const QString d = post("CKDB",
+                           {{"Othbilltypenum", 1},
+                            {"Othbilltype", "异价调拨"},
+                            {"Cknum", "CK00001"},
+                            {"Incknum", "CK00002"}},
+                           {with(line("GS00001", 4, 2, nullptr),
+                                 {{"InPrice", 5}, {"InBasicPrice", 5}, {"InUnitsum", 20}})});
+    QVERIFY2(!d.isEmpty(), qPrintable(m_error));
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    const QString row = QStringLiteral("SELECT %1 FROM V_GoodsAllList WHERE billtypenum = 'CKDB' "
+                                       "AND Billnum = ? AND Colum3 = ?");
+    QCOMPARE(num(row.arg("inprice"), {d, "in"}), 5.0);
+    QCOMPARE(num(row.arg("insum"), {d, "in"}), 20.0);
+    QCOMPARE(num(row.arg("Cknum = 'CK00002'"), {d, "in"}), 1.0);
+    QCOMPARE(num(row.arg("Outprice"), {d, "out"}), 2.0);
+    QCOMPARE(num(row.arg("Outsum"), {d, "out"}), 8.0);
+    const QString stockOf =
+        QStringLiteral("SELECT %1 FROM V_Stock WHERE Goodsnum = 'GS00001' AND Cknum = ?");
+    QCOMPARE(num(stockOf.arg("Quantity"), {"CK00002"}), 4.0);
+    QCOMPARE(num(stockOf.arg("Allsum"), {"CK00002"}), 20.0);
+    QCOMPARE(num(stockOf.arg("Allsum"), {"CK00001"}), 12.0);
 }
 
 // ---------------------------------------------------------------- stock refusals
