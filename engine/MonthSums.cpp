@@ -3,6 +3,7 @@
 
 #include "Dm.h"
 #include "Engine.h"
+#include "KeptReads.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
 
@@ -448,10 +449,11 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                 QStringLiteral("QmNoPaysum"), QStringLiteral("OverDate")},
                v);
     }
+    // A row per partner and per goods: written many to a statement.
+    InsertBatch wl(db, QStringLiteral("V_MonWl"));
     for (const MonthSummaries::Partner& p : s.wl) {
         const bool kh = !p.khnum.isEmpty();
-        insert(QStringLiteral("V_MonWl"),
-               kh ? QStringList{QStringLiteral("MonsQJ"), QStringLiteral("khnum"),
+        wl.Add(kh ? QStringList{QStringLiteral("MonsQJ"), QStringLiteral("khnum"),
                                 QStringLiteral("gysnum"), QStringLiteral("FirGet"),
                                 QStringLiteral("NowGet"), QStringLiteral("YesGet"),
                                 QStringLiteral("LastGet"), QStringLiteral("OverDate")}
@@ -461,15 +463,17 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                                 QStringLiteral("LastPay"), QStringLiteral("OverDate")},
                {s.monsQJ, p.khnum, p.gysnum, p.first, p.now, p.settled, p.last, s.overDate});
     }
+    wl.Flush();
+    InsertBatch goods(db, QStringLiteral("V_MonGoods"));
     for (const MonthSummaries::Goods& g : s.goods) {
         const Binds v = amountsRow({s.monsQJ, g.goodsnum}, g.v, s.overDate);
-        insert(QStringLiteral("V_MonGoods"),
-               {QStringLiteral("MonsQJ"), QStringLiteral("Goodsnum"), QStringLiteral("FirQuan"),
-                QStringLiteral("Firsum"), QStringLiteral("InQuan"), QStringLiteral("InSum"),
-                QStringLiteral("OutQuan"), QStringLiteral("OutSum"), QStringLiteral("LastQuan"),
-                QStringLiteral("LastSum"), QStringLiteral("OverDate")},
-               v);
+        goods.Add({QStringLiteral("MonsQJ"), QStringLiteral("Goodsnum"), QStringLiteral("FirQuan"),
+                   QStringLiteral("Firsum"), QStringLiteral("InQuan"), QStringLiteral("InSum"),
+                   QStringLiteral("OutQuan"), QStringLiteral("OutSum"), QStringLiteral("LastQuan"),
+                   QStringLiteral("LastSum"), QStringLiteral("OverDate")},
+                  v);
     }
+    goods.Flush();
     {
         const Binds v = amountsRow({s.monsQJ}, s.jyzk, s.overDate);
         insert(QStringLiteral("V_MonJyzk"),

@@ -47,6 +47,7 @@ private slots:
     void postsAndTakesBack();
     void sourceCostFollowsQuantity_data();
     void sourceCostFollowsQuantity();
+    void returnWithTypedAndDrawnLines();
     void drawsPiecesFromBoxes_data();
     void drawsPiecesFromBoxes();
 
@@ -366,6 +367,41 @@ void TestTradeCycle::sourceCostFollowsQuantity()
     if (ledgerSum != 0)
         QVERIFY2(std::abs(num(stockValue) - (value0 - ledgerSum)) < 1e-6,
                  qPrintable(QString::number(num(stockValue), 'f', 8)));
+}
+
+// A return with a line drawn from the delivery and a line typed: each is
+// saved and approved with its own cost.
+void TestTradeCycle::returnWithTypedAndDrawnLines()
+{
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 20, 8)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const QString src =
+        post("XSCK", {{"KhNum", "KH00001"}, {"OutBilltypenum", 0}}, {line("GS00001", 10, 30)});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    const QVariantMap cost{{"CbPrice", 0}, {"CbSum", 0}};
+    Bill b{"XSTH",
+           {},
+           {{"Billdate", "2024-01-05"}, {"KhNum", "KH00001"}},
+           {with(line("GS00001", 2, 30), cost),
+            with(from(line("GS00001", 4, 30), src), {{"CbPrice", 8}, {"CbSum", 80}}),
+            with(line("GS00001", 1, 30), cost)}};
+    const Outcome saved = SaveBill(db(), b, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const QString sums =
+        QStringLiteral("SELECT CbSum FROM B_GoodsOutBackList WHERE Billnum = ? ORDER BY Rownum");
+    auto lineSums = [&] {
+        QList<double> l;
+        QSqlQuery q = RunQuery(db(), sums, {b.billnum});
+        while (q.next())
+            l << q.value(0).toDouble();
+        return l;
+    };
+    QCOMPARE(lineSums(), (QList<double>{0, 32, 0}));
+    const Outcome approved = ApproveBill(db(), QStringLiteral("XSTH"), b.billnum, who);
+    QVERIFY2(approved.ok, qPrintable(approved.message));
+    // The typed lines at the stock's cost, 8 as well.
+    QCOMPARE(lineSums(), (QList<double>{16, 32, 8}));
 }
 
 QTEST_MAIN(TestTradeCycle)
