@@ -110,7 +110,11 @@ bool MgrCheckPassword(const QString& typed)
     // Throws on a value that is not hexadecimal; the action's boundary shows it.
     if (UnscrambleText(old) != typed)
         return false;
-    MgrSetPassword(typed);
+    // The old scrambled value stays when the password cannot be hashed.
+    try {
+        MgrSetPassword(typed);
+    } catch (const PasswordHashError&) {
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The account-set manager: the administrator's login, then the list of
 // account sets.
+#include "AppLook.h"
 #include "Dialogs.h"
 #include "MgrLogin.h"
 #include "MgrMain.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Dorvanesys"));
     QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLumDBAcct"));
     QApplication::setApplicationDisplayName(Mgr::ProductName + QStringLiteral("帐套管理"));
+    InstallChineseCalendars();
     QtOperatorUi ui;
     SetOperatorUi(&ui);
 

@@ -391,12 +391,13 @@ void TLoginfrm::attempt()
     const int userMod = q.value(3).toInt();
     const QString userModname = q.value(4).toString().trimmed();
     q.finish();
-    if (needsRehash) {
+    QString hash;
+    if (needsRehash && TryHashPassword(typed, &hash)) {
         // A password still stored in clear is replaced by its hash now that
-        // it has been shown to be right.
+        // it has been shown to be right (and kept when hashing fails).
         ExecSqlOn(m_dm->ADOConnMain,
                   QStringLiteral("update Sys_Users set UserPsd=? where Username=?"),
-                  {HashPassword(typed), storedName});
+                  {hash, storedName});
     }
 
     // An account set made by an earlier build is brought up to date when an

@@ -12,6 +12,7 @@ bool sodiumReady()
 }
 
 std::atomic<bool> g_light{false};
+std::atomic<bool> g_fail{false};
 } // namespace
 
 void UseLightPasswordHashing()
@@ -19,10 +20,24 @@ void UseLightPasswordHashing()
     g_light.store(true);
 }
 
+void FailPasswordHashingForTests(bool fail)
+{
+    g_fail.store(fail);
+}
+
+QString PasswordHashFailedText()
+{
+    return QStringLiteral("密码加密失败，密码未保存！请稍后再试或联系系统管理员。");
+}
+
+PasswordHashError::PasswordHashError() : std::runtime_error(PasswordHashFailedText().toStdString())
+{
+}
+
 QString HashPassword(const QString& password)
 {
-    if (!sodiumReady())
-        return {};
+    if (g_fail.load() || !sodiumReady())
+        throw PasswordHashError();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     // Interactive limits: a login takes a fraction of a second. The limits
@@ -31,8 +46,18 @@ QString HashPassword(const QString& password)
     const auto ops = light ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
     const auto mem = light ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
     if (crypto_pwhash_str(out, pw.constData(), quint64(pw.size()), ops, mem) != 0)
-        return {};
+        throw PasswordHashError();
     return QString::fromLatin1(out);
+}
+
+bool TryHashPassword(const QString& password, QString* hash)
+{
+    try {
+        *hash = HashPassword(password);
+        return true;
+    } catch (const PasswordHashError&) {
+        return false;
+    }
 }
 
 bool IsPasswordHash(const QString& stored)

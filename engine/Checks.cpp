@@ -237,6 +237,37 @@ void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
     }
 }
 
+// A price-adjustment line that changes nothing would post a ledger row of
+// 0: refused, as the window asks about it.
+void checkPriceAdjustment(const QSqlDatabase& db, const Bill& bill)
+{
+    int n = 0;
+    for (const QVariantMap& l : bill.lines) {
+        ++n;
+        if (ValueOf(l, "MoreSum") == 0)
+            throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
+                          QStringLiteral(" ,价格无变化!"));
+    }
+}
+
+// An expense line without an item is dropped, as the window drops it; a
+// line of 0 is refused, counted among the lines that stay.
+void checkExpenseLines(Bill& bill)
+{
+    auto noItem = [](const QVariantMap& l) {
+        return TextOf(l, "Fareitemsnum").isEmpty() && TextOf(l, "Fareitems").isEmpty();
+    };
+    std::erase_if(bill.lines, noItem);
+    if (bill.lines.empty())
+        throw Refused(QStringLiteral("无明细数据，无法保存单据！"));
+    int n = 0;
+    for (const QVariantMap& l : bill.lines) {
+        ++n;
+        if (ValueOf(l, "Unitsum") == 0)
+            throw Refused(QStringLiteral("第%1条明细金额为 0").arg(n));
+    }
+}
+
 void checkTransfer(const Bill& bill)
 {
     const QString out = TextOf(bill.header, "Cknum"), in = TextOf(bill.header, "Incknum");
@@ -440,6 +471,8 @@ void checkFunds(const BillType& t, Bill& bill, int sub)
         if (ValueOf(bill.header, "TzSum") <= 0)
             throw Refused(QStringLiteral("必须录入调整金额！"));
     } else {
+        if (is(t, "FARE"))
+            checkExpenseLines(bill);
         // Expense and other receipt and payment bills: the total is the
         // lines' sum; a partner debt moves no account.
         const char* total = is(t, "FARE") ? "TotSum" : is(t, "QTSK") ? "GetSum" : "PaySum";
@@ -533,6 +566,8 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
     checkSourcePartners(db, t, bill);
     if (is(t, "CKPD"))
         checkStockTaking(db, bill);
+    else if (is(t, "SPTJ"))
+        checkPriceAdjustment(db, bill);
     else if (is(t, "CKDB"))
         checkTransfer(bill);
     else if (is(t, "ZZCX"))

@@ -57,6 +57,8 @@ UserOutcome runUserChange(const std::function<void(const QSqlDatabase&)>& steps)
         RunInTransaction(MainDb(), [&] { steps(MainDb()); });
     } catch (const Refusal& r) {
         return {r.kind, r.message};
+    } catch (const PasswordHashError&) {
+        return {UserOutcome::Refused, PasswordHashFailedText()};
     }
     return {};
 }
@@ -346,9 +348,10 @@ bool CheckUserPassword(const QSqlDatabase& db, const QString& user, const QStrin
     if (!VerifyPassword(q.value(1).toString(), typed, &rehash))
         return false;
     q.finish();
-    if (rehash)
+    QString hash;
+    if (rehash && TryHashPassword(typed, &hash))
         ExecSqlOn(db, QStringLiteral("UPDATE Sys_Users SET UserPsd=? WHERE Username=?"),
-                  {HashPassword(typed), stored});
+                  {hash, stored});
     return true;
 }
 
@@ -363,10 +366,13 @@ PassOutcome ChangeOwnPassword(const QString& oldPass, const QString& newPass,
         return {PassOutcome::Differ, QStringLiteral("新密码两次录入的不相同，请重新输入！")};
     if (newPass.isEmpty() && !emptyAccepted)
         return {PassOutcome::AskEmpty, QStringLiteral("确认设置密码为“空”吗？")};
+    QString hash;
+    if (!TryHashPassword(newPass, &hash))
+        return {PassOutcome::Failed, PasswordHashFailedText()};
     PassOutcome out;
     RunInTransaction(MainDb(), [&] {
         if (MustExec(MainDb(), QStringLiteral("UPDATE Sys_Users SET UserPsd=? WHERE Username=?"),
-                     {HashPassword(newPass), PubState.Username}) != 1) {
+                     {hash, PubState.Username}) != 1) {
             out = {PassOutcome::Gone, kStaleUser};
             return;
         }

@@ -113,7 +113,7 @@ bool CheckUserPassword(const QSqlDatabase& db, const QString& user, const QStrin
 
 struct PassOutcome
 {
-    enum Kind { Done, WrongOld, Differ, AskEmpty, Gone };
+    enum Kind { Done, WrongOld, Differ, AskEmpty, Gone, Failed }; // Failed: not hashed
     Kind kind = Done;
     QString message;
 };

@@ -1,6 +1,7 @@
 #include "AppLook.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDebug>
 #include <QLibraryInfo>
 #include <QLinearGradient>
@@ -46,6 +47,27 @@ QPixmap drawIcon(int size)
     }
     return pm;
 }
+
+// Gives every calendar the Chinese locale as it is first polished. Only the
+// calendars: the program's own date and number texts are written with
+// fixed formats, and the date boxes show theirs.
+class CalendarLocale : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Polish)
+            if (auto* c = qobject_cast<QCalendarWidget*>(o)) {
+                // The week keeps its first day: the calendar already placed
+                // its selected day in its grid, where the keys move from.
+                const Qt::DayOfWeek first = c->firstDayOfWeek();
+                c->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+                c->setFirstDayOfWeek(first);
+            }
+        return false;
+    }
+};
 } // namespace
 
 QIcon AppIcon()
@@ -76,8 +98,18 @@ bool LoadQtTranslations()
     return true;
 }
 
+void InstallChineseCalendars()
+{
+    static CalendarLocale* installed = nullptr;
+    if (installed)
+        return;
+    installed = new CalendarLocale(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installed);
+}
+
 void InstallAppLook()
 {
     QApplication::setWindowIcon(AppIcon());
     LoadQtTranslations();
+    InstallChineseCalendars();
 }

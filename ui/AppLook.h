@@ -12,5 +12,8 @@ QIcon AppIcon();
 // Loads Qt's Chinese translations (qtbase_zh_CN) into the application once;
 // false when they are not installed.
 bool LoadQtTranslations();
-// Both of the above, for the application object at start-up.
+// Calendars (the pop-ups of the date boxes) name months and weekdays in
+// Chinese; everything else keeps its own formats of dates and numbers.
+void InstallChineseCalendars();
+// All of the above, for the application object at start-up.
 void InstallAppLook();

@@ -165,6 +165,11 @@ bool TBaseModSelfrm::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            // An Enter still held down from the window that opened the
+            // picker repeats into it: it neither leaves the find box nor
+            // chooses a row, so what the clerk types next is the filter.
+            if (k->isAutoRepeat())
+                return true;
             if (watched == Findtype) {
                 Findtj->setFocus();
                 return true;

@@ -1035,10 +1035,11 @@ void TBasemdibillywfrm::SelckClick()
         ckname->setText(MasterLookup::FindByCode(DmFrm->ADOConnMain, MasterLookup::Kind::Ck, code,
                                                  MasterLookup::Deactivated::Match)
                             .name);
+    const QString& c = m_gspec.window.code;
+    const bool cleared = code != old && is(c, {"CKPD", "CKDB", "SPTJ"});
     {
         Busy b(m_busy);
-        const QString& c = m_gspec.window.code;
-        if (code != old && is(c, {"CKPD", "CKDB", "SPTJ"})) {
+        if (cleared) {
             ADOList->OpenMemory(Calc->Fields());
         } else {
             refreshCalcContext();
@@ -1052,7 +1053,11 @@ void TBasemdibillywfrm::SelckClick()
             }
         }
     }
-    if (ADOList->RecordCount() > 0)
+    // Lines of the old warehouse gone: one empty line of the new one to
+    // type into, its goods cell current.
+    if (cleared)
+        showEmptyLine();
+    else if (ADOList->RecordCount() > 0)
         DBGridEh1->SetCurrentRecord(0);
     IsModified = 1;
     LookupPending = 0;

@@ -421,6 +421,10 @@ bool TBasemdibillcwfrm::eventFilter(QObject* o, QEvent* e)
 
 void TBasemdibillcwfrm::LoadGridLayout(DbGrid* grid, int layout)
 {
+    // A type without a layout of its own (an advance, which has no lines)
+    // shows the first type's columns, never the bare field names.
+    if (layout != 0 && !FindGridDesign(QStringLiteral("bill"), m_fspec.window.code, layout))
+        layout = 0;
     LoadBillGridCols(grid, m_fspec.window.code, layout);
     grid->setProperty("layout", layout);
 }

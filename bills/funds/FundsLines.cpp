@@ -151,8 +151,12 @@ FundsLineCalc::KeyResult FundsLineCalc::FilterKey(int row, const QString& field,
     if (e == QLatin1String("-"))
         return {Key::Replace, QString()};
     Micros v = 0;
-    if (!ParseAmount(e, v) || v == 0)
+    if (!ParseAmount(e, v))
         return {Key::Refuse, {}};
+    // On a zero (what a picked line holds) it starts a negative amount, the
+    // way a return's open amount is settled.
+    if (v == 0)
+        return {Key::Replace, QStringLiteral("-")};
     return {Key::Replace, AmountText(-v)};
 }
 
@@ -200,8 +204,19 @@ Micros FundsLineCalc::Total(Micros discount)
 
 Micros FundsLineCalc::Spread(Micros rest)
 {
+    // A line open by less than 0 (a return) is settled whole: what it gives
+    // back goes to the other lines.
     for (int r = 0; r < m_lines.RecordCount(); ++r) {
         const Micros open = Micro(r, m_rules.openField);
+        if (open < 0) {
+            SetMicro(r, m_rules.thisField, open);
+            rest -= open;
+        }
+    }
+    for (int r = 0; r < m_lines.RecordCount(); ++r) {
+        const Micros open = Micro(r, m_rules.openField);
+        if (open < 0)
+            continue;
         if (rest != 0 && rest - open > 0) {
             SetMicro(r, m_rules.thisField, open);
             rest -= open;

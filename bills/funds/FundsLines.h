@@ -72,8 +72,9 @@ public:
     // returns the bill amount, line total less the discount.
     Engine::Micros Total(Engine::Micros discount);
     // "分摊": spreads amount + discount over the lines in row order, each
-    // taking at most its open amount; returns what is left (> 0: the
-    // amount is more than is open).
+    // taking at most its open amount; a line open by less than 0 takes its
+    // whole open amount first. Returns what is left (> 0: the amount is
+    // more than is open).
     Engine::Micros Spread(Engine::Micros amountPlusDiscount);
     // "自动分配" of a write-off: the smaller side in full, the larger up to
     // the same total.

@@ -222,8 +222,16 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
     connect(Btclose, &QPushButton::clicked, this, [this] { reject(); });
     connect(btSeebill, &QPushButton::clicked, this,
             [this] { RunAction([this] { btSeebillClick(); }); });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& i) { Tick(i.row()); });
+    // A click on the tick box sets or clears it, as Space does; a double
+    // click elsewhere on a row ticks it.
+    connect(DBGridEh1, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
+        if (i.column() == DBGridEh1->ColumnByField(QStringLiteral("IsSel")))
+            Toggle(i.row());
+    });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.column() != DBGridEh1->ColumnByField(QStringLiteral("IsSel")))
+            Tick(i.row());
+    });
     DBGridEh1->installEventFilter(this);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
@@ -254,6 +262,15 @@ void TSel_headbillfrm::Tick(int row)
     ADOQuery1->SetValue(row, QStringLiteral("IsSel"), 1);
 }
 
+void TSel_headbillfrm::Toggle(int row)
+{
+    if (row >= 0 && row < ADOQuery1->RecordCount() &&
+        ADOQuery1->Value(row, QStringLiteral("IsSel")).toInt() != 0)
+        ADOQuery1->SetValue(row, QStringLiteral("IsSel"), 0);
+    else
+        Tick(row);
+}
+
 bool TSel_headbillfrm::eventFilter(QObject* o, QEvent* e)
 {
     // Enter takes the ticked bills, as in the other pickers.
@@ -265,11 +282,7 @@ bool TSel_headbillfrm::eventFilter(QObject* o, QEvent* e)
     }
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space) {
-        const int r = DBGridEh1->CurrentRecord();
-        if (r >= 0 && ADOQuery1->Value(r, QStringLiteral("IsSel")).toInt() != 0)
-            ADOQuery1->SetValue(r, QStringLiteral("IsSel"), 0);
-        else
-            Tick(r);
+        Toggle(DBGridEh1->CurrentRecord());
         return true;
     }
     return TBaseModfrm::eventFilter(o, e);

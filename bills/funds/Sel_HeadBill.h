@@ -31,6 +31,8 @@ public:
     int Copied = 0;
 
     void Tick(int row);
+    // Space or a click on the tick box: ticks the row, or clears its tick.
+    void Toggle(int row);
     void TickAll(bool on);
     void BtselClick();
     void btSeebillClick();

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSqlRecord>
+#include <cmath>
 #include <set>
 
 namespace Fixture {
@@ -56,6 +57,27 @@ void insertRow(const QSqlDatabase& db, const QString& table, const QJsonObject& 
              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                  .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
              vals);
+}
+
+// A partner row as its dialog writes it: the net opening balance (what is
+// due less the advance) beside the two openings, which the start carries
+// into the running balance. A net balance the file gives must agree.
+QJsonObject withNetOpening(QJsonObject o, const char* due, const char* advance, const char* net)
+{
+    auto field = [&](const char* key) -> QJsonValue {
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (it.key().compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QJsonValue(QJsonValue::Undefined);
+    };
+    const double n = field(due).toVariant().toDouble() - field(advance).toVariant().toDouble();
+    const QJsonValue given = field(net);
+    if (given.isUndefined())
+        o.insert(QLatin1String(net), n);
+    else if (std::fabs(given.toVariant().toDouble() - n) > 1e-9)
+        throw Error(QStringLiteral("%1 must be %2 less %3")
+                        .arg(QLatin1String(net), QLatin1String(due), QLatin1String(advance)));
+    return o;
 }
 
 QJsonArray arrayOf(const QJsonObject& doc, const char* key)
@@ -620,11 +642,13 @@ void LoadWorld(const QSqlDatabase& db, const QJsonObject& doc)
         loadWarehouses(db, arrayOf(doc, "warehouses"));
         QStringList gys, kh, banks;
         for (const QJsonValue& v : arrayOf(doc, "suppliers")) {
-            insertRow(db, QStringLiteral("Z_Gys"), v.toObject());
+            insertRow(db, QStringLiteral("Z_Gys"),
+                      withNetOpening(v.toObject(), "Qcyf", "Qcyuf", "QcGysBal"));
             gys << text(v.toObject(), "gysnum");
         }
         for (const QJsonValue& v : arrayOf(doc, "customers")) {
-            insertRow(db, QStringLiteral("Z_Kh"), v.toObject());
+            insertRow(db, QStringLiteral("Z_Kh"),
+                      withNetOpening(v.toObject(), "Qcys", "Qcyus", "QcKhBal"));
             kh << text(v.toObject(), "khnum");
         }
         for (const QJsonValue& v : arrayOf(doc, "accounts")) {

@@ -35,6 +35,8 @@ Outcome run(const QSqlDatabase& db, const std::function<QString()>& body)
         return {true, result, {}, false};
     } catch (const Refused& r) {
         return {false, {}, r.text, false};
+    } catch (const PasswordHashError&) {
+        return {false, {}, PasswordHashFailedText(), false};
     } catch (const DbError& e) {
         return {
             false, {}, e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()), false};
@@ -98,9 +100,10 @@ bool passwordOpens(const QSqlDatabase& db, const QSqlRecord& card, const QString
     bool oldRule = false;
     if (!EM::CardPasswordMatches(stored, typed, &oldRule))
         return false;
-    if (oldRule)
+    QString hash;
+    if (oldRule && TryHashPassword(typed, &hash))
         MustExec(db, QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = ?"),
-                 {HashPassword(typed), S(card, "Cardnum")});
+                 {hash, S(card, "Cardnum")});
     return true;
 }
 
@@ -273,10 +276,11 @@ void checkType(const QVariantMap& c, int self)
     if (czjf && num(c, "CzjfFen") == 0)
         throw Refused(QStringLiteral("储值赠送积分时必须录入积分值"));
     if (zk && flag(c, "IsZKlu")) {
-        const double rate = num(c, "ZKluSum");
+        // Checked as it is stored (two decimals): above 0, at most 100.
+        const double rate = R(num(c, "ZKluSum"), 2);
         if (text(c, "ZKluSum").isEmpty())
             throw Refused(QStringLiteral("按折扣率打折时必须录入折扣值"));
-        if (rate > 100 || rate == 0)
+        if (rate > 100 || rate <= 0)
             throw Refused(QStringLiteral("折扣率不能大于100,不能等于0"));
     }
     if (flag(c, "IsYxq") && num(c, "CardYxq") == 0)

@@ -59,6 +59,10 @@ int OutboxSmsDriver::SkMultiSend(const QString& phone, const QString& text)
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Text))
         return 7777;
+    // The outbox holds members' numbers: owner-only after every write, even
+    // when someone widened its mode meanwhile. Nothing is written otherwise.
+    if (!f.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        return 7777;
     // One line per message: a line break inside the text would split it.
     QString flat = text;
     flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));

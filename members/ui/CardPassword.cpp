@@ -1,5 +1,7 @@
 #include "CardPassword.h"
 
+#include <QApplication>
+
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "Dm.h"
@@ -131,8 +133,19 @@ void TCheckCardPswfrm::Confirm()
 
 bool CheckCardPassword(const QString& cardnum, QString* typed)
 {
-    TCheckCardPswfrm f(cardnum.trimmed());
+    // Asked in the middle of a save: afterwards the window that asked has
+    // the keyboard again, where it had it. Closing a modal dialog leaves no
+    // window active by itself, and the keys that follow (the clerk's next
+    // Enter) would go to whatever window the desktop picks.
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    TCheckCardPswfrm f(cardnum.trimmed(), from);
     ExecDialog(f);
+    if (from && from->isVisible()) {
+        from->activateWindow();
+        if (focus && focus->isVisible())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
     if (typed)
         *typed = f.IsOk ? f.Typed : QString();
     return f.IsOk != 0;

@@ -971,7 +971,18 @@ void addExpenses()
                   Filter::Std(Box::Czy),   Filter::Std(Box::Entmen)};
     Grouping g = billGrouping("FARE");
     g.tieBreak = QStringLiteral("Billnum, Rownum");
-    mx.groupings = {g};
+    // Opened for a row of the expense summary (a category, an item), the
+    // lines come by bill number.
+    Grouping bySummaryRow = g;
+    bySummaryRow.orderBy = QStringLiteral("Billnum");
+    bySummaryRow.tieBreak = QStringLiteral("Rownum");
+    mx.groupings = {g, bySummaryRow};
+    mx.groupingOf = [](const ConditionSet& c) {
+        for (const KeyCondition& k : c.keys)
+            if (k.column.compare(QLatin1String("Sortnum"), Qt::CaseInsensitive) == 0)
+                return 1;
+        return 0;
+    };
     mx.layouts = {{0, mx.title,
                    billCols({{QStringLiteral("Sortname"), S("费用类别"), 90},
                              {QStringLiteral("Fareitems"), S("费用项目"), 100},

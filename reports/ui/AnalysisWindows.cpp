@@ -124,6 +124,18 @@ private:
             .arg(sMon->currentIndex() + 1)
             .arg(eMon->currentIndex() + 1);
     }
+    // The monthly business amounts say so in their own words when there is
+    // nothing to print.
+    void BprintClick() override
+    {
+        if (Def()->key == QLatin1String("tj_monywje") &&
+            (!Adofind->IsOpen() || Adofind->IsEmpty())) {
+            CheckRight(Def()->key, Right::IsPrint);
+            ShowInfo(QStringLiteral("无数据，请查询后再试！"));
+            return;
+        }
+        TBaseMdifindGofrm::BprintClick();
+    }
 };
 
 // An itemised statement: the date range in the header, the month so far

@@ -449,6 +449,15 @@ void TestCoreFunctions::passwords()
     QVERIFY(!VerifyPassword(QStringLiteral("old"), QStringLiteral("OLD"), &rehash));
     QVERIFY(VerifyPassword(QString(), QString(), &rehash));
     QVERIFY(rehash);
+    // A hashing failure never yields a value to store.
+    FailPasswordHashingForTests(true);
+    QVERIFY_THROWS_EXCEPTION(PasswordHashError, HashPassword(QStringLiteral("x")));
+    QString kept = QStringLiteral("kept");
+    QVERIFY(!TryHashPassword(QStringLiteral("x"), &kept));
+    QCOMPARE(kept, QStringLiteral("kept"));
+    FailPasswordHashingForTests(false);
+    QVERIFY(TryHashPassword(QStringLiteral("x"), &kept));
+    QVERIFY(VerifyPassword(kept, QStringLiteral("x")));
 }
 
 QTEST_GUILESS_MAIN(TestCoreFunctions)

@@ -36,6 +36,7 @@ private slots:
     void cleanupTestCase();
     void saveRefusals_data();
     void saveRefusals();
+    void expenseLineWithoutItemDropped();
     void warningsBeforeSave_data();
     void warningsBeforeSave();
     void memberCard_data();
@@ -303,6 +304,28 @@ void TestBillChecks::saveRefusals_data()
                     {{"Othbilltypenum", 1}, {"Gysnum", "SP00001"}},
                     {{{"Tabtype", 2}, {"Oldbillnum", "CGRK-1"}, {"ThisHx", 30}}},
                     QStringLiteral("无预付单据明细，无法保存！")};
+    // The lines the windows strip: the engine gives a second client or the
+    // fixture tool the same answer.
+    const QVariantMap ck{{"Cknum", "CK00001"}};
+    auto adjusted = [](const char* goods, double newPrice) {
+        QVariantMap l = with(line(goods, 10, 5), {{"NewPrice", newPrice},
+                                                  {"NewUnitSum", newPrice * 10},
+                                                  {"MoreSum", (newPrice - 5) * 10}});
+        l.remove(QStringLiteral("Cknum")); // the header's warehouse
+        return l;
+    };
+    const QVariantMap raised = adjusted("GS00002", 6), unchanged = adjusted("GS00001", 5);
+    QTest::newRow("price adjustment line without a change") << SaveCase{
+        "SPTJ", ck, {raised, unchanged}, QStringLiteral("第2行商品：\"螺丝\" ,价格无变化!")};
+    QTest::newRow("price adjustment with a change") << SaveCase{"SPTJ", ck, {raised}, {}};
+    const QVariantMap bank{{"Banknum", "BK00001"}};
+    const QVariantMap rent{{"Fareitemsnum", "1"}, {"Fareitems", "房租"}, {"Unitsum", 300}};
+    const QVariantMap zero{{"Fareitemsnum", "2"}, {"Fareitems", "运费"}, {"Unitsum", 0}};
+    const QVariantMap noItem{{"Unitsum", 50}};
+    QTest::newRow("expense line of 0, counted after a line without an item")
+        << SaveCase{"FARE", bank, {noItem, rent, zero}, QStringLiteral("第2条明细金额为 0")};
+    QTest::newRow("expense of lines without an item only")
+        << SaveCase{"FARE", bank, {noItem}, QStringLiteral("无明细数据，无法保存单据！")};
 }
 
 void TestBillChecks::saveRefusals()
@@ -316,6 +339,21 @@ void TestBillChecks::saveRefusals()
     QCOMPARE(o.message, c.refusal);
     QCOMPARE(o.ok, c.refusal.isEmpty());
     QCOMPARE(num(count), before + (c.refusal.isEmpty() ? 1 : 0));
+}
+
+// An expense line without an item is dropped, as the window drops it: the
+// bill keeps its other lines, renumbered, and posts only them.
+void TestBillChecks::expenseLineWithoutItemDropped()
+{
+    const QString fare =
+        post("FARE", {{"Banknum", "BK00001"}},
+             {{{"Unitsum", 50}}, {{"Fareitemsnum", "1"}, {"Fareitems", "房租"}, {"Unitsum", 300}}});
+    QVERIFY2(!fare.isEmpty(), qPrintable(m_error));
+    QCOMPARE(num("SELECT COUNT(*) FROM B_zjFareList WHERE Billnum = ?", {fare}), 1.0);
+    QCOMPARE(num("SELECT Rownum FROM B_zjFareList WHERE Billnum = ?", {fare}), 1.0);
+    QCOMPARE(num("SELECT TotSum FROM B_zjFare WHERE Billnum = ?", {fare}), 300.0);
+    QCOMPARE(num("SELECT SUM(PaySum) FROM V_BankAllList WHERE Billnum = ?", {fare}), 300.0);
+    QCOMPARE(num("SELECT Bankbal FROM Z_Bank WHERE Banknum = 'BK00001'"), 700.0);
 }
 
 // ---------------------------------------------------------------- warnings

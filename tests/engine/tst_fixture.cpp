@@ -24,6 +24,7 @@ private slots:
     void secondDrainWaitsForTheFirst();
     void settlingLinesCompletedFromOpenItems();
     void memberSectionsAndSteps();
+    void partnerOpeningsCarriedByTheStart();
 };
 
 namespace {
@@ -161,6 +162,9 @@ void TestFixture::malformedFileRefused_data()
     QTest::newRow("opening stock of goods that do not exist, in the opening phase")
         << BadFile{R"({"openingStock": [{"Goodsnum": "G", "Cknum": "C"}]})",
                    "opening stock of unknown goods G"};
+    QTest::newRow("net opening that disagrees with the openings") << BadFile{
+        R"({"suppliers": [{"Gysnum": "S", "Qcyf": 300, "Qcyuf": 1000, "QcGysBal": 300}]})",
+        "QcGysBal must be Qcyf less Qcyuf"};
 }
 
 void TestFixture::malformedFileRefused()
@@ -325,6 +329,37 @@ void TestFixture::memberSectionsAndSteps()
     QCOMPARE(
         ScalarOn(db, QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'B1'")).toDouble(),
         150.0);
+}
+
+// A supplier and a customer with opening dues and advances, entered before
+// the start: after a start step their net balances are what the windows
+// would give (due less advance).
+void TestFixture::partnerOpeningsCarriedByTheStart()
+{
+    Engine::InstallSqlFunctions();
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const char* json = R"({
+      "options": {"IsSysStat": 0},
+      "suppliers": [{"Gysnum": "S1", "Gysname": "甲", "Qcyf": 300, "Qcyuf": 1000}],
+      "customers": [{"Khnum": "K1", "Khname": "乙", "Qcys": 300, "Qcyus": 1000}],
+      "actions": [{"do": "start", "month": "2024-01-01"}]})";
+    const std::vector<QJsonObject> out = Fixture::Run(db, QJsonDocument::fromJson(json).object());
+    QCOMPARE(int(out.size()), 1);
+    QVERIFY2(out[0].value(QStringLiteral("ok")).toBool(),
+             qPrintable(out[0].value(QStringLiteral("message")).toString()));
+    auto row = [&](const char* sql) {
+        QSqlQuery q = OpenSqlOn(db, QString::fromUtf8(sql));
+        QStringList r;
+        if (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                r << QString::number(q.value(i).toDouble());
+        return r.join(QLatin1Char(' '));
+    };
+    QCOMPARE(row("SELECT QcGysBal, YfSum, Yufsum, GysBal FROM Z_Gys WHERE Gysnum = 'S1'"),
+             QStringLiteral("-700 300 1000 -700"));
+    QCOMPARE(row("SELECT QcKhBal, YsSum, Yussum, KhBal FROM Z_Kh WHERE Khnum = 'K1'"),
+             QStringLiteral("-700 300 1000 -700"));
 }
 
 QTEST_MAIN(TestFixture)

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 class TestMemberDialogs : public QObject
@@ -50,6 +51,7 @@ private slots:
     void redemptionByDialog();
     void redeemableGoodsList();
     void memberDeliveryByKeyboard();
+    void passwordDialogGivesTheWindowBack();
     void memberPriceQuestion_data();
     void memberPriceQuestion();
     void cancelForgetsTheCard();
@@ -615,6 +617,70 @@ void TestMemberDialogs::memberDeliveryByKeyboard()
     QVERIFY(f->IsCzGet->isChecked());
     QVERIFY(!f->IsCzGet->isEnabled());
     QCOMPARE(f->Czsumlab->text(), QStringLiteral("储值结算卡号：C1"));
+}
+
+// The card password asked by its own modal dialog, as in the program (not
+// the tests' dialog runner): after the password and Enter the delivery is
+// saved and its window stays, active, with the keyboard in it; the Enter
+// keys that follow move through the bill and close nothing.
+void TestMemberDialogs::passwordDialogGivesTheWindowBack()
+{
+    const int id = type({{"Membertype", "会员卡"}, {"IsCZ", 1}});
+    memberCard(this, db(), id);
+    area = std::make_unique<QMdiArea>();
+    area->resize(1024, 688);
+    area->show();
+    QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+    SetMdiArea(area.get());
+    OpenBillByType(QStringLiteral("XSCK"), QString(), false);
+    QMdiSubWindow* sub = area->activeSubWindow();
+    QVERIFY(sub);
+    auto* f = qobject_cast<SalesMemberBill*>(sub->widget());
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    Clerk::TypeInto(f->khname, QStringLiteral("YKH"), true);
+    QCOMPARE(f->CurKhnum, QStringLiteral("KH1"));
+    Clerk::Type(QStringLiteral("总仓"));
+    Clerk::Enter();
+    QVERIFY(Clerk::TabTo(f->sfksum));
+    Clerk::Key(Qt::Key_A, Qt::ControlModifier);
+    Clerk::Type(QStringLiteral("45"));
+    QVERIFY(Clerk::TabTo(f->IsCzGet));
+    Clerk::Key(Qt::Key_Space);
+    QVERIFY(Clerk::TabTo(f->DBGridEh1));
+    QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("A1"),
+                              {{QStringLiteral("Quantity"), "5"}, {QStringLiteral("Price"), "9"}}));
+    // The program's own modal loop: the password typed into the dialog that
+    // has the keyboard, then Enter.
+    SetDialogRunner({});
+    QString asked;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget* d = QApplication::activeModalWidget();
+        QWidget* focus = QApplication::focusWidget();
+        if (!d || !focus || !d->isAncestorOf(focus))
+            return;
+        answer.stop();
+        asked = d->windowTitle();
+        QTest::keyClicks(focus, QStringLiteral("123"));
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
+    answer.start();
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(asked, QStringLiteral("会员密码录入"));
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
+    QVERIFY2(f->CurBillnum.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
+    QTest::qWait(50);
+    QVERIFY(area->subWindowList().contains(sub));
+    QVERIFY(sub->isVisible() && f->isVisible());
+    QCOMPARE(area->activeSubWindow(), sub);
+    QTRY_COMPARE(QApplication::activeWindow(), area.get());
+    QCOMPARE(QApplication::focusWidget(), f->DBGridEh1);
+    for (int i = 0; i < 3; ++i)
+        Clerk::Enter();
+    QVERIFY(area->subWindowList().contains(sub));
+    QVERIFY(f->isVisible());
 }
 
 void TestMemberDialogs::memberPriceQuestion_data()

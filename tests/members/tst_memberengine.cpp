@@ -2,6 +2,7 @@
 #include "Engine.h"
 #include "MemberOps.h"
 #include "Members.h"
+#include "Password.h"
 #include "Race.h"
 #include "SysPub.h"
 #include "TestDb.h"
@@ -43,6 +44,7 @@ private slots:
     void issueCard();
     void storedValueAndPoints();
     void cardOperations();
+    void passwordHashingFailureRefuses();
     void changeCardRenamesEverything();
     void takeBack();
     void cardTypeRefusals_data();
@@ -751,6 +753,40 @@ void TestMemberEngine::cardOperations()
     QCOMPARE(num("SELECT COUNT(*) FROM Sys_logs WHERE Modname = '会员操作'"), 5.0);
 }
 
+// A password that cannot be hashed refuses the issue, change or reset with
+// a message; the card keeps its password (an empty one would open it to
+// anyone). An old clear-text password that opens the card stays as it is.
+void TestMemberEngine::passwordHashingFailureRefuses()
+{
+    const int id = type(kStoredType);
+    issue(QStringLiteral("M1"), id, 0, 0, QStringLiteral("9"));
+    const QString hash = str("SELECT CardPsw FROM Z_Member WHERE Cardnum = 'M1'");
+    issue(QStringLiteral("M2"), id, 0, 0, {}, "KH00002");
+    const QString scrambled = ScrambleText(QStringLiteral("old")); // the old rule
+    MustExec(db(), QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = 'M2'"),
+             {scrambled});
+    struct Failing
+    {
+        Failing() { FailPasswordHashingForTests(true); }
+        ~Failing() { FailPasswordHashingForTests(false); }
+    } failing;
+    const QString u = QStringLiteral("Admin");
+    const Outcome issued =
+        ::Members::IssueCard(db(), {{"Cardnum", "M3"}, {"Membertypenum", id}, {"Hyname", "李四"}},
+                             {}, QStringLiteral("1"), u);
+    QCOMPARE(issued.message, PasswordHashFailedText());
+    QCOMPARE(num("SELECT COUNT(*) FROM Z_Member WHERE Cardnum = 'M3'"), 0.0);
+    const Outcome changed = ::Members::ChangePassword(db(), QStringLiteral("M1"),
+                                                      QStringLiteral("9"), QStringLiteral("7"), u);
+    QCOMPARE(changed.message, PasswordHashFailedText());
+    const Outcome reset =
+        ::Members::ResetPassword(db(), QStringLiteral("M1"), QStringLiteral("7"), u);
+    QCOMPARE(reset.message, PasswordHashFailedText());
+    QCOMPARE(str("SELECT CardPsw FROM Z_Member WHERE Cardnum = 'M1'"), hash);
+    QVERIFY(::Members::CheckCardPassword(db(), QStringLiteral("M2"), QStringLiteral("old")));
+    QCOMPARE(str("SELECT CardPsw FROM Z_Member WHERE Cardnum = 'M2'"), scrambled);
+}
+
 void TestMemberEngine::changeCardRenamesEverything()
 {
     const int id = type(kStoredType);
@@ -810,6 +846,16 @@ void TestMemberEngine::cardTypeRefusals_data()
     QTest::newRow("rate above 100")
         << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 100.01}}
         << QStringLiteral("折扣率不能大于100,不能等于0");
+    // Only the editor's key filter kept "-" out: the operation refuses it.
+    QTest::newRow("negative rate")
+        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", -5}}
+        << QStringLiteral("折扣率不能大于100,不能等于0");
+    QTest::newRow("rate of 0 once stored")
+        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 0.004}}
+        << QStringLiteral("折扣率不能大于100,不能等于0");
+    QTest::newRow("smallest rate")
+        << QVariantMap{{"Membertype", "x"}, {"IsZK", 1}, {"IsZKlu", 1}, {"ZKluSum", 0.01}}
+        << QString();
     QTest::newRow("rate of 100") << QVariantMap{{"Membertype", "x"},
                                                 {"IsZK", 1},
                                                 {"IsZKlu", 1},

@@ -83,6 +83,14 @@ void TestSms::outboxDriver()
     QVERIFY(lines[0].endsWith(QStringLiteral("\t13800000000\t您好 再见")));
     QCOMPARE(f.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QVERIFY(d.SkSwapUserInfo().contains(QStringLiteral("2 条")));
+    // An outbox whose mode was widened is owner-only again after a send.
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                             QFile::ReadOther));
+    QCOMPARE(d.SkMultiSend(QStringLiteral("13700000000"), QStringLiteral("三")), 0);
+    QCOMPARE(QFile(path).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
+    QVERIFY(d.SkSwapUserInfo().contains(QStringLiteral("3 条")));
     d.SkLogout();
     QCOMPARE(d.SkMultiSend(QStringLiteral("13800000000"), QStringLiteral("x")), 7777);
     qunsetenv("VELMORA_SMS_OUTBOX");

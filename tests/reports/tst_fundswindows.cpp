@@ -18,6 +18,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,7 @@ private slots:
     void stoppedCustomersInRed();
     void statementLayoutSavedPerKind();
     void expenseItemsOfACategory();
+    void expenseDetailOfASummaryRowByBillNumber();
     void monthAmountsRunWhenOpened();
     void receivableBalancesOpenTheMonthSummary();
 
@@ -294,6 +296,55 @@ void TestFundsWindows::expenseItemsOfACategory()
     QCOMPARE(mx->Adofind->Value(0, QStringLiteral("Unitsum")).toDouble(), 20.0);
 }
 
+// The detail a summary row opens lists its bills by number, where the
+// detail from its own dialog lists them by date.
+void TestFundsWindows::expenseDetailOfASummaryRowByBillNumber()
+{
+    // Two rents of April, the later one entered first.
+    Fixture::Context ctx;
+    ctx.db = m_db->dm->ADOConnMain;
+    {
+        Watchdog::Pause pause;
+        const QJsonArray steps = QJsonDocument::fromJson(R"([
+            {"do": "save", "name": "late", "code": "FARE",
+             "header": {"Billdate": "2024-04-20", "Banknum": "BK00001", "TotSum": 30},
+             "lines": [{"Fareitemsnum": "1", "Fareitems": "房租", "Unitsum": 30}]},
+            {"do": "save", "name": "early", "code": "FARE",
+             "header": {"Billdate": "2024-04-05", "Banknum": "BK00001", "TotSum": 40},
+             "lines": [{"Fareitemsnum": "1", "Fareitems": "房租", "Unitsum": 40}]}])")
+                                     .array();
+        Fixture::RunActions(ctx, steps, [](const QJsonObject& r) {
+            QVERIFY(r.value(QStringLiteral("ok")).toBool());
+        });
+    }
+    const QString late = ctx.bills[QStringLiteral("late")].billnum;
+    const QString early = ctx.bills[QStringLiteral("early")].billnum;
+    QVERIFY(late < early);
+    Reports::ConditionSet c;
+    c.sdate = QDate(2024, 4, 1);
+    c.edate = QDate(2024, 4, 30);
+    c.SetList(0, 0, QStringLiteral("费用支出类别"));
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("zj_farehz"), c);
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->Adofind->RecordCount(), 1);
+    QVERIFY(Clerk::DoubleClickCell(w->DBGridEh1, 0, QStringLiteral("Sortname")));
+    TBaseMdifindGofrm* mx = ReportWindow(QStringLiteral("zj_faremx"));
+    QVERIFY(mx);
+    QVERIFY(Clerk::Show(mx));
+    QCOMPARE(mx->Adofind->RecordCount(), 2);
+    QCOMPARE(mx->Adofind->Value(0, QStringLiteral("Billnum")).toString().trimmed(), late);
+    QCOMPARE(mx->Adofind->Value(1, QStringLiteral("Billnum")).toString().trimmed(), early);
+    // The same two from the detail's own conditions: by date.
+    delete mx;
+    Reports::ConditionSet own;
+    own.sdate = c.sdate;
+    own.edate = c.edate;
+    mx = OpenReportList(QStringLiteral("zj_faremx"), own);
+    QVERIFY(Clerk::Show(mx));
+    QCOMPARE(mx->Adofind->RecordCount(), 2);
+    QCOMPARE(mx->Adofind->Value(0, QStringLiteral("Billnum")).toString().trimmed(), early);
+}
+
 void TestFundsWindows::monthAmountsRunWhenOpened()
 {
     TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("tj_monywje"), Reports::ConditionSet());
@@ -320,6 +371,10 @@ void TestFundsWindows::monthAmountsRunWhenOpened()
     QCOMPARE(sMon->currentText(), QStringLiteral("3"));
     Clerk::Click(w->findChild<QPushButton*>(QStringLiteral("btfind")));
     QCOMPARE(w->Adofind->RecordCount(), 0);
+    // 打印 on the empty result.
+    m_ui->clear();
+    Clerk::Click(w->Bprint);
+    QCOMPARE(m_ui->texts(), QStringList{QStringLiteral("无数据，请查询后再试！")});
 }
 
 void TestFundsWindows::receivableBalancesOpenTheMonthSummary()

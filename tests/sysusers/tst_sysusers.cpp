@@ -34,6 +34,7 @@ private slots:
     void userSaveRefusals_data();
     void userSaveRefusals();
     void editKeepsOrReplacesPassword();
+    void passwordHashingFailureRefuses();
     void deleteRefusals_data();
     void deleteRefusals();
     void rightsRefusals_data();
@@ -347,6 +348,43 @@ void TestSysUsers::editKeepsOrReplacesPassword()
     QCOMPARE(EditUser(QStringLiteral("u1"), f, true).kind, UserOutcome::Done);
     QVERIFY(IsPasswordHash(storedPassword(QStringLiteral("u1"))));
     QVERIFY(VerifyPassword(storedPassword(QStringLiteral("u1")), QString()));
+}
+
+// When the password cannot be hashed the save or change is refused with a
+// message and the stored password stays: an empty one would mean none. A
+// clear-text password that logs in stays as it was.
+void TestSysUsers::passwordHashingFailureRefuses()
+{
+    addUser(QStringLiteral("u1"), 1, QStringLiteral("first"));
+    const QString hash = storedPassword(QStringLiteral("u1"));
+    MustExec(DmFrm->ADOConnMain,
+             QStringLiteral("INSERT INTO Sys_Users (Username, UserPsd, Usermodname, Usermod, "
+                            "Isstop) VALUES ('old', 'plain', '操作员', 1, 0)"));
+    struct Failing
+    {
+        Failing() { FailPasswordHashingForTests(true); }
+        ~Failing() { FailPasswordHashingForTests(false); }
+    } failing;
+    const UserOutcome added = AddUser(form(QStringLiteral("u2"), QStringLiteral("pw"), 1));
+    QCOMPARE(added.kind, UserOutcome::Refused);
+    QCOMPARE(added.message, PasswordHashFailedText());
+    QCOMPARE(ScalarOn(DmFrm->ADOConnMain,
+                      QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username = 'u2'"))
+                 .toInt(),
+             0);
+    const UserOutcome edited =
+        EditUser(QStringLiteral("u1"), form(QStringLiteral("u1"), QStringLiteral("new"), 1), false);
+    QCOMPARE(edited.kind, UserOutcome::Refused);
+    QCOMPARE(edited.message, PasswordHashFailedText());
+    QCOMPARE(storedPassword(QStringLiteral("u1")), hash);
+    loginAs(QStringLiteral("u1"), 1);
+    const PassOutcome changed =
+        ChangeOwnPassword(QStringLiteral("first"), QStringLiteral("x"), QStringLiteral("x"), false);
+    QCOMPARE(changed.kind, PassOutcome::Failed);
+    QCOMPARE(changed.message, PasswordHashFailedText());
+    QCOMPARE(storedPassword(QStringLiteral("u1")), hash);
+    QVERIFY(CheckUserPassword(DmFrm->ADOConnMain, QStringLiteral("old"), QStringLiteral("plain")));
+    QCOMPARE(storedPassword(QStringLiteral("old")), QStringLiteral("plain"));
 }
 
 void TestSysUsers::deleteRefusals_data()

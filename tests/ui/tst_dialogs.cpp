@@ -4,12 +4,18 @@
 #include "QtOperatorUi.h"
 #include "ScriptedUi.h"
 
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <stdexcept>
 
@@ -25,6 +31,7 @@ private slots:
     void waitWindowClosesWhenItsActionEnds();
     void childWindowsShowTheProgramIcon();
     void qtDialogsSpeakChinese();
+    void calendarPopupSpeaksChinese();
     void runActionBoundary();
     void dataShownAsPlainText();
     void questionWithNoAsDefault();
@@ -190,6 +197,47 @@ void TestDialogs::qtDialogsSpeakChinese()
         const QString shown = QCoreApplication::translate("QFileDialog", text);
         QVERIFY2(shown != QLatin1String(text), text);
     }
+}
+
+// The calendar a date box pops up from its arrow names its months and weekdays in
+// Chinese; the box's date and a number box keep their own texts.
+void TestDialogs::calendarPopupSpeaksChinese()
+{
+    InstallAppLook();
+    QWidget w;
+    auto* date = new QDateEdit(QDate(2024, 3, 5), &w);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    auto* amount = new QDoubleSpinBox(&w);
+    amount->setRange(0, 1e7);
+    amount->setDecimals(2);
+    amount->setValue(12345.5);
+    auto* row = new QHBoxLayout(&w);
+    row->addWidget(date);
+    row->addWidget(amount);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(date->width() - 6, date->height() / 2));
+    QCalendarWidget* cal = date->calendarWidget();
+    QVERIFY(cal);
+    QTRY_VERIFY(cal->isVisible());
+    auto* month = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* year = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    QVERIFY(month && year);
+    QCOMPARE(month->text(), QStringLiteral("三月"));
+    QCOMPARE(year->text(), QStringLiteral("2024"));
+    auto* days = cal->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    QVERIFY(days);
+    QStringList weekdays;
+    for (int c = 0; c < days->model()->columnCount(); ++c)
+        weekdays << days->model()->index(0, c).data().toString();
+    QCOMPARE(weekdays, (QStringList{"周一", "周二", "周三", "周四", "周五", "周六", "周日"}));
+    // The next month by key, and Enter takes the day.
+    QTest::keyClick(days, Qt::Key_PageDown);
+    QTest::keyClick(days, Qt::Key_Return);
+    QTRY_VERIFY(!cal->isVisible());
+    QCOMPARE(date->text(), QStringLiteral("2024-04-05"));
+    QCOMPARE(amount->text(), QStringLiteral("12345.50"));
 }
 
 void TestDialogs::runActionBoundary()

@@ -72,6 +72,8 @@ void TestFundsLines::spread_data()
                                                 << 0.0 << QList<double>{1.123456, 2} << 0.0;
     QTest::newRow("a return's negative open amount")
         << QList<double>{-30, 100} << 50.0 << 0.0 << QList<double>{-30, 80} << 0.0;
+    QTest::newRow("a return after the receipt it lowers")
+        << QList<double>{480, -30} << 450.0 << 0.0 << QList<double>{480, -30} << 0.0;
     QTest::newRow("nothing left for the last")
         << QList<double>{40, 60, 10} << 100.0 << 0.0 << QList<double>{40, 60, 0} << 0.0;
 }
@@ -239,9 +241,12 @@ void TestFundsLines::keyFilter_data()
     QTest::newRow("minus on a lone minus empties") << "CGFK"
                                                    << "thispay" << true << "-"
                                                    << "-" << 2 << "";
-    QTest::newRow("minus on zero does nothing") << "CGFK"
-                                                << "thispay" << true << "-"
-                                                << "0" << 1 << "";
+    QTest::newRow("minus on zero starts a negative") << "CGFK"
+                                                     << "thispay" << true << "-"
+                                                     << "0" << 2 << "-";
+    QTest::newRow("minus on a zero with decimals starts a negative") << "XSSK"
+                                                                     << "thisget" << true << "-"
+                                                                     << "0.00" << 2 << "-";
     QTest::newRow("no sign in a write-off") << "ZJHX"
                                             << "thishx" << true << "-"
                                             << "" << 1 << "";

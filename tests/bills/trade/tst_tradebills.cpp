@@ -73,6 +73,8 @@ private slots:
     void declinedSaveKeepsTheWindowInFront();
     void billWindowFillsTheAreaWithTwelveLines();
     void lineWithoutCodeIsRefusedAtSave_data();
+    void goodsPickerTakesTyping_data();
+    void goodsPickerTakesTyping();
     void lineWithoutCodeIsRefusedAtSave();
 
 private:
@@ -1484,6 +1486,71 @@ void TestTradeBills::lineWithoutCodeIsRefusedAtSave()
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QCOMPARE(Clerk::CellText(g, 1, QStringLiteral("Goodsname")), QStringLiteral("扳手"));
     QCOMPARE(num("SELECT COUNT(*) FROM B_GoodsOut"), 0.0);
+}
+
+void TestTradeBills::goodsPickerTakesTyping_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("held"); // Enter held down: the key repeats into the picker
+    QTest::newRow("Enter in the empty goods cell") << "enter" << false;
+    QTest::newRow("Enter past the line's last cell, held") << "line end" << true;
+    QTest::newRow("Enter in the empty goods cell, held") << "enter" << true;
+    QTest::newRow("double click on the goods cell") << "double click" << false;
+}
+
+namespace {
+// The repeat of an Enter key held down, as the window system sends it.
+void repeatedEnter()
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(Clerk::Focused(), &press);
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+// However the goods picker opens, what the clerk types goes into its
+// filter box: "BS" finds 扳手, not the first goods listed. An Enter held
+// down as the picker opens does not move on in it.
+void TestTradeBills::goodsPickerTakesTyping()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, held);
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    Clerk::Type(QStringLiteral("YKH"));
+    Clerk::Enter();
+    Clerk::Type(QStringLiteral("总仓"));
+    Clerk::Enter();
+    QVERIFY(Clerk::TabTo(g));
+    int row = 0;
+    if (how == QLatin1String("line end")) {
+        QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("2")}}));
+        for (int i = 0; i < 30 && g->CurrentRecord() == 0; ++i)
+            Clerk::Enter();
+        row = 1;
+        QCOMPARE(f->ADOList->RecordCount(), 2);
+    }
+    QString focus;
+    Clerk::OnNextDialog([&focus, held](QDialog&) {
+        if (held)
+            repeatedEnter();
+        QWidget* w = QApplication::focusWidget();
+        focus = w ? w->objectName() : QString();
+        Clerk::Type(QStringLiteral("BS"));
+        Clerk::Enter();
+        Clerk::Enter();
+    });
+    if (how == QLatin1String("double click"))
+        QVERIFY(Clerk::DoubleClickCell(g, 0, QStringLiteral("Goodsnum")));
+    else if (held)
+        repeatedEnter();
+    else
+        Clerk::Enter();
+    QCOMPARE(focus, QStringLiteral("Findtj"));
+    QCOMPARE(f->ADOList->Value(row, QStringLiteral("Goodsnum")).toString(), QStringLiteral("A2"));
 }
 
 QTEST_MAIN(TestTradeBills)

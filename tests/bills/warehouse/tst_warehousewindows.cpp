@@ -117,6 +117,8 @@ private slots:
     void roadByKeyboard();
     void assemblyByKeyboard_data();
     void assemblyByKeyboard();
+    void pickedWarehouseLeavesALineToTypeInto_data();
+    void pickedWarehouseLeavesALineToTypeInto();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -705,6 +707,51 @@ void TestWarehouseWindows::assemblyByKeyboard()
     QTRY_COMPARE(f->BillIsSh, 1);
     QCOMPARE(stock("A1", "CK1"), 96.0);
     QCOMPARE(stock("A2", "CK1"), 52.0);
+}
+
+void TestWarehouseWindows::pickedWarehouseLeavesALineToTypeInto_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("first"); // a warehouse typed before the picker's, or none
+    QTest::newRow("transfer") << "CKDB" << QString();
+    QTest::newRow("stock-taking") << "CKPD" << QString();
+    QTest::newRow("price adjustment") << "SPTJ" << QString();
+    QTest::newRow("stock-taking, another warehouse picked") << "CKPD" << QStringLiteral("门市仓库");
+    QTest::newRow("price adjustment, another warehouse picked")
+        << "SPTJ" << QStringLiteral("门市仓库");
+}
+
+// The bills whose lines belong to the header warehouse: picking it (or
+// another one, which takes the old lines away) leaves one empty line with
+// its goods cell current, so the goods code typed next lands in it.
+void TestWarehouseWindows::pickedWarehouseLeavesALineToTypeInto()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, first);
+    TBasemdibillywfrm* f = openInArea(code, kLarge);
+    QVERIFY(f);
+    DbGrid* g = f->DBGridEh1;
+    if (!first.isEmpty()) {
+        QVERIFY(Clerk::TabTo(f->ckname));
+        Clerk::Type(first);
+        Clerk::Enter();
+        QCOMPARE(f->CurCknum, QStringLiteral("CK2"));
+        QVERIFY(Clerk::TabTo(g));
+        QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A2")));
+        QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")), QStringLiteral("A2"));
+    }
+    // The warehouse by its picker button.
+    Clerk::PickByTyping(QStringLiteral("总仓库"));
+    Clerk::Click(f->Selck);
+    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QVERIFY(Clerk::CellText(g, 0, QStringLiteral("Goodsnum")).isEmpty());
+    QVERIFY(Clerk::TabTo(g));
+    QCOMPARE(Clerk::CurrentField(g).toLower(), QStringLiteral("goodsnum"));
+    Clerk::Type(QStringLiteral("A1"));
+    Clerk::Enter();
+    QCOMPARE(f->ADOList->RecordCount(), 1);
+    QCOMPARE(Clerk::CellText(g, 0, QStringLiteral("Goodsname")), QStringLiteral("螺丝"));
 }
 
 QTEST_MAIN(TestWarehouseWindows)
