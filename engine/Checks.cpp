@@ -585,6 +585,9 @@ struct SourceRule
     int sub;
     const char* table;
     const char* tooMuch;
+    // The source line's settled counter keeps four decimals of its unit
+    // (a consignment out, settled by deliveries).
+    bool counterOfFourDecimals = false;
 };
 const SourceRule kSourceRules[] = {
     {.code = "CGRK",
@@ -594,12 +597,14 @@ const SourceRule kSourceRules[] = {
     {.code = "XSCK",
      .sub = 1,
      .table = "B_GoodsOutWTList",
-     .tooMuch = "确认数量大于委托代销原单可确认数量！"},
+     .tooMuch = "确认数量大于委托代销原单可确认数量！",
+     .counterOfFourDecimals = true},
     {.code = "STRK", .sub = 1, .table = "B_GoodsInSTList", .tooMuch = "退货数量大于原单可退数量！"},
     {.code = "WTDX",
      .sub = 1,
      .table = "B_GoodsOutWTList",
-     .tooMuch = "退货数量大于原单可退数量！"},
+     .tooMuch = "退货数量大于原单可退数量！",
+     .counterOfFourDecimals = true},
 };
 } // namespace
 
@@ -624,7 +629,7 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
             const int oldRow = FieldOf(l, "OldbillRow").toInt();
             const std::vector<double> src =
                 Nums(db,
-                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
+                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf, Fzsf FROM %1 "
                                     "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
                              .arg(QLatin1String(c.table)) +
                          ForUpdate(db),
@@ -634,7 +639,14 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
             const QString name = quoted(goodsName(db, l));
             double& used = taken[{oldBill, goods, oldRow}];
             used += ValueOf(l, "BasicQuan");
-            if (R(src[0], 5) < R(used, 5))
+            // A counter of four decimals may differ from what was taken by
+            // half its last decimal (20 pieces of boxes of 12 as 1.6667
+            // boxes): what is left within that still counts, so that the
+            // last pieces of a line in boxes can be settled or given back.
+            const double slack = c.counterOfFourDecimals
+                                     ? 0.00005 * (src.size() > 1 && src[1] != 0 ? src[1] : 1)
+                                     : 0;
+            if (R(src[0] + slack, 5) < R(used, 5))
                 throw Refused(refusal + QStringLiteral("第%1行商品").arg(n) + name +
                               QString::fromUtf8(c.tooMuch));
         }

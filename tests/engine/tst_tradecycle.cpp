@@ -371,7 +371,8 @@ void TestTradeCycle::sourceCostFollowsQuantity()
 QTEST_MAIN(TestTradeCycle)
 // A consignment line entered in boxes holds its pieces: of two boxes of 12,
 // a settlement or a return of 20 pieces is taken and one of 25 refused, for
-// every kind that draws from a consignment line.
+// every kind that draws from a consignment line; after 20, the last 4 are
+// taken too (a settled counter keeps four decimals of a box).
 void TestTradeCycle::drawsPiecesFromBoxes_data()
 {
     QTest::addColumn<QString>("source");
@@ -438,6 +439,20 @@ void TestTradeCycle::drawsPiecesFromBoxes()
         return;
     const Outcome approved = ApproveBill(db(), code, b.billnum, who);
     QVERIFY2(approved.ok, qPrintable(approved.message));
+
+    Bill rest{code,
+              {},
+              with({{"Billdate", "2024-01-05"}}, header),
+              {from(line("GS00001", 24 - pieces, 10), src)}};
+    const Outcome saved = SaveBill(db(), rest, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const Outcome last = ApproveBill(db(), code, rest.billnum, who);
+    QVERIFY2(last.ok, qPrintable(last.message));
+    const double left = num(QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM "
+                                           "%1 WHERE Billnum = ?")
+                                .arg(QLatin1String(FindBillType(source)->lines)),
+                            {src});
+    QVERIFY2(std::abs(left) < 0.001, qPrintable(QString::number(left)));
 }
 
 #include "tst_tradecycle.moc"
