@@ -395,14 +395,30 @@ void TestTradeCycle::drawsPiecesFromBoxes_data()
         QString refusal;
     };
     const Link links[] = {
-        {"consignment-in settled", "STRK", with(gys, {{"STBilltypenum", 0}}), "CGRK",
-         with(gys, {{"InBilltypenum", 1}}), settle},
-        {"consignment-in given back", "STRK", with(gys, {{"STBilltypenum", 0}}), "STRK",
-         with(gys, {{"STBilltypenum", 1}}), back},
-        {"consignment-out settled", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "XSCK",
-         with(kh, {{"OutBilltypenum", 1}}), settle},
-        {"consignment-out taken back", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "WTDX",
-         with(kh, {{"WTBilltypenum", 1}}), back},
+        {.name = "consignment-in settled",
+         .source = "STRK",
+         .sourceHeader = with(gys, {{"STBilltypenum", 0}}),
+         .code = "CGRK",
+         .header = with(gys, {{"InBilltypenum", 1}}),
+         .refusal = settle},
+        {.name = "consignment-in given back",
+         .source = "STRK",
+         .sourceHeader = with(gys, {{"STBilltypenum", 0}}),
+         .code = "STRK",
+         .header = with(gys, {{"STBilltypenum", 1}}),
+         .refusal = back},
+        {.name = "consignment-out settled",
+         .source = "WTDX",
+         .sourceHeader = with(kh, {{"WTBilltypenum", 0}}),
+         .code = "XSCK",
+         .header = with(kh, {{"OutBilltypenum", 1}}),
+         .refusal = settle},
+        {.name = "consignment-out taken back",
+         .source = "WTDX",
+         .sourceHeader = with(kh, {{"WTBilltypenum", 0}}),
+         .code = "WTDX",
+         .header = with(kh, {{"WTBilltypenum", 1}}),
+         .refusal = back},
     };
     for (const Link& l : links) {
         QTest::addRow("%s, 20 of 24 pieces", l.name)
