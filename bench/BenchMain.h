@@ -20,7 +20,8 @@
 
 struct PassFigures
 {
-    double seconds = 0;
+    double seconds = 0;    // wall time
+    double cpuSeconds = 0; // processor time of this process
     std::map<std::string, double> counters;
 };
 
@@ -123,6 +124,8 @@ inline BenchRun RunRegistered(const std::function<void()>& tearDown = {})
                 median[name] = median[name] || isMedian;
                 PassFigures& f = run.figures[name];
                 f.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                f.cpuSeconds =
+                    r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 for (const auto& [counter, c] : r.counters)
                     f.counters[counter] = c.value;
             }

@@ -9,9 +9,14 @@
 //
 // VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
 // VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
-// always SQLite. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set both passes
-// run without the ledger indexes that only the reports read, to show what
-// those indexes cost a posting.
+// always SQLite. On PostgreSQL the pass counts the statements it sent per
+// bill; with VELMORA_BENCH_PG_LOG naming the server's log file (readable
+// here, the account set's role a superuser), the pass also has the server
+// log every statement of its connection and counts them from the log: the
+// server's own count, which the client's must match. Logging slows the
+// server, so bills/s are read from runs without it. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set
+// both passes run without the ledger indexes that only the reports read, to show what those indexes
+// cost a posting.
 #include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"
@@ -19,7 +24,9 @@
 #include "Schema.h"
 #include "TestDb.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
@@ -162,6 +169,22 @@ Engine::Bill makeBill(int i)
     return b;
 }
 
+// The statements the server logged for one connection since `from` (a
+// position in the log file), and the log's end; -1 when the log cannot be
+// read.
+std::pair<qint64, qint64> loggedStatements(const QString& path, qint64 from, qint64 pid)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+        return {-1, from};
+    const QByteArray mark = "[" + QByteArray::number(pid) + "] LOG:  statement: ";
+    qint64 n = 0;
+    while (!f.atEnd())
+        if (f.readLine().contains(mark))
+            ++n;
+    return {n, f.pos()};
+}
+
 void BM_EngineSaveApprove(benchmark::State& state)
 {
     Engine::InstallSqlFunctions();
@@ -174,6 +197,15 @@ void BM_EngineSaveApprove(benchmark::State& state)
     for (int i = 0; i < n; ++i)
         bills.push_back(makeBill(i));
     const Engine::Actor who{QStringLiteral("Admin"), {}};
+    const QString log = qEnvironmentVariable("VELMORA_BENCH_PG_LOG");
+    const bool serverLog = TestDb::UsingPg() && !log.isEmpty();
+    qint64 pid = 0, logFrom = 0;
+    if (serverLog) {
+        MustExec(db, QStringLiteral("SET log_statement = 'all'"));
+        pid = ScalarOn(db, QStringLiteral("SELECT pg_backend_pid()"), {}).toLongLong();
+        logFrom = loggedStatements(log, 0, pid).second;
+    }
+    const qint64 sentBefore = StatementsSent(db);
     for (auto _ : state) {
         for (Engine::Bill& b : bills) {
             // Saved and approved at once: the set's IsSaveAndSH is on.
@@ -185,6 +217,16 @@ void BM_EngineSaveApprove(benchmark::State& state)
         }
     }
     state.counters["bills_per_s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+    if (TestDb::UsingPg())
+        state.counters["statements_per_bill"] = double(StatementsSent(db) - sentBefore) / n;
+    if (serverLog) {
+        MustExec(db, QStringLiteral("RESET log_statement"));
+        // The server writes its log a moment after the statement ran.
+        QThread::msleep(500);
+        const qint64 logged = loggedStatements(log, logFrom, pid).first;
+        // The RESET itself is logged too.
+        state.counters["logged_per_bill"] = logged < 0 ? -1 : double(logged - 1) / n;
+    }
     state.SetLabel(TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
 }
 
@@ -386,6 +428,12 @@ int main(int argc, char** argv)
     if (engine > 0)
         std::printf("%d bills of %d lines, median of the runs: engine on %s %.1f bills/s\n",
                     billCount(), kLines, TestDb::UsingPg() ? "PostgreSQL" : "SQLite", engine);
+    if (engine > 0 && TestDb::UsingPg()) {
+        std::printf("statements sent per bill: %.1f (goal: at most 40)\n",
+                    run.Counter("BM_EngineSaveApprove", "statements_per_bill"));
+        if (const double logged = run.Counter("BM_EngineSaveApprove", "logged_per_bill"))
+            std::printf("statements in the server's log per bill: %.1f\n", logged);
+    }
     // The yardstick is SQLite's own C API: a ratio means something only when
     // the engine ran on SQLite too.
     if (engine > 0 && bare > 0 && !TestDb::UsingPg())

@@ -2,7 +2,9 @@
 // first screen (30 rows read, the count and the footer totals known) of
 // every report the families list (bench/reports_*.cpp), with the cost queue
 // empty; and the bill query centre exported to .xlsx through GridToExcel
-// beside a bare pass (one query, libxlsxwriter writing the same cells).
+// (the whole year, and about 10,000 rows) and printed to PDF through the
+// grid printer (10,000 rows), each beside a bare pass (one query,
+// libxlsxwriter writing the same cells, or each cell drawn as text).
 //
 // The account set: 5,000 goods (a third with a box unit, a tenth
 // batch-costed), 20 warehouses, 2,000 customers, 500 suppliers, 30
@@ -10,12 +12,14 @@
 // goods family are posted through the engine, then multiplied with SQL (new
 // numbers, dates over the year, goods and partners varied) until the goods
 // ledger holds VELMORA_BENCH_ROWS rows (1,000,000 by default); stock and
-// balances are then brought in line. It is built once per run, or on SQLite
-// once for all runs with VELMORA_BENCH_SET naming a folder: the first run
-// keeps a copy of the set there (one file per size) and later runs copy it
-// back and bring it to the declared schema instead of building it again. With
-// VELMORA_TEST_PG set it runs on PostgreSQL; with VELMORA_BENCH_EXPLAIN set
-// it first times the listed reports' queries (and shows their plans).
+// balances are then brought in line. It is built once per run, or once for
+// all runs with VELMORA_BENCH_SET set: on SQLite the first run keeps a copy
+// of the set in the folder it names (one file per size and recipe) and later
+// runs copy it back; on PostgreSQL (VELMORA_TEST_PG) the set is built in a
+// database named for its size, kept on the server, and built again only when
+// its recipe changes. A kept set is brought to the declared schema before it
+// is read. With VELMORA_BENCH_EXPLAIN set it first times the listed reports'
+// queries (and shows their plans).
 #include "BaseMdiFindGo.h"
 #include "BenchMain.h"
 #include "Connection.h"
@@ -26,6 +30,8 @@
 #include "Fixture.h"
 #include "GridDesignsAll.h"
 #include "GridLayout.h"
+#include "GridPrint.h"
+#include "PubState.h"
 #include "ReportBench.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
@@ -35,14 +41,20 @@
 #include "TestDb.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <tuple>
 #include <xlsxwriter.h>
 
 std::vector<ReportBench>& ReportBenches()
@@ -263,6 +275,15 @@ QString copyExpr(const QSqlDatabase& db, const Schema::Column& c)
     return col;
 }
 
+// The tables whose rows are copied over the year.
+const char* const kMultiplied[] = {
+    "B_GoodsIn",      "B_GoodsInList",      "B_GoodsOut",    "B_GoodsOutList",
+    "B_GoodsOutBack", "B_GoodsOutBackList", "B_GoodsInBack", "B_GoodsInBackList",
+    "B_CkOthIn",      "B_CkOthInList",      "B_CkOthOut",    "B_CkOthOutList",
+    "B_CKDB",         "B_CKDBList",         "B_CkMakeIO",    "B_CkMakeIOList",
+    "B_CkZZCX",       "B_CKZZCXList",       "B_CkPD",        "B_CkPDList",
+    "V_GoodsAllList", "V_BankAllList"};
+
 void multiply(const QSqlDatabase& db, const QString& table, int copies)
 {
     const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, table);
@@ -321,13 +342,7 @@ void buildSet(const QSqlDatabase& db)
             must(db, QStringLiteral("INSERT INTO bench_gen (k) VALUES (?)"), {k});
         tx.Commit();
     }
-    for (const char* t :
-         {"B_GoodsIn",      "B_GoodsInList",      "B_GoodsOut",    "B_GoodsOutList",
-          "B_GoodsOutBack", "B_GoodsOutBackList", "B_GoodsInBack", "B_GoodsInBackList",
-          "B_CkOthIn",      "B_CkOthInList",      "B_CkOthOut",    "B_CkOthOutList",
-          "B_CKDB",         "B_CKDBList",         "B_CkMakeIO",    "B_CkMakeIOList",
-          "B_CkZZCX",       "B_CKZZCXList",       "B_CkPD",        "B_CkPDList",
-          "V_GoodsAllList", "V_BankAllList"})
+    for (const char* t : kMultiplied)
         multiply(db, QLatin1String(t), copies);
     must(db, QStringLiteral("DROP TABLE bench_gen"));
     // Stock in line with the opening and the ledger.
@@ -355,19 +370,95 @@ void buildSet(const QSqlDatabase& db)
                  timer.elapsed() / 1000.0);
 }
 
+// What the set is made of: the world, the seed bills, the size and how the
+// copies are made. Raise kCopyRevision when copyExpr, multiply or the stock
+// and balances written after them change; a kept set of another recipe is
+// built again.
+constexpr int kCopyRevision = 1;
+
+QString recipe()
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(QJsonDocument(world()).toJson(QJsonDocument::Compact));
+    h.addData(QJsonDocument(seedActions()).toJson(QJsonDocument::Compact));
+    for (const char* t : kMultiplied)
+        h.addData(QByteArrayView(t));
+    h.addData(QByteArray::number(targetRows()) + '/' + QByteArray::number(kCopyRevision));
+    return QString::fromLatin1(h.result().toHex().left(12));
+}
+
 // The kept copy of a built set (SQLite), or empty when none is kept.
 QString keptSet(const QSqlDatabase& db)
 {
     const QString dir = qEnvironmentVariable("VELMORA_BENCH_SET");
     if (dir.isEmpty() || pg(db))
         return {};
-    return QDir(dir).filePath(QStringLiteral("bench_reports-%1.db").arg(targetRows()));
+    return QDir(dir).filePath(
+        QStringLiteral("bench_reports-%1-%2.db").arg(targetRows()).arg(recipe()));
+}
+
+// Brings a kept set to the declared schema (indexes and views declared
+// since it was built) and its statistics up to date.
+void bringUpToDate(const QSqlDatabase& db, const QString& from)
+{
+    const Schema::UpgradeOutcome up = Schema::UpgradeAccountSet(db);
+    if (!up.ok())
+        qFatal("upgrade: %s", qPrintable(up.message));
+    QString error;
+    if (!Schema::ReconcileTables(db, Schema::Db::AccountSet, &error))
+        qFatal("schema: %s", qPrintable(error));
+    must(db, QStringLiteral("ANALYZE"));
+    std::fprintf(stderr, "account set: %d goods-ledger rows, kept in %s\n",
+                 ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM V_GoodsAllList")).toInt(),
+                 qPrintable(from));
+}
+
+// On PostgreSQL the set is a database of its own, kept by name beside the
+// test's throwaway one: one per size, its recipe in the database's comment,
+// written when the build has finished (a set whose build was cut short has
+// none, and is built again).
+void preparePgSet(TestDb& t)
+{
+    const QString name = QStringLiteral("benchreports%1").arg(targetRows());
+    const QString want = QStringLiteral("velmora bench recipe ") + recipe();
+    const QString have =
+        ScalarOn(t.catalog,
+                 QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database "
+                                "WHERE datname = ?"),
+                 {name})
+            .toString();
+    t.dm->Close();
+    PubState.ZtDbname = name;
+    if (have == want) {
+        t.dm->DataModuleCreate();
+        t.dm->OpenOptions();
+        bringUpToDate(DmFrm->ADOConnMain, QStringLiteral("database ") + name);
+        return;
+    }
+    QString error;
+    if (Conn::DatabaseExists(t.params, name) && !Conn::DropDatabase(t.params, name, &error))
+        qFatal("drop %s: %s", qPrintable(name), qPrintable(error));
+    if (!Conn::CreateDatabase(t.params, name, &error))
+        qFatal("create %s: %s", qPrintable(name), qPrintable(error));
+    t.dm->DataModuleCreate();
+    if (!PubState.MainConnOk || !Schema::CreateAccountSet(DmFrm->ADOConnMain, &error))
+        qFatal("schema %s: %s", qPrintable(name), qPrintable(error));
+    t.dm->OpenOptions();
+    buildSet(DmFrm->ADOConnMain);
+    // The comment's text is a literal: a utility statement takes no
+    // parameters; the recipe is hexadecimal digits.
+    must(t.catalog,
+         QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(Dialect::QuoteIdent(name), want));
 }
 
 // Builds the set, or copies back the kept one and brings it to the
 // declared schema (indexes and views declared since it was kept).
 void prepareSet(TestDb& t)
 {
+    if (pg(DmFrm->ADOConnMain) && !qEnvironmentVariableIsEmpty("VELMORA_BENCH_SET")) {
+        preparePgSet(t);
+        return;
+    }
     const QString kept = keptSet(DmFrm->ADOConnMain);
     if (kept.isEmpty() || !QFile::exists(kept)) {
         buildSet(DmFrm->ADOConnMain);
@@ -384,14 +475,7 @@ void prepareSet(TestDb& t)
         qFatal("cannot copy %s", qPrintable(kept));
     t.dm->DataModuleCreate();
     t.dm->OpenOptions();
-    const QSqlDatabase db = DmFrm->ADOConnMain;
-    QString error;
-    if (!Schema::ReconcileTables(db, Schema::Db::AccountSet, &error))
-        qFatal("schema: %s", qPrintable(error));
-    must(db, QStringLiteral("ANALYZE"));
-    std::fprintf(stderr, "account set: %d goods-ledger rows, copied from %s\n",
-                 ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM V_GoodsAllList")).toInt(),
-                 qPrintable(kept));
+    bringUpToDate(DmFrm->ADOConnMain, kept);
 }
 
 TestDb* g_db = nullptr;
@@ -444,9 +528,25 @@ Reports::ConditionSet billCentreYear()
     return c;
 }
 
-void BM_ExportBillCentre(benchmark::State& state)
+// The bill query centre from the year's start to the day its 10,000th bill
+// falls on: a result of about 10,000 rows.
+Reports::ConditionSet billCentreTenThousand()
 {
-    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), billCentreYear());
+    static QDate last;
+    if (!last.isValid())
+        last = ScalarOn(DmFrm->ADOConnMain,
+                        QStringLiteral("SELECT Billdate FROM Q_BillAllList WHERE Billdate >= ? "
+                                       "ORDER BY Billdate LIMIT 1 OFFSET 9999"),
+                        {kYearStart})
+                   .toDate();
+    Reports::ConditionSet c = billCentreYear();
+    c.edate = last;
+    return c;
+}
+
+void BM_ExportBillCentre(benchmark::State& state, const Reports::ConditionSet& conds)
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), conds);
     w->show();
     QApplication::processEvents();
     const QString file = g_db->root + QStringLiteral("/centre.xlsx");
@@ -462,14 +562,13 @@ void BM_ExportBillCentre(benchmark::State& state)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void BM_BareExport(benchmark::State& state)
+void BM_BareExport(benchmark::State& state, const Reports::ConditionSet& conds)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
     const Reports::ReportDef* def = Reports::FindReport(QStringLiteral("bill_alllist"));
     const Reports::Layout* l = def->FindLayout(0);
     const QString file = g_db->root + QStringLiteral("/bare.xlsx");
-    const Reports::ReportQuery q =
-        Reports::BuildReportQuery(*def, 0, billCentreYear(), Dialect::Of(db));
+    const Reports::ReportQuery q = Reports::BuildReportQuery(*def, 0, conds, Dialect::Of(db));
     QStringList fields;
     for (const Reports::LayoutCol& c : l->cols)
         fields << c.field;
@@ -497,6 +596,68 @@ void BM_BareExport(benchmark::State& state)
             ++r;
         }
         workbook_close(wb);
+    }
+}
+
+// The bill query centre printed to a PDF file through the grid printer
+// every list prints with (pages, column titles, footer totals).
+void BM_PrintBillCentre(benchmark::State& state, const Reports::ConditionSet& conds)
+{
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("bill_alllist"), conds);
+    w->show();
+    QApplication::processEvents();
+    GridPrinter& p = Printdbgrid();
+    p.Grid = w->DBGridEh1;
+    p.PageHeaderCenter = w->ModName;
+    p.BeforeGridText = QStringLiteral("日期:");
+    int pages = 0;
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(g_db->root + QStringLiteral("/centre.pdf"));
+        pages = p.Print(&printer);
+    }
+    p.Grid = nullptr;
+    state.counters["rows"] = w->Adofind->RecordCount();
+    state.counters["pages"] = pages;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The bare pass of printing: one query, each cell of the layout drawn as
+// text on pages of the same printer.
+void BM_BarePrint(benchmark::State& state, const Reports::ConditionSet& conds)
+{
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    const Reports::ReportDef* def = Reports::FindReport(QStringLiteral("bill_alllist"));
+    const Reports::Layout* l = def->FindLayout(0);
+    const Reports::ReportQuery q = Reports::BuildReportQuery(*def, 0, conds, Dialect::Of(db));
+    QStringList fields;
+    for (const Reports::LayoutCol& c : l->cols)
+        fields << c.field;
+    for (auto _ : state) {
+        QSqlQuery rows = RunQuery(
+            db, QStringLiteral("SELECT %1 FROM (%2) b").arg(fields.join(QLatin1Char(',')), q.sql),
+            q.binds);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(g_db->root + QStringLiteral("/bare.pdf"));
+        QPainter painter(&printer);
+        const QRectF area(QPointF(0, 0),
+                          printer.pageLayout().paintRectPixels(printer.resolution()).size());
+        const double rowH = QFontMetricsF(painter.font()).height() * 1.4;
+        const double colW = area.width() / qMax(1, int(fields.size()));
+        double y = area.top();
+        while (rows.next()) {
+            if (y + rowH > area.bottom()) {
+                printer.newPage();
+                y = area.top();
+            }
+            for (int c = 0; c < fields.size(); ++c)
+                painter.drawText(QRectF(area.left() + c * colW, y, colW, rowH),
+                                 Qt::AlignLeft | Qt::AlignVCenter, rows.value(c).toString());
+            y += rowH;
+        }
     }
 }
 
@@ -556,27 +717,59 @@ int main(int argc, char** argv)
     prepareSet(*g_db);
     if (qEnvironmentVariableIsSet("VELMORA_BENCH_EXPLAIN"))
         explainReports(DmFrm->ADOConnMain);
+    // Each first screen is timed as the median of several runs, its
+    // processor time beside its wall time.
     for (const ReportBench& b : ReportBenches()) {
-        benchmark::RegisterBenchmark(("BM_FirstScreen/" + b.key.toStdString()).c_str(),
-                                     [b](benchmark::State& s) { firstScreen(b, s); })
+        std::string name = "BM_FirstScreen/" + b.key.toStdString();
+        if (b.grouping != 0)
+            name += "/" + std::to_string(b.grouping);
+        benchmark::RegisterBenchmark(name.c_str(), [b](benchmark::State& s) { firstScreen(b, s); })
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(1)
+            ->Repetitions(RatioRepetitions)
+            ->ReportAggregatesOnly(true);
     }
-    // The export's goal is a ratio to the bare pass: medians of several runs.
-    benchmark::RegisterBenchmark("BM_ExportBillCentre", BM_ExportBillCentre)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(RatioRepetitions);
-    benchmark::RegisterBenchmark("BM_BareExport", BM_BareExport)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->Repetitions(RatioRepetitions);
+    // The export's and the print's goals are ratios to their bare passes:
+    // medians of several runs, of the whole year and of 10,000 rows.
+    using Pass = void (*)(benchmark::State&, const Reports::ConditionSet&);
+    const std::pair<const char*, Pass> passes[] = {{"BM_ExportBillCentre", BM_ExportBillCentre},
+                                                   {"BM_BareExport", BM_BareExport},
+                                                   {"BM_PrintBillCentre", BM_PrintBillCentre},
+                                                   {"BM_BarePrint", BM_BarePrint}};
+    for (const auto& [name, pass] : passes)
+        for (const bool year : {true, false}) {
+            // Printing a year's 92,000 bills is no one's first screen.
+            if (!year || QLatin1String(name).contains(QLatin1String("Export")))
+                benchmark::RegisterBenchmark((std::string(name) + (year ? "" : "/10000")).c_str(),
+                                             [pass, year](benchmark::State& st) {
+                                                 pass(st, year ? billCentreYear()
+                                                               : billCentreTenThousand());
+                                             })
+                    ->Unit(benchmark::kMillisecond)
+                    ->Iterations(1)
+                    ->Repetitions(RatioRepetitions);
+        }
     const BenchRun run = RunRegistered([] { delete g_db; });
-    const double exported = run.Seconds("BM_ExportBillCentre"), bare = run.Seconds("BM_BareExport");
-    if (exported > 0 && bare > 0)
-        std::printf("%s, median of the runs: export %.0f ms, bare pass %.0f ms, ratio %.2f (goal: "
-                    "at most 2)\n",
-                    TestDb::UsingPg() ? "PostgreSQL" : "SQLite", exported * 1e3, bare * 1e3,
-                    exported / bare);
+    std::vector<std::pair<double, std::string>> screens;
+    for (const auto& [name, f] : run.figures)
+        if (name.rfind("BM_FirstScreen/", 0) == 0)
+            screens.emplace_back(f.seconds, name);
+    std::sort(screens.rbegin(), screens.rend());
+    std::printf("%s, the slowest first screens (median wall, processor time):\n",
+                TestDb::UsingPg() ? "PostgreSQL" : "SQLite");
+    for (size_t i = 0; i < screens.size() && i < 5; ++i)
+        std::printf("  %s %.0f ms, %.0f ms\n", screens[i].second.c_str() + 15,
+                    screens[i].first * 1e3, run.figures.at(screens[i].second).cpuSeconds * 1e3);
+    for (const auto& [what, pass, bareName] :
+         {std::tuple{"export", "BM_ExportBillCentre", "BM_BareExport"},
+          std::tuple{"export of 10,000 rows", "BM_ExportBillCentre/10000", "BM_BareExport/10000"},
+          std::tuple{"print of 10,000 rows", "BM_PrintBillCentre/10000", "BM_BarePrint/10000"}}) {
+        const double done = run.Seconds(pass), bare = run.Seconds(bareName);
+        if (done > 0 && bare > 0)
+            std::printf("%s, median of the runs: %s %.0f ms, bare pass %.0f ms, ratio %.2f "
+                        "(goal: at most 2)\n",
+                        TestDb::UsingPg() ? "PostgreSQL" : "SQLite", what, done * 1e3, bare * 1e3,
+                        done / bare);
+    }
     return run.ExitCode();
 }

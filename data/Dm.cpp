@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QStringEncoder>
 #include <memory>
 #include <sqlite3.h>
 
@@ -294,16 +296,33 @@ public:
     // driver closes its handle.
     void Release()
     {
-        queries.clear();
+        DropQueries();
         for (sqlite3_stmt* st : std::as_const(sqlite))
             sqlite3_finalize(st);
         sqlite.clear();
+    }
+
+    // Forgets the kept server statements; each one's DEALLOCATE is a
+    // statement of its own.
+    void DropQueries()
+    {
+        Sent(queries.size());
+        queries.clear();
+    }
+    void Sent(qsizetype n = 1)
+    {
+        if (server)
+            sent += n;
     }
 
     QHash<QString, std::shared_ptr<QSqlQuery>> queries;
     QHash<QString, sqlite3_stmt*> sqlite;
     sqlite3* handle = nullptr;
     int depth = 0;
+    // Statements sent to the server (PostgreSQL only): every PREPARE,
+    // EXECUTE, DEALLOCATE, plain statement and transaction control.
+    qint64 sent = 0;
+    bool server = false;
 };
 
 ConnState* state(const QSqlDatabase& db, bool create = true)
@@ -312,8 +331,10 @@ ConnState* state(const QSqlDatabase& db, bool create = true)
     if (!driver)
         return nullptr;
     auto* st = driver->findChild<ConnState*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!st && create)
+    if (!st && create) {
         st = new ConnState(driver);
+        st->server = Dialect::Of(driver) == Backend::PostgreSQL;
+    }
     return st;
 }
 
@@ -321,14 +342,63 @@ ConnState* state(const QSqlDatabase& db, bool create = true)
 // store starts again from empty.
 constexpr int MaxCachedStatements = 512;
 
-void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
+// Text goes to the library as UTF-8 converted into a buffer kept for the
+// thread: no allocation per value once it is large enough (the library
+// copies what it is given, as it does for the C API's own callers).
+void bindSqliteText(sqlite3_stmt* st, int i, QStringView text)
 {
-    const QVariant v = StoredValue(Backend::SQLite, value);
+    static thread_local QByteArray buffer;
+    const qsizetype need = text.size() * 3;
+    if (buffer.size() < need)
+        buffer.resize(std::max<qsizetype>(need, 256));
+    char* out = buffer.data();
+    const char16_t* in = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype k = 0;
+    // Codes and numbers are ASCII: copied as they are; anything else goes
+    // through the library's converter.
+    while (k < n && in[k] < 0x80) {
+        out[k] = char(in[k]);
+        ++k;
+    }
+    qsizetype len = k;
+    if (k < n) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        len = utf8.appendToBuffer(out + k, text.mid(k)) - out;
+    }
+    sqlite3_bind_text(st, i, out, int(len), SQLITE_TRANSIENT);
+}
+
+void bindSqlite(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    // The common types are bound from the value as it is; the others as the
+    // binding path stores them.
     if (v.isNull()) {
         sqlite3_bind_null(st, i);
         return;
     }
     switch (v.typeId()) {
+    case QMetaType::QString:
+        bindSqliteText(st, i, *static_cast<const QString*>(v.constData()));
+        return;
+    case QMetaType::Double:
+        sqlite3_bind_double(st, i, *static_cast<const double*>(v.constData()));
+        return;
+    case QMetaType::Int:
+        sqlite3_bind_int64(st, i, *static_cast<const int*>(v.constData()));
+        return;
+    case QMetaType::LongLong:
+        sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(v.constData()));
+        return;
+    default:
+        break;
+    }
+    const QVariant s = StoredValue(Backend::SQLite, v);
+    if (s.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (s.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -337,21 +407,19 @@ void bindSqlite(sqlite3_stmt* st, int i, const QVariant& value)
     case QMetaType::UShort:
     case QMetaType::Long:
     case QMetaType::ULong:
-        sqlite3_bind_int64(st, i, v.toLongLong());
+        sqlite3_bind_int64(st, i, s.toLongLong());
         break;
     case QMetaType::Double:
     case QMetaType::Float:
-        sqlite3_bind_double(st, i, v.toDouble());
+        sqlite3_bind_double(st, i, s.toDouble());
         break;
     case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
+        const QByteArray b = s.toByteArray();
         sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray u = v.toString().toUtf8();
-        sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    }
+    default:
+        bindSqliteText(st, i, s.toString());
     }
 }
 
@@ -365,8 +433,12 @@ QSqlError sqliteError(sqlite3* h)
 // Statements of the embedded back end run on the driver's own handle with
 // their prepared form kept: this is the hot path of every posting, and the
 // generic driver layer costs more than the statement itself.
+// Errors are made only when one happens: a QSqlError allocates, and a
+// statement run row after row should not pay for one it never shows.
+using MaybeError = std::optional<QSqlError>;
+
 bool execSqlite(sqlite3* h, ConnState& cs, const QString& sql, const Binds& binds, int* rows,
-                QSqlError* err)
+                MaybeError* err)
 {
     if (cs.handle != h) {
         cs.Release();
@@ -405,7 +477,7 @@ bool execSqlite(sqlite3* h, ConnState& cs, const QString& sql, const Binds& bind
 }
 
 // The prepared statement for one text on one connection, prepared once.
-QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, QSqlError* err)
+QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, MaybeError* err)
 {
     auto it = cs.queries.find(sql);
     if (it != cs.queries.end())
@@ -417,18 +489,19 @@ QSqlQuery* statement(const QSqlDatabase& db, ConnState& cs, const QString& sql, 
     // whole-result read.)
     if (Dialect::Of(db) == Backend::SQLite)
         q->setForwardOnly(true);
+    cs.Sent();
     if (!q->prepare(sql)) {
         *err = q->lastError();
         return nullptr;
     }
     if (cs.queries.size() >= MaxCachedStatements)
-        cs.queries.clear();
+        cs.DropQueries();
     cs.queries.insert(sql, q);
     return q.get();
 }
 
 bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, int* rows,
-               QSqlError* err)
+               MaybeError* err)
 {
     if (!db.isValid() || !db.isOpen()) {
         *err = noConnection();
@@ -437,6 +510,7 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
     if (binds.isEmpty()) {
         // Statements without values run as they are: PostgreSQL cannot
         // prepare DDL, and a one-off text gains nothing from caching.
+        state(db)->Sent();
         QSqlQuery direct(db);
         if (!direct.exec(sql)) {
             *err = direct.lastError();
@@ -453,6 +527,7 @@ bool execBound(const QSqlDatabase& db, const QString& sql, const Binds& binds, i
     if (!q)
         return false;
     BindAll(*q, binds);
+    cs->Sent();
     const bool ok = q->exec();
     if (!ok)
         *err = q->lastError();
@@ -497,6 +572,12 @@ QSqlError SqliteError(sqlite3* h)
     return sqliteError(h);
 }
 
+qint64 StatementsSent(const QSqlDatabase& db)
+{
+    const ConnState* cs = state(db, false);
+    return cs ? cs->sent : 0;
+}
+
 void ReleaseStatements(const QSqlDatabase& db)
 {
     if (ConnState* cs = state(db, false))
@@ -511,15 +592,16 @@ void runKept(const QSqlDatabase& db, const QString& sql, const Binds& binds, Rea
     if (!db.isValid() || !db.isOpen())
         throw DbError(sql, noConnection());
     ConnState* cs = state(db);
-    QSqlError err;
+    MaybeError err;
     QSqlQuery* q = statement(db, *cs, sql, &err);
     if (!q)
-        throw DbError(sql, err);
+        throw DbError(sql, err.value_or(QSqlError()));
     BindAll(*q, binds);
+    cs->Sent();
     if (!q->exec()) {
-        err = q->lastError();
+        const QSqlError e = q->lastError();
         q->finish();
-        throw DbError(sql, err);
+        throw DbError(sql, e);
     }
     read(*q);
     q->finish();
@@ -535,6 +617,15 @@ std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql, con
             rows.push_back(q.record());
     });
     return rows;
+}
+
+void KeptEach(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+              const std::function<void(const QSqlQuery& row)>& each)
+{
+    runKept(db, sql, binds, [&](QSqlQuery& q) {
+        while (q.next())
+            each(q);
+    });
 }
 
 QVariantList KeptFirst(const QSqlDatabase& db, const QString& sql, const Binds& binds)
@@ -590,6 +681,161 @@ void InsertBatch::Flush()
     m_rows.clear();
 }
 
+namespace {
+// One element of a server array literal: quoted, with its backslashes and
+// quotes escaped; NULL stays NULL.
+void appendArrayElement(QString& out, Backend b, const QVariant& value)
+{
+    const QVariant v = StoredValue(b, value);
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    QString text;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        text = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        break;
+    default:
+        text = v.toString();
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+// One array literal per column of the rows.
+Binds columnArrays(const QSqlDatabase& db, const std::vector<Binds>& rows, int columns)
+{
+    Binds arrays;
+    arrays.reserve(columns);
+    const Backend b = Dialect::Of(db);
+    for (int c = 0; c < columns; ++c) {
+        QString a;
+        a.reserve(int(rows.size()) * 12 + 2);
+        a += QLatin1Char('{');
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (r > 0)
+                a += QLatin1Char(',');
+            appendArrayElement(a, b, rows[r].at(c));
+        }
+        a += QLatin1Char('}');
+        arrays << a;
+    }
+    return arrays;
+}
+} // namespace
+
+RowBatch::RowBatch(const QSqlDatabase& db)
+    : m_db(db), m_batch(Dialect::Of(db) == Backend::PostgreSQL)
+{
+}
+
+qsizetype RowBatch::add(const Binds& values)
+{
+    if (!m_batch) {
+        MustExec(m_db, m_sql, values);
+        return -1;
+    }
+    m_rows.push_back(values);
+    return qsizetype(m_rows.size()) - 1;
+}
+
+void RowBatch::Flush()
+{
+    if (m_rows.empty())
+        return;
+    const Binds arrays = columnArrays(m_db, m_rows, m_colCount);
+    m_rows.clear();
+    MustExec(m_db, m_sql, arrays);
+}
+
+RowUpdates::RowUpdates(const QSqlDatabase& db, const QString& table, const QStringList& set,
+                       const QStringList& keys, const QStringList& types)
+    : RowBatch(db), m_setCount(int(set.size()))
+{
+    m_colCount = int(set.size() + keys.size());
+    QStringList assign, where;
+    if (!m_batch) {
+        for (const QString& c : set)
+            assign << c + QStringLiteral(" = ?");
+        for (const QString& c : keys)
+            where << c + QStringLiteral(" = ?");
+        m_sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") +
+                assign.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                where.join(QStringLiteral(" AND "));
+        return;
+    }
+    QStringList arrays, names;
+    for (int i = 0; i < m_colCount; ++i) {
+        const QString v = QStringLiteral("c%1").arg(i);
+        names << v;
+        arrays << QStringLiteral("CAST(? AS %1[])").arg(types.value(i));
+        if (i < m_setCount)
+            assign << set[i] + QStringLiteral(" = v.") + v;
+        else
+            where << QStringLiteral("t.") + keys[i - m_setCount] + QStringLiteral(" = v.") + v;
+    }
+    m_sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" AS t SET ") +
+            assign.join(QStringLiteral(", ")) + QStringLiteral(" FROM unnest(") +
+            arrays.join(QStringLiteral(", ")) + QStringLiteral(") AS v(") +
+            names.join(QStringLiteral(", ")) + QStringLiteral(") WHERE ") +
+            where.join(QStringLiteral(" AND "));
+}
+
+void RowUpdates::Add(const Binds& values)
+{
+    if (!m_batch) {
+        add(values);
+        return;
+    }
+    QString key;
+    for (int i = m_setCount; i < m_colCount; ++i) {
+        key += values.at(i).toString();
+        key += QLatin1Char('\x1f');
+    }
+    const auto it = m_at.constFind(key);
+    if (it != m_at.constEnd()) {
+        m_rows[*it] = values;
+        return;
+    }
+    m_at.insert(key, size_t(add(values)));
+}
+
+void RowUpdates::Flush()
+{
+    m_at.clear();
+    RowBatch::Flush();
+}
+
+RowInserts::RowInserts(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+                       const QStringList& types)
+    : RowBatch(db)
+{
+    m_colCount = int(columns.size());
+    const QString cols = columns.join(QStringLiteral(", "));
+    if (!m_batch) {
+        m_sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols +
+                QStringLiteral(") VALUES (?") +
+                QStringLiteral(", ?").repeated(std::max(m_colCount - 1, 0)) + QLatin1Char(')');
+        return;
+    }
+    QStringList arrays, names;
+    for (int i = 0; i < m_colCount; ++i) {
+        names << QStringLiteral("c%1").arg(i);
+        arrays << QStringLiteral("CAST(? AS %1[])").arg(types.value(i));
+    }
+    m_sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols +
+            QStringLiteral(") SELECT ") + names.join(QStringLiteral(", ")) +
+            QStringLiteral(" FROM unnest(") + arrays.join(QStringLiteral(", ")) +
+            QStringLiteral(") WITH ORDINALITY AS v(") + names.join(QStringLiteral(", ")) +
+            QStringLiteral(", n) ORDER BY n");
+}
+
 // A cursor the caller walks and may keep: its statement is its own, never
 // one of the kept ones, which the next read of the same text would reset
 // under it.
@@ -598,6 +844,8 @@ QSqlQuery RunQuery(const QSqlDatabase& db, const QString& sql, const Binds& bind
     QSqlQuery q(db);
     if (!db.isValid() || !db.isOpen())
         throw DbError(sql, noConnection());
+    // Its own PREPARE, EXECUTE and, when the cursor goes, DEALLOCATE.
+    state(db)->Sent(3);
     q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw DbError(sql, q.lastError());
@@ -649,10 +897,10 @@ bool HasRow(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 bool ExecSqlOn(const QSqlDatabase& db, const QString& sql, const Binds& binds, int* rowsAffected,
                QSqlError* error)
 {
-    QSqlError err;
+    MaybeError err;
     const bool ok = execBound(db, sql, binds, rowsAffected, &err);
     if (!ok && error)
-        *error = err;
+        *error = err.value_or(QSqlError());
     return ok;
 }
 
@@ -668,10 +916,10 @@ bool ExecSqlCF(const QString& sql, const Binds& binds, int* rowsAffected)
 
 int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 {
-    QSqlError err;
+    MaybeError err;
     int rows = 0;
     if (!execBound(db, sql, binds, &rows, &err))
-        throw DbError(sql, err);
+        throw DbError(sql, err.value_or(QSqlError()));
     return rows;
 }
 
@@ -680,6 +928,8 @@ int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds)
 namespace {
 void runControl(const QSqlDatabase& db, const QString& sql)
 {
+    if (ConnState* cs = state(db))
+        cs->Sent();
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DbError(sql, q.lastError());
@@ -687,6 +937,8 @@ void runControl(const QSqlDatabase& db, const QString& sql)
 
 void runQuietly(const QSqlDatabase& db, const QString& sql)
 {
+    if (ConnState* cs = state(db))
+        cs->Sent();
     QSqlQuery q(db);
     q.exec(sql);
 }
@@ -739,6 +991,8 @@ void TxGuard::Commit()
         return;
     }
     m_done = true;
+    if (ConnState* cs = state(m_db, false))
+        cs->Sent();
     QSqlQuery q(m_db);
     if (!q.exec(QStringLiteral("COMMIT"))) {
         const QSqlError e = q.lastError();

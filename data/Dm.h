@@ -185,6 +185,13 @@ int MustExec(const QSqlDatabase& db, const QString& sql, const Binds& binds = {}
 sqlite3_stmt* SqliteStatement(const QSqlDatabase& db, const QString& sql);
 void BindSqliteValue(sqlite3_stmt* st, int index, const QVariant& value);
 QSqlError SqliteError(sqlite3* handle);
+// How many statements this process has sent to the server on the connection
+// (PostgreSQL; 0 on the embedded back end): each PREPARE, EXECUTE and
+// DEALLOCATE of a bound statement, each plain statement and each
+// transaction control counts one, as the server's statement log counts
+// them. Every statement of the program goes through the helpers here, so
+// the difference across an action is what the action cost in round trips.
+qint64 StatementsSent(const QSqlDatabase& db);
 // Forgets the prepared statements of a connection; runs before it closes.
 void ReleaseStatements(const QSqlDatabase& db);
 

@@ -2,7 +2,9 @@
 
 #include "Dm.h"
 
+#include <QHash>
 #include <QSqlRecord>
+#include <functional>
 #include <vector>
 
 // Reads through the statement the connection keeps prepared for the text
@@ -17,6 +19,12 @@
 // Every row (at most `maxRows` when it is not negative).
 std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql,
                                  const Binds& binds = {}, int maxRows = -1);
+// Hands every row to `each` as the statement stands on it, without a record
+// per row: for long reads on the hot path. `each` must not run the same
+// text again (it would reset the statement under the walk); other reads
+// and writes are free.
+void KeptEach(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+              const std::function<void(const QSqlQuery& row)>& each);
 // The values of the first row; empty when there is none.
 QVariantList KeptFirst(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 
@@ -39,4 +47,65 @@ private:
     QSqlDatabase m_db;
     QString m_table;
     std::vector<std::pair<QStringList, Binds>> m_rows;
+};
+
+// Rows written one after another that the server takes in one statement:
+// the common part of RowUpdates and RowInserts. On the server the rows
+// wait and Flush writes them with one array per column (one text whatever
+// the number of rows, one round trip); on the embedded back end each row
+// is written at once through its kept statement, which is faster there
+// than any batch. Nothing waiting is written without Flush.
+class RowBatch
+{
+public:
+    // Writes what waits; DbError when the database refuses.
+    void Flush();
+    bool IsEmpty() const { return m_rows.empty(); }
+
+protected:
+    explicit RowBatch(const QSqlDatabase& db);
+    ~RowBatch() = default;
+    // The row written now (embedded) or kept for Flush; the index it is
+    // kept at, or -1.
+    qsizetype add(const Binds& values);
+
+    QSqlDatabase m_db;
+    QString m_sql;
+    int m_colCount = 0;
+    bool m_batch = false;
+    std::vector<Binds> m_rows;
+};
+
+// Updates of many rows of one table by key, for a walk that rewrites row
+// after row (UPDATE ... FROM unnest on the server). A key added twice keeps
+// the later values, as two updates in a row would. The caller flushes
+// before anything reads what the rows hold.
+class RowUpdates : public RowBatch
+{
+public:
+    // `set` then `keys`: column names from fixed lists in code; `types`:
+    // the server's type of each of them, in the same order ("numeric",
+    // "citext", "integer", ...).
+    RowUpdates(const QSqlDatabase& db, const QString& table, const QStringList& set,
+               const QStringList& keys, const QStringList& types);
+    // The values of the set columns, then of the keys.
+    void Add(const Binds& values);
+    void Flush();
+
+private:
+    int m_setCount = 0;
+    QHash<QString, size_t> m_at; // key values -> row
+};
+
+// New rows of one table, for an import that adds row after row (INSERT ...
+// SELECT from unnest on the server, in the order they were added). The
+// caller flushes before anything reads the table.
+class RowInserts : public RowBatch
+{
+public:
+    // Column names from fixed lists in code; `types`: the server's type of
+    // each, in the same order.
+    RowInserts(const QSqlDatabase& db, const QString& table, const QStringList& columns,
+               const QStringList& types);
+    void Add(const Binds& values) { add(values); }
 };

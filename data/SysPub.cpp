@@ -95,8 +95,9 @@ void LockNumbering(const QSqlDatabase& db, const QString& table)
 {
     if (Dialect::Of(db) != Backend::PostgreSQL || !InTransaction(db))
         return;
-    RunQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
-             {QStringLiteral("velmora-number:") + table.toLower()});
+    // On the connection's kept statement: a fresh one is three round trips.
+    KeptFirst(db, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"),
+              {QStringLiteral("velmora-number:") + table.toLower()});
 }
 
 QString NewZlCode(const QString& table, const QString& column, const QString& prefix)
@@ -157,7 +158,8 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
     return proposal;
 }
 
-QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table)
+QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table,
+                     const QString& serverTime)
 {
     checkIdent(table);
     // The day and the sequence are read back at fixed places (5 and 13), so
@@ -165,14 +167,16 @@ QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QStr
     static const QRegularExpression code(QStringLiteral("^[A-Za-z]{4}$"));
     if (!code.match(billType).hasMatch())
         throw std::invalid_argument("bill type code must be four letters");
-    const QString day = GetServerDateOn(db).remove(QLatin1Char('-'));
+    const QString day =
+        (serverTime.isEmpty() ? GetServerDateOn(db) : serverTime.left(10)).remove(QLatin1Char('-'));
     LockNumbering(db, table);
     const QVariant maxSeq =
-        ScalarOn(db,
-                 QStringLiteral("SELECT MAX(CAST(substr(Billnum,13,4) AS INTEGER)) FROM %1 "
-                                "WHERE substr(Billnum,5,8)=?")
-                     .arg(table),
-                 {day});
+        KeptFirst(db,
+                  QStringLiteral("SELECT MAX(CAST(substr(Billnum,13,4) AS INTEGER)) FROM %1 "
+                                 "WHERE substr(Billnum,5,8)=?")
+                      .arg(table),
+                  {day})
+            .value(0);
     const int next = maxSeq.isNull() ? 1 : maxSeq.toInt() + 1;
     if (next > 9999)
         Refuse(QStringLiteral("本日单据数量已达9999张上限，无法再生成新的单据编号！"));
@@ -186,7 +190,7 @@ QString NewBillnum(const QString& billType, const QString& table)
 
 QString GetServerTimeOn(const QSqlDatabase& db)
 {
-    return ScalarOn(db, Dialect::NowQuery(Dialect::Of(db))).toString();
+    return KeptFirst(db, Dialect::NowQuery(Dialect::Of(db))).value(0).toString();
 }
 
 QString GetServerDateOn(const QSqlDatabase& db)

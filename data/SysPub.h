@@ -35,7 +35,10 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
 // bill of a day is refused with a message (SilentAbort). A code that is not
 // four letters throws std::invalid_argument.
 QString NewBillnum(const QString& billType, const QString& table);
-QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table);
+// `serverTime`, when the caller has read the server's time in the same
+// transaction ("yyyy-MM-dd HH:mm:ss"), gives the day without reading it again.
+QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table,
+                     const QString& serverTime = QString());
 // Holds the numbering lock of a table until the current transaction ends
 // (PostgreSQL; on SQLite the write transaction already serialises writers).
 void LockNumbering(const QSqlDatabase& db, const QString& table);

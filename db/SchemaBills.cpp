@@ -24,16 +24,26 @@ const char* kOver = "OverQuan n, OverSum n";
 void header(std::vector<Table>& out, const QString& name, const std::vector<Column>& own,
             bool sums = true)
 {
+    // The reports read a period's approved bills by date: the date index
+    // carries the approval and the number the lines are joined on.
     out.push_back({name,
                    Cols(kHeader) + (sums ? Cols(kSums) : std::vector<Column>{}) + own,
-                   {Unique(name, "Billnum"), Plain(name, "Billdate")},
+                   {Unique(name, "Billnum"), Plain(name, "Billdate,IsSh,Billnum")},
                    Clear::Business});
 }
 
 void lines(std::vector<Table>& out, const QString& name, const std::vector<Column>& cols,
            std::vector<Index> more = {})
 {
-    std::vector<Index> indexes{Plain(name, "Billnum,Rownum")};
+    // A bill's lines in their order; the index also carries the goods and
+    // the amounts the period reports sum per bill or per goods (amount,
+    // basic quantity, cost), so those sums never read the lines themselves.
+    QString key = QStringLiteral("Billnum,Rownum");
+    for (const char* sum : {"Goodsnum", "Unitsum", "BasicQuan", "CbSum"})
+        for (const Column& c : cols)
+            if (c.name.compare(QLatin1String(sum), Qt::CaseInsensitive) == 0)
+                key += QLatin1Char(',') + c.name;
+    std::vector<Index> indexes{Plain(name, key.toLatin1().constData())};
     indexes.insert(indexes.end(), more.begin(), more.end());
     out.push_back({name, cols, indexes, Clear::Business});
 }

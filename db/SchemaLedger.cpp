@@ -38,7 +38,13 @@ void AddLedgerTables(std::vector<Table>& out)
          // kind of business with the dates and the sums they need, from the
          // index alone; one goods' ledger sums its opening from it too.
          Plain(n("V_GoodsAllList"), "goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,"
-                                    "cknum,inquan,Outquan,incbsum,Outcbsum")},
+                                    "cknum,inquan,Outquan,incbsum,Outcbsum"),
+         // The period statements: a kind of business by date, with the
+         // amounts and costs they sum.
+         Plain(n("V_GoodsAllList"), "billtypenum,Billdate,Othbilltypenum,Billnum,insum,Outsum,"
+                                    "incbsum,Outcbsum"),
+         // The stock value by warehouse at two dates.
+         Plain(n("V_GoodsAllList"), "cknum,Billdate,incbsum,Outcbsum")},
         Clear::Business);
     add(out, "V_BankAllList",
         "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"

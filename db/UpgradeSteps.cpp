@@ -52,6 +52,21 @@ const std::vector<UpgradeStep>& UpgradeSteps()
                  MustExec(db, QStringLiteral(
                                   "ALTER TABLE Z_MemberGSFA RENAME COLUMN Sortname TO GoodsSort"));
          }},
+        // The bills' date index carries the approval and the number, the
+        // lines' index the amounts: the wider indexes replace the narrow ones.
+        {6, false, "Bill headers and lines: covering date and line indexes replace the narrow ones",
+         [](const QSqlDatabase& db) {
+             for (const Table& t : Tables(Db::AccountSet))
+                 for (const char* cols : {"Billdate", "Billnum_Rownum"}) {
+                     const QString old =
+                         QStringLiteral("IX_%1_%2").arg(t.name, QLatin1String(cols));
+                     bool declared = false;
+                     for (const Index& i : t.indexes)
+                         declared = declared || i.name.compare(old, Qt::CaseInsensitive) == 0;
+                     if (!declared)
+                         MustExec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(old));
+                 }
+         }},
     };
     return steps;
 }

@@ -64,6 +64,16 @@ Binds withType(const BillType& t, Binds binds)
     return binds;
 }
 
+// The approval's setting of a bill that has money columns but no money
+// paid: no funds bill is linked ("" in its column).
+QString noMoneyBill(const BillType& t)
+{
+    if (!t.money)
+        return {};
+    return QStringLiteral(", %1 = CASE WHEN COALESCE(%2, 0) = 0 THEN '' ELSE %1 END")
+        .arg(QLatin1String(t.moneyBill), QLatin1String(t.money));
+}
+
 QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& billnum,
                       bool lock = false)
 {
@@ -111,16 +121,19 @@ bool movesStock(const BillType& t, const QSqlRecord& h)
 
 struct Options
 {
-    bool negativeStock = false; // IsFStock
-    bool negativeBank = false;  // IsFbank
+    bool negativeStock = false;  // IsFStock
+    bool negativeBank = false;   // IsFbank
+    bool saveAndApprove = false; // IsSaveAndSH
     QDate nowDate;
 };
 
 Options readOptions(const QSqlDatabase& db)
 {
     const QSqlRecord r = One(
-        db, QStringLiteral("SELECT IsFStock, IsFbank, NowDate FROM Sys_Setup WHERE Autoid = 1"));
+        db, QStringLiteral(
+                "SELECT IsFStock, IsFbank, IsSaveAndSH, NowDate FROM Sys_Setup WHERE Autoid = 1"));
     Options o;
+    o.saveAndApprove = I(r, "IsSaveAndSH") != 0;
     o.negativeStock = I(r, "IsFStock") != 0;
     o.negativeBank = I(r, "IsFbank") != 0;
     o.nowDate = DateOf(V(r, "NowDate")).toDate();
@@ -228,55 +241,49 @@ int lineOfKey(const std::vector<QSqlRecord>& lines, const StockWording& w, const
 // refused; moving-average goods are refused or, with negative stock
 // allowed, asked about (before the transaction, on the next run) or, in
 // the bills whose wording says so, let pass.
-// Whether the key had a stock row before the action made one: the texts
-// of a refusal differ for a key that never held stock.
-bool hadStockRow(const QSqlDatabase& db, const StockKey& k)
-{
-    const int method = GoodsOf(db, k.goods).method;
-    return method == 1 ? !Nums(db,
-                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
-                                              "Cknum = ? AND batchnum = ?"),
-                               {k.goods, k.ck, k.batch.isNull() ? QStringLiteral("") : k.batch})
-                              .empty()
-                       : !Nums(db,
-                               QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? AND "
-                                              "Cknum = ? LIMIT 1"),
-                               {k.goods, k.ck})
-                              .empty();
-}
-
 // Brings the stock rows of a bill's stock keys in line and queues the keys
-// for costing. `sign` is -1 when the keys' ledger rows were just posted, +1
-// when they were just removed. Returns what each key takes out of stock;
-// `noRow` gets the keys that take stock and had no stock row before.
-std::map<StockKey, double> settleStockKeys(const QSqlDatabase& db,
-                                           const std::map<StockKey, double>& keys, int sign,
-                                           std::set<StockKey>& noRow)
+// for costing, all keys together. `sign` is -1 when the keys' ledger rows
+// were just posted, +1 when they were just removed. Returns what each key
+// takes out of stock and its stock after; `noRow` gets the keys that take
+// stock and had no stock row before.
+struct Taken
 {
-    std::map<StockKey, double> taken;
+    double out = 0;
+    double after = 0;
+};
+std::map<StockKey, Taken> settleStockKeys(const QSqlDatabase& db,
+                                          const std::map<StockKey, double>& keys, int sign,
+                                          std::set<StockKey>& noRow, StockSeen* seen = nullptr)
+{
+    std::vector<StockKeyRef> refs;
+    refs.reserve(keys.size());
+    for (const auto& [k, net] : keys)
+        refs.push_back({k.goods, k.ck, k.batch, k.makeDate, sign * net > 0});
+    const std::vector<SettledKey> settled = SettleStockKeys(db, refs, seen);
+    std::map<StockKey, Taken> taken;
+    size_t i = 0;
     for (const auto& [k, net] : keys) {
         const double out = sign * net;
-        if (out > 0 && !hadStockRow(db, k))
+        if (out > 0 && !settled[i].hadRow)
             noRow.insert(k);
-        QueueCostRecalc(db, k.goods, k.ck, k.batch, k.makeDate);
-        C_UpDateStock(db, k.goods, k.ck, k.batch, k.makeDate);
-        taken[k] = out;
+        taken[k] = {out, settled[i].after};
+        ++i;
     }
     return taken;
 }
 
-void checkStock(const QSqlDatabase& db, const std::map<StockKey, double>& taken,
+void checkStock(const QSqlDatabase& db, const std::map<StockKey, Taken>& taken,
                 const std::set<StockKey>& noRow, const Options& o, const Accepted& acc,
                 const StockWording& w, const std::vector<QSqlRecord>& lines)
 {
     QStringList questions;
-    for (const auto& [k, out] : taken) {
+    for (const auto& [k, t] : taken) {
+        const double out = t.out, after = t.after;
         if (out <= 0)
             continue;
         const int method = GoodsOf(db, k.goods).method;
         if (w.numbered && method == 0 && o.negativeStock)
             continue;
-        const double after = GetStockQuan(db, k.goods, k.ck, k.batch, method == 1 ? 1 : 0);
         if (after >= -0.000001)
             continue;
         const double before = RoundDian(after + out, 4);
@@ -397,31 +404,66 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const QSqlRecord&
         return;
     const bool in = t.partner == Partner::Supplier;
     const QString partner = S(h, in ? "GysNum" : "KhNum");
+    // The last line of a goods and unit sets its price, as if the lines
+    // were written one after the other; each is written once.
+    struct Price
+    {
+        QString goods, units;
+        double price = 0, rebate = 100;
+    };
+    std::vector<Price> prices;
+    QHash<QString, size_t> at;
     for (const QSqlRecord& l : lines) {
         const double price = D(l, "Price");
         if (price == 0)
             continue;
         const double rebate = l.indexOf(QStringLiteral("Rebate")) >= 0 ? D(l, "Rebate") : 100;
-        MustExec(db,
-                 in ? QStringLiteral(
-                          "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice, "
-                          "LastInRebate, Lastdate) VALUES (?, '', ?, ?, ?, ?, ?) ON CONFLICT "
-                          "(Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET LastInPrice = "
-                          "excluded.LastInPrice, LastInRebate = excluded.LastInRebate, Lastdate "
-                          "= excluded.Lastdate")
-                    : QStringLiteral(
-                          "INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastOutPrice, "
-                          "LastOutRebate, Lastdate) VALUES ('', ?, ?, ?, ?, ?, ?) ON CONFLICT "
-                          "(Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET LastOutPrice = "
-                          "excluded.LastOutPrice, LastOutRebate = excluded.LastOutRebate, "
-                          "Lastdate = excluded.Lastdate"),
-                 {partner, S(l, "Goodsnum"), S(l, "Units"), price, rebate, today});
-        MustExec(db,
-                 in ? QStringLiteral("UPDATE Z_GoodsUnits SET LastInPrice = ? WHERE Goodsnum = ? "
-                                     "AND Units = ?")
-                    : QStringLiteral("UPDATE Z_GoodsUnits SET LastOutPrice = ? WHERE Goodsnum = ? "
-                                     "AND Units = ?"),
-                 {price, S(l, "Goodsnum"), S(l, "Units")});
+        const Price p{S(l, "Goodsnum"), S(l, "Units"), price, rebate};
+        const QString key = p.goods.toCaseFolded() + QChar(0x1f) + p.units.toCaseFolded();
+        if (const auto it = at.constFind(key); it != at.constEnd())
+            prices[*it] = p;
+        else {
+            at.insert(key, prices.size());
+            prices.push_back(p);
+        }
+    }
+    const QString memory =
+        in ? QStringLiteral("INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, LastInPrice, "
+                            "LastInRebate, Lastdate) SELECT column1, '', column2, column3, "
+                            "column4, column5, column6 FROM (VALUES %1) AS v WHERE column2 IS NOT "
+                            "NULL ON CONFLICT (Gysnum, Khnum, Goodsnum, Units) DO UPDATE SET "
+                            "LastInPrice = excluded.LastInPrice, LastInRebate = "
+                            "excluded.LastInRebate, Lastdate = excluded.Lastdate")
+           : QStringLiteral("INSERT INTO Oth_IOPrice (Gysnum, Khnum, Goodsnum, Units, "
+                            "LastOutPrice, LastOutRebate, Lastdate) SELECT '', column1, column2, "
+                            "column3, column4, column5, column6 FROM (VALUES %1) AS v WHERE "
+                            "column2 IS NOT NULL ON CONFLICT (Gysnum, Khnum, Goodsnum, Units) DO "
+                            "UPDATE SET LastOutPrice = excluded.LastOutPrice, LastOutRebate = "
+                            "excluded.LastOutRebate, Lastdate = excluded.Lastdate");
+    const QString units =
+        in ? QStringLiteral("UPDATE Z_GoodsUnits SET LastInPrice = v.column3 FROM (VALUES %1) AS "
+                            "v WHERE Z_GoodsUnits.Goodsnum = v.column1 AND Z_GoodsUnits.Units = "
+                            "v.column2")
+           : QStringLiteral("UPDATE Z_GoodsUnits SET LastOutPrice = v.column3 FROM (VALUES %1) AS "
+                            "v WHERE Z_GoodsUnits.Goodsnum = v.column1 AND Z_GoodsUnits.Units = "
+                            "v.column2");
+    const QString code = QStringLiteral("CITEXT"), num = QStringLiteral("NUMERIC");
+    for (size_t from = 0; from < prices.size(); from += MaxKeyRows) {
+        const int n = int(std::min<size_t>(MaxKeyRows, prices.size() - from));
+        const int rows = PaddedRows(n);
+        Binds remembered, unitPrices;
+        for (int i = 0; i < n; ++i) {
+            const Price& p = prices[from + i];
+            remembered << partner << p.goods << p.units << p.price << p.rebate << today;
+            unitPrices << p.goods << p.units << p.price;
+        }
+        PadRows(remembered, n, rows, 6);
+        PadRows(unitPrices, n, rows, 3);
+        MustExec(
+            db,
+            memory.arg(ValuesRows(db, {code, code, code, num, num, QStringLiteral("DATE")}, rows)),
+            remembered);
+        MustExec(db, units.arg(ValuesRows(db, {code, code, num}, rows)), unitPrices);
     }
 }
 
@@ -434,6 +476,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
             QString number;
             RunInTransaction(db, [&] {
                 const ActionScope remember;
+                ForgetActionTime();
                 const PostingPeriodScope period(db);
                 number = body(acc);
             });
@@ -554,6 +597,7 @@ struct SavePlan
     double quanSum = 0, totSum = 0;
     bool hasSums = false;
     bool adding = false;
+    Options options;
 };
 
 // The checks of a save that need no transaction; a refusal when one fails.
@@ -576,7 +620,7 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
                     return Outcome{false, {}, QStringLiteral("单据明细无此列：") + it.key(), false};
     }
     const QDate billDate = DateOf(bill.header.value(QStringLiteral("Billdate"))).toDate();
-    const Options o = readOptions(db);
+    const Options& o = plan.options;
     if (o.nowDate.isValid() && billDate.isValid() && billDate < o.nowDate)
         return Outcome{false,
                        {},
@@ -593,6 +637,13 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
     if (t->lines && bill.lines.empty() && QLatin1String(t->code) != QLatin1String("ZJHX") &&
         !advance)
         return Outcome{false, {}, QStringLiteral("无明细数据，无法保存！"), false};
+    {
+        // Every goods of the bill at once: the checks ask line by line.
+        QStringList goods;
+        for (const QVariantMap& l : bill.lines)
+            goods << TextOf(l, "Goodsnum");
+        PrefetchGoods(db, goods);
+    }
     try {
         Checks::BeforeSave(db, *t, bill);
     } catch (const Refused& r) {
@@ -630,7 +681,9 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
 
 // The save's statements, inside the action's transaction; returns the
 // bill number.
-QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, const Actor& who)
+// With `log` given, the save's log row goes there for the caller to write.
+QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, const Actor& who,
+               std::vector<LogRow>* log = nullptr)
 {
     const BillType* t = plan.t;
     const QStringList& hdrCols = plan.hdrCols;
@@ -662,7 +715,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
             vals << R(quanSum, 4) << R(totSum, 4);
         }
         if (adding) {
-            number = NewBillnumOn(db, QLatin1String(t->code), hdrTable(*t));
+            number = NewBillnumOn(db, QLatin1String(t->code), hdrTable(*t), now);
             cols << QStringLiteral("Billnum") << QStringLiteral("Indate") << QStringLiteral("IsSh");
             vals << number << now << 0;
             if (t->makeIoType) {
@@ -743,9 +796,13 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         // After the bill's own header, as the lock order has it; its own
         // lines do not count against what they settle.
         checkSettlement(db, *t, bill.header, settlingLines(bill.lines), number);
-        Log(db, who.user, t->logModule, QString::fromUtf8(t->name),
-            adding ? QStringLiteral("新增") : QStringLiteral("修改"),
-            QStringLiteral("单号：") + number);
+        const LogRow row{who.user, t->logModule, QString::fromUtf8(t->name),
+                         adding ? QStringLiteral("新增") : QStringLiteral("修改"),
+                         QStringLiteral("单号：") + number};
+        if (log)
+            log->push_back(row);
+        else
+            Log(db, {row});
         return number;
     }
 }
@@ -765,6 +822,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
     // Goods facts read by the checks are read once for the whole action.
     const ActionScope remember;
     SavePlan plan;
+    plan.options = readOptions(db);
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
     Outcome r = run(db, who, [&](Accepted) { return saveIn(db, plan, bill, who); });
@@ -776,31 +834,81 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 // ---------------------------------------------------------------- approve
 
 namespace {
+// Goods sold take the stock's cost now; a return with a source takes the
+// source's cost (filled in before). The stock of all such lines is read at
+// once and their cost written in one statement.
+void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+                        std::vector<QSqlRecord>& lines, StockSeen* seen)
+{
+    std::vector<size_t> costed;
+    std::vector<StockKeyRef> keys;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QSqlRecord& l = lines[i];
+        const bool ownCost =
+            (t.saleCost == SaleCost::IssueSide && sideOf(t, h, l) == 0) ||
+            (t.saleCost == SaleCost::UnsourcedLines && S(l, "OldbillNum").isEmpty());
+        if (!ownCost)
+            continue;
+        costed.push_back(i);
+        keys.push_back({S(l, "Goodsnum"), S(l, "Cknum"), V(l, "Batchnum").toString(), {}});
+    }
+    if (costed.empty())
+        return;
+    const std::vector<double> prices = GetStockPrices(db, keys, seen);
+    for (size_t from = 0; from < costed.size(); from += MaxKeyRows) {
+        const int n = int(std::min<size_t>(MaxKeyRows, costed.size() - from));
+        const int rows = PaddedRows(n);
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            QSqlRecord& l = lines[costed[from + i]];
+            const double cp = prices[from + i], cs = R(D(l, "BasicQuan") * cp, 6);
+            binds << V(l, "Autoid") << cp << cs;
+            l.setValue(QStringLiteral("CbPrice"), cp);
+            l.setValue(QStringLiteral("CbSum"), cs);
+        }
+        PadRows(binds, n, rows, 3);
+        MustExec(
+            db,
+            QStringLiteral("UPDATE %1 SET CbPrice = v.column2, CbSum = v.column3 FROM (VALUES "
+                           "%2) AS v WHERE %1.Autoid = v.column1")
+                .arg(lineTable(t), ValuesRows(db,
+                                              {QStringLiteral("INTEGER"), QStringLiteral("NUMERIC"),
+                                               QStringLiteral("NUMERIC")},
+                                              rows)),
+            binds);
+    }
+}
+
 // The approval's statements, inside the action's transaction.
+// `savedLog`: the same transaction saved the bill a moment ago (its check
+// of the master records still holds their rows), and these are the save's
+// log rows, written with the approval's.
 QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& billnum,
-                  const Options& o, const Accepted& acc, const Actor& who)
+                  const Options& o, const Accepted& acc, const Actor& who,
+                  std::vector<LogRow>* savedLog = nullptr)
 {
     const QString code = QLatin1String(t->code);
     {
         const QString now = ServerTime(db);
-        // Only the operator who finds the bill unapproved approves it.
-        const int changed = MustExec(
-            db,
-            QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ? WHERE Billnum = ? AND "
-                           "IsSh = 0")
-                    .arg(hdrTable(*t)) +
-                typeCond(*t),
-            withType(*t, {who.user, now, billnum}));
-        if (changed == 0) {
+        // Only the operator who finds the bill unapproved approves it; the
+        // header comes back as approved.
+        std::vector<QSqlRecord> approved =
+            All(db,
+                QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ?%2 WHERE Billnum = ? "
+                               "AND IsSh = 0")
+                        .arg(hdrTable(*t), noMoneyBill(*t)) +
+                    typeCond(*t) + QStringLiteral(" RETURNING *"),
+                withType(*t, {who.user, now, billnum}));
+        if (approved.empty()) {
             if (readHeader(db, *t, billnum).isEmpty())
                 throw Refused(
                     QStringLiteral("该单据已被其他用户删除，无法审核！请选择其他单据处理！"));
             throw Refused(QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
         }
-        QSqlRecord h = readHeader(db, *t, billnum);
+        QSqlRecord h = std::move(approved.front());
         CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
         std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
-        {
+        if (!savedLog) {
             auto asMap = [](const QSqlRecord& r) {
                 QVariantMap m;
                 for (int i = 0; i < r.count(); ++i)
@@ -816,7 +924,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         Sources::CheckAtApproval(db, *t, subtype(*t, h), lines);
         Sources::FillSourceCosts(db, *t, subtype(*t, h), lines);
         checkSettlement(db, *t, h, settlingLines(lines), billnum);
-        QStringList moneyCodes{code}, moneyNumbers{billnum};
+        QStringList moneyCodes, moneyNumbers;
         // Money paid or received on the bill becomes an approved funds bill.
         // Money paid from (or refunded to) a member card's stored value makes
         // no receipt bill: the member steps settle it.
@@ -830,51 +938,40 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             moneyCodes << QLatin1String(MoneyBillType(*t).code);
             moneyNumbers << gen;
             h = readHeader(db, *t, billnum);
-        } else if (t->money) {
+        } else if (t->money && D(h, t->money) != 0) {
+            // Paid from a member card (no money: the approval cleared it).
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET %2 = '' WHERE Billnum = ?")
                          .arg(hdrTable(*t), QLatin1String(t->moneyBill)),
                      {billnum});
         }
-        Posting::PostBankBill(db, *t, h, lines, subtype(*t, h));
+        if (Posting::PostBankBill(db, *t, h, lines, subtype(*t, h))) {
+            moneyCodes << code;
+            moneyNumbers << billnum;
+        }
         updateBalances(db, h);
         if (movesStock(*t, h)) {
             // The ledger rows go in together once the lines are done: nothing
             // in between reads the ledger.
+            StockSeen seen; // the stock before this approval changed it
+            costLinesFromStock(db, *t, h, lines, &seen);
             InsertBatch ledgerRows(db, QStringLiteral("V_GoodsAllList"));
-            for (QSqlRecord& l : lines) {
-                const int side = sideOf(*t, h, l);
-                // Goods sold take the stock's cost now; a return with a
-                // source takes the source's cost (filled in above).
-                const bool ownCost =
-                    (t->saleCost == SaleCost::IssueSide && side == 0) ||
-                    (t->saleCost == SaleCost::UnsourcedLines && S(l, "OldbillNum").isEmpty());
-                if (ownCost) {
-                    const double cp = GetStockPrice(db, S(l, "Goodsnum"), S(l, "Cknum"),
-                                                    V(l, "Batchnum").toString(),
-                                                    GoodsOf(db, S(l, "Goodsnum")).method);
-                    const double cs = R(D(l, "BasicQuan") * cp, 6);
-                    MustExec(db,
-                             QStringLiteral("UPDATE %1 SET CbPrice = ?, CbSum = ? WHERE Autoid = ?")
-                                 .arg(lineTable(*t)),
-                             {cp, cs, V(l, "Autoid")});
-                    l.setValue(QStringLiteral("CbPrice"), cp);
-                    l.setValue(QStringLiteral("CbSum"), cs);
-                }
-                Posting::PostGoodsLine(db, *t, h, l, side, &ledgerRows);
-            }
+            for (const QSqlRecord& l : lines)
+                Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l), &ledgerRows);
             ledgerRows.Flush();
             std::set<StockKey> noRow;
-            const std::map<StockKey, double> taken =
-                settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow);
+            const std::map<StockKey, Taken> taken =
+                settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow, &seen);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
         Members::ApproveSteps(db, *t, billnum, who.user);
-        Log(db, who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
-            QStringLiteral("单号：") + billnum);
+        std::vector<LogRow> log = savedLog ? *savedLog : std::vector<LogRow>();
+        log.push_back({who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
+                       QStringLiteral("单号：") + billnum});
+        Log(db, log);
         return billnum;
     }
 }
@@ -890,26 +987,34 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
     return run(db, who, [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
 }
 
-Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+namespace {
+Outcome saveAndApprove(const QSqlDatabase& db, Bill& bill, const Actor& who, const Options& o)
 {
     const ActionScope remember;
     SavePlan plan;
+    plan.options = o;
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
-    const Options o = readOptions(db);
     Outcome r = run(db, who, [&](Accepted acc) {
-        return approveIn(db, plan.t, saveIn(db, plan, bill, who), o, acc, who);
+        std::vector<LogRow> log;
+        const QString number = saveIn(db, plan, bill, who, &log);
+        return approveIn(db, plan.t, number, o, acc, who, &log);
     });
     if (r.ok)
         bill.billnum = r.billnum;
     return r;
 }
+} // namespace
+
+Outcome SaveAndApproveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
+{
+    return saveAndApprove(db, bill, who, readOptions(db));
+}
 
 Outcome PostBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
 {
-    const std::vector<double> r =
-        Nums(db, QStringLiteral("SELECT IsSaveAndSH FROM Sys_Setup WHERE Autoid = 1"));
-    return !r.empty() && r[0] != 0 ? SaveAndApproveBill(db, bill, who) : SaveBill(db, bill, who);
+    const Options o = readOptions(db);
+    return o.saveAndApprove ? saveAndApprove(db, bill, who, o) : SaveBill(db, bill, who);
 }
 
 // ---------------------------------------------------------------- unapprove
@@ -1135,7 +1240,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         Posting::UnpostBankBill(db, code, billnum);
         updateBalances(db, h);
         std::set<StockKey> noRow;
-        const std::map<StockKey, double> taken = settleStockKeys(db, keys, 1, noRow);
+        const std::map<StockKey, Taken> taken = settleStockKeys(db, keys, 1, noRow);
         checkStock(db, taken, noRow, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
         if (stockFirst)
             checkBlockers(db, *t, h, billnum);
@@ -1229,7 +1334,7 @@ Outcome RunStockAction(const QSqlDatabase& db, const Actor& who, const QString& 
     return run(db, who, [&](Accepted acc) {
         const QString number = ledger();
         std::set<StockKey> noRow;
-        const std::map<StockKey, double> taken =
+        const std::map<StockKey, Taken> taken =
             settleStockKeys(db, ledgerKeys(db, code, number), -1, noRow);
         checkStock(db, taken, noRow, readOptions(db), acc, StockWording{}, {});
         after(number);

@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "Engine.h"
 #include "EngineSql.h"
+#include "KeptReads.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace Engine {
 
@@ -119,44 +121,75 @@ const QString kLedgerCols = QStringLiteral(
 std::vector<LRow> readLedger(const QSqlDatabase& db, const QString& where, const Binds& binds)
 {
     std::vector<LRow> rows;
-    QSqlQuery q = RunQuery(
-        db, kLedgerCols + where + QStringLiteral(" ORDER BY Billdate, indate, Rownum, Autoid"),
-        binds);
-    while (q.next()) {
-        LRow r;
-        r.id = q.value(0).toLongLong();
-        r.billnum = q.value(1).toString().trimmed();
-        r.type = q.value(2).toString().trimmed();
-        r.othNull = q.value(3).isNull();
-        r.oth = q.value(3).toInt();
-        r.colum3 = q.value(4).toString().trimmed();
-        r.inquan = q.value(5).toDouble();
-        r.incbprice = q.value(6).toDouble();
-        r.incbsum = q.value(7).toDouble();
-        r.outquan = q.value(8).toDouble();
-        r.outcbprice = q.value(9).toDouble();
-        r.outcbsum = q.value(10).toDouble();
-        r.oldbill = q.value(11).toString().trimmed();
-        r.oldRownum = q.value(12).toInt();
-        r.rownum = q.value(13).toInt();
-        r.fzsf = q.value(14).isNull() ? 1.0 : q.value(14).toDouble();
-        r.quantity = q.value(15).toDouble();
-        r.batch = q.value(16).toString();
-        r.billdate = DateOf(q.value(17)).toDate();
-        r.ck = q.value(18).toString().trimmed();
-        r.goods = q.value(19).toString().trimmed();
-        r.bill = FindBillType(r.type);
-        r.dir = classify(r.bill, r.type, r.othNull, r.oth, r.colum3);
-        rows.push_back(std::move(r));
-    }
+    // Read once per key: kept prepared, so the server is asked once per key
+    // instead of preparing and dropping the text each time.
+    KeptEach(db, kLedgerCols + where + QStringLiteral(" ORDER BY Billdate, indate, Rownum, Autoid"),
+             binds, [&](const QSqlQuery& q) {
+                 LRow r;
+                 r.id = q.value(0).toLongLong();
+                 r.billnum = q.value(1).toString().trimmed();
+                 r.type = q.value(2).toString().trimmed();
+                 r.othNull = q.value(3).isNull();
+                 r.oth = q.value(3).toInt();
+                 r.colum3 = q.value(4).toString().trimmed();
+                 r.inquan = q.value(5).toDouble();
+                 r.incbprice = q.value(6).toDouble();
+                 r.incbsum = q.value(7).toDouble();
+                 r.outquan = q.value(8).toDouble();
+                 r.outcbprice = q.value(9).toDouble();
+                 r.outcbsum = q.value(10).toDouble();
+                 r.oldbill = q.value(11).toString().trimmed();
+                 r.oldRownum = q.value(12).toInt();
+                 r.rownum = q.value(13).toInt();
+                 r.fzsf = q.value(14).isNull() ? 1.0 : q.value(14).toDouble();
+                 r.quantity = q.value(15).toDouble();
+                 r.batch = q.value(16).toString();
+                 r.billdate = DateOf(q.value(17)).toDate();
+                 r.ck = q.value(18).toString().trimmed();
+                 r.goods = q.value(19).toString().trimmed();
+                 r.bill = FindBillType(r.type);
+                 r.dir = classify(r.bill, r.type, r.othNull, r.oth, r.colum3);
+                 rows.push_back(std::move(r));
+             });
     return rows;
 }
+
+// The open month as a drain read it at its start (see DrainMonth).
+thread_local const QDate* g_drainMonth = nullptr;
 
 // The first day of the open month: read once per action, not per key.
 QDate businessMonth(const QSqlDatabase& db)
 {
+    if (g_drainMonth)
+        return *g_drainMonth;
     return QDate::fromString(OpenMonth(db), Qt::ISODate);
 }
+
+// While alive, every key the drain walks takes the open month read when it
+// began, instead of asking the database once a key.
+class DrainMonth
+{
+public:
+    explicit DrainMonth(const QSqlDatabase& db)
+    {
+        if (g_drainMonth)
+            return;
+        m_month = businessMonth(db);
+        g_drainMonth = &m_month;
+        m_owner = true;
+    }
+    ~DrainMonth()
+    {
+        if (m_owner)
+            g_drainMonth = nullptr;
+    }
+    DrainMonth(const DrainMonth&) = delete;
+    DrainMonth& operator=(const DrainMonth&) = delete;
+
+private:
+    QDate m_month;
+    bool m_owner = false;
+};
 
 struct Opening
 {
@@ -197,9 +230,69 @@ int methodOf(const QSqlDatabase& db, const QString& goods)
 // one walk; they are brought in line once, when the walk's rows are done.
 struct WriteBack
 {
+    explicit WriteBack(const QSqlDatabase& db) : db(db) {}
     // Bills whose lines' price is their cost: the header's total follows.
     std::map<const BillType*, QSet<QString>> priced;
     QSet<QString> pd, transfer, disassembly, assembly;
+
+    // The rows the walk rewrites one after another, written together (on
+    // the server; the embedded back end writes each at once): the out
+    // costs of ledger rows, with their price where price is cost, and the
+    // cost (and price) of the bill lines they came from. Written before
+    // anything of the walk reads them back.
+    QSqlDatabase db;
+    RowUpdates* outCost(bool withPrice)
+    {
+        std::unique_ptr<RowUpdates>& u = withPrice ? m_outPriced : m_out;
+        if (!u) {
+            const QStringList set =
+                withPrice ? QStringList{QStringLiteral("OutcbPrice"), QStringLiteral("Outcbsum"),
+                                        QStringLiteral("OutPrice"), QStringLiteral("Outsum")}
+                          : QStringList{QStringLiteral("OutcbPrice"), QStringLiteral("Outcbsum")};
+            QStringList types(set.size(), QStringLiteral("numeric"));
+            types << QStringLiteral("integer");
+            u = std::make_unique<RowUpdates>(db, QStringLiteral("V_GoodsAllList"), set,
+                                             QStringList{QStringLiteral("Autoid")}, types);
+        }
+        return u.get();
+    }
+    RowUpdates* lineCost(const BillType* t, bool withPrice)
+    {
+        std::unique_ptr<RowUpdates>& u = m_lines[{t, withPrice}];
+        if (!u) {
+            const QStringList set =
+                withPrice ? QStringList{QStringLiteral("CbPrice"),    QStringLiteral("CbSum"),
+                                        QStringLiteral("BasicPrice"), QStringLiteral("Unitsum"),
+                                        QStringLiteral("Price"),      QStringLiteral("UnitPrice")}
+                          : QStringList{QStringLiteral("CbPrice"), QStringLiteral("CbSum")};
+            QStringList types(set.size(), QStringLiteral("numeric"));
+            types << QStringLiteral("citext") << QStringLiteral("citext")
+                  << QStringLiteral("citext") << QStringLiteral("integer");
+            u = std::make_unique<RowUpdates>(
+                db, QLatin1String(t->lines), set,
+                QStringList{QStringLiteral("Billnum"), QStringLiteral("Goodsnum"),
+                            QStringLiteral("Cknum"), QStringLiteral("Rownum")},
+                types);
+        }
+        return u.get();
+    }
+    void flushRows()
+    {
+        for (RowUpdates* u : {m_out.get(), m_outPriced.get()})
+            if (u)
+                u->Flush();
+        for (auto& [k, u] : m_lines)
+            u->Flush();
+    }
+
+    // Returns drawn from the walked key's out rows that went elsewhere, read
+    // once per key on the server: bill and row of the sale (case folded, as
+    // the codes compare) to the returns' keys.
+    std::optional<QHash<QString, std::vector<std::array<QString, 3>>>> returns;
+
+private:
+    std::unique_ptr<RowUpdates> m_out, m_outPriced;
+    std::map<std::pair<const BillType*, bool>, std::unique_ptr<RowUpdates>> m_lines;
 };
 
 void queueCascade(const QSqlDatabase& db, const QString& goods, const QString& cknum,
@@ -227,23 +320,21 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
     };
     if (!r.bill)
         return;
-    const QString table = QLatin1String(r.bill->lines);
+    // What is written at once below may read or cover what waits.
+    if (r.bill->writeBack != CostWriteBack::Cost &&
+        r.bill->writeBack != CostWriteBack::CostAndPrice)
+        wb.flushRows();
     const QString lineKey =
         QStringLiteral(" WHERE Billnum = ? AND Goodsnum = ? AND Cknum = ? AND Rownum = ?");
     switch (r.bill->writeBack) {
     case CostWriteBack::None:
         break;
     case CostWriteBack::Cost:
-        line(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET CbPrice = ?, CbSum = ?") +
-                 lineKey,
-             {r6(P), r6(P * Q)}, key);
+        wb.lineCost(r.bill, false)->Add(Binds{r6(P), r6(P * Q)} << key);
         break;
     case CostWriteBack::CostAndPrice:
-        line(QStringLiteral("UPDATE ") + table +
-                 QStringLiteral(" SET CbPrice = ?, CbSum = ?, BasicPrice = ?, Unitsum = ?, "
-                                "Price = ?, UnitPrice = ?") +
-                 lineKey,
-             {r6(P), r6(P * Q), r6(P), r6(P * Q), r6(P * F), r6(P * F)}, key);
+        wb.lineCost(r.bill, true)
+            ->Add(Binds{r6(P), r6(P * Q), r6(P), r6(P * Q), r6(P * F), r6(P * F)} << key);
         wb.priced[r.bill].insert(r.billnum);
         break;
     case CostWriteBack::Assembly: {
@@ -351,8 +442,10 @@ void finishAssembly(const QSqlDatabase& db, const QString& billnum)
              {r6(G), r6(G), billnum});
 }
 
-void flush(const QSqlDatabase& db, const WriteBack& wb)
+void flush(const QSqlDatabase& db, WriteBack& wb)
 {
+    // The header totals read the lines just written.
+    wb.flushRows();
     for (const auto& [type, bills] : wb.priced)
         for (const QString& b : bills)
             sumInto(db, QLatin1String(type->header), QStringLiteral("TotSum"),
@@ -381,21 +474,54 @@ void flush(const QSqlDatabase& db, const WriteBack& wb)
 // it went into another warehouse (or batch), its key is walked apart from
 // the out row's: a changed source cost queues that key, as the receiving
 // side of a transfer is queued.
-void queueReturnsElsewhere(const QSqlDatabase& db, const LRow& r)
+void queueReturnsElsewhere(const QSqlDatabase& db, const LRow& r, WriteBack& wb)
 {
     if (r.outquan <= 0)
         return;
-    QSqlQuery q = RunQuery(db,
-                           QStringLiteral("SELECT DISTINCT goodsnum, cknum, batchnum FROM "
-                                          "V_GoodsAllList WHERE oldbillnum = ? AND oldRownum = ? "
-                                          "AND billtypenum = 'XSTH' AND IsSetAcc = 0 AND "
-                                          "(cknum <> ? OR batchnum <> ? OR goodsnum <> ?)"),
-                           {r.billnum, r.rownum, r.ck, r.batch, r.goods});
     std::vector<std::array<QString, 3>> keys;
-    while (q.next())
-        keys.push_back({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
-                        q.value(2).toString()});
-    q.finish();
+    if (!IsPg(db)) {
+        // The embedded back end asks per row: a kept statement there costs
+        // less than reading the key's returns whole.
+        KeptEach(db,
+                 QStringLiteral("SELECT DISTINCT goodsnum, cknum, batchnum FROM "
+                                "V_GoodsAllList WHERE oldbillnum = ? AND oldRownum = ? "
+                                "AND billtypenum = 'XSTH' AND IsSetAcc = 0 AND "
+                                "(cknum <> ? OR batchnum <> ? OR goodsnum <> ?)"),
+                 {r.billnum, r.rownum, r.ck, r.batch, r.goods}, [&](const QSqlQuery& q) {
+                     keys.push_back({q.value(0).toString().trimmed(),
+                                     q.value(1).toString().trimmed(), q.value(2).toString()});
+                 });
+    } else {
+        // The server is asked once per key for every return drawn from the
+        // key's rows; each changed row then picks its own.
+        if (!wb.returns) {
+            wb.returns.emplace();
+            KeptEach(db,
+                     QStringLiteral("SELECT DISTINCT oldbillnum, oldRownum, goodsnum, cknum, "
+                                    "batchnum FROM V_GoodsAllList WHERE billtypenum = 'XSTH' "
+                                    "AND IsSetAcc = 0 AND oldbillnum IN (SELECT Billnum FROM "
+                                    "V_GoodsAllList WHERE goodsnum = ? AND cknum = ? AND "
+                                    "IsSetAcc = 0)"),
+                     {r.goods, r.ck}, [&](const QSqlQuery& q) {
+                         if (q.isNull(1))
+                             return;
+                         (*wb.returns)[q.value(0).toString().toLower() + QLatin1Char('\x1f') +
+                                       QString::number(q.value(1).toInt())]
+                             .push_back({q.value(2).toString(), q.value(3).toString(),
+                                         q.value(4).toString()});
+                     });
+        }
+        const auto it = wb.returns->constFind(r.billnum.toLower() + QLatin1Char('\x1f') +
+                                              QString::number(r.rownum));
+        if (it == wb.returns->constEnd())
+            return;
+        const auto same = [](const QString& a, const QString& b) {
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        };
+        for (const auto& [goods, ck, batch] : *it)
+            if (!same(ck, r.ck) || !same(batch, r.batch) || !same(goods, r.goods))
+                keys.push_back({goods.trimmed(), ck.trimmed(), batch});
+    }
     for (const auto& [goods, ck, batch] : keys) {
         // A moving-average key holds every batch of its warehouse.
         if (goods == r.goods && ck == r.ck && methodOf(db, goods) != 1)
@@ -412,26 +538,20 @@ void setOutCost(const QSqlDatabase& db, LRow& r, double price, double sum, doubl
     const bool changed = differs(price, r.outcbprice) || differs(sum, r.outcbsum);
     if (changed) {
         if (priceIsCost(r))
-            MustExec(db,
-                     QStringLiteral("UPDATE V_GoodsAllList SET OutcbPrice = ?, Outcbsum = ?, "
-                                    "OutPrice = ?, Outsum = ? WHERE Autoid = ?"),
-                     {price, sum, price, sum, r.id});
+            wb.outCost(true)->Add({price, sum, price, sum, r.id});
         else
-            MustExec(db,
-                     QStringLiteral("UPDATE V_GoodsAllList SET OutcbPrice = ?, Outcbsum = ? "
-                                    "WHERE Autoid = ?"),
-                     {price, sum, r.id});
+            wb.outCost(false)->Add({price, sum, r.id});
         r.outcbprice = price;
         r.outcbsum = sum;
     }
     if (changed || lineAlways)
         WriteBackCost(db, r, lineP, wb);
     if (changed)
-        queueReturnsElsewhere(db, r);
+        queueReturnsElsewhere(db, r, wb);
 }
 
 double sourcePrice(const QSqlDatabase& db, const QHash<QString, double>& walked, const LRow& r,
-                   bool* found)
+                   WriteBack& wb, bool* found)
 {
     const QString k = r.oldbill + QLatin1Char('\x1f') + QString::number(r.oldRownum);
     const auto it = walked.constFind(k);
@@ -439,6 +559,8 @@ double sourcePrice(const QSqlDatabase& db, const QHash<QString, double>& walked,
         *found = true;
         return *it;
     }
+    // The sale may be a row this walk rewrote.
+    wb.flushRows();
     const std::vector<double> v =
         Nums(db,
              QStringLiteral("SELECT OutcbPrice FROM V_GoodsAllList WHERE Billnum = ? AND "
@@ -598,7 +720,7 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
     std::vector<Waiting> waiting; // the walk's own list, in parking order
     QSet<QString> parkedBills;
     QHash<QString, double> walked; // out cost price per bill and row, as set by this walk
-    WriteBack wb;
+    WriteBack wb(db);
     auto park = [&](LRow& r) {
         waiting.push_back({&r});
         parkedBills.insert(r.billnum);
@@ -670,7 +792,7 @@ std::vector<WaitingRow> RecalcAvgCost(const QSqlDatabase& db, const QString& goo
             } else {
                 stockQuan = quan(stockQuan - r.outquan);
                 bool found = false;
-                const double sp = sourcePrice(db, walked, r, &found);
+                const double sp = sourcePrice(db, walked, r, wb, &found);
                 if (found) {
                     if (write)
                         setOutCost(db, r, sp, r6(sp * r.outquan), sp, wb);
@@ -750,7 +872,7 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
     // row waits.
     double stockQuan = o.quan, stockSum = o.sum, price = o.price;
     QHash<QString, double> walked;
-    WriteBack wb;
+    WriteBack wb(db);
     for (LRow& r : rows) {
         switch (r.dir) {
         case Dir::In:
@@ -773,7 +895,7 @@ void RecalcBatchCost(const QSqlDatabase& db, const QString& goods, const QString
                 setOutCost(db, r, r6(price), r6(r.outquan * price), price, wb, true);
             } else {
                 bool found = false;
-                const double sp = sourcePrice(db, walked, r, &found);
+                const double sp = sourcePrice(db, walked, r, wb, &found);
                 if (found) {
                     setOutCost(db, r, sp, r6(sp * r.outquan), sp, wb);
                     stockSum -= r6(sp * r.outquan);
@@ -918,6 +1040,10 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
                            const CostProgress& progress)
 {
     DrainLock lock(db);
+    // The open month is read once for the whole drain: a close or its
+    // reversal moves it only while holding the drain lock, which this drain
+    // holds.
+    const DrainMonth month(db);
     CostRunStats st;
     Methods methods(db);
     const QString waitText = QStringLiteral("正在核算商品成本....");
@@ -1019,7 +1145,9 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
 void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                       const QString& batch, const QVariant& makeDate, int year, int month)
 {
-    const bool byBatch = methodOf(db, goods) == 1;
+    // Both read once per action when the caller holds an action scope (the
+    // close writes every key's opening row in one).
+    const bool byBatch = GoodsOf(db, goods).method == 1;
     const QString key = byBatch ? batch : QString(QLatin1String(""));
     const QDate now = businessMonth(db);
     const Opening o = readOpening(db, now, goods, cknum, &key);
@@ -1080,11 +1208,29 @@ void RecomputeAllBalances(const QSqlDatabase& db)
         jobs.push_back({c, QString(), QString()});
     for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid")))
         jobs.push_back({QString(), QString(), c});
-    WalkInBatches(db, qint64(jobs.size()), [&](qint64 i) {
+    // On the server a job is a run of partners, read and written together
+    // (a few statements for two hundred partners instead of two each).
+    const qint64 per = IsPg(db) ? 200 : 1;
+    const qint64 n = (qint64(jobs.size()) + per - 1) / per;
+    WalkInBatches(db, n, [&](qint64 i) {
         // The routine recomputes a balance from the ledger whatever side
         // it is told: once per partner or account is enough.
-        const Job& j = jobs[size_t(i)];
-        C_UpDateBal(db, j.gys, j.kh, j.bank, 0);
+        if (per == 1) {
+            const Job& j = jobs[size_t(i)];
+            C_UpDateBal(db, j.gys, j.kh, j.bank, 0);
+            return;
+        }
+        QStringList gys, kh;
+        for (qint64 k = i * per; k < std::min(qint64(jobs.size()), (i + 1) * per); ++k) {
+            const Job& j = jobs[size_t(k)];
+            if (!j.bank.isEmpty())
+                C_UpDateBal(db, QString(), QString(), j.bank, 0);
+            else if (!j.gys.isEmpty())
+                gys << j.gys;
+            else
+                kh << j.kh;
+        }
+        C_UpDateBals(db, gys, kh);
     });
 }
 

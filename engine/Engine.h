@@ -2,6 +2,8 @@
 
 #include "BillTypes.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -157,6 +159,15 @@ double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const Q
 
 // ---- stock ----
 
+// A stock key as ledger rows name it, and whether the action takes goods
+// out of it.
+struct StockKeyRef
+{
+    QString goods, ck, batch;
+    QVariant makeDate;
+    bool takes = false;
+};
+
 // `byBatch` is the goods' costing method: batch goods (1) are kept per
 // batch; moving-average (0) and first-in-first-out goods (2) per goods and
 // warehouse, the latter at the warehouse's running average.
@@ -164,6 +175,23 @@ double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString&
                     const QString& batch, int byBatch);
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, int byBatch);
+// The stock rows of some goods and warehouses as an action read them, kept
+// for a second look before the action changes any stock: the goods and
+// warehouses read (folded, as codes compare without case) and their rows.
+struct StockSeen
+{
+    struct Row
+    {
+        QString batch; // folded
+        double quan = 0, sum = 0;
+    };
+    QSet<QString> read;
+    QHash<QString, std::vector<Row>> rows;
+};
+// GetStockPrice of each key at its goods' costing method, all read in one
+// statement (none for goods and warehouses already in `seen`).
+std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys,
+                                   StockSeen* seen = nullptr);
 void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                     const QString& batch, const QVariant& makeDate, int byBatch);
 // Brings the stock row of the key in line with the open month's opening
@@ -175,6 +203,9 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
 // for the callers' sake; every balance column of a named row is recomputed.
 void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, const QString& bank,
                  int side);
+// C_UpDateBal for many suppliers and customers at once: the same balances,
+// on the server in one read and one write per side.
+void C_UpDateBals(const QSqlDatabase& db, const QStringList& gys, const QStringList& kh);
 // The money rows of a settlement account: the rows of V_BankAllList that
 // name an account and move its money (Isgoods 0). A goods bill paid at once
 // names the account too but records a debt, and a partner adjustment names
@@ -185,6 +216,27 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
 QString BankMoneyRows(const QString& alias = QString());
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate);
+// What settling found for a key that takes goods out (for the others the
+// defaults): whether it had a stock row before the action made one (a key
+// made by an earlier key of the same call counts as had), and its stock
+// quantity after, as GetStockQuan reads it.
+struct SettledKey
+{
+    bool hadRow = true;
+    double after = 0;
+};
+// Queues the keys for costing and brings their stock rows in line, as
+// QueueCostRecalc and C_UpDateStock do key after key, with a few
+// statements for all the keys together: the queue entries in one upsert,
+// the stock rows made where missing and locked in one (in the order of
+// `keys`, which is the engine's lock order), the month's carry-over and the
+// ledger's sums of every key in one read, and the new stock in one update.
+// Inside the caller's transaction.
+// `seen`: the stock as the action read it before (GetStockPrices) and has
+// not changed since.
+std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
+                                        const std::vector<StockKeyRef>& keys,
+                                        StockSeen* seen = nullptr);
 
 // ---- helpers for the opening-stock entry ----
 int HasGoodsUnits(const QSqlDatabase& db, const QString& goods);

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <sqlite3.h>
 
@@ -60,6 +61,100 @@ std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds
     return out;
 }
 
+std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    std::vector<QVariantList> out;
+    sqlite3* h = Conn::SqliteHandle(db);
+    if (!h) {
+        for (const QSqlRecord& r : KeptRows(db, sql, binds)) {
+            QVariantList row;
+            row.reserve(r.count());
+            for (int i = 0; i < r.count(); ++i)
+                row.push_back(r.value(i));
+            out.push_back(std::move(row));
+        }
+        return out;
+    }
+    sqlite3_stmt* st = SqliteStatement(db, sql);
+    for (int i = 0; i < binds.size(); ++i)
+        BindSqliteValue(st, i + 1, binds.at(i));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(st);
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                row.push_back(qint64(sqlite3_column_int64(st, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.push_back(sqlite3_column_double(st, i));
+                break;
+            case SQLITE_NULL:
+                row.push_back(QVariant());
+                break;
+            default:
+                row.push_back(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                      sqlite3_column_bytes(st, i)));
+            }
+        }
+        out.push_back(std::move(row));
+    }
+    const bool failed = rc != SQLITE_DONE;
+    const QSqlError err = failed ? SqliteError(h) : QSqlError();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (failed)
+        throw DbError(sql, err);
+    return out;
+}
+
+int PaddedRows(int n)
+{
+    int rows = 1;
+    while (rows < n)
+        rows *= 2;
+    return rows;
+}
+
+QString ValuesRows(const QSqlDatabase& db, const QStringList& types, int rows)
+{
+    QStringList values;
+    for (const QString& type : types)
+        values << (IsPg(db) ? QStringLiteral("CAST(? AS %1)").arg(type) : QStringLiteral("?"));
+    const QString row = QLatin1Char('(') + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << row;
+    return all.join(QStringLiteral(", "));
+}
+
+QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows)
+{
+    const bool one = columns.size() == 1;
+    const QString row = one ? QStringLiteral("?")
+                            : QLatin1Char('(') +
+                                  QStringLiteral("?, ").repeated(columns.size() - 1) +
+                                  QStringLiteral("?)");
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << row;
+    if (one)
+        return columns.front() + QStringLiteral(" IN (") + all.join(QStringLiteral(", ")) +
+               QLatin1Char(')');
+    return QLatin1Char('(') + columns.join(QStringLiteral(", ")) +
+           (IsPg(db) ? QStringLiteral(") IN (") : QStringLiteral(") IN (VALUES ")) +
+           all.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+void PadRows(Binds& binds, int used, int rows, int columns)
+{
+    for (int i = used * columns; i < rows * columns; ++i)
+        binds << QVariant();
+}
+
 QVariant DateOf(const QVariant& v)
 {
     if (v.isNull())
@@ -102,6 +197,7 @@ struct ActionMemory
     QHash<QString, GoodsFacts> goods;
     QString month;
     bool monthRead = false;
+    QString now;
 };
 thread_local ActionMemory* g_action = nullptr;
 } // namespace
@@ -137,6 +233,54 @@ GoodsFacts GoodsOf(const QSqlDatabase& db, const QString& goods)
     if (g_action)
         g_action->goods.insert(goods, f);
     return f;
+}
+
+void PrefetchGoods(const QSqlDatabase& db, const QStringList& goods)
+{
+    if (!g_action)
+        return;
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& g : goods)
+        if (!g_action->goods.contains(g) && !seen.contains(g)) {
+            seen.insert(g);
+            wanted << g;
+        }
+    for (qsizetype from = 0; from < wanted.size(); from += MaxKeyRows) {
+        const int n = int(std::min<qsizetype>(MaxKeyRows, wanted.size() - from));
+        const int rows = PaddedRows(n);
+        Binds binds;
+        for (int i = 0; i < n; ++i)
+            binds << wanted.at(from + i);
+        PadRows(binds, n, rows, 1);
+        QHash<QString, GoodsFacts> found; // by the code folded: codes compare without case
+        for (const QVariantList& r :
+             Rows(db,
+                  QStringLiteral("SELECT Goodsnum, Hstypenum, IsBzqRun FROM Z_Goods WHERE ") +
+                      KeysIn(db, {QStringLiteral("Goodsnum")}, rows),
+                  binds))
+            found.insert(r.value(0).toString().toCaseFolded(),
+                         {true, r.value(1).toInt(), r.value(2).toDouble() != 0});
+        for (int i = 0; i < n; ++i) {
+            const QString& g = wanted.at(from + i);
+            g_action->goods.insert(g, found.value(g.toCaseFolded()));
+        }
+    }
+}
+
+void ForgetActionTime()
+{
+    if (g_action)
+        g_action->now.clear();
+}
+
+void RememberOpenMonth(const QDate& nowDate)
+{
+    if (!g_action)
+        return;
+    g_action->month =
+        nowDate.isValid() ? nowDate.toString(QStringLiteral("yyyy-MM-01")) : QString();
+    g_action->monthRead = true;
 }
 
 QString OpenMonth(const QSqlDatabase& db)
@@ -176,17 +320,37 @@ QString ForUpdate(const QSqlDatabase& db)
 
 QString ServerTime(const QSqlDatabase& db)
 {
-    return GetServerTimeOn(db);
+    if (g_action && !g_action->now.isEmpty())
+        return g_action->now;
+    const QString now = GetServerTimeOn(db);
+    if (g_action)
+        g_action->now = now;
+    return now;
 }
 
 void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString& modname,
          const QString& edittype, const QString& rem)
 {
+    Log(db, {{user, modtype, modname, edittype, rem}});
+}
+
+void Log(const QSqlDatabase& db, const std::vector<LogRow>& rows)
+{
+    if (rows.empty())
+        return;
+    const QString now = ServerTime(db), pc = GetPcName();
+    QStringList values;
+    Binds binds;
+    for (const LogRow& r : rows) {
+        values << QStringLiteral("(?,?,?,?,?,?,?,?)");
+        binds << r.user << r.edittype << r.modtype << r.modname << r.rem << now << pc << QString();
+    }
     ExecSqlOn(db, QStringLiteral("SAVEPOINT log_row"));
     if (!ExecSqlOn(db,
                    QStringLiteral("INSERT INTO Sys_logs(Username,Edittype,Modtype,Modname,Rem,"
-                                  "Indate,Pcip,Pcname) VALUES(?,?,?,?,?,?,?,?)"),
-                   {user, edittype, modtype, modname, rem, ServerTime(db), GetPcName(), QString()}))
+                                  "Indate,Pcip,Pcname) VALUES") +
+                       values.join(QLatin1Char(',')),
+                   binds))
         ExecSqlOn(db, QStringLiteral("ROLLBACK TO SAVEPOINT log_row"));
     ExecSqlOn(db, QStringLiteral("RELEASE SAVEPOINT log_row"));
 }

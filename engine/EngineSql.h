@@ -17,6 +17,31 @@ QSqlRecord One(const QSqlDatabase& db, const QString& sql, const Binds& binds = 
 // posting path of every line.
 std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 bool Exists(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+// Every row as its values (NULL as an invalid QVariant); on the embedded
+// back end on its own handle with the kept statement, as Nums.
+std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+
+// Statements over many keys at once (a bill's stock keys, its goods) take
+// the keys as rows of a VALUES list. The rows are padded to a power of two
+// with rows of NULLs, which match nothing, so that a connection keeps a few
+// statement texts, each prepared once; at most MaxKeyRows rows a statement.
+inline constexpr int MaxKeyRows = 64;
+int PaddedRows(int n);
+// "(?, ?), (?, ?)" for `rows` rows of values of the given server types
+// ("CITEXT", "NUMERIC", "DATE", "TIMESTAMP"). On the server each value is
+// cast to its type: an untyped value in a VALUES list is text, which
+// compares with a code column by case and past its index, and is not
+// stored into a number or date column. The embedded back end takes the
+// values as they are.
+QString ValuesRows(const QSqlDatabase& db, const QStringList& types, int rows);
+// "(a, b) IN (...)" for `rows` rows of key values of the columns: a list
+// of row values on the server, whose planner then looks each key up in the
+// columns' index (a VALUES list there is read by a hash join over the
+// whole table); a VALUES list on the embedded back end, which takes no list
+// of row values. Column names come from fixed lists in code.
+QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows);
+// Appends the padding rows' NULLs after `used` rows, up to `rows` rows.
+void PadRows(Binds& binds, int used, int rows, int columns);
 
 inline QVariant V(const QSqlRecord& r, const char* col)
 {
@@ -51,10 +76,19 @@ struct GoodsFacts
     bool shelf = false;
 };
 GoodsFacts GoodsOf(const QSqlDatabase& db, const QString& goods);
+// Reads the facts of all the goods the action's memory lacks in one
+// statement; GoodsOf then finds them. Does nothing outside an action.
+void PrefetchGoods(const QSqlDatabase& db, const QStringList& goods);
+// Forgets the action's time (ServerTime): a transaction tried again after
+// the operator answered a question takes the time anew.
+void ForgetActionTime();
 // The first day of the open month (Sys_Setup.NowDate), once per action;
 // empty when the set has none.
 QString OpenMonth(const QSqlDatabase& db);
-// While one is alive, GoodsOf and OpenMonth remember what they read; each
+// The open month as the caller read it (Sys_Setup.NowDate) inside the
+// action, for OpenMonth to give without reading it again.
+void RememberOpenMonth(const QDate& nowDate);
+// While one is alive, GoodsOf, OpenMonth and ServerTime remember what they read; each
 // action's transaction holds one, so nothing is remembered across actions.
 class ActionScope
 {
@@ -75,10 +109,21 @@ bool IsPg(const QSqlDatabase& db);
 // " FOR UPDATE" on PostgreSQL; SQLite's write transaction already holds
 // the whole file.
 QString ForUpdate(const QSqlDatabase& db);
+// The server's time ("yyyy-MM-dd HH:mm:ss"); inside an action read once, so
+// that every row the action stamps carries one time.
 QString ServerTime(const QSqlDatabase& db);
 // Appends one log row in the action's transaction; a failure of the log
 // never fails the action.
 void Log(const QSqlDatabase& db, const QString& user, int modtype, const QString& modname,
          const QString& edittype, const QString& rem);
+// One log row, for an action that writes several at once.
+struct LogRow
+{
+    QString user;
+    int modtype = 0;
+    QString modname, edittype, rem;
+};
+// Appends the rows in one statement, as Log does one.
+void Log(const QSqlDatabase& db, const std::vector<LogRow>& rows);
 
 } // namespace Engine::Sql

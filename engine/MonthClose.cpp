@@ -161,6 +161,7 @@ PostingPeriodScope::PostingPeriodScope(const QSqlDatabase& db)
     if (!g_period) {
         g_period = new PeriodMemory(readPostingPeriod(db));
         m_owner = true;
+        RememberOpenMonth(g_period->nowDate);
     }
 }
 
@@ -400,6 +401,9 @@ void WriteNextMonthOpening(const QSqlDatabase& db, const QDate& month)
                             q.value(2).toString(), DateOf(q.value(3))});
         q.finish();
     }
+    // The open month and each goods' costing method are read once for all
+    // keys: the close holds its lock, nothing changes them meanwhile.
+    const ActionScope once;
     WalkInBatches(db, qint64(keys.size()), [&](qint64 i) {
         const K& k = keys[size_t(i)];
         MakeMonOverGoods(db, k.goods, k.ck, k.batch, k.make, month.year(), month.month());

@@ -3,6 +3,7 @@
 
 #include "Dm.h"
 #include "Engine.h"
+#include "KeptReads.h"
 #include "SqlDialect.h"
 #include "SysPub.h"
 
@@ -195,35 +196,29 @@ std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QD
 {
     if (!from.isValid() || !to.isValid() || from > to)
         return {};
-    const Backend be = Dialect::Of(db);
-    // One statement: each kind grouped by month, its column number beside
-    // its sum; the months are put together here.
+    // One statement: each kind grouped by day (the order of the date
+    // indexes, which carry what the sums read), its column number beside its
+    // sum; the days are put together into months here.
     QStringList parts;
     Binds binds;
     for (const Part& p : kParts) {
         const QString date = QString::fromLatin1(p.date);
-        const QString ym = Dialect::YearMonth(be, date);
-        // A kind of the goods ledger is found by its type code; without
-        // statistics SQLite would walk the whole period's rows by date
-        // instead, so its date is kept from the index there.
-        const bool byKind = QLatin1String(p.from).startsWith(QLatin1String("V_GoodsAllList"));
-        const QString cmp = byKind && be == Backend::SQLite ? QLatin1Char('+') + date : date;
-        parts << QStringLiteral("SELECT %1 AS ym, %2 AS k, SUM(%3) AS v FROM %4 WHERE %5 AND "
-                                "%6 >= ? AND %6 <= ? GROUP BY %1")
-                     .arg(ym)
+        parts << QStringLiteral("SELECT %1 AS d, %2 AS k, SUM(%3) AS v FROM %4 WHERE %5 AND "
+                                "%1 >= ? AND %1 <= ? GROUP BY %1")
+                     .arg(date)
                      .arg(p.col)
                      .arg(QString::fromLatin1(p.sum), QString::fromLatin1(p.from),
-                          QString::fromLatin1(p.where), cmp);
+                          QString::fromLatin1(p.where));
         binds.push_back(from);
         binds.push_back(to);
     }
     QMap<QString, MonthBusiness> months;
     QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")), binds);
     while (q.next()) {
-        const QString ym = q.value(0).toString();
-        MonthBusiness& m = months[ym];
-        m.year = ym.left(4).toInt();
-        m.month = ym.mid(5, 2).toInt();
+        const QDate day = q.value(0).toDate();
+        MonthBusiness& m = months[day.toString(QStringLiteral("yyyy-MM"))];
+        m.year = day.year();
+        m.month = day.month();
         m.amounts[size_t(q.value(1).toInt())] += q.value(2).toDouble();
     }
     q.finish();
@@ -322,15 +317,13 @@ OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const
             "WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM "
             "B_CkOthOutList l JOIN B_CkOthOut h ON h.Billnum = l.Billnum WHERE h.IsSh = 1 AND "
             "h.Billdate >= ? AND h.Billdate <= ?), b.*, (SELECT SUM(Outcbsum) FROM V_GoodsAllList "
-            "WHERE billtypenum = 'JFDH' AND %1 >= ? AND %1 <= ?) FROM (SELECT "
+            "WHERE billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?) FROM (SELECT "
             "SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END) AS p1, SUM(CASE WHEN "
             "billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END) AS g1, SUM(CASE WHEN billtypenum = "
             "'ZJTZ' THEN PaySum END) AS p2, SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END) "
             "AS g2, SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) AS g3 FROM V_BankAllList "
             "WHERE billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND "
-            "Billdate <= ?) b")
-            .arg(Dialect::Of(db) == Backend::SQLite ? QStringLiteral("+Billdate")
-                                                    : QStringLiteral("Billdate")),
+            "Billdate <= ?) b"),
         {from, to, from, to, from, to, from, to, from, to});
     OperatingCosts c;
     if (v.size() < 9)
@@ -547,10 +540,11 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                 QStringLiteral("QmNoPaysum"), QStringLiteral("OverDate")},
                v);
     }
+    // A row per partner and per goods: written many to a statement.
+    InsertBatch wl(db, QStringLiteral("V_MonWl"));
     for (const MonthSummaries::Partner& p : s.wl) {
         const bool kh = !p.khnum.isEmpty();
-        insert(QStringLiteral("V_MonWl"),
-               kh ? QStringList{QStringLiteral("MonsQJ"), QStringLiteral("khnum"),
+        wl.Add(kh ? QStringList{QStringLiteral("MonsQJ"), QStringLiteral("khnum"),
                                 QStringLiteral("gysnum"), QStringLiteral("FirGet"),
                                 QStringLiteral("NowGet"), QStringLiteral("YesGet"),
                                 QStringLiteral("LastGet"), QStringLiteral("OverDate")}
@@ -560,15 +554,17 @@ void WriteMonthSummaries(const QSqlDatabase& db, const MonthSummaries& s)
                                 QStringLiteral("LastPay"), QStringLiteral("OverDate")},
                {s.monsQJ, p.khnum, p.gysnum, p.first, p.now, p.settled, p.last, s.overDate});
     }
+    wl.Flush();
+    InsertBatch goods(db, QStringLiteral("V_MonGoods"));
     for (const MonthSummaries::Goods& g : s.goods) {
         const Binds v = amountsRow({s.monsQJ, g.goodsnum}, g.v, s.overDate);
-        insert(QStringLiteral("V_MonGoods"),
-               {QStringLiteral("MonsQJ"), QStringLiteral("Goodsnum"), QStringLiteral("FirQuan"),
-                QStringLiteral("Firsum"), QStringLiteral("InQuan"), QStringLiteral("InSum"),
-                QStringLiteral("OutQuan"), QStringLiteral("OutSum"), QStringLiteral("LastQuan"),
-                QStringLiteral("LastSum"), QStringLiteral("OverDate")},
-               v);
+        goods.Add({QStringLiteral("MonsQJ"), QStringLiteral("Goodsnum"), QStringLiteral("FirQuan"),
+                   QStringLiteral("Firsum"), QStringLiteral("InQuan"), QStringLiteral("InSum"),
+                   QStringLiteral("OutQuan"), QStringLiteral("OutSum"), QStringLiteral("LastQuan"),
+                   QStringLiteral("LastSum"), QStringLiteral("OverDate")},
+                  v);
     }
+    goods.Flush();
     {
         const Binds v = amountsRow({s.monsQJ}, s.jyzk, s.overDate);
         insert(QStringLiteral("V_MonJyzk"),

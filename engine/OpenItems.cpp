@@ -1,13 +1,17 @@
 #include "OpenItems.h"
 
+#include "Connection.h"
 #include "EngineSql.h"
+#include "KeptReads.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
+#include <sqlite3.h>
 
 namespace Engine {
 
@@ -181,14 +185,15 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
     // The opening row.
     {
         const QString number = OpeningNumber(mode, code);
-        QSqlQuery q = RunQuery(
+        const std::vector<QSqlRecord> rows = KeptRows(
             db,
             QStringLiteral("SELECT p.%1, (SELECT StatDate FROM Sys_Setup WHERE Autoid = 1), %2 "
                            "FROM %3 p WHERE p.%4 = ?")
                 .arg(QLatin1String(m.openingCol), settledSql(m, "?"), QLatin1String(m.masterTable),
                      QLatin1String(m.masterKey)),
-            {number, self, number, self, code});
-        if (q.next()) {
+            {number, self, number, self, code}, 1);
+        if (!rows.empty()) {
+            const QSqlRecord& q = rows.front();
             OpenItem it;
             it.oldbillnum = number;
             it.oldbilldate = dateOf(q.value(1));
@@ -203,10 +208,11 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
         }
     }
 
-    // Two statements: the partner's sources, and what settles them summed
-    // once per source; they are matched here. Each is planned alike on both
-    // back ends, whatever their statistics say (a join of the two in one
-    // statement was a nested loop over every pair on SQLite).
+    // One statement: the partner's sources, each with what settles it
+    // summed once per kind of settling line (payment or receipt lines,
+    // write-off lines, a member card's stored-value row), the lines read
+    // once, grouped once and joined once to the sources. The kinds are
+    // summed apart, as their amounts are rounded apart.
     //
     // On PostgreSQL numbers and codes are case-insensitive text (citext),
     // which folds the case of both sides again at every comparison, hash and
@@ -217,77 +223,74 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
     // and a line's source number is copied from these items, exactly, or
     // refused at its save (CheckSettlement below, which matches exactly).
     // The ledger's bill-type codes are the engine's own upper-case codes.
-    // SQLite compares its NOCASE columns cheaply as they are; the keys are
-    // matched here exactly on both back ends.
     const bool pg = IsPg(db);
     auto cmp = [pg](const QString& col) { return pg ? col + QStringLiteral("::text") : col; };
-    auto sourcesOf = [&](const QString& alias) {
-        QString c = QString::fromLatin1(m.sources);
-        if (pg)
-            c.replace(QStringLiteral("s.billtypenum"), QStringLiteral("s.billtypenum::text"));
-        return QStringLiteral("%1.%2 = ? AND ").arg(alias, QLatin1String(m.partnerCol)) +
-               c.replace(QStringLiteral("s."), alias + QLatin1Char('.'));
-    };
-    const QString ofPartner =
-        QStringLiteral(" IN (SELECT %1 FROM V_BankAllList s2 WHERE %2)")
-            .arg(cmp(QStringLiteral("s2.Billnum")), sourcesOf(QStringLiteral("s2")));
-    // Each kind of settling line is summed by a statement of its own: small
-    // enough that the server plans it in one process (one statement of all
-    // three went to parallel workers, whose start cost more than the work).
-    const QString lines =
-        QStringLiteral("SELECT %1, SUM(l.%2) FROM %3 l JOIN %4 h ON %5 = %6 WHERE h.%7 = %8 AND "
-                       "%6 <> ? AND %1")
-            .arg(cmp(QStringLiteral("l.Oldbillnum")), QLatin1String(m.thisCol),
-                 QLatin1String(m.lineTable), QLatin1String(m.headTable),
-                 cmp(QStringLiteral("h.Billnum")), cmp(QStringLiteral("l.Billnum")),
-                 QLatin1String(m.typeCol), QString::number(m.settlingType)) +
-        ofPartner + QStringLiteral(" GROUP BY %1").arg(cmp(QStringLiteral("l.Oldbillnum")));
-    const QString writeOffs =
-        QStringLiteral("SELECT %1, SUM(x.ThisHx) FROM B_ZjHxList x WHERE x.Tabtype = %2 AND %3 <> "
-                       "? AND %1")
-            .arg(cmp(QStringLiteral("x.Oldbillnum")), QString::number(m.hxTab),
-                 cmp(QStringLiteral("x.Billnum"))) +
-        ofPartner + QStringLiteral(" GROUP BY %1").arg(cmp(QStringLiteral("x.Oldbillnum")));
-    std::vector<std::pair<QString, Binds>> settling{{lines, {self, code}},
-                                                    {writeOffs, {self, code}}};
+    QString sources = QString::fromLatin1(m.sources);
+    if (pg)
+        sources.replace(QStringLiteral("s.billtypenum"), QStringLiteral("s.billtypenum::text"));
+    const QString src =
+        QStringLiteral("SELECT s.Billnum, s.Billdate, s.billtypenum, s.Othbilltype, "
+                       "s.Othbilltypenum, %1 AS Amount, s.YhSum, %2 AS k FROM V_BankAllList s "
+                       "WHERE s.%3 = ? AND ")
+            .arg(QLatin1String(m.amount),
+                 // Matched exactly on both back ends, as said above.
+                 pg ? cmp(QStringLiteral("s.Billnum")) : QStringLiteral("s.Billnum COLLATE BINARY"),
+                 QLatin1String(m.partnerCol)) +
+        sources;
+    // The settling rows of the sources, each kind in a column of its own.
+    QStringList parts;
+    parts << QStringLiteral("SELECT %1, l.%2, 0, 0 FROM %3 l JOIN %4 h ON %5 = %6 WHERE h.%7 = %8 "
+                            "AND %6 <> ? AND %1 IN (SELECT k FROM src)")
+                 .arg(cmp(QStringLiteral("l.Oldbillnum")), QLatin1String(m.thisCol),
+                      QLatin1String(m.lineTable), QLatin1String(m.headTable),
+                      cmp(QStringLiteral("h.Billnum")), cmp(QStringLiteral("l.Billnum")),
+                      QLatin1String(m.typeCol), QString::number(m.settlingType));
+    parts << QStringLiteral("SELECT %1, 0, x.ThisHx, 0 FROM B_ZjHxList x WHERE x.Tabtype = %2 "
+                            "AND %3 <> ? AND %1 IN (SELECT k FROM src)")
+                 .arg(cmp(QStringLiteral("x.Oldbillnum")), QString::number(m.hxTab),
+                      cmp(QStringLiteral("x.Billnum")));
+    Binds binds{code, self, self};
     // A delivery paid from a member card's stored value, or a return
     // refunded to it, is settled by its stored-value row.
-    if (customerDue)
-        settling.push_back({QStringLiteral("SELECT %1, SUM(GetSum - PaySum) FROM V_BankAllList "
-                                           "WHERE Khnum = ? AND billtypenum = 'HYJS' GROUP BY %1")
-                                .arg(cmp(QStringLiteral("oldbillnum"))),
-                            {code}});
-    QHash<QString, Micros> settled;
-    for (const auto& [sql, binds] : settling) {
-        QSqlQuery q = RunQuery(db, sql, binds);
-        while (q.next())
-            settled[q.value(0).toString()] += ToMicros(q.value(1).toDouble());
+    if (customerDue) {
+        parts << QStringLiteral("SELECT %1, 0, 0, GetSum - PaySum FROM V_BankAllList WHERE "
+                                "Khnum = ? AND billtypenum = 'HYJS'")
+                     .arg(cmp(QStringLiteral("oldbillnum")));
+        binds << code;
     }
-    // The sources. PostgreSQL's driver hands a forward-only result over row
-    // by row, a round of the client library per row; the whole result at
-    // once is several times quicker for a partner's ten thousand rows.
-    QSqlQuery q =
-        RunQuery(db,
-                 QStringLiteral("SELECT s.Billnum, s.Billdate, s.billtypenum, s.Othbilltype, "
-                                "s.Othbilltypenum, %1, s.YhSum, %2 FROM V_BankAllList s WHERE ")
-                         .arg(QLatin1String(m.amount), cmp(QStringLiteral("s.Billnum"))) +
-                     sourcesOf(QStringLiteral("s")),
-                 {code}, !pg);
+    // The sources and their settling rows go through one partition by
+    // number: each source row takes the sums of its partition, with no join
+    // to plan (a join of the sums to the sources was a nested loop over
+    // every pair on SQLite).
+    const QString sql =
+        QStringLiteral("WITH src AS (") + src + QStringLiteral("), st (k, a, b, c) AS (") +
+        parts.join(QStringLiteral(" UNION ALL ")) +
+        QStringLiteral("), u (f, Billnum, Billdate, billtypenum, Othbilltype, Othbilltypenum, "
+                       "Amount, YhSum, k, a, b, c) AS (SELECT 1, Billnum, Billdate, billtypenum, "
+                       "Othbilltype, Othbilltypenum, Amount, YhSum, k, CAST(NULL AS NUMERIC), "
+                       "CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC) FROM src UNION ALL SELECT 0, "
+                       "NULL, NULL, NULL, NULL, NULL, NULL, NULL, k, a, b, c FROM st) "
+                       "SELECT Billnum, Billdate, billtypenum, Othbilltype, Othbilltypenum, "
+                       "Amount, YhSum, a, b, c FROM (SELECT f, Billnum, Billdate, billtypenum, "
+                       "Othbilltype, Othbilltypenum, Amount, YhSum, SUM(a) OVER w AS a, SUM(b) "
+                       "OVER w AS b, SUM(c) OVER w AS c FROM u WINDOW w AS (PARTITION BY k)) AS v "
+                       "WHERE f = 1");
     const bool due = IsDueMode(mode);
     const std::size_t first = out.size(); // after the opening row
-    out.reserve(first + std::size_t(std::max(q.size(), 1024)));
     QHash<QString, QString> typeNames;
-    while (q.next()) {
+    // One source row with its settled sums, made an item when it is open.
+    auto add = [&](QString billnum, QDate date, QString typenum, QString mxType, QString mxTypenum,
+                   double amount, double yh, double a, double b, double c) {
         OpenItem it;
-        it.total = ToMicros(q.value(5).toDouble());
-        it.discount = due ? ToMicros(q.value(6).toDouble()) : 0;
-        it.settled = settled.value(q.value(7).toString());
+        it.total = ToMicros(amount);
+        it.discount = due ? ToMicros(yh) : 0;
+        it.settled = ToMicros(a) + ToMicros(b) + ToMicros(c);
         it.open = it.total - it.discount - it.settled;
         if (it.open == 0)
-            continue;
-        it.oldbillnum = q.value(0).toString().trimmed();
-        it.oldbilldate = dateOf(q.value(1));
-        it.oldbilltypenum = q.value(2).toString().trimmed();
+            return;
+        it.oldbillnum = std::move(billnum);
+        it.oldbilldate = date;
+        it.oldbilltypenum = std::move(typenum);
         auto name = typeNames.constFind(it.oldbilltypenum);
         if (name == typeNames.constEnd()) {
             const BillType* t = FindBillType(it.oldbilltypenum);
@@ -295,10 +298,43 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
                                     t ? QString::fromUtf8(t->name) : it.oldbilltypenum);
         }
         it.oldbilltype = *name;
-        it.mxbilltype = q.value(3).toString().trimmed();
-        it.mxbilltypenum = q.value(4).isNull() ? QString() : q.value(4).toString().trimmed();
+        it.mxbilltype = std::move(mxType);
+        it.mxbilltypenum = std::move(mxTypenum);
         it.partner = code;
         out.push_back(std::move(it));
+    };
+    if (sqlite3* h = Conn::SqliteHandle(db)) {
+        // The embedded back end's rows are read on its own handle: the
+        // generic driver's value per column was most of the time for a
+        // partner's ten thousand rows.
+        sqlite3_stmt* st = SqliteStatement(db, sql);
+        for (int i = 0; i < binds.size(); ++i)
+            BindSqliteValue(st, i + 1, binds.at(i));
+        auto text = [st](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                     sqlite3_column_bytes(st, i));
+        };
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            add(text(0).trimmed(), DateOf(text(1)).toDate(), text(2).trimmed(), text(3).trimmed(),
+                sqlite3_column_type(st, 4) == SQLITE_NULL ? QString() : text(4).trimmed(),
+                sqlite3_column_double(st, 5), sqlite3_column_double(st, 6),
+                sqlite3_column_double(st, 7), sqlite3_column_double(st, 8),
+                sqlite3_column_double(st, 9));
+        const QSqlError err = rc == SQLITE_DONE ? QSqlError() : SqliteError(h);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc != SQLITE_DONE)
+            throw DbError(sql, err);
+    } else {
+        // Kept prepared: the picker asks again at every partner it opens.
+        KeptEach(db, sql, binds, [&](const QSqlQuery& q) {
+            add(q.value(0).toString().trimmed(), dateOf(q.value(1)),
+                q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
+                q.value(4).isNull() ? QString() : q.value(4).toString().trimmed(),
+                q.value(5).toDouble(), q.value(6).toDouble(), q.value(7).toDouble(),
+                q.value(8).toDouble(), q.value(9).toDouble());
+        });
     }
     // By date, then number (case ignored, as the columns compare).
     std::sort(out.begin() + std::ptrdiff_t(first), out.end(),

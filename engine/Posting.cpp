@@ -241,7 +241,7 @@ void UnpostBankBill(const QSqlDatabase& db, const QString& code, const QString& 
              {code, billnum});
 }
 
-void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
+bool PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
                   const std::vector<QSqlRecord>& lines, int type)
 {
     const QString code = QLatin1String(t.code);
@@ -391,7 +391,9 @@ void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h
                         .get = a,
                         .isYu = 2});
     }
+    bool money = false;
     for (const Row& r : rows) {
+        money |= r.isGoods == 0 && !r.bank.toString().isEmpty();
         MustExec(db,
                  QStringLiteral("INSERT INTO V_BankAllList (Billdate, Billnum, Billtype, "
                                 "billtypenum, Othbilltype, Othbilltypenum, Gysnum, Khnum, "
@@ -423,6 +425,7 @@ void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h
                   r.isYu,
                   r.noAccount});
     }
+    return money;
 }
 
 QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRecord& h, int type,

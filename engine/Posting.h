@@ -13,8 +13,10 @@ namespace Engine::Posting {
 void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
                    const QSqlRecord& line, int side, InsertBatch* batch = nullptr);
 void UnpostGoodsBill(const QSqlDatabase& db, const QString& code, const QString& billnum);
-// Writes the accounts-ledger rows of a bill read with its lines.
-void PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
+// Writes the accounts-ledger rows of a bill read with its lines; returns
+// whether any of them moves an account's money (an account named on a row
+// that is not a goods bill's debt).
+bool PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& hdr,
                   const std::vector<QSqlRecord>& lines, int type);
 void UnpostBankBill(const QSqlDatabase& db, const QString& code, const QString& billnum);
 // Makes and posts the approved payment (CGFK) or receipt (XSSK) bill of

@@ -3,9 +3,11 @@
 #include "Connection.h"
 #include "Engine.h"
 #include "EngineSql.h"
+#include "KeptReads.h"
 
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -226,6 +228,17 @@ double GetStockQuan(const QSqlDatabase& db, const QString& goods, const QString&
     return r.empty() ? 0 : r[0];
 }
 
+namespace {
+// The stock's price from its quantity and amount: moving-average and
+// first-in-first-out stock has one when both have the same sign, a batch
+// only when both are above zero.
+double priceOf(double q, double s, int method)
+{
+    const bool same = perWarehouse(method) ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
+    return same ? R(s / q, 6) : 0;
+}
+} // namespace
+
 double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, int byBatch)
 {
@@ -243,9 +256,7 @@ double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString
                    {goods, cknum, batch});
     if (r.empty())
         return 0;
-    const double q = r[0], s = r[1];
-    const bool same = perWarehouse(byBatch) ? (q > 0 && s > 0) || (q < 0 && s < 0) : q > 0 && s > 0;
-    return same ? R(s / q, 6) : 0;
+    return priceOf(r[0], r[1], byBatch);
 }
 
 namespace {
@@ -272,6 +283,222 @@ QString keyText(const QString& s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
+// Codes compare without regard to case, as their columns do.
+QString folded(const QString& goods, const QString& ck, const QString& batch = QString())
+{
+    return goods.toCaseFolded() + QChar(0x1f) + ck.toCaseFolded() + QChar(0x1f) +
+           batch.toCaseFolded();
+}
+
+// One stock row as the stock routine keeps it: per batch for batch goods,
+// per goods and warehouse (batch '') for the others.
+struct StockRowKey
+{
+    QString goods, ck, batch;
+    QVariant makeDate; // for a row made now
+    int method = 0;
+};
+
+// The queue entry of a key: its batch for batch goods, its make date too
+// when the goods tracks shelf life.
+struct QueueKey
+{
+    QString goods, ck, batch;
+    QVariant makeDate;
+};
+
+const QStringList kCodeTypes{QStringLiteral("CITEXT"), QStringLiteral("CITEXT"),
+                             QStringLiteral("CITEXT")};
+
+// The rows in pieces of at most MaxKeyRows, each piece padded: `piece`
+// gets the first index, the count and the padded count.
+template <typename Piece> void inPieces(size_t count, Piece piece)
+{
+    for (size_t from = 0; from < count; from += MaxKeyRows) {
+        const int n = int(std::min<size_t>(MaxKeyRows, count - from));
+        piece(from, n, PaddedRows(n));
+    }
+}
+
+// Reads the stock rows of the goods and warehouses that `seen` lacks.
+void readStockRows(const QSqlDatabase& db, const std::vector<std::pair<QString, QString>>& wanted,
+                   StockSeen& seen)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const auto& p : wanted)
+        if (!seen.read.contains(folded(p.first, p.second))) {
+            seen.read.insert(folded(p.first, p.second));
+            pairs.push_back(p);
+        }
+    inPieces(pairs.size(), [&](size_t from, int n, int rows) {
+        Binds binds;
+        for (int i = 0; i < n; ++i)
+            binds << pairs[from + i].first << pairs[from + i].second;
+        PadRows(binds, n, rows, 2);
+        for (const QVariantList& r :
+             Rows(db,
+                  QStringLiteral("SELECT Goodsnum, Cknum, batchnum, Quantity, Allsum FROM "
+                                 "V_Stock WHERE ") +
+                      KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows),
+                  binds))
+            seen.rows[folded(r.value(0).toString(), r.value(1).toString())].push_back(
+                {r.value(2).toString().toCaseFolded(), r.value(3).toDouble(),
+                 r.value(4).toDouble()});
+    });
+}
+
+// The goods and warehouses of the keys, each once.
+template <typename Wanted>
+std::vector<std::pair<QString, QString>> pairsOf(const std::vector<StockKeyRef>& keys,
+                                                 Wanted wanted)
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    QSet<QString> seen;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString pair = folded(keys[i].goods, keys[i].ck);
+        if (wanted(i) && !seen.contains(pair)) {
+            seen.insert(pair);
+            pairs.emplace_back(keys[i].goods, keys[i].ck);
+        }
+    }
+    return pairs;
+}
+
+// An existing entry is updated, not skipped: the update locks it, so a
+// drain that is walking the key either sees this approval or the key stays
+// queued for the next drain.
+void queueKeys(const QSqlDatabase& db, const std::vector<QueueKey>& keys)
+{
+    const QString now =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString target =
+        IsPg(db) ? QStringLiteral("(goodsnum, cknum, batchnum, Makedate)")
+                 : QStringLiteral("(goodsnum, cknum, batchnum, COALESCE(Makedate, ''))");
+    inPieces(keys.size(), [&](size_t from, int n, int rows) {
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            const QueueKey& k = keys[from + i];
+            binds << k.goods << k.ck << k.batch << k.makeDate << now;
+        }
+        PadRows(binds, n, rows, 5);
+        MustExec(db,
+                 QStringLiteral("INSERT INTO Oth_GoodsEdit (goodsnum, cknum, batchnum, Makedate, "
+                                "indate) SELECT column1, column2, column3, column4, column5 FROM "
+                                "(VALUES %1) AS v WHERE column1 IS NOT NULL ON CONFLICT %2 DO "
+                                "UPDATE SET indate = excluded.indate")
+                     .arg(ValuesRows(db,
+                                     kCodeTypes + QStringList{QStringLiteral("DATE"),
+                                                              QStringLiteral("TIMESTAMP")},
+                                     rows),
+                          target),
+                 binds);
+    });
+}
+
+// Brings the stock rows in line with the open month's carry-over rows and
+// the keys' ledger rows; returns each row's new quantity. Each row is made
+// where missing and locked before its ledger rows are summed, so two
+// approvals of one key do not each miss the other's ledger rows.
+std::vector<double> updateStockRows(const QSqlDatabase& db, const std::vector<StockRowKey>& keys)
+{
+    // Made and locked in one statement, in the keys' order. On SQLite the
+    // write transaction holds the whole file: a missing row is made, no
+    // more.
+    inPieces(keys.size(), [&](size_t from, int n, int rows) {
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            const StockRowKey& k = keys[from + i];
+            binds << k.goods << k.ck << k.batch << k.makeDate;
+        }
+        PadRows(binds, n, rows, 4);
+        MustExec(
+            db,
+            QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, "
+                           "Quantity, Allsum) SELECT column1, column2, column3, column4, 0, 0 "
+                           "FROM (VALUES %1) AS v WHERE column1 IS NOT NULL ON CONFLICT ")
+                    .arg(ValuesRows(db, kCodeTypes + QStringList{QStringLiteral("DATE")}, rows)) +
+                (IsPg(db) ? QStringLiteral("(Goodsnum, Cknum, batchnum) DO UPDATE SET "
+                                           "Quantity = V_Stock.Quantity")
+                          : QStringLiteral("DO NOTHING")),
+            binds);
+    });
+    // The carry-over row of the open month and the ledger's sums of every
+    // key, in one read that looks each key up in its index: on the server
+    // each key's sums are a subquery of its own (a join over all keys
+    // would be planned as a scan of the whole ledger).
+    const QString month = OpenMonth(db);
+    QHash<QString, std::pair<double, double>> sums; // by row
+    inPieces(keys.size(), [&](size_t from, int n, int rows) {
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            const StockRowKey& k = keys[from + i];
+            binds << k.goods << k.ck << k.batch << (k.method == 1 ? 1 : 0)
+                  << (month.isEmpty() ? QVariant() : QVariant(month));
+        }
+        PadRows(binds, n, rows, 5);
+        const QString values = ValuesRows(
+            db, kCodeTypes + QStringList{QStringLiteral("INTEGER"), QStringLiteral("DATE")}, rows);
+        static const QString ledger =
+            QStringLiteral("FROM V_GoodsAllList g WHERE g.goodsnum = v.column1 AND g.cknum = "
+                           "v.column2 AND g.IsSetAcc = 0 AND (v.column4 = 0 OR g.batchnum = "
+                           "v.column3)");
+        static const QString carried =
+            QStringLiteral("FROM V_MonOverGoods o WHERE o.Mons = v.column5 AND o.Goodsnum = "
+                           "v.column1 AND o.Cknum = v.column2 AND o.batchnum = v.column3");
+        const QString sql =
+            IsPg(db)
+                ? QStringLiteral("SELECT v.column1, v.column2, v.column3, s.q, s.s, m.Lastquan, "
+                                 "m.Lastsum FROM (VALUES %1) AS v CROSS JOIN LATERAL (SELECT "
+                                 "SUM(inquan - Outquan) AS q, SUM(incbsum - Outcbsum) AS s %2) "
+                                 "AS s LEFT JOIN LATERAL (SELECT Lastquan, Lastsum %3 LIMIT 1) "
+                                 "AS m ON true WHERE v.column1 IS NOT NULL")
+                      .arg(values, ledger, carried)
+                : QStringLiteral("SELECT v.column1, v.column2, v.column3, (SELECT SUM(inquan - "
+                                 "Outquan) %2), (SELECT SUM(incbsum - Outcbsum) %2), (SELECT "
+                                 "Lastquan %3), (SELECT Lastsum %3) FROM (VALUES %1) AS v WHERE "
+                                 "v.column1 IS NOT NULL")
+                      .arg(values, ledger, carried);
+        for (const QVariantList& r : Rows(db, sql, binds))
+            sums.insert(folded(r.value(0).toString(), r.value(1).toString(), r.value(2).toString()),
+                        {r.value(3).toDouble() + r.value(5).toDouble(),
+                         r.value(4).toDouble() + r.value(6).toDouble()});
+    });
+    // Each row's quantity and amount, rounded as stored.
+    std::vector<std::pair<double, double>> stock;
+    stock.reserve(keys.size());
+    for (const StockRowKey& k : keys) {
+        const auto s = sums.value(folded(k.goods, k.ck, k.batch));
+        stock.emplace_back(R(s.first, 4), R(s.second, 6));
+    }
+    // Written as one upsert of rows that all exist and are locked: each
+    // row is found by its unique key, whatever the planner would make of a
+    // join.
+    inPieces(keys.size(), [&](size_t from, int n, int rows) {
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            const StockRowKey& k = keys[from + i];
+            binds << k.goods << k.ck << k.batch << stock[from + i].first << stock[from + i].second;
+        }
+        PadRows(binds, n, rows, 5);
+        MustExec(db,
+                 QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, Quantity, "
+                                "Allsum) SELECT column1, column2, column3, column4, column5 FROM "
+                                "(VALUES %1) AS v WHERE column1 IS NOT NULL ON CONFLICT "
+                                "(Goodsnum, Cknum, batchnum) DO UPDATE SET Quantity = "
+                                "excluded.Quantity, Allsum = excluded.Allsum")
+                     .arg(ValuesRows(db,
+                                     kCodeTypes + QStringList{QStringLiteral("NUMERIC"),
+                                                              QStringLiteral("NUMERIC")},
+                                     rows)),
+                 binds);
+    });
+    std::vector<double> out;
+    out.reserve(keys.size());
+    for (const auto& [q, sum] : stock)
+        out.push_back(q);
+    return out;
+}
+
 } // namespace
 
 void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& cknum,
@@ -281,39 +508,140 @@ void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& 
     if (!perWarehouse(method) && method != 1)
         return;
     const QString key = method == 1 ? keyText(batch) : QStringLiteral("");
-    EnsureStockRow(db, goods, cknum, key, makeDate, method);
-    // Hold the row while it is recomputed, so two approvals of one key do
-    // not each miss the other's ledger rows.
-    Nums(db,
-         QStringLiteral("SELECT Quantity FROM V_Stock WHERE Goodsnum = ? AND Cknum = ? AND "
-                        "batchnum = ?") +
-             ForUpdate(db),
-         {goods, cknum, key});
-    const QString month = OpenMonth(db);
-    std::vector<double> open;
-    if (!month.isEmpty())
-        open = Nums(db,
-                    QStringLiteral("SELECT Lastquan, Lastsum FROM V_MonOverGoods WHERE Mons = ? "
-                                   "AND Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
-                    {month, goods, cknum, key});
-    const std::vector<double> moved =
-        method == 1
-            ? Nums(db,
-                   QStringLiteral("SELECT SUM(inquan - Outquan), SUM(incbsum - Outcbsum) FROM "
-                                  "V_GoodsAllList WHERE goodsnum = ? AND cknum = ? AND "
-                                  "batchnum = ? AND IsSetAcc = 0"),
-                   {goods, cknum, key})
-            : Nums(db,
-                   QStringLiteral("SELECT SUM(inquan - Outquan), SUM(incbsum - Outcbsum) FROM "
-                                  "V_GoodsAllList WHERE goodsnum = ? AND cknum = ? AND "
-                                  "IsSetAcc = 0"),
-                   {goods, cknum});
-    const double q = (open.empty() ? 0 : open[0]) + (moved.empty() ? 0 : moved[0]);
-    const double s = (open.empty() ? 0 : open[1]) + (moved.empty() ? 0 : moved[1]);
-    MustExec(db,
-             QStringLiteral("UPDATE V_Stock SET Quantity = ?, Allsum = ? WHERE Goodsnum = ? AND "
-                            "Cknum = ? AND batchnum = ?"),
-             {R(q, 4), R(s, 6), goods, cknum, key});
+    updateStockRows(db, {{goods, cknum, key, method == 1 ? DateOf(makeDate) : QVariant(), method}});
+}
+
+std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys,
+                                   StockSeen* seen)
+{
+    StockSeen own;
+    StockSeen& held = seen ? *seen : own;
+    std::vector<double> prices(keys.size(), 0);
+    QStringList goods;
+    for (const StockKeyRef& k : keys)
+        goods << k.goods;
+    PrefetchGoods(db, goods);
+    std::vector<int> method;
+    for (const StockKeyRef& k : keys)
+        method.push_back(GoodsOf(db, k.goods).method);
+    readStockRows(
+        db, pairsOf(keys, [&](size_t i) { return perWarehouse(method[i]) || method[i] == 1; }),
+        held);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!perWarehouse(method[i]) && method[i] != 1)
+            continue;
+        const QString batch = keys[i].batch.toCaseFolded();
+        double q = 0, sum = 0;
+        for (const StockSeen::Row& h : held.rows.value(folded(keys[i].goods, keys[i].ck)))
+            if (method[i] != 1 || h.batch == batch) {
+                q += h.quan;
+                sum += h.sum;
+            }
+        prices[i] = priceOf(q, sum, method[i]);
+    }
+    return prices;
+}
+
+std::vector<SettledKey> SettleStockKeys(const QSqlDatabase& db,
+                                        const std::vector<StockKeyRef>& keys, StockSeen* seen)
+{
+    std::vector<SettledKey> out(keys.size());
+    {
+        QStringList goods;
+        for (const StockKeyRef& k : keys)
+            goods << k.goods;
+        PrefetchGoods(db, goods);
+    }
+    // The queue entries and stock rows of the keys, each once, in the keys'
+    // order; rowOf maps a key to its stock row.
+    std::vector<QueueKey> queue;
+    std::vector<StockRowKey> rows;
+    std::vector<int> rowOf(keys.size(), -1);
+    QSet<QString> queued;
+    QHash<QString, int> rowIndex;
+    bool takes = false;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const StockKeyRef& k = keys[i];
+        const GoodsFacts g = GoodsOf(db, k.goods);
+        if (!perWarehouse(g.method) && g.method != 1)
+            continue;
+        const QString batch = g.method == 1 ? keyText(k.batch) : QStringLiteral("");
+        const QVariant shelfDate = g.method == 1 && g.shelf ? DateOf(k.makeDate) : QVariant();
+        const QString q =
+            folded(k.goods, k.ck, batch) + QChar(0x1f) +
+            (shelfDate.isNull() ? QStringLiteral("-") : shelfDate.toDate().toString(Qt::ISODate));
+        if (!queued.contains(q)) {
+            queued.insert(q);
+            queue.push_back({k.goods, k.ck, batch, shelfDate});
+        }
+        const QString row = folded(k.goods, k.ck, batch);
+        auto it = rowIndex.constFind(row);
+        if (it == rowIndex.constEnd()) {
+            it = rowIndex.insert(row, int(rows.size()));
+            rows.push_back(
+                {k.goods, k.ck, batch, g.method == 1 ? DateOf(k.makeDate) : QVariant(), g.method});
+        }
+        rowOf[i] = *it;
+        takes |= k.takes;
+    }
+    // What stock the goods and warehouses of keys that take goods out held
+    // before: whether a key had its row, and the rows beside a key's own
+    // that its quantity counts.
+    StockSeen own;
+    StockSeen& before = seen ? *seen : own;
+    if (takes)
+        readStockRows(db, pairsOf(keys, [&](size_t i) { return keys[i].takes && rowOf[i] >= 0; }),
+                      before);
+    // A key's row counts as had when an earlier key of this call made it.
+    QSet<QString> made;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const StockKeyRef& k = keys[i];
+        if (rowOf[i] < 0) {
+            // Goods kept without stock rows: read as the single-key routines do.
+            if (k.takes) {
+                out[i].hadRow = !Nums(db,
+                                      QStringLiteral("SELECT 1 FROM V_Stock WHERE Goodsnum = ? "
+                                                     "AND Cknum = ? LIMIT 1"),
+                                      {k.goods, k.ck})
+                                     .empty();
+                out[i].after = GetStockQuan(db, k.goods, k.ck, k.batch, 0);
+            }
+            continue;
+        }
+        const StockRowKey& r = rows[rowOf[i]];
+        const QString pair = folded(k.goods, k.ck);
+        const QString own = r.method == 1 ? folded(k.goods, k.ck, r.batch) : pair;
+        if (k.takes) {
+            const auto& held = before.rows.value(pair);
+            const QString batch = r.batch.toCaseFolded();
+            out[i].hadRow = made.contains(own) ||
+                            std::any_of(held.begin(), held.end(), [&](const StockSeen::Row& h) {
+                                return r.method != 1 || h.batch == batch;
+                            });
+        }
+        made.insert(own);
+    }
+    queueKeys(db, queue);
+    const std::vector<double> quan = updateStockRows(db, rows);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].takes || rowOf[i] < 0)
+            continue;
+        const StockRowKey& r = rows[rowOf[i]];
+        double after = quan[rowOf[i]];
+        // Moving-average and first-in-first-out stock is the sum of the
+        // goods' rows in the warehouse: any row of another batch counts too.
+        if (r.method != 1)
+            for (const StockSeen::Row& h : before.rows.value(folded(r.goods, r.ck)))
+                if (!h.batch.isEmpty())
+                    after += h.quan;
+        out[i].after = after;
+    }
+    if (seen) {
+        // What was seen is no longer the stock.
+        seen->read.clear();
+        seen->rows.clear();
+    }
+    return out;
 }
 
 // Balances, recomputed whole from the openings and the accounts ledger:
@@ -351,30 +679,79 @@ const PartnerBal kSupplierBal{"Z_Gys", "gysnum", "Gysnum", "Qcyf",   "Qcyuf",
 const PartnerBal kCustomerBal{"Z_Kh",  "khnum",  "Khnum", "Qcys",   "Qcyus",
                               "YsSum", "YusSum", "khbal", "PaySum", "GetSum"};
 
+// The read of a partner's opening amounts and ledger sums, locking its
+// row: for one code bound three times (`code` is "?"), or for every code
+// of an array, each row's sums taken for its own code (`code` is the
+// master row's column).
+QString partnerBalSql(const QSqlDatabase& db, const PartnerBal& p, const QString& code,
+                      const QString& where, const QString& lead = {})
+{
+    return QStringLiteral("SELECT ") + lead +
+           QStringLiteral("m.%1, m.%2, "
+                          "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN %3 - %4 - "
+                          "YhSum WHEN IsYu = 2 THEN -%4 ELSE 0 END) FROM V_BankAllList WHERE "
+                          "%5 = %8), "
+                          "(SELECT SUM(CASE WHEN IsYu = 1 THEN %4 - %3 WHEN IsYu = 2 THEN -%3 "
+                          "ELSE 0 END) FROM V_BankAllList WHERE %5 = %8) "
+                          "FROM %6 m WHERE %7")
+               .arg(QLatin1String(p.qcDue), QLatin1String(p.qcAdv), QLatin1String(p.raise),
+                    QLatin1String(p.lower), QLatin1String(p.ledgerKey), QLatin1String(p.table),
+                    where, code) +
+           ForUpdate(db);
+}
+
+// What the balance columns become for the read's opening amounts and sums.
+Binds partnerBalValues(const std::vector<double>& r)
+{
+    const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
+    return {due, adv, R(due - adv, 6)};
+}
+
 void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString& code)
 {
     const std::vector<double> r =
         Nums(db,
-             QStringLiteral("SELECT m.%1, m.%2, "
-                            "(SELECT SUM(CASE WHEN IsYu = 0 AND IsNoAccount = 0 THEN %3 - %4 - "
-                            "YhSum WHEN IsYu = 2 THEN -%4 ELSE 0 END) FROM V_BankAllList WHERE "
-                            "%5 = ?), "
-                            "(SELECT SUM(CASE WHEN IsYu = 1 THEN %4 - %3 WHEN IsYu = 2 THEN -%3 "
-                            "ELSE 0 END) FROM V_BankAllList WHERE %5 = ?) "
-                            "FROM %6 m WHERE m.%7 = ?")
-                     .arg(QLatin1String(p.qcDue), QLatin1String(p.qcAdv), QLatin1String(p.raise),
-                          QLatin1String(p.lower), QLatin1String(p.ledgerKey),
-                          QLatin1String(p.table), QLatin1String(p.key)) +
-                 ForUpdate(db),
+             partnerBalSql(db, p, QStringLiteral("?"),
+                           QStringLiteral("m.%1 = ?").arg(QLatin1String(p.key))),
              {code, code, code});
     if (r.empty())
         return;
-    const double due = R(r[0] + r[2], 6), adv = R(r[1] + r[3], 6);
     MustExec(db,
              QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
                  .arg(QLatin1String(p.table), QLatin1String(p.due), QLatin1String(p.adv),
                       QLatin1String(p.bal), QLatin1String(p.key)),
-             {due, adv, R(due - adv, 6), code});
+             partnerBalValues(r) << code);
+}
+
+// The same for many partners of one side on the server: one read and one
+// write for all of them instead of two statements each.
+void updatePartnerBals(const QSqlDatabase& db, const PartnerBal& p, const QStringList& codes)
+{
+    QString array = QStringLiteral("{");
+    for (const QString& c : codes) {
+        QString e = c;
+        e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        array += (array.size() > 1 ? QStringLiteral(",\"") : QStringLiteral("\"")) + e +
+                 QLatin1Char('"');
+    }
+    array += QLatin1Char('}');
+    const QString key = QStringLiteral("m.") + QLatin1String(p.key);
+    RowUpdates write(db, QLatin1String(p.table),
+                     {QLatin1String(p.due), QLatin1String(p.adv), QLatin1String(p.bal)},
+                     {QLatin1String(p.key)},
+                     {QStringLiteral("numeric"), QStringLiteral("numeric"),
+                      QStringLiteral("numeric"), QStringLiteral("citext")});
+    KeptEach(db,
+             partnerBalSql(db, p, key,
+                           key + QStringLiteral(" = ANY(CAST(? AS citext[])) ORDER BY m.Autoid"),
+                           key + QStringLiteral(", ")),
+             {array}, [&](const QSqlQuery& q) {
+                 write.Add(partnerBalValues({q.value(1).toDouble(), q.value(2).toDouble(),
+                                             q.value(3).toDouble(), q.value(4).toDouble()})
+                           << q.value(0));
+             });
+    write.Flush();
 }
 } // namespace
 
@@ -406,6 +783,21 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
     }
 }
 
+void C_UpDateBals(const QSqlDatabase& db, const QStringList& gys, const QStringList& kh)
+{
+    if (!IsPg(db)) {
+        for (const QString& c : gys)
+            updatePartnerBal(db, kSupplierBal, c);
+        for (const QString& c : kh)
+            updatePartnerBal(db, kCustomerBal, c);
+        return;
+    }
+    if (!gys.isEmpty())
+        updatePartnerBals(db, kSupplierBal, gys);
+    if (!kh.isEmpty())
+        updatePartnerBals(db, kCustomerBal, kh);
+}
+
 void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                      const QString& batch, const QVariant& makeDate)
 {
@@ -416,19 +808,8 @@ void QueueCostRecalc(const QSqlDatabase& db, const QString& goods, const QString
     // Moving average is keyed by goods and warehouse, batch costing by the
     // batch too, and by the make date when the goods tracks shelf life.
     const bool shelf = method == 1 && g.shelf;
-    // An existing entry is updated, not skipped: the update locks it, so a
-    // drain that is walking the key either sees this approval or the key
-    // stays queued for the next drain.
-    MustExec(db,
-             QStringLiteral("INSERT INTO Oth_GoodsEdit (goodsnum, cknum, batchnum, Makedate, "
-                            "indate) VALUES (?, ?, ?, ?, ?) ON CONFLICT ") +
-                 (IsPg(db)
-                      ? QStringLiteral("(goodsnum, cknum, batchnum, Makedate)")
-                      : QStringLiteral("(goodsnum, cknum, batchnum, COALESCE(Makedate, ''))")) +
-                 QStringLiteral(" DO UPDATE SET indate = excluded.indate"),
-             {goods, cknum, method == 1 ? keyText(batch) : QStringLiteral(""),
-              shelf ? DateOf(makeDate) : QVariant(),
-              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+    queueKeys(db, {{goods, cknum, method == 1 ? keyText(batch) : QStringLiteral(""),
+                    shelf ? DateOf(makeDate) : QVariant()}});
 }
 
 int HasGoodsUnits(const QSqlDatabase& db, const QString& goods)

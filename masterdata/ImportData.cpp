@@ -3,6 +3,7 @@
 #include "Dm.h"
 #include "KeptReads.h"
 #include "PubState.h"
+#include "Schema.h"
 #include "SysPub.h"
 #include "Syspy.h"
 
@@ -11,6 +12,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -264,23 +266,117 @@ public:
         const QString droppedBar = dropTakenBar(r);
         const bool exists =
             !m_req.autoCode &&
-            !KeptFirst(m_db, QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(m_table, m_codeCol),
-                       {r.code})
-                 .isEmpty();
+            (m_batch
+                 ? m_codes.contains(r.code.toLower())
+                 : !KeptFirst(m_db,
+                              QStringLiteral("SELECT 1 FROM %1 WHERE %2=?").arg(m_table, m_codeCol),
+                              {r.code})
+                        .isEmpty());
         if (exists && !m_req.overwrite) {
             ++out.skipped;
             return;
         }
         const QString py = RecordPy(m_pyName, r.name);
         if (exists) {
+            // The record may be one of the rows waiting to be written.
+            flush();
             overwrite(r, py);
+            if (m_batch && m_goods && !r.bar.isEmpty()) {
+                const QString goods = r.code.toLower();
+                setBar(m_goodsBar, goods, r.bar);
+                setBar(m_unitBar, goods, r.bar);
+            }
             ++out.overwritten;
         } else {
-            insert(r, py);
+            insert(r, py, row);
         }
         reportBar(r, droppedBar);
         ++out.imported;
     }
+
+    // On the server, before the first row: the numbering lock once for the
+    // whole import, and the codes and bar codes already there, read once,
+    // against which every row is checked here.
+    void start()
+    {
+        if (!m_batch)
+            return;
+        LockNumbering(m_db, m_table);
+        KeptEach(m_db, QStringLiteral("SELECT %1 FROM %2").arg(m_codeCol, m_table), {},
+                 [&](const QSqlQuery& q) { m_codes.insert(q.value(0).toString().toLower()); });
+        if (!m_goods)
+            return;
+        const auto read = [&](const QString& sql, QHash<QString, QString>* single) {
+            KeptEach(m_db, sql, {}, [&](const QSqlQuery& q) {
+                const QString goods = q.value(0).toString().toLower();
+                const QString bar = q.value(1).toString().toLower();
+                if (single)
+                    single->insert(goods, bar);
+                m_bars[bar].append(goods);
+            });
+        };
+        read(QStringLiteral("SELECT Goodsnum, Bar FROM Z_Goods WHERE Bar <> ''"), &m_goodsBar);
+        read(QStringLiteral("SELECT Goodsnum, Bar FROM Z_GoodsUnits WHERE Bar <> '' AND "
+                            "Unitstypenum = 0"),
+             &m_unitBar);
+        read(QStringLiteral("SELECT Goodsnum, Bar FROM Z_GoodsUnits WHERE Bar <> '' AND "
+                            "Unitstypenum <> 0"),
+             nullptr);
+    }
+
+    // Writes the rows that wait (on the server). A row the database refuses
+    // is found by writing the waiting rows again one at a time, so that the
+    // operator is told which sheet row it was.
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        std::vector<Pending> rows;
+        rows.swap(m_pending);
+        try {
+            TxGuard batch(m_db);
+            m_inserts->Flush();
+            if (m_goods) {
+                QString codes = QStringLiteral("{");
+                for (const Pending& p : rows) {
+                    if (codes.size() > 1)
+                        codes += QLatin1Char(',');
+                    QString c = p.code;
+                    c.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+                    codes += QLatin1Char('"') + c + QLatin1Char('"');
+                }
+                codes += QLatin1Char('}');
+                QHash<QString, QVariant> ids;
+                KeptEach(m_db,
+                         QStringLiteral("SELECT Goodsnum, Autoid FROM Z_Goods WHERE Goodsnum = "
+                                        "ANY(CAST(? AS citext[]))"),
+                         {codes}, [&](const QSqlQuery& q) {
+                             ids.insert(q.value(0).toString().toLower(), q.value(1));
+                         });
+                for (const Pending& p : rows)
+                    m_units->Add({ids.value(p.code.toLower()), p.code, 0,
+                                  QStringLiteral("基本单位"), p.units, 1, p.bar});
+                m_units->Flush();
+            }
+            batch.Commit();
+            return;
+        } catch (const DbError&) {
+        }
+        for (const Pending& p : rows) {
+            try {
+                writeOne(p.cols, p.values, p.code, p.units, p.bar);
+            } catch (const DbError& e) {
+                throw RowRefused{p.row, e};
+            }
+        }
+    }
+
+    struct RowRefused
+    {
+        int row;
+        DbError error;
+    };
 
     // What the operator is told when the database refuses a row: the sheet
     // row, the column and value when the database names the column, its
@@ -352,13 +448,14 @@ private:
         const bool taken =
             earlier != m_sheetBars.constEnd()
                 ? own.isEmpty() || earlier->compare(own, Qt::CaseInsensitive) != 0
-                : !KeptFirst(
-                       m_db,
-                       QStringLiteral("SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
-                                      "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND "
-                                      "Goodsnum<>?"),
-                       {r.bar, own, r.bar, own})
-                       .isEmpty();
+            : m_batch ? takenHere(r.bar, own)
+                      : !KeptFirst(m_db,
+                                   QStringLiteral(
+                                       "SELECT 1 FROM Z_GoodsUnits WHERE Bar=? AND Goodsnum<>? "
+                                       "UNION ALL SELECT 1 FROM Z_Goods WHERE Bar=? AND "
+                                       "Goodsnum<>?"),
+                                   {r.bar, own, r.bar, own})
+                             .isEmpty();
         if (!taken)
             return {};
         const QString dropped = r.bar;
@@ -377,6 +474,60 @@ private:
         // the same code is told apart without asking the database.
         if (!r.bar.isEmpty())
             m_sheetBars.insert(r.bar, r.code);
+    }
+
+    // Whether a goods other than `own` carries the bar code, as the codes
+    // read at the start and written since say (codes compare without case).
+    bool takenHere(const QString& bar, const QString& own) const
+    {
+        const auto it = m_bars.constFind(bar.toLower());
+        if (it == m_bars.constEnd())
+            return false;
+        const QString o = own.toLower();
+        return std::any_of(it->begin(), it->end(), [&](const QString& g) { return g != o; });
+    }
+
+    // A goods' bar code in the goods table or its base unit row is now `bar`.
+    void setBar(QHash<QString, QString>& of, const QString& goods, const QString& bar)
+    {
+        const auto old = of.constFind(goods);
+        if (old != of.constEnd()) {
+            const auto holders = m_bars.find(*old);
+            if (holders != m_bars.end()) {
+                holders->removeOne(goods);
+                if (holders->isEmpty())
+                    m_bars.erase(holders);
+            }
+        }
+        if (bar.isEmpty()) {
+            of.remove(goods);
+            return;
+        }
+        of.insert(goods, bar.toLower());
+        m_bars[bar.toLower()].append(goods);
+    }
+
+    // The next automatic code: on the server the one after the code given
+    // last, when it is free, without asking; else the numbering's own rule.
+    QString nextCode()
+    {
+        const QString prefix = QString::fromLatin1(m_kind.prefix);
+        if (m_batch && !m_lastCode.isEmpty()) {
+            // As the numbering reads the newest code: its digits after the
+            // prefix, plus one, in the same width.
+            const QString tail = m_lastCode.mid(prefix.size(), 7);
+            bool numeric = false;
+            const qint64 n = tail.toLongLong(&numeric);
+            if (numeric && !tail.isEmpty()) {
+                const int width = std::max(0, 7 - int(prefix.size()));
+                const QString code =
+                    prefix + QStringLiteral("%1").arg(n + 1, width, 10, QLatin1Char('0'));
+                if (!m_codes.contains(code.toLower()))
+                    return code;
+            }
+        }
+        flush();
+        return NewZlCode(m_table, m_codeCol, prefix);
     }
 
     // Overwrite in place: only the matched columns (and the search code of
@@ -413,10 +564,12 @@ private:
 
     // A new record with the matched columns and the kind's fixed ones; a
     // goods gets its base unit row.
-    void insert(SheetRow& r, const QString& py)
+    void insert(SheetRow& r, const QString& py, int row)
     {
-        if (m_req.autoCode)
-            r.code = NewZlCode(m_table, m_codeCol, QString::fromLatin1(m_kind.prefix));
+        if (m_req.autoCode) {
+            r.code = nextCode();
+            m_lastCode = r.code;
+        }
         QStringList cols{m_codeCol};
         Binds b{r.code};
         for (const auto& [field, v] : r.values) {
@@ -464,6 +617,48 @@ private:
         }
         fixed("Createdate", m_today);
         fixed("isstop", 0);
+        if (!m_batch) {
+            writeOne(cols, b, r.code, r.units, r.bar);
+            return;
+        }
+        if (!m_inserts) {
+            QStringList types;
+            const Schema::Table* t = Schema::FindTable(Schema::Db::AccountSet, m_table);
+            for (const QString& c : std::as_const(cols))
+                types << serverType(t, c);
+            m_inserts = std::make_unique<RowInserts>(m_db, m_table, cols, types);
+            const QStringList unitCols{QStringLiteral("GoodsId"),      QStringLiteral("Goodsnum"),
+                                       QStringLiteral("Unitstypenum"), QStringLiteral("Unitstype"),
+                                       QStringLiteral("Units"),        QStringLiteral("Fzsf"),
+                                       QStringLiteral("Bar")};
+            QStringList unitTypes;
+            const Schema::Table* u =
+                Schema::FindTable(Schema::Db::AccountSet, QStringLiteral("Z_GoodsUnits"));
+            for (const QString& c : unitCols)
+                unitTypes << serverType(u, c);
+            m_units = std::make_unique<RowInserts>(m_db, QStringLiteral("Z_GoodsUnits"), unitCols,
+                                                   unitTypes);
+        }
+        m_inserts->Add(b);
+        m_codes.insert(r.code.toLower());
+        if (m_goods) {
+            const QString goods = r.code.toLower();
+            for (const auto& [field, v] : r.values)
+                if (field == QLatin1String("Bar"))
+                    setBar(m_goodsBar, goods, v.toString());
+            setBar(m_unitBar, goods, r.bar);
+        }
+        m_pending.push_back({row, cols, b, r.code, r.units, r.bar});
+        // A thousand rows a statement: few round trips, and a refused row
+        // is looked for among few.
+        if (m_pending.size() >= 1000)
+            flush();
+    }
+
+    // One record written at once (and a goods' base unit row).
+    void writeOne(const QStringList& cols, const Binds& b, const QString& code,
+                  const QString& units, const QString& bar)
+    {
         const QString marks = QString(QStringLiteral("?,")).repeated(int(cols.size())).chopped(1);
         MustExec(m_db,
                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -472,14 +667,52 @@ private:
         if (m_goods) {
             const QVariant id =
                 KeptFirst(m_db, QStringLiteral("SELECT Autoid FROM Z_Goods WHERE Goodsnum=?"),
-                          {r.code})
+                          {code})
                     .value(0);
             MustExec(m_db,
                      QStringLiteral("INSERT INTO Z_GoodsUnits (GoodsId, Goodsnum, Unitstypenum, "
                                     "Unitstype, Units, Fzsf, Bar) VALUES (?,?,0,?,?,1,?)"),
-                     {id, r.code, QStringLiteral("基本单位"), r.units, r.bar});
+                     {id, code, QStringLiteral("基本单位"), units, bar});
         }
     }
+
+    // The server's type of a column, for the arrays rows are written from.
+    static QString serverType(const Schema::Table* t, const QString& column)
+    {
+        if (t)
+            for (const Schema::Column& c : t->columns) {
+                if (c.name.compare(column, Qt::CaseInsensitive) != 0)
+                    continue;
+                switch (c.type) {
+                case Schema::ColType::Identity:
+                case Schema::ColType::Int:
+                    return QStringLiteral("integer");
+                case Schema::ColType::Code:
+                    return QStringLiteral("citext");
+                case Schema::ColType::Text:
+                    return QStringLiteral("text");
+                case Schema::ColType::Flag:
+                    return QStringLiteral("smallint");
+                case Schema::ColType::Num:
+                    return QStringLiteral("numeric");
+                case Schema::ColType::Date:
+                    return QStringLiteral("date");
+                case Schema::ColType::DateTime:
+                    return QStringLiteral("timestamp");
+                case Schema::ColType::Blob:
+                    return QStringLiteral("bytea");
+                }
+            }
+        return QStringLiteral("text");
+    }
+
+    struct Pending
+    {
+        int row;
+        QStringList cols;
+        Binds values;
+        QString code, units, bar;
+    };
 
     const SheetCells& m_sheet;
     const ImportRequest& m_req;
@@ -490,6 +723,16 @@ private:
     const QString m_today;
     const PyName m_pyName;
     QHash<QString, QString> m_sheetBars;
+    // The server's import: rows written in batches, checked in memory.
+    const bool m_batch = Dialect::Of(m_db) == Backend::PostgreSQL;
+    QSet<QString> m_codes;                 // the table's codes, case folded
+    QHash<QString, QStringList> m_bars;    // bar code -> goods carrying it, case folded
+    QHash<QString, QString> m_goodsBar;    // goods -> its bar in the goods table
+    QHash<QString, QString> m_unitBar;     // goods -> its base unit's bar
+    QString m_lastCode;                    // the automatic code given last
+    std::unique_ptr<RowInserts> m_inserts; // the table's waiting rows
+    std::unique_ptr<RowInserts> m_units;   // their base unit rows
+    std::vector<Pending> m_pending;
 };
 
 } // namespace
@@ -502,14 +745,20 @@ ImportOutcome ImportRows(const SheetCells& sheet, const ImportRequest& req,
         throw std::invalid_argument("unknown import kind");
     RowImporter importer(sheet, req, *kind);
     TxGuard tx(DmFrm->ADOConnMain);
+    importer.start();
     const std::vector<int> rows = dataRows(sheet, req.startRow);
     const int total = int(rows.size());
-    for (int done = 0; done < total; ++done) {
-        const int row = rows[size_t(done)];
-        if (progress)
+    for (int done = 0; done <= total; ++done) {
+        const int row = done < total ? rows[size_t(done)] : 0;
+        if (progress && done < total)
             progress(done + 1, total);
         try {
-            importer.importRow(row);
+            if (done < total)
+                importer.importRow(row);
+            else
+                importer.flush();
+        } catch (const RowImporter::RowRefused& e) {
+            throw ImportFailed(importer.rowFailure(e.row, e.error));
         } catch (const DbError& e) {
             throw ImportFailed(importer.rowFailure(row, e));
         }

@@ -308,8 +308,13 @@ struct ReportDef
     // Source: a view name, or a derived table written in code.
     QString source;
     SourceFn sourceFn; // set: the source is built from the conditions
-    QString alias;     // name of the derived table in the query
-    QString where;     // fixed conditions of the source
+    // The same rows as sourceFn with only the columns the boxes bind to and
+    // the summed ones, cheaper to produce (no names carried through a
+    // grouping): the count and the footer totals are read from it. Its
+    // placeholders are those of sourceFn, in the same order.
+    SourceFn countSourceFn;
+    QString alias; // name of the derived table in the query
+    QString where; // fixed conditions of the source
     QVariantList whereBinds;
     // Columns a drill-down may add as key conditions.
     QStringList keyColumns;

@@ -631,6 +631,15 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
                      ? withoutNames(QStringLiteral("SELECT COUNT(*)") + body)
                      : QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(unordered);
+    if (def.sourceFn && def.countSourceFn && g.groupBy.isEmpty()) {
+        // The count and the totals from the lean rows: the same conditions
+        // over the same placeholders.
+        const SourceSql lean = def.countSourceFn(conds, grouping, backend);
+        const QString alias = def.alias.isEmpty() ? QStringLiteral("a") : def.alias;
+        q.unorderedSql = QStringLiteral("SELECT * FROM (%1) %2 WHERE 1=1").arg(lean.sql, alias) +
+                         p.where + having;
+        q.countSql = QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(q.unorderedSql);
+    }
     return q;
 }
 

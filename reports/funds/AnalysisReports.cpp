@@ -11,6 +11,7 @@
 #include "Statements.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <array>
@@ -90,9 +91,30 @@ void addMonthAmounts()
 // Approved sales delivery lines (every sub-type: a consignment settlement is
 // a sale) beside approved sales return lines, each with the columns the
 // boxes bind to and its quantity, amount and cost in its own three columns.
-SourceSql salesLines(const ConditionSet&, int, Backend be)
+// The names of partner, goods, warehouse, salesperson and department are
+// joined only when a box binds to one of them: a year's lines are read
+// with their headers alone otherwise.
+SourceSql salesLines(const ReportDef& self, const ConditionSet& c, int grouping, Backend be)
 {
     const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
+    const QString boxes = FilterParts(self, grouping, c, be).where;
+    const QString out = SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), boxes);
+    const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes);
+    // Both branches alike: with the names when either needs them.
+    const bool named = !out.startsWith(QLatin1Char('(')) || !back.startsWith(QLatin1Char('('));
+    const QString nameCols =
+        named
+            ? QStringLiteral(", khname, khsortnum, goodsname, goodssortnum, ckname, Ygname, Bmname")
+            : QString();
+    // The line's own codes only when a box binds to them: the amounts alone
+    // are read from the lines' index.
+    QString lineCols;
+    for (const char* col : {"goodsnum", "cknum"}) {
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QLatin1String(col)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        if (named || word.match(boxes).hasMatch())
+            lineCols += QStringLiteral(", ") + QLatin1String(col);
+    }
     auto branch = [&](const char* view, bool sales) {
         static const char* const own[] = {"COALESCE(basicquan, 0)", "COALESCE(Unitsum, 0)",
                                           "COALESCE(cbsum, 0)"};
@@ -102,10 +124,10 @@ SourceSql salesLines(const ConditionSet&, int, Backend be)
             values << QStringLiteral("%1 AS %2")
                           .arg((i < 3) == sales ? QLatin1String(own[i % 3]) : QLatin1String("0"),
                                QLatin1String(names[i]));
-        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, khname, khsortnum, goodsnum, "
-                              "goodsname, goodssortnum, cknum, ckname, Ygnum, Ygname, Bmnum, "
-                              "Bmname, Czy, Entmen, %2 FROM %3 WHERE IsSh = 1")
-            .arg(ym, values.join(QStringLiteral(", ")), QLatin1String(view));
+        return QStringLiteral("SELECT Billdate, %1 AS ym, khnum, Ygnum, Bmnum, Czy, Entmen, "
+                              "%2%3 FROM %4 v WHERE IsSh = 1")
+            .arg(ym, values.join(QStringLiteral(", ")), lineCols + nameCols,
+                 named ? QLatin1String(view) : (sales ? out : back));
     };
     return {branch("Q_GoodsOutList", true) + QStringLiteral(" UNION ALL ") +
                 branch("Q_GoodsOutbackList", false),
@@ -171,7 +193,9 @@ void addSalesStatistics()
                                                    .object = "TFindTj_MonXSTJListfrm",
                                                    .dialogCaption = "日销售统计查询条件选择",
                                                    .dialogObject = "TFindTj_MonXSTJCondfrm"});
-        d.sourceFn = salesLines;
+        d.sourceFn = [key = d.key](const ConditionSet& c, int grouping, Backend be) {
+            return salesLines(*FindReport(key), c, grouping, be);
+        };
         d.alias = QStringLiteral("A");
         d.wholeRead = true;
         for (Box b :
@@ -250,55 +274,73 @@ void operatingRows(const ComputedRun& r, DataSet& out)
     const QDate from = r.conds.sdate, to = r.conds.edate;
     if (!from.isValid() || !to.isValid() || to < from)
         return;
-    const Backend be = Dialect::Of(r.db);
-    const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
-    const QString kind = QStringLiteral("SUBSTR(Billnum, 1, 4)");
-    auto when = [&](const char* kinds, const char* value) {
-        return QStringLiteral("SUM(CASE WHEN %1 IN (%2) THEN %3 ELSE 0 END)")
-            .arg(kind, QLatin1String(kinds), QLatin1String(value));
-    };
+    // Each ledger summed by kind and day, the kinds spread into the sums
+    // here: a condition per sum and row would cost far more than the sums.
+    // A row's kind is the type code its bill number starts with. A bill's
+    // rows carry that code as their type, read by day from an index that
+    // carries the amounts; the month-end close's price adjustments carry no
+    // type, and are grouped by the start of their number.
+    const QString kinds = QStringLiteral("'XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', 'CKPD', 'QTCK'");
+    const QString goodsSums = QStringLiteral("Billdate, SUM(Outsum), SUM(insum), SUM(Outcbsum),"
+                                             " SUM(incbsum) FROM V_GoodsAllList");
     const QString goods =
-        QStringLiteral("SELECT %1, ").arg(ym) +
-        QStringList{when("'XSCK', 'XSTH'", "COALESCE(Outsum, 0) - COALESCE(insum, 0)"),
-                    when("'XSCK', 'XSTH'", "COALESCE(Outcbsum, 0) - COALESCE(incbsum, 0)"),
-                    when("'QTRK'", "COALESCE(incbsum, 0)"),
-                    when("'SPTJ'", "COALESCE(incbsum, 0)"),
-                    when("'CKDB'", "COALESCE(incbsum, 0) - COALESCE(Outcbsum, 0)"),
-                    when("'CKPD'", "COALESCE(incbsum, 0)"),
-                    when("'CKPD'", "COALESCE(Outcbsum, 0)"),
-                    when("'QTCK'", "COALESCE(Outcbsum, 0)")}
-            .join(QStringLiteral(", ")) +
-        // Half the ledger is of these kinds: on SQLite it is read in one
-        // pass rather than row by row by date.
-        QStringLiteral(" FROM V_GoodsAllList WHERE %1 IN ('XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', "
-                       "'CKPD', 'QTCK') AND %3 >= ? AND %3 <= ? GROUP BY %2")
-            .arg(kind, ym,
-                 be == Backend::SQLite ? QStringLiteral("+Billdate") : QStringLiteral("Billdate"));
-    const QString money =
-        QStringLiteral("SELECT %1, ").arg(ym) +
-        QStringList{when("'QTSK'", "COALESCE(GetSum, 0)"),
-                    when("'YSTZ', 'YFTZ'", "COALESCE(PaySum, 0)"),
-                    when("'YSTZ', 'YFTZ'", "COALESCE(GetSum, 0)"),
-                    when("'ZJTZ'", "COALESCE(GetSum, 0)"),
-                    when("'ZJTZ'", "COALESCE(PaySum, 0)"),
-                    when("'QTFK'", "COALESCE(PaySum, 0)"),
-                    when("'FARE'", "COALESCE(PaySum, 0)")}
-            .join(QStringLiteral(", ")) +
-        QStringLiteral(" FROM V_BankAllList WHERE %1 IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', "
-                       "'FARE') AND Billdate >= ? AND Billdate <= ? GROUP BY %2")
-            .arg(kind, ym);
+        QStringLiteral(
+            "SELECT billtypenum, %1 WHERE billtypenum IN (%2)"
+            " AND SUBSTR(Billnum, 1, 4) = billtypenum AND Billdate >= ? AND Billdate <= ?"
+            " GROUP BY billtypenum, Billdate UNION ALL"
+            " SELECT SUBSTR(Billnum, 1, 4), %1 WHERE billtypenum = ''"
+            " AND SUBSTR(Billnum, 1, 4) IN (%2) AND Billdate >= ? AND Billdate <= ?"
+            " GROUP BY SUBSTR(Billnum, 1, 4), Billdate")
+            .arg(goodsSums, kinds);
+    const QString money = QStringLiteral(
+        "SELECT SUBSTR(Billnum, 1, 4), Billdate, SUM(GetSum), SUM(PaySum) FROM V_BankAllList"
+        " WHERE SUBSTR(Billnum, 1, 4) IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', 'FARE')"
+        " AND Billdate >= ? AND Billdate <= ? GROUP BY SUBSTR(Billnum, 1, 4), Billdate");
     QMap<QString, std::array<double, OperatingSums>> months;
-    auto read = [&](const QString& sql, int first) {
-        QSqlQuery q = RunQuery(r.db, sql, {from, to});
-        while (q.next()) {
-            auto& m = months[q.value(0).toString()];
-            for (int i = 1; i < q.record().count(); ++i)
-                m[size_t(first + i - 1)] += q.value(i).toDouble();
-        }
+    auto read = [&](const QString& sql, const Binds& binds,
+                    const std::function<void(const QString& kind, const QSqlQuery& q,
+                                             std::array<double, OperatingSums>& m)>& add) {
+        QSqlQuery q = RunQuery(r.db, sql, binds);
+        while (q.next())
+            add(q.value(0).toString().trimmed().toUpper(), q,
+                months[q.value(1).toDate().toString(QStringLiteral("yyyy-MM"))]);
         q.finish();
     };
-    read(goods, Xssr);
-    read(money, OthGet);
+    read(goods, {from, to, from, to}, [](const QString& k, const QSqlQuery& q, auto& m) {
+        const double out = q.value(2).toDouble(), in = q.value(3).toDouble();
+        const double outCost = q.value(4).toDouble(), inCost = q.value(5).toDouble();
+        if (k == QLatin1String("XSCK") || k == QLatin1String("XSTH")) {
+            m[Xssr] += out - in;
+            m[Xscb] += outCost - inCost;
+        } else if (k == QLatin1String("QTRK")) {
+            m[Qtrk] += inCost;
+        } else if (k == QLatin1String("SPTJ")) {
+            m[Sptj] += inCost;
+        } else if (k == QLatin1String("CKDB")) {
+            m[Ckdb] += inCost - outCost;
+        } else if (k == QLatin1String("CKPD")) {
+            m[Ckpd] += inCost;
+            m[Pdout] += outCost;
+        } else if (k == QLatin1String("QTCK")) {
+            m[Qtck] += outCost;
+        }
+    });
+    read(money, {from, to}, [](const QString& k, const QSqlQuery& q, auto& m) {
+        const double get = q.value(2).toDouble(), pay = q.value(3).toDouble();
+        if (k == QLatin1String("QTSK")) {
+            m[OthGet] += get;
+        } else if (k == QLatin1String("YSTZ") || k == QLatin1String("YFTZ")) {
+            m[Sfin] += pay;
+            m[Sfout] += get;
+        } else if (k == QLatin1String("ZJTZ")) {
+            m[Zjin] += get;
+            m[Zjout] += pay;
+        } else if (k == QLatin1String("QTFK")) {
+            m[OthPay] += pay;
+        } else if (k == QLatin1String("FARE")) {
+            m[Fare] += pay;
+        }
+    });
     const int n = PubState.SumDian;
     for (auto it = months.cbegin(); it != months.cend(); ++it) {
         const auto& v = it.value();

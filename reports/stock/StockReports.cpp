@@ -367,6 +367,37 @@ SourceSql stockSource(const ConditionSet& c, int mode, Backend)
     return {sql, {}};
 }
 
+// The rows of stockSource for their count and totals: the stock key with
+// its sums and the columns the boxes bind to. One row per stock row when
+// the key is the stock's own (per warehouse, by batch); otherwise grouped
+// by the key first, the goods' columns joined to the groups.
+SourceSql stockCountSource(const ConditionSet& c, int mode, Backend)
+{
+    const bool perCk = mode == 0;
+    const bool batches = c.Check(QStringLiteral("IsBatchList"));
+    const QString filterCols =
+        QStringLiteral("g.Goodsname AS Goodsname, g.GoodsSortnum AS GoodsSortnum, g.spec AS Spec,"
+                       " g.Py AS Py, g.Isstop AS Isstop%1")
+            .arg(perCk ? QStringLiteral(", c.ckname AS Ckname") : QString());
+    const QString ckJoin =
+        perCk ? QStringLiteral(" LEFT JOIN Z_Ck c ON c.cknum = s.Cknum") : QString();
+    if (perCk && batches)
+        return {QStringLiteral("SELECT s.Goodsnum AS Goodsnum, s.Cknum AS Cknum,"
+                               " s.batchnum AS batchnum, s.Quantity AS Quantity,"
+                               " s.Allsum AS AllSum, %1 FROM V_Stock s"
+                               " JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum%2")
+                    .arg(filterCols, ckJoin),
+                {}};
+    QString keys = perCk ? QStringLiteral("Goodsnum, Cknum") : QStringLiteral("Goodsnum");
+    if (batches)
+        keys += QStringLiteral(", batchnum");
+    return {QStringLiteral("SELECT s.*, %1 FROM (SELECT %2, SUM(Quantity) AS Quantity,"
+                           " SUM(Allsum) AS AllSum FROM V_Stock GROUP BY %2) s"
+                           " JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum%3")
+                .arg(filterCols, keys, ckJoin),
+            {}};
+}
+
 RowColours stripedRedStopped(const DataSet& rows, int row)
 {
     RowColours c;
@@ -418,6 +449,7 @@ void addStockOnHand()
                                     .dialogCaption = "即时库存查询条件选择",
                                     .dialogObject = "TFindCK_JsStockCondfrm"});
     d.sourceFn = stockSource;
+    d.countSourceFn = stockCountSource;
     d.alias = QStringLiteral("T1");
     d.keyColumns = {QStringLiteral("goodsnum")};
     d.derived = {{QStringLiteral("fzUnits"), QStringLiteral("Fn_GetFzUnits(Goodsnum)")}};
@@ -878,20 +910,24 @@ void addDistribution()
         for (int i = 1; i <= n; ++i)
             fz.push_back({QStringLiteral("ckfzquan%1").arg(i), QStringLiteral("ckquan%1").arg(i),
                           QStringLiteral("ckquan%1").arg(i)});
-        const QString keys =
-            batches ? QStringLiteral("g.Goodsnum, s.batchnum") : QStringLiteral("g.Goodsnum");
+        QString ckCols;
+        for (int i = 1; i <= n; ++i)
+            ckCols += QStringLiteral(", t.ckquan%1 AS ckquan%1, t.cksum%1 AS cksum%1").arg(i);
+        // The stock grouped by its codes first, the goods' columns joined to
+        // the groups: one look-up per goods rather than one per stock row.
         const QString grouped =
-            QStringLiteral("SELECT g.Goodsnum AS Goodsnum, MAX(g.Goodsname) AS Goodsname,"
-                           " MAX(g.spec) AS Spec, %1 AS batchnum, MAX(g.Units) AS Units,"
-                           " MAX(g.GoodsSortnum) AS GoodsSortnum,"
-                           " MAX(g.Goodssortname) AS GoodsSortname, MAX(g.Hstype) AS HsType,"
-                           " MAX(g.Hstypenum) AS HsTypenum, MAX(g.fzunits) AS FzUnits,"
-                           " MAX(g.hw) AS Hw, MAX(g.Pinpai) AS Pinpai, MAX(g.candi) AS Candi,"
-                           " MAX(g.rem) AS rem, MAX(g.Bar) AS Bar, MAX(g.Isstop) AS Isstop,"
-                           " MAX(g.Py) AS Py, SUM(s.Quantity) AS AllQuan, SUM(s.Allsum) AS Allsum"
-                           "%2 FROM V_Stock s JOIN Z_Goods g ON g.Goodsnum = s.Goodsnum"
-                           " GROUP BY %3")
-                .arg(batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), cols, keys);
+            QStringLiteral("SELECT g.Goodsnum AS Goodsnum, g.Goodsname AS Goodsname,"
+                           " g.spec AS Spec, t.batchnum AS batchnum, g.Units AS Units,"
+                           " g.GoodsSortnum AS GoodsSortnum, g.Goodssortname AS GoodsSortname,"
+                           " g.Hstype AS HsType, g.Hstypenum AS HsTypenum, g.fzunits AS FzUnits,"
+                           " g.hw AS Hw, g.Pinpai AS Pinpai, g.candi AS Candi, g.rem AS rem,"
+                           " g.Bar AS Bar, g.Isstop AS Isstop, g.Py AS Py, t.AllQuan AS AllQuan,"
+                           " t.Allsum AS Allsum%1 FROM (SELECT s.Goodsnum AS stockGoods,"
+                           " %2 AS batchnum, SUM(s.Quantity) AS AllQuan, SUM(s.Allsum) AS Allsum%3"
+                           " FROM V_Stock s GROUP BY s.Goodsnum%4) t"
+                           " JOIN Z_Goods g ON g.Goodsnum = t.stockGoods")
+                .arg(ckCols, batches ? QStringLiteral("s.batchnum") : QStringLiteral("''"), cols,
+                     batches ? QStringLiteral(", s.batchnum") : QString());
         const QueryParts p = FilterParts(*self, 0, r.conds, Dialect::Of(r.db));
         ReportQuery q;
         const QString body = QStringLiteral(" FROM (%1) W WHERE 1=1%2").arg(grouped, p.where);

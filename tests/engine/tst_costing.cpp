@@ -119,6 +119,7 @@ private slots:
     void saleInBoxesCostsBaseQuantity();
     void approvalAndDrainOnTwoConnections();
     void monthBalances();
+    void allPartnerBalances();
     void oracleAgrees_data();
     void oracleAgrees();
 
@@ -969,6 +970,51 @@ void TestCosting::monthBalances()
     QCOMPARE(ScalarOn(db(), "SELECT batchnum" + w, {"GB"}).toString(), QStringLiteral("B7"));
     QCOMPARE(Sql::DateOf(ScalarOn(db(), "SELECT Makedate" + w, {"GB"})).toDate(),
              QDate(2023, 12, 1));
+}
+
+// The close's recompute of every partner's balance: due, advance and
+// balance from the openings and the accounts ledger, whichever way a code
+// is spelled in the ledger, and for partners past the first few hundred
+// (the server reads and writes them in runs).
+void TestCosting::allPartnerBalances()
+{
+    {
+        TxGuard tx(db());
+        exec("INSERT INTO Z_Kh (khnum, khname, Qcys, Qcyus, YsSum, YusSum, khbal) VALUES "
+             "('CA', 'A', 100, 10, 1, 1, 1), ('CB', 'B', 0, 0, 1, 1, 1), "
+             "('CC', 'C', 4, 0, 1, 1, 1)");
+        exec("INSERT INTO Z_Gys (gysnum, gysname, Qcyf, Qcyuf, YfSum, YufSum, gysbal) VALUES "
+             "('SA', 'S', 20, 0, 1, 1, 1)");
+        for (int i = 0; i < 450; ++i)
+            exec("INSERT INTO Z_Kh (khnum, khname, Qcys, YsSum, khbal) VALUES (?, ?, ?, 0, 0)",
+                 {QStringLiteral("CN%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"),
+                  i + 0.5});
+        const QString row = "INSERT INTO V_BankAllList (Billnum, billtypenum, Khnum, Gysnum, "
+                            "PaySum, GetSum, YhSum, IsYu, IsNoAccount) VALUES (?, 'QTSK', ?, ?, "
+                            "?, ?, ?, ?, ?)";
+        exec(row, {"B1", "CA", QVariant(), 50, 20, 5, 0, 0});
+        exec(row, {"B2", "CA", QVariant(), 3, 7, 0, 2, 0});
+        exec(row, {"B3", "CA", QVariant(), 0, 30, 0, 1, 0});
+        exec(row, {"B4", "CA", QVariant(), 999, 0, 0, 0, 1});  // not on account
+        exec(row, {"B5", "cb", QVariant(), 12.5, 0, 0, 0, 0}); // the code as typed
+        exec(row, {"B6", QVariant(), "SA", 15, 40, 1, 0, 0});
+        tx.Commit();
+    }
+    RecomputeAllBalances(db());
+    const QString kh = "SELECT YsSum, YusSum, khbal FROM Z_Kh WHERE khnum = ?";
+    const auto three = [&](const QString& sql, const QString& code) {
+        QSqlQuery q = RunQuery(db(), sql, {code});
+        return q.next() ? QList<double>{q.value(0).toDouble(), q.value(1).toDouble(),
+                                        q.value(2).toDouble()}
+                        : QList<double>{};
+    };
+    QCOMPARE(three(kh, "CA"), (QList<double>{118, 37, 81}));
+    QCOMPARE(three(kh, "CB"), (QList<double>{12.5, 0, 12.5}));
+    QCOMPARE(three(kh, "CC"), (QList<double>{4, 0, 4}));
+    QCOMPARE(three(kh, "CN449"), (QList<double>{449.5, 0, 449.5}));
+    QCOMPARE(num("SELECT COUNT(*) FROM Z_Kh WHERE khnum LIKE 'CN%' AND khbal = Qcys"), 450.0);
+    QCOMPARE(three("SELECT YfSum, YufSum, gysbal FROM Z_Gys WHERE gysnum = ?", "SA"),
+             (QList<double>{44, 0, 44}));
 }
 
 // ---------------------------------------------------------------- the oracle

@@ -4,6 +4,7 @@
 #include "UnitColumns.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace Engine;
 
@@ -29,6 +30,9 @@ private slots:
     void unitLadderChangeShowsAtOnce();
     void storedDatesRead_data();
     void storedDatesRead();
+    void statementsOfTwentyLines_data();
+    void statementsOfTwentyLines();
+    void lastPriceOfRepeatedGoods();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -492,7 +496,6 @@ void TestEngine::unitLadderChangeShowsAtOnce()
     QCOMPARE(ScalarOn(db(), rows).toString(), QStringLiteral("3箱"));
 }
 
-QTEST_MAIN(TestEngine)
 // Dates as the back ends return them: the direct reading of "yyyy-MM-dd"
 // agrees with the general parser, and what is not a date stays null.
 void TestEngine::storedDatesRead_data()
@@ -531,4 +534,145 @@ void TestEngine::storedDatesRead()
     }
 }
 
+namespace {
+// A bill of 20 lines, each a goods of its own, in two warehouses.
+Bill twentyLines(const char* code, double price, double quan = 2)
+{
+    const bool in = qstrcmp(code, "CGRK") == 0;
+    Bill b{QLatin1String(code),
+           {},
+           in ? QVariantMap{{"Billdate", "2024-01-05"},
+                            {"InBilltype", "采购入库"},
+                            {"InBilltypenum", 0},
+                            {"GysNum", "SP00001"}}
+              : QVariantMap{{"Billdate", "2024-01-06"},
+                            {"OutBilltype", "销售出库"},
+                            {"OutBilltypenum", 0},
+                            {"KhNum", "KH00001"}},
+           {}};
+    for (int i = 0; i < 20; ++i)
+        b.lines.push_back({{"Goodsnum", QStringLiteral("GT%1").arg(i, 5, 10, QLatin1Char('0'))},
+                           {"Cknum", i % 2 ? "CK00002" : "CK00001"},
+                           {"Units", "个"},
+                           {"BasicUnits", "个"},
+                           {"Fzsf", 1},
+                           {"Quantity", quan},
+                           {"Price", price},
+                           {"UnitPrice", price},
+                           {"Unitsum", quan * price},
+                           {"BasicQuan", quan},
+                           {"BasicPrice", price}});
+    return b;
+}
+} // namespace
+
+void TestEngine::statementsOfTwentyLines_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("purchase saved and approved") << QStringLiteral("CGRK save and approve");
+    QTest::newRow("sale saved and approved") << QStringLiteral("XSCK save and approve");
+    QTest::newRow("saved sale approved") << QStringLiteral("XSCK approve");
+    QTest::newRow("sale unapproved") << QStringLiteral("XSCK unapprove");
+}
+
+// What one bill of 20 lines costs on the server, in statements (each a
+// round trip, which on a shop's network is most of an approval's time): a
+// handful per table, not one or more per line. The second bill of its kind
+// is counted, as the statements the first one prepared are kept.
+void TestEngine::statementsOfTwentyLines()
+{
+    if (!TestDb::UsingPg())
+        QSKIP("counts the statements sent to the server");
+    QFETCH(QString, action);
+    for (int i = 0; i < 20; ++i) {
+        const QString g = QStringLiteral("GT%1").arg(i, 5, 10, QLatin1Char('0'));
+        QVERIFY(ExecSqlOn(db(),
+                          "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES "
+                          "(?, ?, '个', 0)",
+                          {g, g}));
+        QVERIFY(ExecSqlOn(db(),
+                          "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES "
+                          "(?, 0, '个', 1)",
+                          {g}));
+    }
+    const QString code = action.left(4);
+    const QString step = action.mid(5);
+    // Stock to sell from.
+    if (code == QLatin1String("XSCK")) {
+        Bill stock = twentyLines("CGRK", 10, 100);
+        QVERIFY(SaveAndApproveBill(db(), stock, who).ok);
+    }
+    std::vector<QString> saved;
+    std::function<bool(int)> act;
+    if (step == QLatin1String("save and approve")) {
+        act = [&](int) {
+            Bill b = twentyLines(qPrintable(code), 15);
+            const Outcome o = SaveAndApproveBill(db(), b, who);
+            return o.ok;
+        };
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            Bill b = twentyLines(qPrintable(code), 15);
+            const Outcome o = step == QLatin1String("unapprove") ? SaveAndApproveBill(db(), b, who)
+                                                                 : SaveBill(db(), b, who);
+            QVERIFY2(o.ok, qPrintable(o.message));
+            saved.push_back(o.billnum);
+        }
+        act = [&](int i) {
+            return (step == QLatin1String("unapprove") ? UnapproveBill(db(), code, saved[i], who)
+                                                       : ApproveBill(db(), code, saved[i], who))
+                .ok;
+        };
+    }
+    QVERIFY(act(0));
+    const qint64 before = StatementsSent(db());
+    QVERIFY(act(1));
+    const qint64 sent = StatementsSent(db()) - before;
+    qInfo("%s: %lld statements", qPrintable(action), sent);
+    QVERIFY2(sent <= 40,
+             qPrintable(QStringLiteral("%1 statements for one bill of 20 lines; at most "
+                                       "40")
+                            .arg(sent)));
+}
+
+// Lines that repeat a goods and unit (its code written in either case)
+// leave the last line's price in the price memory and the unit's last
+// price, and one stock row with all their quantities.
+void TestEngine::lastPriceOfRepeatedGoods()
+{
+    auto line = [](const char* goods, const char* units, double fzsf, double quan, double price) {
+        return QVariantMap{{"Goodsnum", goods},
+                           {"Cknum", "CK00001"},
+                           {"Units", units},
+                           {"BasicUnits", "个"},
+                           {"Fzsf", fzsf},
+                           {"Quantity", quan},
+                           {"Price", price},
+                           {"UnitPrice", price},
+                           {"Unitsum", quan * price},
+                           {"BasicQuan", quan * fzsf},
+                           {"BasicPrice", price / fzsf}};
+    };
+    Bill b{QStringLiteral("CGRK"),
+           {},
+           {{"Billdate", "2024-01-05"},
+            {"InBilltype", "采购入库"},
+            {"InBilltypenum", 0},
+            {"GysNum", "SP00001"}},
+           {line("GS00001", "个", 1, 1, 10), line("GS00001", "箱", 12, 1, 100),
+            line("GS00001", "个", 1, 2, 12), line("gs00001", "个", 1, 3, 13)}};
+    const Outcome o = SaveAndApproveBill(db(), b, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_IOPrice"), 2.0);
+    QCOMPARE(num("SELECT LastInPrice FROM Oth_IOPrice WHERE Units = '个'"), 13.0);
+    QCOMPARE(num("SELECT LastInPrice FROM Oth_IOPrice WHERE Units = '箱'"), 100.0);
+    QCOMPARE(num("SELECT LastInPrice FROM Z_GoodsUnits WHERE Units = '个'"), 13.0);
+    QCOMPARE(num("SELECT LastInPrice FROM Z_GoodsUnits WHERE Units = '箱'"), 100.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_Stock"), 1.0);
+    QCOMPARE(num("SELECT Quantity FROM V_Stock"), 18.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock"), 10.0 + 100 + 24 + 39);
+    QCOMPARE(num("SELECT COUNT(*) FROM Oth_GoodsEdit"), 1.0);
+}
+
+QTEST_MAIN(TestEngine)
 #include "tst_engine.moc"

@@ -252,6 +252,26 @@ void TestReportCases::runCase()
         return;
     }
     QVERIFY2(refused.isEmpty(), "the report ran where a refusal was expected");
+    // The footer as the window first shows it (count and totals read before
+    // the rows are) must be the rows' own.
+    {
+        const int shownCount = rows->RecordCount();
+        std::vector<std::pair<QString, double>> shown;
+        for (const QString& f : rows->TotalFields())
+            if (rows->FieldIndex(f) >= 0)
+                shown.emplace_back(f, rows->Sum(f));
+        rows->FetchAll();
+        QCOMPARE(rows->RecordCount(), shownCount);
+        for (const auto& [f, total] : shown) {
+            double sum = 0;
+            for (int r = 0; r < rows->RecordCount(); ++r)
+                sum += rows->Value(r, f).toDouble();
+            QVERIFY2(
+                std::abs(sum - total) <= 1e-6 * (1 + std::abs(sum)),
+                qPrintable(
+                    QStringLiteral("total of %1: shown %2, rows %3").arg(f).arg(total).arg(sum)));
+        }
+    }
 
     // Drill-downs from named rows: into a report, or finally into a bill.
     QStringList billFields;

@@ -105,7 +105,8 @@ void TestOpenItemPicker::init()
     PubState.SumDian = 2;
     // The supplier: a receipt of 480 open, a return of 30 open (-30). The
     // customer: a delivery of 100 open, a return of 20 open (-20).
-    QVERIFY(!post("CGRK", {{"GysNum", "SP1"}, {"InBilltypenum", 0}}, {goodsLine(48, 10)}).isEmpty());
+    QVERIFY(
+        !post("CGRK", {{"GysNum", "SP1"}, {"InBilltypenum", 0}}, {goodsLine(48, 10)}).isEmpty());
     QVERIFY(!post("CGTH", {{"GysNum", "SP1"}}, {goodsLine(3, 10)}).isEmpty());
     QVERIFY(
         !post("XSCK", {{"KhNum", "KH1"}, {"OutBilltypenum", 0}}, {goodsLine(10, 10)}).isEmpty());
@@ -163,10 +164,12 @@ void TestOpenItemPicker::negativeItemSettledByKeys_data()
     QTest::addColumn<QString>("how"); // how the cell's editor is opened
     for (const char* how : {"typing", "double click", "F2"}) {
         QTest::addRow("payment: a receipt and a return, %s", how)
-            << "CGFK" << "JGYS" << QStringList{"480", "-30"} << 450.0
+            << "CGFK"
+            << "JGYS" << QStringList{"480", "-30"} << 450.0
             << "SELECT GysBal FROM Z_Gys WHERE Gysnum = 'SP1'" << QString::fromLatin1(how);
         QTest::addRow("receipt: a delivery and a return, %s", how)
-            << "XSSK" << "YKH" << QStringList{"100", "-20"} << 80.0
+            << "XSSK"
+            << "YKH" << QStringList{"100", "-20"} << 80.0
             << "SELECT KhBal FROM Z_Kh WHERE Khnum = 'KH1'" << QString::fromLatin1(how);
     }
 }
@@ -198,8 +201,7 @@ void TestOpenItemPicker::negativeItemSettledByKeys()
         Clerk::Type(typed[row]);
         Clerk::Enter();
         QCOMPARE(f->ADOList->Value(row, field).toDouble(), typed[row].toDouble());
-        QCOMPARE(f->ADOList->Value(row, field).toDouble(),
-                 f->ADOList->Value(row, open).toDouble());
+        QCOMPARE(f->ADOList->Value(row, field).toDouble(), f->ADOList->Value(row, open).toDouble());
     }
     QCOMPARE(ui->lastInfo(), QString());
     Clerk::Click(f->btsk);
@@ -212,9 +214,10 @@ void TestOpenItemPicker::negativeItemSettledByKeys()
     QTRY_COMPARE(f->BillIsSh, 1);
     QCOMPARE(num(balanceSql), 0.0);
     const Engine::OpenMode mode = f->IsPay() ? Engine::OpenMode::YFK : Engine::OpenMode::YSK;
-    QCOMPARE(Engine::OpenItems(db(), mode, f->IsPay() ? QStringLiteral("SP1") : QStringLiteral("KH1"))
-                 .size(),
-             size_t(0));
+    QCOMPARE(
+        Engine::OpenItems(db(), mode, f->IsPay() ? QStringLiteral("SP1") : QStringLiteral("KH1"))
+            .size(),
+        size_t(0));
 }
 
 // "分摊" spreads the amount over the lines: the return takes its whole
@@ -270,7 +273,10 @@ void TestOpenItemPicker::tickBoxAnswersTheMouse()
 void TestOpenItemPicker::gridKeepsItsCaptions()
 {
     QVERIFY(!post("CGFK",
-                  {{"GysNum", "SP1"}, {"PayTypenum", 1}, {"PayType", "预付款"}, {"PaySum", 50},
+                  {{"GysNum", "SP1"},
+                   {"PayTypenum", 1},
+                   {"PayType", "预付款"},
+                   {"PaySum", 50},
                    {"Banknum", "BK1"}},
                   {})
                  .isEmpty());
