@@ -766,19 +766,26 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
             // A cost carried from the source line is for the quantity this
             // line takes, whatever the window last computed.
             const bool ownCostSum = carriesCost && !TextOf(l, "OldbillNum").isEmpty();
+            const double costSum = ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+            bool costSumSet = false;
             for (auto it = l.begin(); it != l.end(); ++it) {
                 const QString col = ColumnOf(lineTable(*t), it.key());
                 if (col.compare(QLatin1String("Billnum"), Qt::CaseInsensitive) == 0 ||
-                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0 ||
-                    (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0))
+                    col.compare(QLatin1String("Rownum"), Qt::CaseInsensitive) == 0)
                     continue;
                 lc << col;
-                lv << it.value();
+                // In its place, so that the lines keep one column list.
+                if (ownCostSum && col.compare(QLatin1String("CbSum"), Qt::CaseInsensitive) == 0) {
+                    lv << costSum;
+                    costSumSet = true;
+                } else {
+                    lv << it.value();
+                }
             }
             // Values the save itself sets.
-            if (ownCostSum) {
+            if (ownCostSum && !costSumSet) {
                 lc << QStringLiteral("CbSum");
-                lv << ValueOf(l, "BasicQuan") * ValueOf(l, "CbPrice");
+                lv << costSum;
             }
             if (code == QLatin1String("CKPD") && !l.contains(QStringLiteral("Pdtype"))) {
                 lc << QStringLiteral("Pdtype");
@@ -1032,75 +1039,135 @@ struct Blocker
     const char* key = nullptr; // header column bound in place of the bill number
 };
 const Blocker kBlockers[] = {
-    {"CGDD", -1, "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该订单已被采购入库调用执行，无法反审核！"},
-    {"CGDD", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ?",
-     "该订单预付款已执行预付退款操作，无法反审核！", "BillPaynum"},
-    {"CGDD", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该订单预付款已执行核销操作，无法反审核！", "BillPaynum"},
-    {"XSDD", -1, "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该订单已被销售出库单调用执行，无法反审核！"},
-    {"XSDD", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ?",
-     "该订单预收款已执行预收退款操作，无法反审核！", "BillGetnum"},
-    {"XSDD", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该订单预收款已执行核销操作，无法反审核！", "BillGetnum"},
-    {"CGRK", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该采购单已执行付款操作，无法反审核！"},
-    {"CGRK", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该单已执行核销操作，无法反审核！"},
-    {"CGRK", 0, "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
-     "该采购单已执行退货操作，无法反审核！"},
-    {"CGTH", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该采购退货单已执行付款操作，无法反审核！"},
+    {.code = "CGDD",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_GoodsInDDList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该订单已被采购入库调用执行，无法反审核！"},
+    {.code = "CGDD",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_PayList WHERE Oldbillnum = ?",
+     .text = "该订单预付款已执行预付退款操作，无法反审核！",
+     .key = "BillPaynum"},
+    {.code = "CGDD",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该订单预付款已执行核销操作，无法反审核！",
+     .key = "BillPaynum"},
+    {.code = "XSDD",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_GoodsOutDDList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该订单已被销售出库单调用执行，无法反审核！"},
+    {.code = "XSDD",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_GetList WHERE Oldbillnum = ?",
+     .text = "该订单预收款已执行预收退款操作，无法反审核！",
+     .key = "BillGetnum"},
+    {.code = "XSDD",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该订单预收款已执行核销操作，无法反审核！",
+     .key = "BillGetnum"},
+    {.code = "CGRK",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该采购单已执行付款操作，无法反审核！"},
+    {.code = "CGRK",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该单已执行核销操作，无法反审核！"},
+    {.code = "CGRK",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_GoodsInList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
+     .text = "该采购单已执行退货操作，无法反审核！"},
+    {.code = "CGTH",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该采购退货单已执行付款操作，无法反审核！"},
     // A return a write-off settles stays approved, as a receipt does.
     {"CGTH", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
      "该单已执行核销操作，无法反审核！"},
-    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
-     "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
-    {"STRK", 0, "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该受托单已执行受托结算操作，无法反审核！必须删除调用单后才能处理！"},
-    {"XSCK", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该单已执行收款操作，无法反审核！"},
-    {"XSCK", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该单已执行核销操作，无法反审核！"},
-    {"XSCK", 0, "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
-     "该销售单已执行退货操作，无法反审核！"},
-    {"XSTH", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该销售退货单已执行收款操作，无法反审核！"},
-    {"XSTH", -1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该单已执行核销操作，无法反审核！"},
-    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
-     "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
-    {"WTDX", 0, "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该委托代销单已执行委托结算操作，无法反审核！必须删除调用单后才能处理！"},
-    {"SCLL", 0, "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该已被生产退料调用操作，无法反审核！"},
-    {"QTRK", 2, "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该“其他入库-借入单”已被其他出库单执行“借入还出”调用操作，无法反审核！"},
-    {"QTCK", 2, "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
-     "该“其他出库-借出单”已被其他入库单执行“借出还入”调用操作，无法反审核！"},
+    {.code = "STRK",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
+     .text = "该受托单已执行受托退货操作，无法反审核！必须删除调用单后才能处理！"},
+    {.code = "STRK",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_GoodsInSTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该受托单已执行受托结算操作，无法反审核！必须删除调用单后才能处理！"},
+    {.code = "XSCK",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该单已执行收款操作，无法反审核！"},
+    {.code = "XSCK",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该单已执行核销操作，无法反审核！"},
+    {.code = "XSCK",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_GoodsOutList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
+     .text = "该销售单已执行退货操作，无法反审核！"},
+    {.code = "XSTH",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该销售退货单已执行收款操作，无法反审核！"},
+    {.code = "XSTH",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该单已执行核销操作，无法反审核！"},
+    {.code = "WTDX",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(BackQuan) >= 0.00005",
+     .text = "该委托代销单已执行委托退货操作，无法反审核！必须删除调用单后才能处理！"},
+    {.code = "WTDX",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_GoodsOutWTList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该委托代销单已执行委托结算操作，无法反审核！必须删除调用单后才能处理！"},
+    {.code = "SCLL",
+     .sub = 0,
+     .sql = "SELECT 1 FROM B_CkMakeIOList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该已被生产退料调用操作，无法反审核！"},
+    {.code = "QTRK",
+     .sub = 2,
+     .sql = "SELECT 1 FROM B_CkOthInList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该“其他入库-借入单”已被其他出库单执行“借入还出”调用操作，无法反审核！"},
+    {.code = "QTCK",
+     .sub = 2,
+     .sql = "SELECT 1 FROM B_CkOthOutList WHERE Billnum = ? AND ABS(OverQuan) >= 0.00005",
+     .text = "该“其他出库-借出单”已被其他入库单执行“借出还入”调用操作，无法反审核！"},
     // An advance that a refund or a write-off settles.
     {"CGFK", 1,
      "SELECT 1 FROM B_PayList l JOIN B_Pay p ON p.Billnum = l.Billnum WHERE l.Oldbillnum = ? "
      "AND p.PayTypenum = 2",
      "该预付款已执行预付退款操作，无法反审核！"},
-    {"CGFK", 1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该预付款已执行核销操作，无法反审核！"},
-    {"XSSK", 1,
-     "SELECT 1 FROM B_GetList l JOIN B_Get g ON g.Billnum = l.Billnum WHERE l.Oldbillnum = ? "
-     "AND g.GetTypenum = 2",
-     "该预收款已执行预收退款操作，无法反审核！"},
-    {"XSSK", 1, "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
-     "该预收款已执行核销操作，无法反审核！"},
+    {.code = "CGFK",
+     .sub = 1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该预付款已执行核销操作，无法反审核！"},
+    {.code = "XSSK",
+     .sub = 1,
+     .sql =
+         "SELECT 1 FROM B_GetList l JOIN B_Get g ON g.Billnum = l.Billnum WHERE l.Oldbillnum = ? "
+         "AND g.GetTypenum = 2",
+     .text = "该预收款已执行预收退款操作，无法反审核！"},
+    {.code = "XSSK",
+     .sub = 1,
+     .sql = "SELECT 1 FROM B_ZjHxList WHERE Oldbillnum = ?",
+     .text = "该预收款已执行核销操作，无法反审核！"},
     // Partner debts that a payment or receipt settles.
     {"QTFK", 1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
      "该单已执行付款单付款操作，无法反审核！"},
-    {"QTSK", 1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该单已执行收款单收款操作，无法反审核！"},
-    {"YFTZ", -1, "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该单已执行付款单付款操作，无法反审核！"},
-    {"YSTZ", -1, "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
-     "该单已执行收款单收款操作，无法反审核！"},
+    {.code = "QTSK",
+     .sub = 1,
+     .sql = "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该单已执行收款单收款操作，无法反审核！"},
+    {.code = "YFTZ",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_PayList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该单已执行付款单付款操作，无法反审核！"},
+    {.code = "YSTZ",
+     .sub = -1,
+     .sql = "SELECT 1 FROM B_GetList WHERE Oldbillnum = ? AND Isoldbilltrue = 0",
+     .text = "该单已执行收款单收款操作，无法反审核！"},
 };
 
 // The first follow-up bill that keeps this bill approved, as its refusal.

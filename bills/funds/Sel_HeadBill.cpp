@@ -273,11 +273,13 @@ void TSel_headbillfrm::Toggle(int row)
 
 bool TSel_headbillfrm::eventFilter(QObject* o, QEvent* e)
 {
-    // Enter takes the ticked bills, as in the other pickers.
+    // Enter takes the ticked bills, as in the other pickers; an Enter held
+    // down from the bill window that opened the picker does not.
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&
         (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
          static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
-        Btsel->click();
+        if (!static_cast<QKeyEvent*>(e)->isAutoRepeat())
+            Btsel->click();
         return true;
     }
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&

@@ -47,6 +47,7 @@ private slots:
     void postsAndTakesBack();
     void sourceCostFollowsQuantity_data();
     void sourceCostFollowsQuantity();
+    void returnWithTypedAndDrawnLines();
     void drawsPiecesFromBoxes_data();
     void drawsPiecesFromBoxes();
 
@@ -368,10 +369,46 @@ void TestTradeCycle::sourceCostFollowsQuantity()
                  qPrintable(QString::number(num(stockValue), 'f', 8)));
 }
 
+// A return with a line drawn from the delivery and a line typed: each is
+// saved and approved with its own cost.
+void TestTradeCycle::returnWithTypedAndDrawnLines()
+{
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 20, 8)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const QString src =
+        post("XSCK", {{"KhNum", "KH00001"}, {"OutBilltypenum", 0}}, {line("GS00001", 10, 30)});
+    QVERIFY2(!src.isEmpty(), qPrintable(m_error));
+    const QVariantMap cost{{"CbPrice", 0}, {"CbSum", 0}};
+    Bill b{"XSTH",
+           {},
+           {{"Billdate", "2024-01-05"}, {"KhNum", "KH00001"}},
+           {with(line("GS00001", 2, 30), cost),
+            with(from(line("GS00001", 4, 30), src), {{"CbPrice", 8}, {"CbSum", 80}}),
+            with(line("GS00001", 1, 30), cost)}};
+    const Outcome saved = SaveBill(db(), b, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const QString sums =
+        QStringLiteral("SELECT CbSum FROM B_GoodsOutBackList WHERE Billnum = ? ORDER BY Rownum");
+    auto lineSums = [&] {
+        QList<double> l;
+        QSqlQuery q = RunQuery(db(), sums, {b.billnum});
+        while (q.next())
+            l << q.value(0).toDouble();
+        return l;
+    };
+    QCOMPARE(lineSums(), (QList<double>{0, 32, 0}));
+    const Outcome approved = ApproveBill(db(), QStringLiteral("XSTH"), b.billnum, who);
+    QVERIFY2(approved.ok, qPrintable(approved.message));
+    // The typed lines at the stock's cost, 8 as well.
+    QCOMPARE(lineSums(), (QList<double>{16, 32, 8}));
+}
+
 QTEST_MAIN(TestTradeCycle)
 // A consignment line entered in boxes holds its pieces: of two boxes of 12,
 // a settlement or a return of 20 pieces is taken and one of 25 refused, for
-// every kind that draws from a consignment line.
+// every kind that draws from a consignment line; after 20, the last 4 are
+// taken too (a settled counter keeps four decimals of a box).
 void TestTradeCycle::drawsPiecesFromBoxes_data()
 {
     QTest::addColumn<QString>("source");
@@ -394,14 +431,30 @@ void TestTradeCycle::drawsPiecesFromBoxes_data()
         QString refusal;
     };
     const Link links[] = {
-        {"consignment-in settled", "STRK", with(gys, {{"STBilltypenum", 0}}), "CGRK",
-         with(gys, {{"InBilltypenum", 1}}), settle},
-        {"consignment-in given back", "STRK", with(gys, {{"STBilltypenum", 0}}), "STRK",
-         with(gys, {{"STBilltypenum", 1}}), back},
-        {"consignment-out settled", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "XSCK",
-         with(kh, {{"OutBilltypenum", 1}}), settle},
-        {"consignment-out taken back", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "WTDX",
-         with(kh, {{"WTBilltypenum", 1}}), back},
+        {.name = "consignment-in settled",
+         .source = "STRK",
+         .sourceHeader = with(gys, {{"STBilltypenum", 0}}),
+         .code = "CGRK",
+         .header = with(gys, {{"InBilltypenum", 1}}),
+         .refusal = settle},
+        {.name = "consignment-in given back",
+         .source = "STRK",
+         .sourceHeader = with(gys, {{"STBilltypenum", 0}}),
+         .code = "STRK",
+         .header = with(gys, {{"STBilltypenum", 1}}),
+         .refusal = back},
+        {.name = "consignment-out settled",
+         .source = "WTDX",
+         .sourceHeader = with(kh, {{"WTBilltypenum", 0}}),
+         .code = "XSCK",
+         .header = with(kh, {{"OutBilltypenum", 1}}),
+         .refusal = settle},
+        {.name = "consignment-out taken back",
+         .source = "WTDX",
+         .sourceHeader = with(kh, {{"WTBilltypenum", 0}}),
+         .code = "WTDX",
+         .header = with(kh, {{"WTBilltypenum", 1}}),
+         .refusal = back},
     };
     for (const Link& l : links) {
         QTest::addRow("%s, 20 of 24 pieces", l.name)
@@ -438,6 +491,20 @@ void TestTradeCycle::drawsPiecesFromBoxes()
         return;
     const Outcome approved = ApproveBill(db(), code, b.billnum, who);
     QVERIFY2(approved.ok, qPrintable(approved.message));
+
+    Bill rest{code,
+              {},
+              with({{"Billdate", "2024-01-05"}}, header),
+              {from(line("GS00001", 24 - pieces, 10), src)}};
+    const Outcome saved = SaveBill(db(), rest, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const Outcome last = ApproveBill(db(), code, rest.billnum, who);
+    QVERIFY2(last.ok, qPrintable(last.message));
+    const double left = num(QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM "
+                                           "%1 WHERE Billnum = ?")
+                                .arg(QLatin1String(FindBillType(source)->lines)),
+                            {src});
+    QVERIFY2(std::abs(left) < 0.001, qPrintable(QString::number(left)));
 }
 
 #include "tst_tradecycle.moc"

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -45,6 +46,7 @@ private slots:
     void negativeItemSettledByKeys();
     void spreadGivesANegativeItemItsAmount();
     void tickBoxAnswersTheMouse();
+    void heldEnterKeepsThePickerOpen();
     void gridKeepsItsCaptions();
 
 private:
@@ -266,6 +268,28 @@ void TestOpenItemPicker::tickBoxAnswersTheMouse()
     QCOMPARE(afterDouble, 1);
     QCOMPARE(f->ADOList->RecordCount(), 2);
     QCOMPARE(f->ADOList->Value(1, QStringLiteral("Nopay")).toDouble(), -30.0);
+}
+
+// Enter held down in the empty grid opens the picker once; its repeats do
+// not take the picker's bills before the clerk ticked any.
+void TestOpenItemPicker::heldEnterKeepsThePickerOpen()
+{
+    TFundsPayGetfrm* f = openWith(QStringLiteral("CGFK"), QStringLiteral("JGYS"));
+    QVERIFY(f);
+    bool open = false;
+    Clerk::OnNextDialog([&open](QDialog& d) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                         true);
+        QApplication::sendEvent(Clerk::Focused(), &repeat);
+        QCoreApplication::processEvents();
+        open = d.isVisible();
+        Clerk::Key(Qt::Key_Space);
+        Clerk::Enter();
+    });
+    QVERIFY(Clerk::TabTo(f->DBGridEh1));
+    Clerk::Enter();
+    QVERIFY(open);
+    QCOMPARE(f->ADOList->RecordCount(), 1);
 }
 
 // "前单" from a new payment to a saved advance payment (a bill without
