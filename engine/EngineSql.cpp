@@ -14,6 +14,29 @@
 
 namespace Engine::Sql {
 
+namespace {
+// The embedded back end's kept statement of the text, with the values
+// bound.
+sqlite3_stmt* keptStatement(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    sqlite3_stmt* st = SqliteStatement(db, sql);
+    for (int i = 0; i < binds.size(); ++i)
+        BindSqliteValue(st, i + 1, binds.at(i));
+    return st;
+}
+
+// Leaves the kept statement ready for its next use; DbError when its step
+// failed.
+void endStep(sqlite3* h, sqlite3_stmt* st, bool failed, const QString& sql)
+{
+    const QSqlError err = failed ? SqliteError(h) : QSqlError();
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (failed)
+        throw DbError(sql, err);
+}
+} // namespace
+
 // The engine's reads run through the statements the connection keeps
 // prepared: a posting makes the same few reads for every line.
 std::vector<QSqlRecord> All(const QSqlDatabase& db, const QString& sql, const Binds& binds)
@@ -43,21 +66,14 @@ std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds
     }
     // Prepared once and kept with the connection by the data layer, which
     // finalises it before the connection closes.
-    sqlite3_stmt* st = SqliteStatement(db, sql);
-    for (int i = 0; i < binds.size(); ++i)
-        BindSqliteValue(st, i + 1, binds.at(i));
+    sqlite3_stmt* st = keptStatement(db, sql, binds);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         const int n = sqlite3_column_count(st);
         for (int i = 0; i < n; ++i)
             out.push_back(sqlite3_column_double(st, i));
     }
-    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
-    const QSqlError err = failed ? SqliteError(h) : QSqlError();
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (failed)
-        throw DbError(sql, err);
+    endStep(h, st, rc != SQLITE_ROW && rc != SQLITE_DONE, sql);
     return out;
 }
 
@@ -75,9 +91,7 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
         }
         return out;
     }
-    sqlite3_stmt* st = SqliteStatement(db, sql);
-    for (int i = 0; i < binds.size(); ++i)
-        BindSqliteValue(st, i + 1, binds.at(i));
+    sqlite3_stmt* st = keptStatement(db, sql, binds);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         const int n = sqlite3_column_count(st);
@@ -102,12 +116,7 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
         }
         out.push_back(std::move(row));
     }
-    const bool failed = rc != SQLITE_DONE;
-    const QSqlError err = failed ? SqliteError(h) : QSqlError();
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
-    if (failed)
-        throw DbError(sql, err);
+    endStep(h, st, rc != SQLITE_DONE, sql);
     return out;
 }
 
