@@ -8,6 +8,7 @@
 #include "AcctAdmin.h"
 #include "Base.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -85,7 +86,29 @@ private:
     bool m_shown = false;
 };
 
-class TSysBackupfrm : public TBaseModfrm
+// A dialog on one account set: the administration it works through, the
+// set's row, a label naming the set and the OK, close and help buttons.
+class TAcctSetDlg : public TBaseModfrm
+{
+    Q_OBJECT
+public:
+    QLabel* lbAcct = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btClose = nullptr;
+    QPushButton* btHelp = nullptr;
+
+protected:
+    TAcctSetDlg(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row, QWidget* parent);
+    // The buttons in a row under `top`, after `first`: close rejects the
+    // dialog and help opens `helpTopic`.
+    void addButtons(QBoxLayout* top, const QString& okText, const QString& closeText,
+                    const QString& helpTopic, const QList<QPushButton*>& first = {});
+
+    acctadmin::AcctAdmin& m_admin;
+    acctadmin::AcctInfo m_row;
+};
+
+class TSysBackupfrm : public TAcctSetDlg
 {
     Q_OBJECT
 public:
@@ -93,64 +116,41 @@ public:
     TSysBackupfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row, const QString& mode,
                   QWidget* parent = nullptr);
 
-    QLabel* lbAcct = nullptr;
     QLineEdit* backlj = nullptr;
     QToolButton* btFolder = nullptr;
     QLineEdit* backname = nullptr;
-    QPushButton* btOk = nullptr;
-    QPushButton* btClose = nullptr;
-    QPushButton* btHelp = nullptr;
 
     void FormShow();
     void btOkClick();
 
 private:
-    acctadmin::AcctAdmin& m_admin;
-    acctadmin::AcctInfo m_row;
     QString m_mode;
 };
 
-class TSysDbRestorefrm : public TBaseModfrm
+class TSysDbRestorefrm : public TAcctSetDlg
 {
     Q_OBJECT
 public:
     TSysDbRestorefrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                      QWidget* parent = nullptr);
 
-    QLabel* lbAcct = nullptr;
     QLineEdit* backlj = nullptr;
     QToolButton* btFile = nullptr;
-    QPushButton* btOk = nullptr;
-    QPushButton* btClose = nullptr;
-    QPushButton* btHelp = nullptr;
     QString StartFolder; // where the file chooser opens
 
     void FormShow();
     void btFileClick();
     void btOkClick();
-
-private:
-    acctadmin::AcctAdmin& m_admin;
-    acctadmin::AcctInfo m_row;
 };
 
-class TSysDBRepairfrm : public TBaseModfrm
+class TSysDBRepairfrm : public TAcctSetDlg
 {
     Q_OBJECT
 public:
     TSysDBRepairfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                     QWidget* parent = nullptr);
 
-    QLabel* lbAcct = nullptr;
-    QPushButton* btOk = nullptr;
-    QPushButton* btClose = nullptr;
-    QPushButton* btHelp = nullptr;
-
     void btOkClick();
-
-private:
-    acctadmin::AcctAdmin& m_admin;
-    acctadmin::AcctInfo m_row;
 };
 
 class TSysPropertyfrm : public TBaseModfrm
@@ -176,27 +176,19 @@ private:
     acctadmin::AcctInfo m_row;
 };
 
-class TSys_rebuildfrm : public TBaseModfrm
+class TSys_rebuildfrm : public TAcctSetDlg
 {
     Q_OBJECT
 public:
     TSys_rebuildfrm(acctadmin::AcctAdmin& admin, const acctadmin::AcctInfo& row,
                     QWidget* parent = nullptr);
 
-    QLabel* lbAcct = nullptr;
     QRadioButton* RbQc = nullptr;
     QRadioButton* rbzl = nullptr;
     QRadioButton* rbAll = nullptr;
-    QPushButton* btOk = nullptr;
-    QPushButton* btClose = nullptr;
-    QPushButton* btHelp = nullptr;
     QPushButton* btBackup = nullptr;
 
     void btOkClick();
-
-private:
-    acctadmin::AcctAdmin& m_admin;
-    acctadmin::AcctInfo m_row;
 };
 
 class TSys_Userpassfrm : public TBaseModfrm

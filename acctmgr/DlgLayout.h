@@ -29,7 +29,7 @@ inline QLineEdit* Field(QGridLayout* grid, const QString& label, const char* nam
 }
 
 // A row of buttons, right-aligned; none reacts to Enter on its own.
-inline QHBoxLayout* Buttons(std::initializer_list<QPushButton*> buttons)
+inline QHBoxLayout* Buttons(const QList<QPushButton*>& buttons)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);

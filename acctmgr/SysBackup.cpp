@@ -28,11 +28,28 @@ QLabel* hint(QWidget* parent, const QString& text)
 }
 } // namespace
 
+TAcctSetDlg::TAcctSetDlg(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
+    : TBaseModfrm(parent), m_admin(admin), m_row(row)
+{
+}
+
+void TAcctSetDlg::addButtons(QBoxLayout* top, const QString& okText, const QString& closeText,
+                             const QString& helpTopic, const QList<QPushButton*>& first)
+{
+    btOk = new QPushButton(okText, this);
+    btClose = new QPushButton(closeText, this);
+    btHelp = new QPushButton(QStringLiteral("帮助"), this);
+    top->addLayout(DlgLayout::Buttons(first + QList<QPushButton*>{btOk, btClose, btHelp}));
+    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btHelp, &QPushButton::clicked, this,
+            [helpTopic] { RunAction([helpTopic] { OpenHelpTopic(helpTopic); }); });
+}
+
 // ---------------------------------------------------------------- backup
 
 TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QString& mode,
                              QWidget* parent)
-    : TBaseModfrm(parent), m_admin(admin), m_row(row), m_mode(mode)
+    : TAcctSetDlg(admin, row, parent), m_mode(mode)
 {
     setObjectName(QStringLiteral("SysBackupfrm"));
     setWindowTitle(QStringLiteral("数据备份"));
@@ -51,10 +68,8 @@ TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QStrin
     g->addWidget(btFolder, g->rowCount() - 1, 2);
     backname = DlgLayout::Field(g, QStringLiteral("备份名称："), "backname");
     top->addWidget(box);
-    btOk = new QPushButton(QStringLiteral("备份(&A)"), this);
-    btClose = new QPushButton(QStringLiteral("退出(&X)"), this);
-    btHelp = new QPushButton(QStringLiteral("帮助"), this);
-    top->addLayout(DlgLayout::Buttons({btOk, btClose, btHelp}));
+    addButtons(top, QStringLiteral("备份(&A)"), QStringLiteral("退出(&X)"),
+               QStringLiteral("htm/数据备份.htm"));
 
     connect(btFolder, &QToolButton::clicked, this, [this] {
         QString dir = backlj->text().trimmed();
@@ -62,9 +77,6 @@ TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QStrin
             backlj->setText(dir);
     });
     connect(btOk, &QPushButton::clicked, this, &TSysBackupfrm::btOkClick);
-    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this,
-            [] { RunAction([] { OpenHelpTopic(QStringLiteral("htm/数据备份.htm")); }); });
     RunAction([this] { FormShow(); });
 }
 
@@ -118,7 +130,7 @@ void BackupAcct(const QString& mode, AcctAdmin& admin, const AcctInfo& row)
 // ---------------------------------------------------------------- restore
 
 TSysDbRestorefrm::TSysDbRestorefrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
-    : TBaseModfrm(parent), m_admin(admin), m_row(row)
+    : TAcctSetDlg(admin, row, parent)
 {
     setObjectName(QStringLiteral("SysDbRestorefrm"));
     setWindowTitle(QStringLiteral("数据恢复"));
@@ -137,16 +149,11 @@ TSysDbRestorefrm::TSysDbRestorefrm(AcctAdmin& admin, const AcctInfo& row, QWidge
     btFile->setText(QStringLiteral("..."));
     g->addWidget(btFile, g->rowCount() - 1, 2);
     top->addWidget(box);
-    btOk = new QPushButton(QStringLiteral("执行(&A)"), this);
-    btClose = new QPushButton(QStringLiteral("退出(&X)"), this);
-    btHelp = new QPushButton(QStringLiteral("帮助"), this);
-    top->addLayout(DlgLayout::Buttons({btOk, btClose, btHelp}));
+    addButtons(top, QStringLiteral("执行(&A)"), QStringLiteral("退出(&X)"),
+               QStringLiteral("htm/数据恢复.htm"));
 
     connect(btFile, &QToolButton::clicked, this, &TSysDbRestorefrm::btFileClick);
     connect(btOk, &QPushButton::clicked, this, &TSysDbRestorefrm::btOkClick);
-    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this,
-            [] { RunAction([] { OpenHelpTopic(QStringLiteral("htm/数据恢复.htm")); }); });
     RunAction([this] { FormShow(); });
 }
 
@@ -206,7 +213,7 @@ void RestoreAcct(AcctAdmin& admin, const AcctInfo& row)
 // ---------------------------------------------------------------- shrink
 
 TSysDBRepairfrm::TSysDBRepairfrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
-    : TBaseModfrm(parent), m_admin(admin), m_row(row)
+    : TAcctSetDlg(admin, row, parent)
 {
     setObjectName(QStringLiteral("SysDBRepairfrm"));
     setWindowTitle(QStringLiteral("数据压缩与修复"));
@@ -219,14 +226,9 @@ TSysDBRepairfrm::TSysDBRepairfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
     lbAcct->setTextFormat(Qt::PlainText); // names are data
     lbAcct->setText(QStringLiteral("当前账套：") + row.Dbname + QLatin1Char('/') + row.AcctName);
     top->addWidget(lbAcct);
-    btOk = new QPushButton(QStringLiteral("收缩数据库"), this);
-    btClose = new QPushButton(QStringLiteral("退出"), this);
-    btHelp = new QPushButton(QStringLiteral("帮助"), this);
-    top->addLayout(DlgLayout::Buttons({btOk, btClose, btHelp}));
+    addButtons(top, QStringLiteral("收缩数据库"), QStringLiteral("退出"),
+               QStringLiteral("htm/数据压缩与修复.htm"));
     connect(btOk, &QPushButton::clicked, this, &TSysDBRepairfrm::btOkClick);
-    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this,
-            [] { RunAction([] { OpenHelpTopic(QStringLiteral("htm/数据压缩与修复.htm")); }); });
 }
 
 void TSysDBRepairfrm::btOkClick()

@@ -77,7 +77,7 @@ void EditAcctProperty(AcctAdmin& admin, const AcctInfo& row)
 // ---------------------------------------------------------------- rebuild
 
 TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget* parent)
-    : TBaseModfrm(parent), m_admin(admin), m_row(row)
+    : TAcctSetDlg(admin, row, parent)
 {
     setObjectName(QStringLiteral("Sys_rebuildfrm"));
     setWindowTitle(QStringLiteral("帐套重建"));
@@ -100,16 +100,11 @@ TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
         QStringLiteral("清除所有数据 （慎用：将删除全部数据，返回空帐套状态）"), this);
     for (QRadioButton* r : {RbQc, rbzl, rbAll})
         top->addWidget(r);
-    btOk = new QPushButton(QStringLiteral("执行(&A)"), this);
-    btClose = new QPushButton(QStringLiteral("退出(&X)"), this);
-    btHelp = new QPushButton(QStringLiteral("帮助"), this);
     btBackup = new QPushButton(QStringLiteral("备份数据库"), this);
-    top->addLayout(DlgLayout::Buttons({btBackup, btOk, btClose, btHelp}));
+    addButtons(top, QStringLiteral("执行(&A)"), QStringLiteral("退出(&X)"),
+               QStringLiteral("htm/系统重建.htm"), {btBackup});
 
     connect(btOk, &QPushButton::clicked, this, &TSys_rebuildfrm::btOkClick);
-    connect(btClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btHelp, &QPushButton::clicked, this,
-            [] { RunAction([] { OpenHelpTopic(QStringLiteral("htm/系统重建.htm")); }); });
     connect(btBackup, &QPushButton::clicked, this,
             [this] { RunAction([this] { BackupAcct(QStringLiteral("cj"), m_admin, m_row); }); });
 }

@@ -328,6 +328,11 @@ void TLoginfrm::attempt()
         return;
     }
 
+    // The settings name a data folder that is gone (a home restored to
+    // another path): nothing is opened or made there.
+    if (const QString missing = MissingDataFolder(ConnParams::FromPubState()); !missing.isEmpty())
+        Refuse(MissingDataFolderText(missing));
+
     ShowWait(QStringLiteral("正在登陆，请稍后..."), WaitAnim::Busy);
     const QString connError =
         QStringLiteral("连接信息错误，无法连接服务器数据库，请重新配置连接参数！");

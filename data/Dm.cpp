@@ -730,6 +730,17 @@ Binds columnArrays(const QSqlDatabase& db, const std::vector<Binds>& rows, int c
 }
 } // namespace
 
+QString ServerArray(const QStringList& texts)
+{
+    QString a = QStringLiteral("{");
+    for (const QString& t : texts) {
+        if (a.size() > 1)
+            a += QLatin1Char(',');
+        appendArrayElement(a, Backend::PostgreSQL, t);
+    }
+    return a + QLatin1Char('}');
+}
+
 RowBatch::RowBatch(const QSqlDatabase& db)
     : m_db(db), m_batch(Dialect::Of(db) == Backend::PostgreSQL)
 {
@@ -793,9 +804,11 @@ void RowUpdates::Add(const Binds& values)
         add(values);
         return;
     }
+    // Keys compare without case, as the code columns do: two spellings of
+    // one row are one row.
     QString key;
     for (int i = m_setCount; i < m_colCount; ++i) {
-        key += values.at(i).toString();
+        key += values.at(i).toString().toLower();
         key += QLatin1Char('\x1f');
     }
     const auto it = m_at.constFind(key);

@@ -49,6 +49,10 @@ private:
     std::vector<std::pair<QStringList, Binds>> m_rows;
 };
 
+// The server's array literal of the texts, to bind to "CAST(? AS citext[])"
+// or the like (one value however many texts: "= ANY(...)" in one statement).
+QString ServerArray(const QStringList& texts);
+
 // Rows written one after another that the server takes in one statement:
 // the common part of RowUpdates and RowInserts. On the server the rows
 // wait and Flush writes them with one array per column (one text whatever

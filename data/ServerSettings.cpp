@@ -5,6 +5,8 @@
 #include "Paths.h"
 #include "SysPub.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +47,22 @@ ConnParams ReadSessionServer()
         p.Password = ReadServerPass();
     }
     return p;
+}
+
+QString MissingDataFolder(const ConnParams& p)
+{
+    const QString folder = p.Server.trimmed();
+    if (p.DLtype.trimmed() != QLatin1String("f") || folder.isEmpty() || QFileInfo(folder).isDir() ||
+        QDir::cleanPath(folder) == QDir::cleanPath(Paths::DataDir()))
+        return {};
+    return folder;
+}
+
+QString MissingDataFolderText(const QString& folder)
+{
+    return QStringLiteral("设置文件中配置的数据文件夹不存在：") + QDir::toNativeSeparators(folder) +
+           QStringLiteral("\r\r帐套数据未打开，也未新建任何数据。请将数据文件夹恢复到该位置，"
+                          "或在登录设置中重新指定数据文件夹！");
 }
 
 void EnsureServerDefaults()

@@ -12,6 +12,14 @@ ConnParams ReadServerSettings();
 // only for a login with user and password ("s").
 ConnParams ReadSessionServer();
 QString ReadServerPass();
+// The embedded data folder that `p` names when it does not exist (a home
+// restored to another path): its account sets are elsewhere, so nothing is
+// opened or created there. Empty when the folder is there, when no folder
+// is named, and for the default data folder, which a new PC makes.
+QString MissingDataFolder(const ConnParams& p);
+// What the operator (or the first-start preparation) is told about it.
+QString MissingDataFolderText(const QString& folder);
+
 // A PC without settings starts on the embedded back end: when [Server]
 // names no back end, DLtype "f" is written, and the default data folder as
 // IP when none is there.

@@ -79,22 +79,22 @@ struct PartnerRule
     const char* text;
 };
 const PartnerRule kPartners[] = {
-    {"CGRK", -1, "GysNum", "必须选择一个供应商！"},
-    {"CGTH", -1, "GysNum", "必须选择一个供应商！"},
-    {"CGDD", -1, "GysNum", "必须选择一个供应商！"},
-    {"STRK", -1, "GysNum", "必须选择一个供应商！"},
-    {"CGFK", -1, "GysNum", "必须选择一个供应商！"},
-    {"XSCK", -1, "KhNum", "必须选择一个客户！"},
-    {"XSTH", -1, "KhNum", "必须选择一个客户！"},
-    {"XSDD", -1, "KhNum", "必须选择一个客户！"},
-    {"WTDX", -1, "KhNum", "必须选择一个客户！"},
-    {"XSSK", -1, "KhNum", "必须选择一个客户！"},
-    {"ZJHX", 1, "Gysnum", "必须选择一个供应商！"},
-    {"ZJHX", 0, "Khnum", "必须选择一个客户！"},
-    {"QTFK", 1, "GysNum", "“其他应付款”单据必须选择供应商！"},
-    {"QTSK", 1, "KhNum", "“其他应收款”单据必须选择客户！"},
-    {"YFTZ", -1, "GysNum", "必须选择供应商！"},
-    {"YSTZ", -1, "KhNum", "必须选择客户！"},
+    {.code = "CGRK", .sub = -1, .column = "GysNum", .text = "必须选择一个供应商！"},
+    {.code = "CGTH", .sub = -1, .column = "GysNum", .text = "必须选择一个供应商！"},
+    {.code = "CGDD", .sub = -1, .column = "GysNum", .text = "必须选择一个供应商！"},
+    {.code = "STRK", .sub = -1, .column = "GysNum", .text = "必须选择一个供应商！"},
+    {.code = "CGFK", .sub = -1, .column = "GysNum", .text = "必须选择一个供应商！"},
+    {.code = "XSCK", .sub = -1, .column = "KhNum", .text = "必须选择一个客户！"},
+    {.code = "XSTH", .sub = -1, .column = "KhNum", .text = "必须选择一个客户！"},
+    {.code = "XSDD", .sub = -1, .column = "KhNum", .text = "必须选择一个客户！"},
+    {.code = "WTDX", .sub = -1, .column = "KhNum", .text = "必须选择一个客户！"},
+    {.code = "XSSK", .sub = -1, .column = "KhNum", .text = "必须选择一个客户！"},
+    {.code = "ZJHX", .sub = 1, .column = "Gysnum", .text = "必须选择一个供应商！"},
+    {.code = "ZJHX", .sub = 0, .column = "Khnum", .text = "必须选择一个客户！"},
+    {.code = "QTFK", .sub = 1, .column = "GysNum", .text = "“其他应付款”单据必须选择供应商！"},
+    {.code = "QTSK", .sub = 1, .column = "KhNum", .text = "“其他应收款”单据必须选择客户！"},
+    {.code = "YFTZ", .sub = -1, .column = "GysNum", .text = "必须选择供应商！"},
+    {.code = "YSTZ", .sub = -1, .column = "KhNum", .text = "必须选择客户！"},
 };
 
 void checkPartner(const BillType& t, const Bill& bill)
@@ -124,11 +124,16 @@ struct SourcePartner
     bool supplier, customer; // the partner columns compared
 };
 const SourcePartner kSourcePartners[] = {
-    {"CGRK", 0, "B_GoodsInDD", true, false},  {"CGRK", 1, "B_GoodsInST", true, false},
-    {"CGTH", -1, "B_GoodsIn", true, false},   {"STRK", 1, "B_GoodsInST", true, false},
-    {"XSCK", 0, "B_GoodsOutDD", false, true}, {"XSCK", 1, "B_GoodsOutWT", false, true},
-    {"XSTH", -1, "B_GoodsOut", false, true},  {"WTDX", 1, "B_GoodsOutWT", false, true},
-    {"QTRK", 3, "B_CkOthOut", true, true},    {"QTCK", 3, "B_CkOthIn", true, true},
+    {.code = "CGRK", .sub = 0, .sourceHeader = "B_GoodsInDD", .supplier = true},
+    {.code = "CGRK", .sub = 1, .sourceHeader = "B_GoodsInST", .supplier = true},
+    {.code = "CGTH", .sub = -1, .sourceHeader = "B_GoodsIn", .supplier = true},
+    {.code = "STRK", .sub = 1, .sourceHeader = "B_GoodsInST", .supplier = true},
+    {.code = "XSCK", .sub = 0, .sourceHeader = "B_GoodsOutDD", .customer = true},
+    {.code = "XSCK", .sub = 1, .sourceHeader = "B_GoodsOutWT", .customer = true},
+    {.code = "XSTH", .sub = -1, .sourceHeader = "B_GoodsOut", .customer = true},
+    {.code = "WTDX", .sub = 1, .sourceHeader = "B_GoodsOutWT", .customer = true},
+    {.code = "QTRK", .sub = 3, .sourceHeader = "B_CkOthOut", .supplier = true, .customer = true},
+    {.code = "QTCK", .sub = 3, .sourceHeader = "B_CkOthIn", .supplier = true, .customer = true},
 };
 
 void checkSourcePartners(const QSqlDatabase& db, const BillType& t, const Bill& bill)
@@ -580,12 +585,26 @@ struct SourceRule
     int sub;
     const char* table;
     const char* tooMuch;
+    // The source line's settled counter keeps four decimals of its unit
+    // (a consignment out, settled by deliveries).
+    bool counterOfFourDecimals = false;
 };
 const SourceRule kSourceRules[] = {
-    {"CGRK", 1, "B_GoodsInSTList", "确认数量大于委托代销原单可确认数量！"},
-    {"XSCK", 1, "B_GoodsOutWTList", "确认数量大于委托代销原单可确认数量！"},
-    {"STRK", 1, "B_GoodsInSTList", "退货数量大于原单可退数量！"},
-    {"WTDX", 1, "B_GoodsOutWTList", "退货数量大于原单可退数量！"},
+    {.code = "CGRK",
+     .sub = 1,
+     .table = "B_GoodsInSTList",
+     .tooMuch = "确认数量大于委托代销原单可确认数量！"},
+    {.code = "XSCK",
+     .sub = 1,
+     .table = "B_GoodsOutWTList",
+     .tooMuch = "确认数量大于委托代销原单可确认数量！",
+     .counterOfFourDecimals = true},
+    {.code = "STRK", .sub = 1, .table = "B_GoodsInSTList", .tooMuch = "退货数量大于原单可退数量！"},
+    {.code = "WTDX",
+     .sub = 1,
+     .table = "B_GoodsOutWTList",
+     .tooMuch = "退货数量大于原单可退数量！",
+     .counterOfFourDecimals = true},
 };
 } // namespace
 
@@ -610,7 +629,7 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
             const int oldRow = FieldOf(l, "OldbillRow").toInt();
             const std::vector<double> src =
                 Nums(db,
-                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM %1 "
+                     QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf, Fzsf FROM %1 "
                                     "WHERE Billnum = ? AND Goodsnum = ? AND Rownum = ?")
                              .arg(QLatin1String(c.table)) +
                          ForUpdate(db),
@@ -620,7 +639,14 @@ void SourceQuantities(const QSqlDatabase& db, const BillType& t, int sub,
             const QString name = quoted(goodsName(db, l));
             double& used = taken[{oldBill, goods, oldRow}];
             used += ValueOf(l, "BasicQuan");
-            if (R(src[0], 5) < R(used, 5))
+            // A counter of four decimals may differ from what was taken by
+            // half its last decimal (20 pieces of boxes of 12 as 1.6667
+            // boxes): what is left within that still counts, so that the
+            // last pieces of a line in boxes can be settled or given back.
+            const double slack = c.counterOfFourDecimals
+                                     ? 0.00005 * (src.size() > 1 && src[1] != 0 ? src[1] : 1)
+                                     : 0;
+            if (R(src[0] + slack, 5) < R(used, 5))
                 throw Refused(refusal + QStringLiteral("第%1行商品").arg(n) + name +
                               QString::fromUtf8(c.tooMuch));
         }
@@ -721,15 +747,15 @@ struct MasterRef
 };
 // The columns by which bills name master records.
 const MasterRef kMasterRefs[] = {
-    {"Goodsnum", "Z_Goods", "Goodsnum", "商品"},
-    {"GysNum", "Z_Gys", "gysnum", "供应商"},
-    {"KhNum", "Z_Kh", "khnum", "客户"},
-    {"Cknum", "Z_Ck", "cknum", "仓库"},
-    {"Incknum", "Z_Ck", "cknum", "仓库"},
-    {"Ygnum", "Z_Yg", "ygnum", "经手人"},
-    {"Bmnum", "Z_Bm", "bmnum", "部门"},
-    {"Banknum", "Z_Bank", "Banknum", "结算账户"},
-    {"inBanknum", "Z_Bank", "Banknum", "结算账户"},
+    {.column = "Goodsnum", .table = "Z_Goods", .key = "Goodsnum", .noun = "商品"},
+    {.column = "GysNum", .table = "Z_Gys", .key = "gysnum", .noun = "供应商"},
+    {.column = "KhNum", .table = "Z_Kh", .key = "khnum", .noun = "客户"},
+    {.column = "Cknum", .table = "Z_Ck", .key = "cknum", .noun = "仓库"},
+    {.column = "Incknum", .table = "Z_Ck", .key = "cknum", .noun = "仓库"},
+    {.column = "Ygnum", .table = "Z_Yg", .key = "ygnum", .noun = "经手人"},
+    {.column = "Bmnum", .table = "Z_Bm", .key = "bmnum", .noun = "部门"},
+    {.column = "Banknum", .table = "Z_Bank", .key = "Banknum", .noun = "结算账户"},
+    {.column = "inBanknum", .table = "Z_Bank", .key = "Banknum", .noun = "结算账户"},
 };
 } // namespace
 

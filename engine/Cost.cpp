@@ -446,10 +446,31 @@ void flush(const QSqlDatabase& db, WriteBack& wb)
 {
     // The header totals read the lines just written.
     wb.flushRows();
-    for (const auto& [type, bills] : wb.priced)
-        for (const QString& b : bills)
-            sumInto(db, QLatin1String(type->header), QStringLiteral("TotSum"),
-                    QLatin1String(type->lines), QStringLiteral("Unitsum"), b);
+    for (const auto& [type, bills] : wb.priced) {
+        if (!IsPg(db) || bills.size() < 2) {
+            for (const QString& b : bills)
+                sumInto(db, QLatin1String(type->header), QStringLiteral("TotSum"),
+                        QLatin1String(type->lines), QStringLiteral("Unitsum"), b);
+            continue;
+        }
+        // On the server the key's bills are summed in one read and their
+        // headers written in one statement.
+        const QStringList numbers(bills.begin(), bills.end());
+        QHash<QString, double> sums;
+        KeptEach(db,
+                 QStringLiteral("SELECT Billnum, COALESCE(SUM(Unitsum), 0) FROM ") +
+                     QLatin1String(type->lines) +
+                     QStringLiteral(" WHERE Billnum = ANY(CAST(? AS citext[])) GROUP BY Billnum"),
+                 {ServerArray(numbers)}, [&](const QSqlQuery& q) {
+                     sums.insert(q.value(0).toString().toLower(), q.value(1).toDouble());
+                 });
+        RowUpdates totals(db, QLatin1String(type->header), {QStringLiteral("TotSum")},
+                          {QStringLiteral("Billnum")},
+                          {QStringLiteral("numeric"), QStringLiteral("citext")});
+        for (const QString& b : numbers)
+            totals.Add({r6(sums.value(b.toLower(), 0.0)), b});
+        totals.Flush();
+    }
     for (const QString& b : wb.pd) {
         sumInto(db, QStringLiteral("B_CkPD"), QStringLiteral("TotSum"),
                 QStringLiteral("B_CkPDList"), QStringLiteral("Unitsum"), b);

@@ -74,23 +74,33 @@ struct Part
     const char* sums;   // SELECT of the grouped sums by Cardnum
 };
 const Part kParts[] = {
-    {"cz", "Czsum = 0, CzAllsum = 0, Czusesum = 0", "Czsum = a.s, CzAllsum = a.p, Czusesum = a.u",
-     "SELECT Cardnum, SUM(CzSum) AS s, SUM(CASE WHEN CzSum > 0 THEN CzSum ELSE 0 END) AS p, "
-     "-SUM(CASE WHEN CzSum < 0 THEN CzSum ELSE 0 END) AS u FROM B_Member WHERE 1 = 1%1 "
-     "GROUP BY Cardnum"},
-    {"jf", "Jfsum = 0, JfAllsum = 0, Jfusesum = 0", "Jfsum = a.s, JfAllsum = a.p, Jfusesum = a.u",
-     "SELECT Cardnum, SUM(JfSum) AS s, SUM(CASE WHEN JfSum > 0 THEN JfSum ELSE 0 END) AS p, "
-     "-SUM(CASE WHEN JfSum < 0 THEN JfSum ELSE 0 END) AS u FROM B_Member WHERE 1 = 1%1 "
-     "GROUP BY Cardnum"},
-    {"xf", "XFAllsum = 0, Xfcssum = 0, Lastxfdate = NULL",
-     "XFAllsum = a.s, Xfcssum = a.c, Lastxfdate = a.d",
-     "SELECT Cardnum, SUM(s) AS s, SUM(c) AS c, MAX(d) AS d FROM (SELECT Cardnum, TotSum AS s, "
-     "1 AS c, ShDate AS d FROM B_GoodsOut WHERE IsSh = 1 AND IsHy = 1%1 UNION ALL SELECT "
-     "Cardnum, -TotSum, 0, NULL FROM B_GoodsOutBack WHERE IsSh = 1 AND IsHy = 1%1) x "
-     "GROUP BY Cardnum"},
-    {"sk", "SkAllSum = 0", "SkAllSum = a.s",
-     "SELECT Cardnum, SUM(GetSum) AS s FROM B_Member WHERE LOWER(Cztypenum) = 'sk'%1 "
-     "GROUP BY Cardnum"},
+    {.kind = "cz",
+     .clear = "Czsum = 0, CzAllsum = 0, Czusesum = 0",
+     .assign = "Czsum = a.s, CzAllsum = a.p, Czusesum = a.u",
+     .sums =
+         "SELECT Cardnum, SUM(CzSum) AS s, SUM(CASE WHEN CzSum > 0 THEN CzSum ELSE 0 END) AS p, "
+         "-SUM(CASE WHEN CzSum < 0 THEN CzSum ELSE 0 END) AS u FROM B_Member WHERE 1 = 1%1 "
+         "GROUP BY Cardnum"},
+    {.kind = "jf",
+     .clear = "Jfsum = 0, JfAllsum = 0, Jfusesum = 0",
+     .assign = "Jfsum = a.s, JfAllsum = a.p, Jfusesum = a.u",
+     .sums =
+         "SELECT Cardnum, SUM(JfSum) AS s, SUM(CASE WHEN JfSum > 0 THEN JfSum ELSE 0 END) AS p, "
+         "-SUM(CASE WHEN JfSum < 0 THEN JfSum ELSE 0 END) AS u FROM B_Member WHERE 1 = 1%1 "
+         "GROUP BY Cardnum"},
+    {.kind = "xf",
+     .clear = "XFAllsum = 0, Xfcssum = 0, Lastxfdate = NULL",
+     .assign = "XFAllsum = a.s, Xfcssum = a.c, Lastxfdate = a.d",
+     .sums =
+         "SELECT Cardnum, SUM(s) AS s, SUM(c) AS c, MAX(d) AS d FROM (SELECT Cardnum, TotSum AS s, "
+         "1 AS c, ShDate AS d FROM B_GoodsOut WHERE IsSh = 1 AND IsHy = 1%1 UNION ALL SELECT "
+         "Cardnum, -TotSum, 0, NULL FROM B_GoodsOutBack WHERE IsSh = 1 AND IsHy = 1%1) x "
+         "GROUP BY Cardnum"},
+    {.kind = "sk",
+     .clear = "SkAllSum = 0",
+     .assign = "SkAllSum = a.s",
+     .sums = "SELECT Cardnum, SUM(GetSum) AS s FROM B_Member WHERE LOWER(Cztypenum) = 'sk'%1 "
+             "GROUP BY Cardnum"},
 };
 
 void recomputePart(const QSqlDatabase& db, const Part& p, const QString& cardnum)

@@ -147,8 +147,15 @@ PeriodMemory readPostingPeriod(const QSqlDatabase& db)
     PeriodMemory p = readPeriodLocked(db);
     if (!p.closingMonth.isValid())
         return p;
-    const CloseLock lock(db);
-    if (lock.held()) {
+    // The lock is only tried, and let go before the mark is cleared: a
+    // failing statement cannot leave this session holding it. Nobody can
+    // set a new mark meanwhile, as the period row is held until commit.
+    bool stale = false;
+    {
+        const CloseLock lock(db);
+        stale = lock.held();
+    }
+    if (stale) {
         MustExec(db, QStringLiteral("UPDATE Sys_Setup SET ClosingMonth = NULL WHERE Autoid = 1"));
         p.closingMonth = QDate();
     }

@@ -35,7 +35,8 @@ enum class PostingKind { Save, Approve, Other };
 // save or an approval of a bill dated before the open month. Inside the
 // action's transaction; the period is read with a shared row lock on the
 // server, so a close that sets its mark waits for postings in flight, and
-// read once per transaction (PostingPeriodScope).
+// read once per transaction (PostingPeriodScope). A mark whose close no
+// longer holds the close lock (the close died) is cleared there and then.
 void CheckPostingPeriod(const QSqlDatabase& db, const QDate& billDate, PostingKind kind);
 // Reads the period once, with its lock, for the actions of one
 // transaction; the engine's action runner holds one around every action.
@@ -75,7 +76,8 @@ private:
 QString CloseBusyText();
 
 // A closing mark left by a close whose client died: cleared when no close
-// holds the lock. Returns true when a mark was cleared.
+// holds the lock (the dialog's opening; postings and reversals clear it
+// likewise). Returns true when a mark was cleared.
 bool ClearStaleClosingMark(const QSqlDatabase& db);
 
 // ---- the questions of the close ----

@@ -229,13 +229,10 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
     if (pg)
         sources.replace(QStringLiteral("s.billtypenum"), QStringLiteral("s.billtypenum::text"));
     const QString src =
-        QStringLiteral("SELECT s.Billnum, s.Billdate, s.billtypenum, s.Othbilltype, "
-                       "s.Othbilltypenum, %1 AS Amount, s.YhSum, %2 AS k FROM V_BankAllList s "
-                       "WHERE s.%3 = ? AND ")
-            .arg(QLatin1String(m.amount),
-                 // Matched exactly on both back ends, as said above.
-                 pg ? cmp(QStringLiteral("s.Billnum")) : QStringLiteral("s.Billnum COLLATE BINARY"),
-                 QLatin1String(m.partnerCol)) +
+        QStringLiteral("SELECT s.Autoid AS id, %1 AS k FROM V_BankAllList s WHERE s.%2 = ? AND ")
+            .arg( // Matched exactly on both back ends, as said above.
+                pg ? cmp(QStringLiteral("s.Billnum")) : QStringLiteral("s.Billnum COLLATE BINARY"),
+                QLatin1String(m.partnerCol)) +
         sources;
     // The settling rows of the sources, each kind in a column of its own.
     QStringList parts;
@@ -259,22 +256,21 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
         binds << code;
     }
     // The sources and their settling rows go through one partition by
-    // number: each source row takes the sums of its partition, with no join
-    // to plan (a join of the sums to the sources was a nested loop over
-    // every pair on SQLite).
+    // number, narrow rows (the source's row id, the number, the three sums):
+    // each source takes the sums of its partition, and its own columns are
+    // read by its row id. No join of sums to sources to plan (that was a
+    // nested loop over every pair on SQLite).
     const QString sql =
         QStringLiteral("WITH src AS (") + src + QStringLiteral("), st (k, a, b, c) AS (") +
         parts.join(QStringLiteral(" UNION ALL ")) +
-        QStringLiteral("), u (f, Billnum, Billdate, billtypenum, Othbilltype, Othbilltypenum, "
-                       "Amount, YhSum, k, a, b, c) AS (SELECT 1, Billnum, Billdate, billtypenum, "
-                       "Othbilltype, Othbilltypenum, Amount, YhSum, k, CAST(NULL AS NUMERIC), "
-                       "CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC) FROM src UNION ALL SELECT 0, "
-                       "NULL, NULL, NULL, NULL, NULL, NULL, NULL, k, a, b, c FROM st) "
-                       "SELECT Billnum, Billdate, billtypenum, Othbilltype, Othbilltypenum, "
-                       "Amount, YhSum, a, b, c FROM (SELECT f, Billnum, Billdate, billtypenum, "
-                       "Othbilltype, Othbilltypenum, Amount, YhSum, SUM(a) OVER w AS a, SUM(b) "
-                       "OVER w AS b, SUM(c) OVER w AS c FROM u WINDOW w AS (PARTITION BY k)) AS v "
-                       "WHERE f = 1");
+        QStringLiteral("), u (id, k, a, b, c) AS (SELECT id, k, CAST(NULL AS NUMERIC), "
+                       "CAST(NULL AS NUMERIC), CAST(NULL AS NUMERIC) FROM src UNION ALL SELECT "
+                       "NULL, k, a, b, c FROM st) SELECT s.Billnum, s.Billdate, s.billtypenum, "
+                       "s.Othbilltype, s.Othbilltypenum, %1, s.YhSum, v.a, v.b, v.c FROM (SELECT "
+                       "id, SUM(a) OVER w AS a, SUM(b) OVER w AS b, SUM(c) OVER w AS c FROM u "
+                       "WINDOW w AS (PARTITION BY k)) AS v JOIN V_BankAllList s ON s.Autoid = "
+                       "v.id")
+            .arg(QLatin1String(m.amount));
     const bool due = IsDueMode(mode);
     const std::size_t first = out.size(); // after the opening row
     QHash<QString, QString> typeNames;

@@ -727,15 +727,6 @@ void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString
 // write for all of them instead of two statements each.
 void updatePartnerBals(const QSqlDatabase& db, const PartnerBal& p, const QStringList& codes)
 {
-    QString array = QStringLiteral("{");
-    for (const QString& c : codes) {
-        QString e = c;
-        e.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        array += (array.size() > 1 ? QStringLiteral(",\"") : QStringLiteral("\"")) + e +
-                 QLatin1Char('"');
-    }
-    array += QLatin1Char('}');
     const QString key = QStringLiteral("m.") + QLatin1String(p.key);
     RowUpdates write(db, QLatin1String(p.table),
                      {QLatin1String(p.due), QLatin1String(p.adv), QLatin1String(p.bal)},
@@ -746,7 +737,7 @@ void updatePartnerBals(const QSqlDatabase& db, const PartnerBal& p, const QStrin
              partnerBalSql(db, p, key,
                            key + QStringLiteral(" = ANY(CAST(? AS citext[])) ORDER BY m.Autoid"),
                            key + QStringLiteral(", ")),
-             {array}, [&](const QSqlQuery& q) {
+             {ServerArray(codes)}, [&](const QSqlQuery& q) {
                  write.Add(partnerBalValues({q.value(1).toDouble(), q.value(2).toDouble(),
                                              q.value(3).toDouble(), q.value(4).toDouble()})
                            << q.value(0));

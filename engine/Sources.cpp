@@ -53,17 +53,27 @@ struct SourceLink
     bool round4; // the delivery's counters keep four decimals
 };
 const SourceLink kSourceLinks[] = {
-    {"CGRK", 0, "CGDD", "OverQuan", "OverSum", false},
-    {"CGRK", 1, "STRK", "OverQuan", "OverSum", false},
-    {"CGTH", -1, "CGRK", "BackQuan", "BackSum", false},
-    {"STRK", 1, "STRK", "BackQuan", "BackSum", false},
-    {"XSCK", 0, "XSDD", "OverQuan", "OverSum", true},
-    {"XSCK", 1, "WTDX", "OverQuan", "OverSum", true},
-    {"XSTH", -1, "XSCK", "BackQuan", "BackSum", false},
-    {"WTDX", 1, "WTDX", "BackQuan", "BackSum", false},
-    {"SCLL", 1, "SCLL", "OverQuan", "OverSum", false},
-    {"QTRK", 3, "QTCK", "OverQuan", "OverSum", false},
-    {"QTCK", 3, "QTRK", "OverQuan", "OverSum", false},
+    {.code = "CGRK", .sub = 0, .source = "CGDD", .qty = "OverQuan", .sum = "OverSum"},
+    {.code = "CGRK", .sub = 1, .source = "STRK", .qty = "OverQuan", .sum = "OverSum"},
+    {.code = "CGTH", .sub = -1, .source = "CGRK", .qty = "BackQuan", .sum = "BackSum"},
+    {.code = "STRK", .sub = 1, .source = "STRK", .qty = "BackQuan", .sum = "BackSum"},
+    {.code = "XSCK",
+     .sub = 0,
+     .source = "XSDD",
+     .qty = "OverQuan",
+     .sum = "OverSum",
+     .round4 = true},
+    {.code = "XSCK",
+     .sub = 1,
+     .source = "WTDX",
+     .qty = "OverQuan",
+     .sum = "OverSum",
+     .round4 = true},
+    {.code = "XSTH", .sub = -1, .source = "XSCK", .qty = "BackQuan", .sum = "BackSum"},
+    {.code = "WTDX", .sub = 1, .source = "WTDX", .qty = "BackQuan", .sum = "BackSum"},
+    {.code = "SCLL", .sub = 1, .source = "SCLL", .qty = "OverQuan", .sum = "OverSum"},
+    {.code = "QTRK", .sub = 3, .source = "QTCK", .qty = "OverQuan", .sum = "OverSum"},
+    {.code = "QTCK", .sub = 3, .source = "QTRK", .qty = "OverQuan", .sum = "OverSum"},
 };
 
 const SourceLink* linkOf(const BillType& t, int sub)

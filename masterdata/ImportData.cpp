@@ -337,21 +337,14 @@ public:
             TxGuard batch(m_db);
             m_inserts->Flush();
             if (m_goods) {
-                QString codes = QStringLiteral("{");
-                for (const Pending& p : rows) {
-                    if (codes.size() > 1)
-                        codes += QLatin1Char(',');
-                    QString c = p.code;
-                    c.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                        .replace(QLatin1Char('"'), QStringLiteral("\\\""));
-                    codes += QLatin1Char('"') + c + QLatin1Char('"');
-                }
-                codes += QLatin1Char('}');
+                QStringList codes;
+                for (const Pending& p : rows)
+                    codes << p.code;
                 QHash<QString, QVariant> ids;
                 KeptEach(m_db,
                          QStringLiteral("SELECT Goodsnum, Autoid FROM Z_Goods WHERE Goodsnum = "
                                         "ANY(CAST(? AS citext[]))"),
-                         {codes}, [&](const QSqlQuery& q) {
+                         {ServerArray(codes)}, [&](const QSqlQuery& q) {
                              ids.insert(q.value(0).toString().toLower(), q.value(1));
                          });
                 for (const Pending& p : rows)

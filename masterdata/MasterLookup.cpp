@@ -24,19 +24,40 @@ struct KindSql
 const KindSql& sqlOf(Kind k)
 {
     static const KindSql kinds[] = {
-        {"SELECT gysnum, gysname, lxman, tel, '', '' FROM Z_Gys", "gysnum", "gysname", "py",
-         "isstop", "Autoid"},
-        {"SELECT khnum, khname, lxman, tel, '', '' FROM Z_Kh", "khnum", "khname", "py", "isstop",
-         "Autoid"},
-        {"SELECT cknum, ckname, '', '', '', '' FROM Z_Ck", "cknum", "ckname", nullptr, "isstop",
-         "Autoid"},
-        {"SELECT banknum, bankname, '', '', '', '' FROM Z_Bank", "banknum", "bankname", nullptr,
-         "isstop", "Autoid"},
-        {"SELECT y.ygnum, y.ygname, '', '', y.bmnum, b.bmname FROM Z_Yg y LEFT JOIN Z_Bm b ON "
-         "b.bmnum = y.bmnum",
-         "y.ygnum", "y.ygname", nullptr, "y.isstop", "y.Autoid"},
-        {"SELECT bmnum, bmname, '', '', '', '' FROM Z_Bm", "bmnum", "bmname", nullptr, "isstop",
-         "Autoid"},
+        {.select = "SELECT gysnum, gysname, lxman, tel, '', '' FROM Z_Gys",
+         .code = "gysnum",
+         .name = "gysname",
+         .initials = "py",
+         .stop = "isstop",
+         .order = "Autoid"},
+        {.select = "SELECT khnum, khname, lxman, tel, '', '' FROM Z_Kh",
+         .code = "khnum",
+         .name = "khname",
+         .initials = "py",
+         .stop = "isstop",
+         .order = "Autoid"},
+        {.select = "SELECT cknum, ckname, '', '', '', '' FROM Z_Ck",
+         .code = "cknum",
+         .name = "ckname",
+         .stop = "isstop",
+         .order = "Autoid"},
+        {.select = "SELECT banknum, bankname, '', '', '', '' FROM Z_Bank",
+         .code = "banknum",
+         .name = "bankname",
+         .stop = "isstop",
+         .order = "Autoid"},
+        {.select =
+             "SELECT y.ygnum, y.ygname, '', '', y.bmnum, b.bmname FROM Z_Yg y LEFT JOIN Z_Bm b ON "
+             "b.bmnum = y.bmnum",
+         .code = "y.ygnum",
+         .name = "y.ygname",
+         .stop = "y.isstop",
+         .order = "y.Autoid"},
+        {.select = "SELECT bmnum, bmname, '', '', '', '' FROM Z_Bm",
+         .code = "bmnum",
+         .name = "bmname",
+         .stop = "isstop",
+         .order = "Autoid"},
     };
     return kinds[int(k)];
 }

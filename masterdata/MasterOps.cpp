@@ -96,118 +96,109 @@ struct Refusal
 
 const MasterKind& KhKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m;
-        m.table = QStringLiteral("Z_Kh");
-        m.codeCol = QStringLiteral("khnum");
-        m.nameCol = QStringLiteral("khname");
-        m.sortCol = QStringLiteral("khsortnum");
-        m.sortNameCol = QStringLiteral("khsortname");
-        m.sortMod = QStringLiteral("KH");
-        m.prefix = QStringLiteral("KH");
-        m.billCol = QStringLiteral("Khnum");
-        m.balCol = QStringLiteral("khbal");
-        m.modName = QStringLiteral("客户资料");
-        m.noun = QStringLiteral("客户");
-        m.columns =
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Kh"),
+        .codeCol = QStringLiteral("khnum"),
+        .nameCol = QStringLiteral("khname"),
+        .sortCol = QStringLiteral("khsortnum"),
+        .sortNameCol = QStringLiteral("khsortname"),
+        .sortMod = QStringLiteral("KH"),
+        .prefix = QStringLiteral("KH"),
+        .billCol = QStringLiteral("Khnum"),
+        .balCol = QStringLiteral("khbal"),
+        .modName = QStringLiteral("客户资料"),
+        .noun = QStringLiteral("客户"),
+        .columns =
             QStringList{"khsortnum", "khsortname", "Gradenum", "Grade",   "Area",     "Hytype",
                         "lxman",     "tel",        "fax",      "phone",   "address",  "post",
                         "email",     "QQ",         "Bankname", "banknum", "shengfen", "diqu",
-                        "xianshi",   "xysum",      "JsDay",    "rem"};
-        m.openingCols = QStringList{"Qcys", "Qcyus", "Qckhbal"};
-        m.runningCols = QStringList{"YsSum", "YusSum", "khbal"};
-        m.codeRefs = {{"Z_Member", "Linkkhnum"}};
-        m.msgNoCode = QStringLiteral("请输入客户编号！");
-        m.msgNoName = QStringLiteral("请输入客户名称！");
-        m.msgCodeTaken = QStringLiteral("客户编号已存在，请重新输入！");
-        m.msgSameName = QStringLiteral("资料中已存在同名的客户，是否继续保存？");
-        m.msgStale = QStringLiteral("保存失败！ 该客户数据被其他用户修改或删除，无法修改保存！"
-                                    "\r\r请退出编辑窗体,并“刷新”数据后重新选择！");
-        m.msgGone = QStringLiteral("所选客户：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮后重新选择！");
-        m.msgBalance = QStringLiteral("该客户存在往来余额！不能删除！");
-        m.msgInUse = QStringLiteral("该客户存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
-        m.msgStopStale = QStringLiteral("该客户数据之前已被其他用户修改或删除，无法修改保存！"
-                                        "\r\r请“刷新”数据后重试！");
-        m.codeCopies = {{QStringLiteral("Z_Member"), QStringLiteral("Linkkhnum")}};
-        return m;
-    }();
+                        "xianshi",   "xysum",      "JsDay",    "rem"},
+        .openingCols = QStringList{"Qcys", "Qcyus", "Qckhbal"},
+        .runningCols = QStringList{"YsSum", "YusSum", "khbal"},
+        .codeRefs = {{"Z_Member", "Linkkhnum"}},
+        .msgNoCode = QStringLiteral("请输入客户编号！"),
+        .msgNoName = QStringLiteral("请输入客户名称！"),
+        .msgCodeTaken = QStringLiteral("客户编号已存在，请重新输入！"),
+        .msgSameName = QStringLiteral("资料中已存在同名的客户，是否继续保存？"),
+        .msgStale = QStringLiteral("保存失败！ 该客户数据被其他用户修改或删除，无法修改保存！"
+                                   "\r\r请退出编辑窗体,并“刷新”数据后重新选择！"),
+        .msgGone = QStringLiteral("所选客户：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮后重新选择！"),
+        .msgBalance = QStringLiteral("该客户存在往来余额！不能删除！"),
+        .msgInUse = QStringLiteral("该客户存在业务记录，无法删除！可通过禁用方式，使其不再显示！"),
+        .msgStopStale = QStringLiteral("该客户数据之前已被其他用户修改或删除，无法修改保存！"
+                                       "\r\r请“刷新”数据后重试！"),
+        .codeCopies = {{QStringLiteral("Z_Member"), QStringLiteral("Linkkhnum")}}};
     return k;
 }
 
 const MasterKind& GysKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m;
-        m.table = QStringLiteral("Z_Gys");
-        m.codeCol = QStringLiteral("gysnum");
-        m.nameCol = QStringLiteral("gysname");
-        m.sortCol = QStringLiteral("GysSortnum");
-        m.sortNameCol = QStringLiteral("Gyssortname");
-        m.sortMod = QStringLiteral("GYS");
-        m.prefix = QStringLiteral("SP");
-        m.billCol = QStringLiteral("gysnum");
-        m.balCol = QStringLiteral("gysbal");
-        m.modName = QStringLiteral("供应商资料");
-        m.noun = QStringLiteral("供应商");
-        m.columns = QStringList{"GysSortnum", "Gyssortname", "lxman", "tel",   "fax",
-                                "phone",      "Address",     "post",  "email", "http",
-                                "bankname",   "banknum",     "xysum", "JsDay", "rem"};
-        m.openingCols = QStringList{"Qcyf", "Qcyuf", "QcGysBal"};
-        m.runningCols = QStringList{"YfSum", "YufSum", "gysbal"};
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Gys"),
+        .codeCol = QStringLiteral("gysnum"),
+        .nameCol = QStringLiteral("gysname"),
+        .sortCol = QStringLiteral("GysSortnum"),
+        .sortNameCol = QStringLiteral("Gyssortname"),
+        .sortMod = QStringLiteral("GYS"),
+        .prefix = QStringLiteral("SP"),
+        .billCol = QStringLiteral("gysnum"),
+        .balCol = QStringLiteral("gysbal"),
+        .modName = QStringLiteral("供应商资料"),
+        .noun = QStringLiteral("供应商"),
+        .columns =
+            QStringList{"GysSortnum", "Gyssortname", "lxman", "tel", "fax", "phone", "Address",
+                        "post", "email", "http", "bankname", "banknum", "xysum", "JsDay", "rem"},
+        .openingCols = QStringList{"Qcyf", "Qcyuf", "QcGysBal"},
+        .runningCols = QStringList{"YfSum", "YufSum", "gysbal"},
         // The goods' default supplier follows the code.
-        m.codeRefs = {{"Z_Goods", "Mrgysnum"}};
-        m.msgNoCode = QStringLiteral("必须输入供应商编码！");
-        m.msgNoName = QStringLiteral("必须输入供应商名称！");
-        m.msgCodeTaken = QStringLiteral("供应商编号已存在，请重新输入！");
-        m.msgSameName = QStringLiteral("资料中已存在同名的供应商，是否继续保存？");
-        m.msgStale = QStringLiteral("该供应商数据之前已被其他用户修改或删除，无法修改保存！"
-                                    "\r\r请退出编辑窗体,并“刷新”数据后重新选择！");
-        m.msgGone = QStringLiteral("所选供应商：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮后重新选择！");
-        m.msgBalance = QStringLiteral("该供应商存在往来余额！不能删除！");
-        m.msgInUse =
-            QStringLiteral("该供应商存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
-        m.msgStopStale = QStringLiteral("该供应商数据之前已被其他用户修改或删除，无法修改保存！"
-                                        "\r\r请“刷新”数据后重新选择！");
-        return m;
-    }();
+        .codeRefs = {{"Z_Goods", "Mrgysnum"}},
+        .msgNoCode = QStringLiteral("必须输入供应商编码！"),
+        .msgNoName = QStringLiteral("必须输入供应商名称！"),
+        .msgCodeTaken = QStringLiteral("供应商编号已存在，请重新输入！"),
+        .msgSameName = QStringLiteral("资料中已存在同名的供应商，是否继续保存？"),
+        .msgStale = QStringLiteral("该供应商数据之前已被其他用户修改或删除，无法修改保存！"
+                                   "\r\r请退出编辑窗体,并“刷新”数据后重新选择！"),
+        .msgGone = QStringLiteral("所选供应商：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮后重新选择！"),
+        .msgBalance = QStringLiteral("该供应商存在往来余额！不能删除！"),
+        .msgInUse =
+            QStringLiteral("该供应商存在业务记录，无法删除！可通过禁用方式，使其不再显示！"),
+        .msgStopStale = QStringLiteral("该供应商数据之前已被其他用户修改或删除，无法修改保存！"
+                                       "\r\r请“刷新”数据后重新选择！")};
     return k;
 }
 
 const MasterKind& YgKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m;
-        m.table = QStringLiteral("Z_Yg");
-        m.codeCol = QStringLiteral("ygnum");
-        m.nameCol = QStringLiteral("ygname");
-        m.sortCol = QStringLiteral("bmnum");
-        m.groupExact = true;
-        m.sortNameCol = QStringLiteral("bmname");
-        m.prefix = QStringLiteral("YG");
-        m.billCol = QStringLiteral("ygnum");
-        m.modName = QStringLiteral("员工资料");
-        m.noun = QStringLiteral("员工");
-        m.columns = QStringList{"bmnum",   "bmname",  "sex",    "birthday",  "Workday", "zhiwu",
-                                "Xueli",   "Zhuanye", "HYZK",   "ZZmm",      "Minzu",   "Jg",
-                                "Address", "Phone",   "qq",     "Email",     "Lytype",  "school",
-                                "sfznum",  "basicgz", "Khbank", "Khbanknum", "Photo",   "Rem"};
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Yg"),
+        .codeCol = QStringLiteral("ygnum"),
+        .nameCol = QStringLiteral("ygname"),
+        .sortCol = QStringLiteral("bmnum"),
+        .groupExact = true,
+        .sortNameCol = QStringLiteral("bmname"),
+        .prefix = QStringLiteral("YG"),
+        .billCol = QStringLiteral("ygnum"),
+        .modName = QStringLiteral("员工资料"),
+        .noun = QStringLiteral("员工"),
+        .columns = QStringList{"bmnum",   "bmname",  "sex",    "birthday",  "Workday", "zhiwu",
+                               "Xueli",   "Zhuanye", "HYZK",   "ZZmm",      "Minzu",   "Jg",
+                               "Address", "Phone",   "qq",     "Email",     "Lytype",  "school",
+                               "sfznum",  "basicgz", "Khbank", "Khbanknum", "Photo",   "Rem"},
         // Member cards name the employee who sold them.
-        m.codeRefs = {{"Z_Member", "ygnum"}};
-        m.msgNoCode = QStringLiteral("必须输入员工编码！");
-        m.msgNoName = QStringLiteral("必须输入员工名称！");
-        m.msgCodeTaken = QStringLiteral("员工编号已存在，请重新输入！");
-        m.msgSameName = QStringLiteral("资料中已存在同名的员工，是否继续保存？");
-        m.msgStale = QStringLiteral("保存失败！ 员工数据已被其他用户修改或删除，无法修改保存！"
-                                    "\r\r请退出编辑窗体,并“刷新”数据后重新选择！");
-        m.msgGone = QStringLiteral("所选员工：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮后重新选择！");
-        m.msgInUse = QStringLiteral("该员工存在业务记录，无法删除！可通过禁用方式，使其不再显示！");
-        m.msgStopStale =
-            QStringLiteral("数据保存失败，可能被其他用户修改或删除，请“刷新”数据后再试！");
-        return m;
-    }();
+        .codeRefs = {{"Z_Member", "ygnum"}},
+        .msgNoCode = QStringLiteral("必须输入员工编码！"),
+        .msgNoName = QStringLiteral("必须输入员工名称！"),
+        .msgCodeTaken = QStringLiteral("员工编号已存在，请重新输入！"),
+        .msgSameName = QStringLiteral("资料中已存在同名的员工，是否继续保存？"),
+        .msgStale = QStringLiteral("保存失败！ 员工数据已被其他用户修改或删除，无法修改保存！"
+                                   "\r\r请退出编辑窗体,并“刷新”数据后重新选择！"),
+        .msgGone = QStringLiteral("所选员工：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮后重新选择！"),
+        .msgInUse = QStringLiteral("该员工存在业务记录，无法删除！可通过禁用方式，使其不再显示！"),
+        .msgStopStale =
+            QStringLiteral("数据保存失败，可能被其他用户修改或删除，请“刷新”数据后再试！")};
     return k;
 }
 

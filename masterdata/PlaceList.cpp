@@ -28,103 +28,94 @@ bool autoNumberOption()
 
 PlaceListSpec bmListSpec()
 {
-    PlaceListSpec s;
-    s.kind = &BmKind();
-    s.modKey = QStringLiteral("bm");
-    s.modName = QStringLiteral("部门资料");
-    s.objectName = QStringLiteral("TZ_Bmfrm");
-    s.caption = QStringLiteral("部门资料管理");
-    s.heading = QStringLiteral("部门资料管理");
-    s.gridKey = QStringLiteral("bm");
-    s.savesLayout = false;
-    s.statusFmt = QStringLiteral("共有： %1个部门");
-    s.msgEditEmpty = QStringLiteral("无部门资料！");
-    s.msgDelEmpty = QStringLiteral("无部门资料！");
-    s.delConfirm = QStringLiteral("确认删除部门： \" %1 \" 吗？");
-    s.edit = [](EditKind m, qint64 id, bool autoNo) {
-        return EditBm(m, id, QStringLiteral("部门资料管理"), autoNo);
-    };
-    return s;
+    return PlaceListSpec{.kind = &BmKind(),
+                         .modKey = QStringLiteral("bm"),
+                         .modName = QStringLiteral("部门资料"),
+                         .objectName = QStringLiteral("TZ_Bmfrm"),
+                         .caption = QStringLiteral("部门资料管理"),
+                         .heading = QStringLiteral("部门资料管理"),
+                         .gridKey = QStringLiteral("bm"),
+                         .savesLayout = false,
+                         .statusFmt = QStringLiteral("共有： %1个部门"),
+                         .msgEditEmpty = QStringLiteral("无部门资料！"),
+                         .msgDelEmpty = QStringLiteral("无部门资料！"),
+                         .delConfirm = QStringLiteral("确认删除部门： \" %1 \" 吗？"),
+                         .edit = [](EditKind m, qint64 id, bool autoNo) {
+                             return EditBm(m, id, QStringLiteral("部门资料管理"), autoNo);
+                         }};
 }
 
 PlaceListSpec ckListSpec()
 {
-    PlaceListSpec s;
-    s.kind = &CkKind();
-    s.modKey = QStringLiteral("ck");
-    s.modName = QStringLiteral("仓库资料");
-    s.objectName = QStringLiteral("TZ_Ckfrm");
-    s.caption = QStringLiteral("仓库资料");
-    s.heading = QStringLiteral("仓库资料");
-    s.gridKey = QStringLiteral("ck");
-    s.statusFmt = QStringLiteral("共有： %1个仓库");
-    s.msgEditEmpty = QStringLiteral("无仓库资料！");
-    s.msgDelEmpty = QStringLiteral("无仓库数据！");
-    s.delConfirm = QStringLiteral("确认删除仓库  \" %1 \" 吗？");
-    s.edit = [](EditKind m, qint64 id, bool autoNo) {
-        return EditCk(m, id, QStringLiteral("仓库资料"), autoNo);
-    };
-    return s;
+    return PlaceListSpec{.kind = &CkKind(),
+                         .modKey = QStringLiteral("ck"),
+                         .modName = QStringLiteral("仓库资料"),
+                         .objectName = QStringLiteral("TZ_Ckfrm"),
+                         .caption = QStringLiteral("仓库资料"),
+                         .heading = QStringLiteral("仓库资料"),
+                         .gridKey = QStringLiteral("ck"),
+                         .statusFmt = QStringLiteral("共有： %1个仓库"),
+                         .msgEditEmpty = QStringLiteral("无仓库资料！"),
+                         .msgDelEmpty = QStringLiteral("无仓库数据！"),
+                         .delConfirm = QStringLiteral("确认删除仓库  \" %1 \" 吗？"),
+                         .edit = [](EditKind m, qint64 id, bool autoNo) {
+                             return EditCk(m, id, QStringLiteral("仓库资料"), autoNo);
+                         }};
 }
 
 PlaceListSpec othioListSpec()
 {
-    PlaceListSpec s;
-    s.kind = &OthIOKind();
-    s.modKey = QStringLiteral("othio");
-    s.modName = QStringLiteral("其他收支项目");
-    s.objectName = QStringLiteral("TZ_OthIOfrm");
-    s.caption = QStringLiteral("其他收支项目");
-    s.heading = QStringLiteral("其他收支项目管理");
-    s.gridKey = QStringLiteral("othio");
-    s.autoNumber = false;
-    s.exports = true;
-    s.statusFmt = QStringLiteral("共有： %1个收支项目");
-    s.msgEditEmpty = QStringLiteral("无数据！");
-    s.msgDelEmpty = QStringLiteral("无数据！");
-    s.delConfirm = QStringLiteral("确认删除其他收支项目：\" %1 \" 吗？");
-    s.edit = [](EditKind m, qint64 id, bool) { return EditOthIOItem(m, id, QString()); };
-    return s;
+    return PlaceListSpec{
+        .kind = &OthIOKind(),
+        .modKey = QStringLiteral("othio"),
+        .modName = QStringLiteral("其他收支项目"),
+        .objectName = QStringLiteral("TZ_OthIOfrm"),
+        .caption = QStringLiteral("其他收支项目"),
+        .heading = QStringLiteral("其他收支项目管理"),
+        .gridKey = QStringLiteral("othio"),
+        .autoNumber = false,
+        .exports = true,
+        .statusFmt = QStringLiteral("共有： %1个收支项目"),
+        .msgEditEmpty = QStringLiteral("无数据！"),
+        .msgDelEmpty = QStringLiteral("无数据！"),
+        .delConfirm = QStringLiteral("确认删除其他收支项目：\" %1 \" 吗？"),
+        .edit = [](EditKind m, qint64 id, bool) { return EditOthIOItem(m, id, QString()); }};
 }
 
 PlaceListSpec bankListSpec()
 {
-    PlaceListSpec s;
-    s.kind = &BankKind();
-    s.modKey = QStringLiteral("bank");
-    s.modName = QStringLiteral("结算账户资料");
-    s.objectName = QStringLiteral("TZ_Bankfrm");
-    s.caption = QStringLiteral("结算账户");
-    s.heading = QStringLiteral("结算账户");
-    s.gridKey = QStringLiteral("bank");
-    s.exports = true;
-    s.statusFmt = QStringLiteral("共: %1个结算账户资料");
-    s.msgEditEmpty = QStringLiteral("无结算账户资料！");
-    s.msgDelEmpty = QStringLiteral("无结算账户资料！");
-    s.delConfirm = QStringLiteral("确认删除结算账户： \" %1 \" 吗？");
-    s.edit = [](EditKind m, qint64 id, bool autoNo) {
-        return EditBank(m, id, QStringLiteral("结算账户"), autoNo);
-    };
-    return s;
+    return PlaceListSpec{.kind = &BankKind(),
+                         .modKey = QStringLiteral("bank"),
+                         .modName = QStringLiteral("结算账户资料"),
+                         .objectName = QStringLiteral("TZ_Bankfrm"),
+                         .caption = QStringLiteral("结算账户"),
+                         .heading = QStringLiteral("结算账户"),
+                         .gridKey = QStringLiteral("bank"),
+                         .exports = true,
+                         .statusFmt = QStringLiteral("共: %1个结算账户资料"),
+                         .msgEditEmpty = QStringLiteral("无结算账户资料！"),
+                         .msgDelEmpty = QStringLiteral("无结算账户资料！"),
+                         .delConfirm = QStringLiteral("确认删除结算账户： \" %1 \" 吗？"),
+                         .edit = [](EditKind m, qint64 id, bool autoNo) {
+                             return EditBank(m, id, QStringLiteral("结算账户"), autoNo);
+                         }};
 }
 
 PlaceListSpec fareListSpec()
 {
-    PlaceListSpec s;
-    s.kind = &FareKind();
-    s.modKey = QStringLiteral("fare");
-    s.modName = QStringLiteral("费用项目");
-    s.objectName = QStringLiteral("TZ_Farefrm");
-    s.caption = QStringLiteral("费用项目");
-    s.heading = QStringLiteral("费用项目管理");
-    s.gridKey = QStringLiteral("fare");
-    s.autoNumber = false;
-    s.exports = true;
-    s.statusFmt = QStringLiteral("共有： %1个费用项目");
-    s.msgEditEmpty = QStringLiteral("无费用项目资料！");
-    s.msgDelEmpty = QStringLiteral("无数据！");
-    s.delConfirm = QStringLiteral("确认删除费用项目：\" %1 \" 吗？");
-    return s;
+    return PlaceListSpec{.kind = &FareKind(),
+                         .modKey = QStringLiteral("fare"),
+                         .modName = QStringLiteral("费用项目"),
+                         .objectName = QStringLiteral("TZ_Farefrm"),
+                         .caption = QStringLiteral("费用项目"),
+                         .heading = QStringLiteral("费用项目管理"),
+                         .gridKey = QStringLiteral("fare"),
+                         .autoNumber = false,
+                         .exports = true,
+                         .statusFmt = QStringLiteral("共有： %1个费用项目"),
+                         .msgEditEmpty = QStringLiteral("无费用项目资料！"),
+                         .msgDelEmpty = QStringLiteral("无数据！"),
+                         .delConfirm = QStringLiteral("确认删除费用项目：\" %1 \" 吗？")};
 }
 
 } // namespace

@@ -27,16 +27,6 @@ std::vector<UseOf> usesIn(const QStringList& prefixes, const QStringList& column
 const QString kItemStale = QStringLiteral("该数据之前已被其他用户修改或删除，无法修改保存！\r\r"
                                           "请退出编辑窗体,并“刷新”数据后重新选择！");
 
-// A flat family: no categories, no deactivation, no creation stamps.
-MasterKind flatKind()
-{
-    MasterKind m;
-    m.stamps = false;
-    m.deactivates = false;
-    m.uniqueName = true;
-    return m;
-}
-
 // The categories kept in Z_Sort for a family of items, and the items that
 // copy a category's name.
 struct OthSortFamily
@@ -49,7 +39,10 @@ struct OthSortFamily
 const OthSortFamily* othSortFamily(const QString& modname)
 {
     static const OthSortFamily fams[] = {
-        {"FARE", "Z_Fare", "费用项目", "该类别中包含项目资料，必须删除所有费用项目后才能删除！"},
+        {.modname = "FARE",
+         .itemTable = "Z_Fare",
+         .logModName = "费用项目",
+         .msgHasItems = "该类别中包含项目资料，必须删除所有费用项目后才能删除！"},
     };
     for (const OthSortFamily& f : fams)
         if (modname.compare(QLatin1String(f.modname), Qt::CaseInsensitive) == 0)
@@ -68,159 +61,158 @@ struct SortRefusal
 
 const MasterKind& BmKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m = flatKind();
-        m.table = QStringLiteral("Z_Bm");
-        m.codeCol = QStringLiteral("bmnum");
-        m.nameCol = QStringLiteral("bmname");
-        m.prefix = QStringLiteral("BM");
-        m.billCol = QStringLiteral("bmnum");
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Bm"),
+        .codeCol = QStringLiteral("bmnum"),
+        .nameCol = QStringLiteral("bmname"),
+        .prefix = QStringLiteral("BM"),
+        .billCol = QStringLiteral("bmnum"),
+        .modName = QStringLiteral("部门资料"),
+        .noun = QStringLiteral("部门"),
+        .columns = QStringList{"Entmen", "rem"},
+        .msgNoCode = QStringLiteral("请输入部门编码！"),
+        .msgNoName = QStringLiteral("请输入部门名称！"),
+        .msgCodeTaken = QStringLiteral("部门编码重复，请重新输入！"),
+        .msgStale = QStringLiteral("保存失败！该部门被其他用户修改或删除，无法修改保存！\r\r"
+                                   "请退出编辑窗体,并“刷新”数据后重新选择！"),
+        .msgGone = QStringLiteral("所选部门：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮重新选择！"),
+        .msgInUse = QStringLiteral("该部门中包含员工资料，必须删除员工信息后才能删除部门！"),
+        .uniqueName = true,
+        .msgNameTaken = QStringLiteral("部门名称重复，请重新输入！"),
+        .uses = {{QStringLiteral("Z_Yg"), QStringLiteral("bmnum")}},
         // Bills lock a department's code, but only its employees stop a
         // delete: a bill keeps the code it was written with.
-        m.billsBlockDelete = false;
-        m.uses = {{QStringLiteral("Z_Yg"), QStringLiteral("bmnum")}};
-        m.nameCopies = {
-            {QStringLiteral("Z_Yg"), QStringLiteral("bmnum"), QStringLiteral("bmname")}};
-        m.modName = QStringLiteral("部门资料");
-        m.noun = QStringLiteral("部门");
-        m.columns = QStringList{"Entmen", "rem"};
-        m.msgNoCode = QStringLiteral("请输入部门编码！");
-        m.msgNoName = QStringLiteral("请输入部门名称！");
-        m.msgCodeTaken = QStringLiteral("部门编码重复，请重新输入！");
-        m.msgNameTaken = QStringLiteral("部门名称重复，请重新输入！");
-        m.msgStale = QStringLiteral("保存失败！该部门被其他用户修改或删除，无法修改保存！\r\r"
-                                    "请退出编辑窗体,并“刷新”数据后重新选择！");
-        m.msgGone = QStringLiteral("所选部门：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮重新选择！");
-        m.msgInUse = QStringLiteral("该部门中包含员工资料，必须删除员工信息后才能删除部门！");
-        return m;
-    }();
+        .billsBlockDelete = false,
+        .nameCopies = {{QStringLiteral("Z_Yg"), QStringLiteral("bmnum"), QStringLiteral("bmname")}},
+        .stamps = false,
+        .deactivates = false};
     return k;
 }
 
 const MasterKind& CkKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m = flatKind();
-        m.table = QStringLiteral("Z_Ck");
-        m.codeCol = QStringLiteral("cknum");
-        m.nameCol = QStringLiteral("ckname");
-        m.prefix = QStringLiteral("CK");
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Ck"),
+        .codeCol = QStringLiteral("cknum"),
+        .nameCol = QStringLiteral("ckname"),
+        .prefix = QStringLiteral("CK"),
+        .modName = QStringLiteral("仓库资料"),
+        .noun = QStringLiteral("仓库"),
+        .columns = QStringList{"Entmen", "Cktype", "Cktypenum", "rem"},
+        .msgNoCode = QStringLiteral("请输入仓库编码！"),
+        .msgNoName = QStringLiteral("请输入仓库名称！"),
+        .msgCodeTaken = QStringLiteral("仓库编号重复，请重新输入！"),
+        .msgStale = QStringLiteral("保存失败！ 该仓库已被其他用户修改或删除，无法修改保存！\r\r"
+                                   "请退出编辑窗体,并“刷新”数据后重新选择！"),
+        .msgGone = QStringLiteral("所选仓库：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮后重试！"),
+        .msgInUse = QStringLiteral("该仓库已被使用，无法删除！可通过禁用方式，使其不再显示！"),
+        .uniqueName = true,
+        .msgNameTaken = QStringLiteral("仓库名称重复，请重新输入！"),
         // Any bill, approved or not, the opening stock, the stock, the
         // ledger and the cost queue: approving a bill later would post stock
         // to a warehouse that no longer exists.
-        m.uses = usesIn(
+        .uses = usesIn(
             {QStringLiteral("B_"), QStringLiteral("V_"), QStringLiteral("Oth_")},
-            {QStringLiteral("Cknum"), QStringLiteral("SelCkNum"), QStringLiteral("Incknum")});
-        m.codeCopies = {{QStringLiteral("Z_Goods"), QStringLiteral("Mrcknum")}};
-        m.nameCopies = {
-            {QStringLiteral("Z_Goods"), QStringLiteral("Mrcknum"), QStringLiteral("Mrckname")}};
-        m.modName = QStringLiteral("仓库资料");
-        m.noun = QStringLiteral("仓库");
-        m.delLogFmt = QStringLiteral("删除仓库：%1");
-        m.columns = QStringList{"Entmen", "Cktype", "Cktypenum", "rem"};
-        m.msgNoCode = QStringLiteral("请输入仓库编码！");
-        m.msgNoName = QStringLiteral("请输入仓库名称！");
-        m.msgCodeTaken = QStringLiteral("仓库编号重复，请重新输入！");
-        m.msgNameTaken = QStringLiteral("仓库名称重复，请重新输入！");
-        m.msgStale = QStringLiteral("保存失败！ 该仓库已被其他用户修改或删除，无法修改保存！\r\r"
-                                    "请退出编辑窗体,并“刷新”数据后重新选择！");
-        m.msgGone = QStringLiteral("所选仓库：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮后重试！");
-        m.msgInUse = QStringLiteral("该仓库已被使用，无法删除！可通过禁用方式，使其不再显示！");
-        return m;
-    }();
+            {QStringLiteral("Cknum"), QStringLiteral("SelCkNum"), QStringLiteral("Incknum")}),
+        .codeCopies = {{QStringLiteral("Z_Goods"), QStringLiteral("Mrcknum")}},
+        .nameCopies = {{QStringLiteral("Z_Goods"), QStringLiteral("Mrcknum"),
+                        QStringLiteral("Mrckname")}},
+        .stamps = false,
+        .deactivates = false,
+        .delLogFmt = QStringLiteral("删除仓库：%1")};
     return k;
 }
 
 const MasterKind& BankKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m = flatKind();
-        m.table = QStringLiteral("Z_Bank");
-        m.codeCol = QStringLiteral("Banknum");
-        m.nameCol = QStringLiteral("Bankname");
-        m.prefix = QStringLiteral("BK");
-        m.billCol = QStringLiteral("banknum");
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Bank"),
+        .codeCol = QStringLiteral("Banknum"),
+        .nameCol = QStringLiteral("Bankname"),
+        .prefix = QStringLiteral("BK"),
+        .billCol = QStringLiteral("banknum"),
+        .balCol = QStringLiteral("BankBal"),
+        .modName = QStringLiteral("结算账户"),
+        .noun = QStringLiteral("账户"),
+        .columns = QStringList{"Yhname", "Yhnum", "rem"},
+        .openingCols = QStringList{"QcBankBal"},
+        .runningCols = QStringList{"BankBal"},
+        .msgNoCode = QStringLiteral("请输入账户编码！"),
+        .msgNoName = QStringLiteral("请输入账户名称！"),
+        .msgCodeTaken = QStringLiteral("账户编号重复，请重新输入！"),
+        .msgStale = QStringLiteral("保存失败！该结算账户被其他用户修改或删除，无法修改保存！\r\r"
+                                   "请退出编辑窗体,并“刷新”数据后重新选择！"),
+        .msgGone = QStringLiteral("所选结算账户：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮重新选择！"),
+        .msgBalance = QStringLiteral("该结算账户余额不为0，不能删除！"),
+        .msgInUse = QStringLiteral("该结算账户已在业务中使用，不能删除！"),
+        .uniqueName = true,
+        .msgNameTaken = QStringLiteral("账户名称重复，请重新输入！"),
         // The bills' second account (the transfer's receiving one), member
         // top-ups and the accounts ledger name accounts as well.
-        m.uses = usesIn({QStringLiteral("B_"), QStringLiteral("V_")},
-                        {QStringLiteral("Banknum"), QStringLiteral("inBanknum")});
-        m.balCol = QStringLiteral("BankBal");
-        m.openingCols = QStringList{"QcBankBal"};
-        m.runningCols = QStringList{"BankBal"};
-        m.openingBlocksDelete = true;
-        m.builtinCode = QString::fromLatin1(CashBanknum);
-        m.modName = QStringLiteral("结算账户");
-        m.delModName = QStringLiteral("结算账户资料");
-        m.noun = QStringLiteral("账户");
-        m.columns = QStringList{"Yhname", "Yhnum", "rem"};
-        m.msgNoCode = QStringLiteral("请输入账户编码！");
-        m.msgNoName = QStringLiteral("请输入账户名称！");
-        m.msgCodeTaken = QStringLiteral("账户编号重复，请重新输入！");
-        m.msgNameTaken = QStringLiteral("账户名称重复，请重新输入！");
-        m.msgStale = QStringLiteral("保存失败！该结算账户被其他用户修改或删除，无法修改保存！\r\r"
-                                    "请退出编辑窗体,并“刷新”数据后重新选择！");
-        m.msgGone = QStringLiteral("所选结算账户：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮重新选择！");
-        m.msgBalance = QStringLiteral("该结算账户余额不为0，不能删除！");
-        m.msgInUse = QStringLiteral("该结算账户已在业务中使用，不能删除！");
-        m.msgBuiltinEdit = QStringLiteral("现金账户是系统默认账户，不能修改！");
-        m.msgBuiltinDelete = QStringLiteral("现金账户是系统默认账户，不能删除！");
-        return m;
-    }();
+        .uses = usesIn({QStringLiteral("B_"), QStringLiteral("V_")},
+                       {QStringLiteral("Banknum"), QStringLiteral("inBanknum")}),
+        .builtinCode = QString::fromLatin1(CashBanknum),
+        .msgBuiltinEdit = QStringLiteral("现金账户是系统默认账户，不能修改！"),
+        .msgBuiltinDelete = QStringLiteral("现金账户是系统默认账户，不能删除！"),
+        .openingBlocksDelete = true,
+        .stamps = false,
+        .deactivates = false,
+        .delModName = QStringLiteral("结算账户资料")};
     return k;
 }
 
 const MasterKind& FareKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m = flatKind();
-        m.table = QStringLiteral("Z_Fare");
-        m.nameCol = QStringLiteral("Farename");
-        m.sortCol = QStringLiteral("Sortnum");
-        m.sortNameCol = QStringLiteral("Sortname");
-        m.sortMod = QStringLiteral("FARE");
-        m.sortExact = true;
-        m.orderBy = QStringLiteral("Autoid");
-        m.uses = {{QStringLiteral("B_ZjFareList"), QStringLiteral("Fareitemsnum")}};
-        m.modName = QStringLiteral("费用项目");
-        m.noun = QStringLiteral("费用项目");
-        m.delLogFmt = QStringLiteral("项目名称：%1");
-        m.columns = QStringList{"Sortnum", "Sortname", "Rem"};
-        m.msgNoName = QStringLiteral("必须输入费用项目！");
-        m.msgNameTaken = QStringLiteral("费用项目已存在，请重新输入！");
-        m.msgStale = kItemStale;
-        m.msgGone = QStringLiteral("所选费用项目：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮后重新选择！");
-        m.msgInUse = QStringLiteral("该费用项目存在业务记录，无法删除！");
-        return m;
-    }();
+    static const MasterKind k{
+        .table = QStringLiteral("Z_Fare"),
+        .nameCol = QStringLiteral("Farename"),
+        .sortCol = QStringLiteral("Sortnum"),
+        .sortNameCol = QStringLiteral("Sortname"),
+        .sortMod = QStringLiteral("FARE"),
+        .modName = QStringLiteral("费用项目"),
+        .noun = QStringLiteral("费用项目"),
+        .columns = QStringList{"Sortnum", "Sortname", "Rem"},
+        .msgNoName = QStringLiteral("必须输入费用项目！"),
+        .msgStale = kItemStale,
+        .msgGone = QStringLiteral("所选费用项目：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮后重新选择！"),
+        .msgInUse = QStringLiteral("该费用项目存在业务记录，无法删除！"),
+        .uniqueName = true,
+        .msgNameTaken = QStringLiteral("费用项目已存在，请重新输入！"),
+        .uses = {{QStringLiteral("B_ZjFareList"), QStringLiteral("Fareitemsnum")}},
+        .stamps = false,
+        .deactivates = false,
+        .delLogFmt = QStringLiteral("项目名称：%1"),
+        .orderBy = QStringLiteral("Autoid"),
+        .sortExact = true};
     return k;
 }
 
 const MasterKind& OthIOKind()
 {
-    static const MasterKind k = [] {
-        MasterKind m = flatKind();
-        m.table = QStringLiteral("Z_OthIO");
-        m.nameCol = QStringLiteral("OthIoname");
-        m.orderBy = QStringLiteral("Othiotypenum, Autoid");
+    static const MasterKind k{
+        .table = QStringLiteral("Z_OthIO"),
+        .nameCol = QStringLiteral("OthIoname"),
+        .modName = QStringLiteral("其他收支项目"),
+        .noun = QStringLiteral("项目"),
+        .columns = QStringList{"Othiotypenum", "Othiotype", "Rem"},
+        .msgNoName = QStringLiteral("必须输入收支项目！"),
+        .msgStale = kItemStale,
+        .msgGone = QStringLiteral("所选项目：“%1”已被其他用户删除或修改！\r\r"
+                                  "请点击：“刷新”按钮后重新选择！"),
+        .msgInUse = QStringLiteral("该收支项目存在业务记录，无法删除！"),
+        .uniqueName = true,
+        .msgNameTaken = QStringLiteral("收支项目已存在，请重新输入！"),
         // The lines of other receipts and payments name their items; a
         // deleted item would leave them naming nothing.
-        m.uses = {{QStringLiteral("B_ZjOthGetList"), QStringLiteral("Getitemsnum")},
-                  {QStringLiteral("B_ZjOthPayList"), QStringLiteral("Payitemsnum")}};
-        m.modName = QStringLiteral("其他收支项目");
-        m.noun = QStringLiteral("项目");
-        m.columns = QStringList{"Othiotypenum", "Othiotype", "Rem"};
-        m.msgNoName = QStringLiteral("必须输入收支项目！");
-        m.msgNameTaken = QStringLiteral("收支项目已存在，请重新输入！");
-        m.msgStale = kItemStale;
-        m.msgGone = QStringLiteral("所选项目：“%1”已被其他用户删除或修改！\r\r"
-                                   "请点击：“刷新”按钮后重新选择！");
-        m.msgInUse = QStringLiteral("该收支项目存在业务记录，无法删除！");
-        return m;
-    }();
+        .uses = {{QStringLiteral("B_ZjOthGetList"), QStringLiteral("Getitemsnum")},
+                 {QStringLiteral("B_ZjOthPayList"), QStringLiteral("Payitemsnum")}},
+        .stamps = false,
+        .deactivates = false,
+        .orderBy = QStringLiteral("Othiotypenum, Autoid")};
     return k;
 }
 

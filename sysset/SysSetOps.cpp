@@ -407,20 +407,20 @@ struct DesignType
 };
 // The column types of the designer, as the schema's own kinds.
 const DesignType kDesignTypes[] = {
-    {"Dvint", Schema::ColType::Int, 0, 0, nullptr},
-    {"Dvint0", Schema::ColType::Int, 0, 0, "0"},
-    {"DvStr100", Schema::ColType::Text, 0, 0, nullptr},
-    {"DvStr200", Schema::ColType::Text, 0, 0, nullptr},
-    {"DvSTr1000", Schema::ColType::Text, 0, 0, nullptr},
-    {"DvBit", Schema::ColType::Flag, 0, 0, "0"},
-    {"Dvdate", Schema::ColType::DateTime, 0, 0, nullptr},
-    {"DvDateNull", Schema::ColType::DateTime, 0, 0, nullptr},
-    {"DvDec", Schema::ColType::Num, 19, 6, "0"},
-    {"DvDecNull", Schema::ColType::Num, 19, 6, nullptr},
-    {"DvText", Schema::ColType::Text, 0, 0, nullptr},
-    {"DvChar1", Schema::ColType::Text, 0, 0, nullptr},
-    {"Dvimg", Schema::ColType::Blob, 0, 0, nullptr},
-    {"Dvmoney", Schema::ColType::Num, 19, 4, "0"},
+    {.name = "Dvint", .type = Schema::ColType::Int, .len = 0, .scale = 0},
+    {.name = "Dvint0", .type = Schema::ColType::Int, .len = 0, .scale = 0, .def = "0"},
+    {.name = "DvStr100", .type = Schema::ColType::Text, .len = 0, .scale = 0},
+    {.name = "DvStr200", .type = Schema::ColType::Text, .len = 0, .scale = 0},
+    {.name = "DvSTr1000", .type = Schema::ColType::Text, .len = 0, .scale = 0},
+    {.name = "DvBit", .type = Schema::ColType::Flag, .len = 0, .scale = 0, .def = "0"},
+    {.name = "Dvdate", .type = Schema::ColType::DateTime, .len = 0, .scale = 0},
+    {.name = "DvDateNull", .type = Schema::ColType::DateTime, .len = 0, .scale = 0},
+    {.name = "DvDec", .type = Schema::ColType::Num, .len = 19, .scale = 6, .def = "0"},
+    {.name = "DvDecNull", .type = Schema::ColType::Num, .len = 19, .scale = 6},
+    {.name = "DvText", .type = Schema::ColType::Text, .len = 0, .scale = 0},
+    {.name = "DvChar1", .type = Schema::ColType::Text, .len = 0, .scale = 0},
+    {.name = "Dvimg", .type = Schema::ColType::Blob, .len = 0, .scale = 0},
+    {.name = "Dvmoney", .type = Schema::ColType::Num, .len = 19, .scale = 4, .def = "0"},
 };
 
 const DesignType* findDesignType(const QString& name)

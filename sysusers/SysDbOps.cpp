@@ -5,8 +5,10 @@
 #include "SessionLock.h"
 
 #include <QDate>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QThread>
 
 #include <algorithm>
 
@@ -55,12 +57,28 @@ QString usersText(int users, const QString& tail)
 
 // Runs `op` with the own session let go, and takes it back unless `keepClosed`
 // says the operation ended it for good.
-DbOutcome withOwnSessionClosed(const std::function<DbOutcome()>& op,
+DbOutcome withOwnSessionClosed(const OwnAdmin& a, const std::function<DbOutcome()>& op,
                                const std::function<bool(const DbOutcome&)>& keepClosed)
 {
     OwnSession& s = ownSession();
+    // On the server a closed connection's process leaves a moment after the
+    // client lets go of it; on a loaded server that moment can outlast the
+    // count's own patience, and our own session would be counted as another
+    // user. Wait for exactly that process to be gone.
+    QVariant ownPid;
+    if (DmFrm && DmFrm->backend() == Backend::PostgreSQL && DmFrm->ADOConnMain.isOpen())
+        ownPid = ScalarOn(DmFrm->ADOConnMain, QStringLiteral("SELECT pg_backend_pid()"));
     if (s.close && !s.close())
         return {DbOutcome::Busy, QStringLiteral("请先关闭所有已打开的窗口！")};
+    if (ownPid.isValid()) {
+        const QDeadlineTimer gone(10000);
+        while (!gone.hasExpired() &&
+               ScalarOn(a.admin->Catalog(),
+                        QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?"),
+                        {ownPid})
+                       .toInt() > 0)
+            QThread::msleep(20);
+    }
     DbOutcome out = op();
     if (keepClosed(out))
         return out;
@@ -225,6 +243,7 @@ DbOutcome CarryOverOwn(const QString& code, const QString& name,
     if (!a.open())
         return {DbOutcome::Failed, a.error};
     return withOwnSessionClosed(
+        a,
         [&]() -> DbOutcome {
             const OpResult r = a.admin->CarryOver(
                 a.row, {code.trimmed(), name.trimmed(), QDate::currentDate(), step});
@@ -265,6 +284,7 @@ DbOutcome RebuildOwn(int level, double* seconds)
     if (!a.open())
         return {DbOutcome::Failed, a.error};
     return withOwnSessionClosed(
+        a,
         [&]() -> DbOutcome {
             const OpResult r = a.admin->Rebuild(a.row, level, seconds);
             if (r.status == Status::InUse)
@@ -355,6 +375,7 @@ DbOutcome RestoreOwn(const QString& file, const AcctAdmin::ConfirmForeign& confi
     if (!QFileInfo(file).isFile() || !a.admin->CheckBackup(file).ok())
         return {DbOutcome::BadBackup, badFile};
     return withOwnSessionClosed(
+        a,
         [&]() -> DbOutcome {
             const OpResult r = a.admin->Restore(a.row, file, confirm);
             switch (r.status) {
@@ -381,6 +402,7 @@ DbOutcome ShrinkOwn()
     if (!a.open())
         return {DbOutcome::Failed, a.error};
     return withOwnSessionClosed(
+        a,
         [&]() -> DbOutcome {
             const OpResult r = a.admin->Shrink(a.row);
             if (r.status == Status::InUse)

@@ -79,6 +79,10 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
     if (!Grid || !printer)
         return 0;
     DataSet* ds = Grid->dataSet();
+    // Every row is printed: read them all at once (page after page, the
+    // server would run the query again for every page).
+    if (ds)
+        ds->FetchAll();
     const int rows = ds ? ds->RecordCount() : 0;
     const double dpi = printer->resolution();
     const double px = dpi / 96.0; // one screen pixel on the printer

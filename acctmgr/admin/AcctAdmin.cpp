@@ -110,30 +110,44 @@ const std::vector<LevelStatement>& levelStatements(int level)
     static const QString firstBank = QStringLiteral("0001");
     static const std::vector<LevelStatement> none;
     static const std::vector<LevelStatement> opening = {
-        {"Oth_FirStock", "", "DELETE FROM Oth_FirStock", {}},
-        {"Oth_FirStockFZ", "", "DELETE FROM Oth_FirStockFZ", {}},
-        {"Z_Bank", "QcBankBal Bankbal", "UPDATE Z_Bank SET QcBankBal = 0, Bankbal = 0", {}},
-        {"Z_Gys",
-         "QcYf Qcyuf QcGysbal Yfsum Yufsum gysbal",
-         "UPDATE Z_Gys SET QcYf = 0, Qcyuf = 0, QcGysbal = 0, Yfsum = 0, Yufsum = 0, gysbal = 0",
-         {}},
-        {"Z_Kh",
-         "QcYs Qcyus Qckhbal Yssum Yussum khbal",
-         "UPDATE Z_Kh SET QcYs = 0, Qcyus = 0, Qckhbal = 0, Yssum = 0, Yussum = 0, khbal = 0",
-         {}},
+        {.table = "Oth_FirStock", .columns = "", .sql = "DELETE FROM Oth_FirStock"},
+        {.table = "Oth_FirStockFZ", .columns = "", .sql = "DELETE FROM Oth_FirStockFZ"},
+        {.table = "Z_Bank",
+         .columns = "QcBankBal Bankbal",
+         .sql = "UPDATE Z_Bank SET QcBankBal = 0, Bankbal = 0"},
+        {.table = "Z_Gys",
+         .columns = "QcYf Qcyuf QcGysbal Yfsum Yufsum gysbal",
+         .sql = "UPDATE Z_Gys SET QcYf = 0, Qcyuf = 0, QcGysbal = 0, Yfsum = 0, Yufsum = 0, gysbal "
+                "= 0"},
+        {.table = "Z_Kh",
+         .columns = "QcYs Qcyus Qckhbal Yssum Yussum khbal",
+         .sql =
+             "UPDATE Z_Kh SET QcYs = 0, Qcyus = 0, Qckhbal = 0, Yssum = 0, Yussum = 0, khbal = 0"},
     };
     static const std::vector<LevelStatement> all = {
-        {"Sys_UserMod", "Username", "DELETE FROM Sys_UserMod WHERE Username <> ?", {admin}},
-        {"Sys_Users", "Username", "DELETE FROM Sys_Users WHERE Username <> ?", {admin}},
-        {"Z_Sort", "ismr", "DELETE FROM Z_Sort WHERE ismr = ?", {0}},
+        {.table = "Sys_UserMod",
+         .columns = "Username",
+         .sql = "DELETE FROM Sys_UserMod WHERE Username <> ?",
+         .binds = {admin}},
+        {.table = "Sys_Users",
+         .columns = "Username",
+         .sql = "DELETE FROM Sys_Users WHERE Username <> ?",
+         .binds = {admin}},
+        {.table = "Z_Sort",
+         .columns = "ismr",
+         .sql = "DELETE FROM Z_Sort WHERE ismr = ?",
+         .binds = {0}},
         // No record carries a category code any more: the kept roots number
         // their children from the start again.
         {"Z_Sort", "Maxchild", "UPDATE Z_Sort SET Maxchild = ?", {0}},
-        {"Z_Bank", "Banknum", "DELETE FROM Z_Bank WHERE Banknum <> ?", {firstBank}},
-        {"Z_Bank",
-         "QcBankBal Bankbal Banknum",
-         "UPDATE Z_Bank SET QcBankBal = 0, Bankbal = 0 WHERE Banknum = ?",
-         {firstBank}},
+        {.table = "Z_Bank",
+         .columns = "Banknum",
+         .sql = "DELETE FROM Z_Bank WHERE Banknum <> ?",
+         .binds = {firstBank}},
+        {.table = "Z_Bank",
+         .columns = "QcBankBal Bankbal Banknum",
+         .sql = "UPDATE Z_Bank SET QcBankBal = 0, Bankbal = 0 WHERE Banknum = ?",
+         .binds = {firstBank}},
     };
     switch (level) {
     case KeepMaster:

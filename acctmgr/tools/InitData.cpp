@@ -71,6 +71,15 @@ int main(int argc, char** argv)
     QString error;
 
     Paths::EnsureDir(Paths::ConfigDir());
+    ConnParams p = ReadSessionServer();
+    // The settings name a data folder that is gone (a home restored to
+    // another path): the operator's own sets are there, not here, so
+    // nothing is made, neither here nor there; the client's login says the
+    // same.
+    if (const QString missing = MissingDataFolder(p); !missing.isEmpty())
+        return leaveToClient(QStringLiteral("the data folder configured in %1 does not exist: %2")
+                                 .arg(Paths::LogStpPath(), missing));
+
     if (!QFileInfo::exists(Paths::ConfigDbPath())) {
         const QString factory = Paths::FactoryConfigDbPath();
         if (!(QFileInfo::exists(factory) && QFile::copy(factory, Paths::ConfigDbPath())) &&
@@ -79,7 +88,6 @@ int main(int argc, char** argv)
         QFile::setPermissions(Paths::ConfigDbPath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    ConnParams p = ReadSessionServer();
     if (p.DLtype != QLatin1String("f"))
         return 0; // a server is configured: nothing to prepare locally
     if (p.Server.isEmpty())

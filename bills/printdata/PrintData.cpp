@@ -55,101 +55,118 @@ struct TypeDef
 };
 
 const TypeDef kTypes[] = {
-    {"XSDD",
-     "GoodsOutDD",
-     "Billnum, Billdate, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, lxmode, "
-     "fhdate, fhadd, pjnum, zy, getsum, banknum, bankname, Quansum q, Totsum s, czy, entmen, "
-     "shdate, indate",
-     {{kGoods, kTradeNums, kRebateTax, kTradeTail}}},
-    {"XSCK",
-     "GoodsOut",
-     "Billnum, Billdate, outbilltype, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, "
-     "lxmode, pjtype, pjnum, billRebate, zy, Getday, getsum, yhsum, banknum, bankname, "
-     "Quansum q, Totsum s, czy, entmen, shdate, indate, IsHy, Cardnum, Isczget, Czgetsum",
-     {{kGoods, kStock, kTradeNums, kRebateTax, kTradeTail}}},
-    {"XSTH",
-     "GoodsOutback",
-     "Billnum, Billdate, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, lxmode, "
-     "pjnum, billRebate, zy, getsum, banknum, bankname, Quansum q, Totsum s, czy, entmen, "
-     "shdate, indate, IsHy, Cardnum, Isczget, Czgetsum",
-     {{kGoods, kStock, kTradeNums, kRebateTax, kTradeTail}}},
-    {"WTDX",
-     "GoodsOutWT",
-     "Billnum, Billdate, wtbilltype, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, "
-     "lxmode, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kTradeNums, kTradeTail}}},
-    {"XSSK",
-     "ZJGet",
-     "Billnum, Billdate, khnum, khname, khsortname, gettype, banknum, bankname, ygnum, ygname, "
-     "bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, Getsum s, yhsum s",
-     {{kSource, "YesGet p, NoGet s, oldYhSum p, ThisGet s", "rem"}}},
-    {"CGDD",
-     "GoodsInDD",
-     "Billnum, Billdate, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, bmname, lxmode, "
-     "dhdate, dhadd, pjnum, zy, paysum, bankname, Quansum q, Totsum s, czy, entmen, shdate, "
-     "indate",
-     {{kGoods, kTradeNums, kRebateTax, kTradeTail}}},
-    {"CGRK",
-     "GoodsIn",
-     "Billnum, Billdate, inbilltype, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, "
-     "bmname, lxmode, pjtype, pjnum, billRebate, zy, payday, paysum, yhsum, banknum, bankname, "
-     "Quansum q, Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, "oldbillnum", kTradeNums, kRebateTax, kTradeTail}}},
-    {"CGTH",
-     "GoodsInback",
-     "Billnum, Billdate, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, bmname, lxmode, "
-     "pjnum, billRebate, zy, paysum, banknum, bankname, Quansum q, Totsum s, czy, entmen, "
-     "shdate, indate",
-     {{kGoods, kStock, kTradeNums, kRebateTax, kTradeTail}}},
-    {"STRK",
-     "GoodsInST",
-     "Billnum, Billdate, StBilltype, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, "
-     "bmname, lxmode, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kTradeNums, kTradeTail}}},
-    {"CGFK",
-     "ZJPay",
-     "Billnum, Billdate, gysnum, gysname, gyssortname, paytype, banknum, bankname, ygnum, "
-     "ygname, bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, paysum s, yhsum s",
-     {{kSource, "Yespay p, Nopay s, oldYhSum p, Thispay s", "rem"}}},
-    {"QTCK",
-     "CKOthOut",
-     "Billnum, Billdate, OthBilltype, gysnum, gysname, gyssortname, khnum, khname, khsortname, "
-     "ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kStoreNums, kStoreTail}}},
-    {"QTRK",
-     "CKOthIn",
-     "Billnum, Billdate, OthBilltype, gysnum, gysname, gyssortname, khnum, khname, khsortname, "
-     "ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kStoreNums, kStoreTail}}},
-    {"CKDB",
-     "CKDB",
-     "Billnum, Billdate, OthBilltype, ygnum, ygname, cknum, ckname, incknum, inckname, bmnum, "
-     "bmname, pjnum, zy, Quansum q, Totsum s, InTotsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, "Inprice, Inunitsum", kStoreNums, kStoreTail}},
-     {},
-     true},
-    {"CKPD",
-     "CKPD",
-     "Billnum, Billdate, ygnum, ygname, cknum, ckname, bmnum, bmname, pjnum, zy, Quansum q, "
-     "Totsum s, Pdquansum s, Morequansum s, Moretotsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kStoreNums, "Pdquan s, PdPrice p, MoreQuan s, MoreUnitsum s", kStoreTail}}},
-    {"SPTJ",
-     "CKSPTJ",
-     "Billnum, Billdate, ygnum, ygname, cknum, ckname, bmnum, bmname, pjnum, zy, Quansum q, "
-     "Totsum s, Newtotsum s, Moretotsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kStoreNums, "NewPrice s, NewUnitsum s, Moresum s", kStoreTail}},
-     {},
-     true},
-    {"SCLL",
-     "CKMakeout",
-     "Billnum, Billdate, OthBilltype, ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, "
-     "Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kStoreNums, kStoreTail}}},
-    {"CPRK",
-     "CKMakeIn",
-     "Billnum, Billdate, OthBilltype, ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, "
-     "Totsum s, czy, entmen, shdate, indate",
-     {{kGoods, kStock, kStoreNums, kStoreTail}}},
+    {.code = "XSDD",
+     .baseName = "GoodsOutDD",
+     .header =
+         "Billnum, Billdate, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, lxmode, "
+         "fhdate, fhadd, pjnum, zy, getsum, banknum, bankname, Quansum q, Totsum s, czy, entmen, "
+         "shdate, indate",
+     .lines = {{kGoods, kTradeNums, kRebateTax, kTradeTail}}},
+    {.code = "XSCK",
+     .baseName = "GoodsOut",
+     .header =
+         "Billnum, Billdate, outbilltype, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, "
+         "lxmode, pjtype, pjnum, billRebate, zy, Getday, getsum, yhsum, banknum, bankname, "
+         "Quansum q, Totsum s, czy, entmen, shdate, indate, IsHy, Cardnum, Isczget, Czgetsum",
+     .lines = {{kGoods, kStock, kTradeNums, kRebateTax, kTradeTail}}},
+    {.code = "XSTH",
+     .baseName = "GoodsOutback",
+     .header =
+         "Billnum, Billdate, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, lxmode, "
+         "pjnum, billRebate, zy, getsum, banknum, bankname, Quansum q, Totsum s, czy, entmen, "
+         "shdate, indate, IsHy, Cardnum, Isczget, Czgetsum",
+     .lines = {{kGoods, kStock, kTradeNums, kRebateTax, kTradeTail}}},
+    {.code = "WTDX",
+     .baseName = "GoodsOutWT",
+     .header =
+         "Billnum, Billdate, wtbilltype, khnum, khname, khsortname, ygnum, ygname, bmnum, bmname, "
+         "lxmode, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, kTradeNums, kTradeTail}}},
+    {.code = "XSSK",
+     .baseName = "ZJGet",
+     .header =
+         "Billnum, Billdate, khnum, khname, khsortname, gettype, banknum, bankname, ygnum, ygname, "
+         "bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, Getsum s, yhsum s",
+     .lines = {{kSource, "YesGet p, NoGet s, oldYhSum p, ThisGet s", "rem"}}},
+    {.code = "CGDD",
+     .baseName = "GoodsInDD",
+     .header =
+         "Billnum, Billdate, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, bmname, lxmode, "
+         "dhdate, dhadd, pjnum, zy, paysum, bankname, Quansum q, Totsum s, czy, entmen, shdate, "
+         "indate",
+     .lines = {{kGoods, kTradeNums, kRebateTax, kTradeTail}}},
+    {.code = "CGRK",
+     .baseName = "GoodsIn",
+     .header =
+         "Billnum, Billdate, inbilltype, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, "
+         "bmname, lxmode, pjtype, pjnum, billRebate, zy, payday, paysum, yhsum, banknum, bankname, "
+         "Quansum q, Totsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, "oldbillnum", kTradeNums, kRebateTax, kTradeTail}}},
+    {.code = "CGTH",
+     .baseName = "GoodsInback",
+     .header =
+         "Billnum, Billdate, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, bmname, lxmode, "
+         "pjnum, billRebate, zy, paysum, banknum, bankname, Quansum q, Totsum s, czy, entmen, "
+         "shdate, indate",
+     .lines = {{kGoods, kStock, kTradeNums, kRebateTax, kTradeTail}}},
+    {.code = "STRK",
+     .baseName = "GoodsInST",
+     .header = "Billnum, Billdate, StBilltype, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, "
+               "bmname, lxmode, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, kTradeNums, kTradeTail}}},
+    {.code = "CGFK",
+     .baseName = "ZJPay",
+     .header =
+         "Billnum, Billdate, gysnum, gysname, gyssortname, paytype, banknum, bankname, ygnum, "
+         "ygname, bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, paysum s, yhsum s",
+     .lines = {{kSource, "Yespay p, Nopay s, oldYhSum p, Thispay s", "rem"}}},
+    {.code = "QTCK",
+     .baseName = "CKOthOut",
+     .header =
+         "Billnum, Billdate, OthBilltype, gysnum, gysname, gyssortname, khnum, khname, khsortname, "
+         "ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, "
+         "indate",
+     .lines = {{kGoods, kStock, kStoreNums, kStoreTail}}},
+    {.code = "QTRK",
+     .baseName = "CKOthIn",
+     .header =
+         "Billnum, Billdate, OthBilltype, gysnum, gysname, gyssortname, khnum, khname, khsortname, "
+         "ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, Totsum s, czy, entmen, shdate, "
+         "indate",
+     .lines = {{kGoods, kStock, kStoreNums, kStoreTail}}},
+    {.code = "CKDB",
+     .baseName = "CKDB",
+     .header =
+         "Billnum, Billdate, OthBilltype, ygnum, ygname, cknum, ckname, incknum, inckname, bmnum, "
+         "bmname, pjnum, zy, Quansum q, Totsum s, InTotsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, "Inprice, Inunitsum", kStoreNums, kStoreTail}},
+     .headerWarehouse = true},
+    {.code = "CKPD",
+     .baseName = "CKPD",
+     .header =
+         "Billnum, Billdate, ygnum, ygname, cknum, ckname, bmnum, bmname, pjnum, zy, Quansum q, "
+         "Totsum s, Pdquansum s, Morequansum s, Moretotsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, kStoreNums, "Pdquan s, PdPrice p, MoreQuan s, MoreUnitsum s",
+                kStoreTail}}},
+    {.code = "SPTJ",
+     .baseName = "CKSPTJ",
+     .header =
+         "Billnum, Billdate, ygnum, ygname, cknum, ckname, bmnum, bmname, pjnum, zy, Quansum q, "
+         "Totsum s, Newtotsum s, Moretotsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, kStoreNums, "NewPrice s, NewUnitsum s, Moresum s", kStoreTail}},
+     .headerWarehouse = true},
+    {.code = "SCLL",
+     .baseName = "CKMakeout",
+     .header =
+         "Billnum, Billdate, OthBilltype, ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, "
+         "Totsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, kStoreNums, kStoreTail}}},
+    {.code = "CPRK",
+     .baseName = "CKMakeIn",
+     .header =
+         "Billnum, Billdate, OthBilltype, ygnum, ygname, bmnum, bmname, pjnum, zy, Quansum q, "
+         "Totsum s, czy, entmen, shdate, indate",
+     .lines = {{kGoods, kStock, kStoreNums, kStoreTail}}},
     // The assembled or disassembled product, then its components.
     {"ZZCX",
      "CKZZCX",
@@ -157,33 +174,43 @@ const TypeDef kTypes[] = {
      "InQuansum q, InTotsum s, OutQuansum q, OutTotsum s, czy, entmen, shdate, indate",
      {{kGoods, kStock, kStoreNums, kStoreTail}, 1},
      {{kGoods, kStock, kStoreNums, kStoreTail}, 2}},
-    {"QTFK",
-     "ZJOthPay",
-     "Billnum, Billdate, gysnum, gysname, gyssortname, Othbilltype, banknum, bankname, ygnum, "
-     "ygname, bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, paysum s",
-     {{"Payitems, Unitsum s, rem"}}},
-    {"QTSK",
-     "ZJOthGet",
-     "Billnum, Billdate, Khnum, Khname, Khsortname, Othbilltype, banknum, bankname, ygnum, "
-     "ygname, bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, Getsum s",
-     {{"Getitems, Unitsum s, rem"}}},
-    {"FARE",
-     "ZJothFare",
-     "Billnum, Billdate, banknum, bankname, ygnum, ygname, bmnum, bmname, pjnum, zy, czy, "
-     "entmen, shdate, indate, Totsum s",
-     {{"fareitems, Unitsum s, rem"}}},
-    {"ZJDB", "ZJOthdb",
-     "Billnum, Billdate, banknum, bankname, inbanknum, inbankname, ygnum, ygname, bmnum, "
-     "bmname, pjnum, zy, czy, entmen, shdate, indate, dbsum s"},
-    {"YSTZ", "ZJYskTZ",
-     "Billnum, Billdate, Othbilltype, Khnum, Khname, Khsortname, ygnum, ygname, bmnum, bmname, "
-     "pjnum, zy, czy, entmen, shdate, indate, tzsum s"},
-    {"YFTZ", "ZJYfkTZ",
-     "Billnum, Billdate, Othbilltype, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, "
-     "bmname, pjnum, zy, czy, entmen, shdate, indate, tzsum s"},
-    {"ZJTZ", "ZJBankTZ",
-     "Billnum, Billdate, Othbilltype, banknum, bankname, ygnum, ygname, bmnum, bmname, pjnum, "
-     "zy, czy, entmen, shdate, indate, tzsum s"},
+    {.code = "QTFK",
+     .baseName = "ZJOthPay",
+     .header =
+         "Billnum, Billdate, gysnum, gysname, gyssortname, Othbilltype, banknum, bankname, ygnum, "
+         "ygname, bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, paysum s",
+     .lines = {{"Payitems, Unitsum s, rem"}}},
+    {.code = "QTSK",
+     .baseName = "ZJOthGet",
+     .header =
+         "Billnum, Billdate, Khnum, Khname, Khsortname, Othbilltype, banknum, bankname, ygnum, "
+         "ygname, bmnum, bmname, pjnum, zy, czy, entmen, shdate, indate, Getsum s",
+     .lines = {{"Getitems, Unitsum s, rem"}}},
+    {.code = "FARE",
+     .baseName = "ZJothFare",
+     .header =
+         "Billnum, Billdate, banknum, bankname, ygnum, ygname, bmnum, bmname, pjnum, zy, czy, "
+         "entmen, shdate, indate, Totsum s",
+     .lines = {{"fareitems, Unitsum s, rem"}}},
+    {.code = "ZJDB",
+     .baseName = "ZJOthdb",
+     .header = "Billnum, Billdate, banknum, bankname, inbanknum, inbankname, ygnum, ygname, bmnum, "
+               "bmname, pjnum, zy, czy, entmen, shdate, indate, dbsum s"},
+    {.code = "YSTZ",
+     .baseName = "ZJYskTZ",
+     .header =
+         "Billnum, Billdate, Othbilltype, Khnum, Khname, Khsortname, ygnum, ygname, bmnum, bmname, "
+         "pjnum, zy, czy, entmen, shdate, indate, tzsum s"},
+    {.code = "YFTZ",
+     .baseName = "ZJYfkTZ",
+     .header =
+         "Billnum, Billdate, Othbilltype, gysnum, gysname, gyssortname, ygnum, ygname, bmnum, "
+         "bmname, pjnum, zy, czy, entmen, shdate, indate, tzsum s"},
+    {.code = "ZJTZ",
+     .baseName = "ZJBankTZ",
+     .header =
+         "Billnum, Billdate, Othbilltype, banknum, bankname, ygnum, ygname, bmnum, bmname, pjnum, "
+         "zy, czy, entmen, shdate, indate, tzsum s"},
     // The receivable or payable bills written off, then the advances used.
     {"ZJHX",
      "ZJothhx",
@@ -217,35 +244,119 @@ struct Lookup
 };
 
 const Lookup kHeaderLookups[] = {
-    {"khname", "Z_Kh", "kh", "khname", "kh.khnum = h.Khnum"},
-    {"khsortname", "Z_Kh", "kh", "khsortname", "kh.khnum = h.Khnum"},
-    {"gysname", "Z_Gys", "gys", "gysname", "gys.gysnum = h.GysNum"},
-    {"gyssortname", "Z_Gys", "gys", "Gyssortname", "gys.gysnum = h.GysNum"},
-    {"ygname", "Z_Yg", "yg", "ygname", "yg.ygnum = h.Ygnum"},
-    {"bmname", "Z_Bm", "bm", "bmname", "bm.bmnum = h.Bmnum"},
-    {"bankname", "Z_Bank", "bk", "Bankname", "bk.Banknum = h.Banknum"},
-    {"inbankname", "Z_Bank", "ibk", "Bankname", "ibk.Banknum = h.inBanknum"},
-    {"ckname", "Z_Ck", "ck", "ckname", "ck.cknum = h.Cknum"},
-    {"inckname", "Z_Ck", "ick", "ckname", "ick.cknum = h.Incknum"},
+    {.name = "khname",
+     .table = "Z_Kh",
+     .alias = "kh",
+     .column = "khname",
+     .on = "kh.khnum = h.Khnum"},
+    {.name = "khsortname",
+     .table = "Z_Kh",
+     .alias = "kh",
+     .column = "khsortname",
+     .on = "kh.khnum = h.Khnum"},
+    {.name = "gysname",
+     .table = "Z_Gys",
+     .alias = "gys",
+     .column = "gysname",
+     .on = "gys.gysnum = h.GysNum"},
+    {.name = "gyssortname",
+     .table = "Z_Gys",
+     .alias = "gys",
+     .column = "Gyssortname",
+     .on = "gys.gysnum = h.GysNum"},
+    {.name = "ygname",
+     .table = "Z_Yg",
+     .alias = "yg",
+     .column = "ygname",
+     .on = "yg.ygnum = h.Ygnum"},
+    {.name = "bmname",
+     .table = "Z_Bm",
+     .alias = "bm",
+     .column = "bmname",
+     .on = "bm.bmnum = h.Bmnum"},
+    {.name = "bankname",
+     .table = "Z_Bank",
+     .alias = "bk",
+     .column = "Bankname",
+     .on = "bk.Banknum = h.Banknum"},
+    {.name = "inbankname",
+     .table = "Z_Bank",
+     .alias = "ibk",
+     .column = "Bankname",
+     .on = "ibk.Banknum = h.inBanknum"},
+    {.name = "ckname",
+     .table = "Z_Ck",
+     .alias = "ck",
+     .column = "ckname",
+     .on = "ck.cknum = h.Cknum"},
+    {.name = "inckname",
+     .table = "Z_Ck",
+     .alias = "ick",
+     .column = "ckname",
+     .on = "ick.cknum = h.Incknum"},
 };
 
 const Lookup kLineLookups[] = {
-    {"Goodsname", "Z_Goods", "g", "Goodsname", "g.Goodsnum = l.Goodsnum"},
-    {"goodsSortname", "Z_Goods", "g", "GoodsSortname", "g.Goodsnum = l.Goodsnum"},
-    {"spec", "Z_Goods", "g", "Spec", "g.Goodsnum = l.Goodsnum"},
-    {"pinpai", "Z_Goods", "g", "PinPai", "g.Goodsnum = l.Goodsnum"},
-    {"hw", "Z_Goods", "g", "Hw", "g.Goodsnum = l.Goodsnum"},
-    {"candi", "Z_Goods", "g", "Candi", "g.Goodsnum = l.Goodsnum"},
-    {"bzq", "Z_Goods", "g", "Bzq", "g.Goodsnum = l.Goodsnum"},
-    {"bxq", "Z_Goods", "g", "Bxq", "g.Goodsnum = l.Goodsnum"},
-    {"hstype", "Z_Goods", "g", "HsType", "g.Goodsnum = l.Goodsnum"},
-    {"ckname", "Z_Ck", "lck", "ckname", "lck.cknum = l.Cknum"},
+    {.name = "Goodsname",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "Goodsname",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "goodsSortname",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "GoodsSortname",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "spec",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "Spec",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "pinpai",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "PinPai",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "hw",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "Hw",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "candi",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "Candi",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "bzq",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "Bzq",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "bxq",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "Bxq",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "hstype",
+     .table = "Z_Goods",
+     .alias = "g",
+     .column = "HsType",
+     .on = "g.Goodsnum = l.Goodsnum"},
+    {.name = "ckname",
+     .table = "Z_Ck",
+     .alias = "lck",
+     .column = "ckname",
+     .on = "lck.cknum = l.Cknum"},
 };
 
 // For lines without a warehouse: the header's, through the header join.
 const Lookup kHeaderWarehouseLookups[] = {
-    {"cknum", nullptr, "h", "Cknum", nullptr},
-    {"ckname", "Z_Ck", "hck", "ckname", "hck.cknum = h.Cknum"},
+    {.name = "cknum", .alias = "h", .column = "Cknum"},
+    {.name = "ckname",
+     .table = "Z_Ck",
+     .alias = "hck",
+     .column = "ckname",
+     .on = "hck.cknum = h.Cknum"},
 };
 
 enum class Mark { None, Quan, Price, Sum };

@@ -96,6 +96,7 @@ private slots:
     void namesShownAsPlainText();
     void passwordDialog_data();
     void passwordDialog();
+    void passwordDialogWhenHashingFails();
     void loginDialog_data();
     void loginDialog();
     void connectionDialogChecks_data();
@@ -749,6 +750,33 @@ void TstAcctMgrWin::passwordDialog()
     QFile file(Paths::LogStpPath());
     if (file.open(QIODevice::ReadOnly) && !new1.isEmpty())
         QVERIFY(!QString::fromUtf8(file.readAll()).contains("=" + new1 + "\n"));
+}
+
+// The manager's password cannot be hashed: the change is refused with a
+// message and the old scrambled password stays, and still opens.
+void TstAcctMgrWin::passwordDialogWhenHashingFails()
+{
+    TestDb db(false);
+    IniFile ini = LogStp();
+    const QString scrambled = ScrambleText(QStringLiteral("old"));
+    ini.WriteString("DBSetup", "DBPass", scrambled);
+    struct Failing
+    {
+        Failing() { FailPasswordHashingForTests(true); }
+        ~Failing() { FailPasswordHashingForTests(false); }
+    } failing;
+    ScriptedUi ui;
+    TSys_Userpassfrm f;
+    f.oldpass->setText(QStringLiteral("old"));
+    f.newpass->setText(QStringLiteral("n"));
+    f.newpass2->setText(QStringLiteral("n"));
+    f.btOkClick();
+    QVERIFY(!ui.calls.isEmpty());
+    QCOMPARE(ui.calls.last().text, PasswordHashFailedText());
+    QCOMPARE(ini.ReadString("DBSetup", "DBPass"), scrambled);
+    QVERIFY(ini.ReadString("DBSetup", "DBPassHash").isEmpty());
+    QVERIFY(Mgr::MgrCheckPassword(QStringLiteral("old")));
+    QVERIFY(!Mgr::MgrCheckPassword(QStringLiteral("n")));
 }
 
 void TstAcctMgrWin::propertiesOfADamagedFile_data()

@@ -6,9 +6,11 @@
 #include "Dm.h"
 #include "IniFile.h"
 #include "Paths.h"
+#include "ServerSettings.h"
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -208,6 +210,36 @@ private slots:
         QCOMPARE(runTool(), 0);
         QCOMPARE(int(admin->List().size()), int(rows.size()));
         QCOMPARE(formats(QStringLiteral("CGRK")).size(), sampleMade ? 1 : 0);
+    }
+
+    // The settings file names a data folder that is not there (a home
+    // restored to another path): nothing is created, neither there nor in
+    // the default folder, and the tool says which folder is missing; the
+    // client's login then says the same. A second run changes nothing.
+    void movedHomeCreatesNothing()
+    {
+        const QString moved = root->path() + QStringLiteral("/old-home/data");
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("DLtype"),
+                             QStringLiteral("f"));
+        LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("IP"), moved);
+        for (int run = 0; run < 2; ++run) {
+            QProcess p;
+            p.start(QStringLiteral(VELMORA_INITDATA), {});
+            QVERIFY(p.waitForFinished(120000));
+            QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(p.exitCode(), 0);
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            QVERIFY2(err.contains(moved) && err.contains(QStringLiteral("does not exist")),
+                     qPrintable(err));
+            QVERIFY(!QFileInfo::exists(moved));
+            QVERIFY(!QFileInfo::exists(Paths::DataDir()));
+            QVERIFY(ini(QStringLiteral("Stat"), QStringLiteral("ZtDbname")).isEmpty());
+            QCOMPARE(ini(QStringLiteral("Server"), QStringLiteral("IP")), moved);
+        }
+        QCOMPARE(MissingDataFolderText(moved),
+                 QStringLiteral("设置文件中配置的数据文件夹不存在：") + moved +
+                     QStringLiteral("\r\r帐套数据未打开，也未新建任何数据。请将数据文件夹恢复到"
+                                    "该位置，或在登录设置中重新指定数据文件夹！"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "PubState.h"
 #include "Schema.h"
 #include "ScriptedUi.h"
+#include "ServerSettings.h"
 #include "SessionLock.h"
 #include "SysPub.h"
 #include "TestDb.h"
@@ -48,7 +49,7 @@ enum class Acct {
     Restoring, // held by a restore or delete of the manager
 };
 // The server settings written before the attempt.
-enum class Server { Ok, NoUser, Unreachable, NoCatalog };
+enum class Server { Ok, NoUser, Unreachable, NoCatalog, MissingFolder };
 // Which further dialog the failed attempt opens.
 enum class Opened { Nothing, Setup, Seldb };
 // Where the focus goes afterwards (Any: not checked).
@@ -88,6 +89,8 @@ class TestLogin : public QObject
                 out << c.text;
         return out;
     }
+    // The data folder of a home restored to another path: never there.
+    QString movedFolder() const { return emptyFolder.path() + QStringLiteral("/old-home/data"); }
     QString ini(const QString& section, const QString& key) const
     {
         return LogStp().ReadString(section, key);
@@ -198,6 +201,8 @@ private slots:
             {.server = Server::Unreachable,
              .message = "连接信息错误，无法连接服务器数据库，请重新配置连接参数！",
              .opened = Opened::Setup});
+        row("data folder of the settings is gone",
+            {.server = Server::MissingFolder, .message = MissingDataFolderText(movedFolder())});
         row("catalog without account-set table",
             {.server = Server::NoCatalog,
              .message = "服务器未安装本软件数据库，请重新选择！",
@@ -296,6 +301,10 @@ private slots:
             settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("f"));
             settings.WriteString(sec, QStringLiteral("IP"), emptyFolder.path());
             break;
+        case Server::MissingFolder:
+            settings.WriteString(sec, QStringLiteral("DLtype"), QStringLiteral("f"));
+            settings.WriteString(sec, QStringLiteral("IP"), movedFolder());
+            break;
         }
 
         TDmFrm* const before = DmFrm;
@@ -324,6 +333,7 @@ private slots:
         });
 
         QCOMPARE(shown(), message.isEmpty() ? QStringList() : QStringList{message});
+        QVERIFY(!QFileInfo::exists(movedFolder())); // nothing is made there
         QCOMPARE(result, ok);
         QCOMPARE(openedNow, c.opened);
         if (c.focus != Focus::Any)

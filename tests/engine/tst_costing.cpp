@@ -297,6 +297,10 @@ void TestCosting::fixtures_data()
          {"SPTJ", "A1", 1, "2024-01-03", "C1", 0, 0, 0, 0, nullptr, 0, nullptr, 0, "G1", "", 10},
          {"QTCK", "Q1", 1, "2024-01-04", "C1", 0, 0, 5, 1}},
         {}, {{"Q1", 1, "C1", 6, 30}}, {{"G1", "C1", "", 5, 30}}};
+    QTest::newRow("two other issues of a key, their headers follow their lines") << Fixture{
+        {{"CGRK", "R1", 1, "2024-01-02", "C1", 10, 5}, {"QTCK", "Q1", 1, "2024-01-03", "C1", 0, 0, 2, 1},
+         {"QTCK", "Q2", 1, "2024-01-04", "C1", 0, 0, 3, 1}},
+        {}, {{"Q1", 1, "C1", 5, 10}, {"Q2", 1, "C1", 5, 15}}, {{"G1", "C1", "", 5, 25}}};
     QTest::newRow("batch costs per batch") << Fixture{
         {{"CGRK", "R1", 1, "2024-01-02", "C1", 6, 12, 0, 0, nullptr, 0, nullptr, 0, "GB", "B1"},
          {"CGRK", "R2", 1, "2024-01-02", "C1", 10, 3, 0, 0, nullptr, 0, nullptr, 0, "GB", "B2"},

@@ -407,7 +407,8 @@ void TestTradeCycle::returnWithTypedAndDrawnLines()
 QTEST_MAIN(TestTradeCycle)
 // A consignment line entered in boxes holds its pieces: of two boxes of 12,
 // a settlement or a return of 20 pieces is taken and one of 25 refused, for
-// every kind that draws from a consignment line.
+// every kind that draws from a consignment line; after 20, the last 4 are
+// taken too (a settled counter keeps four decimals of a box).
 void TestTradeCycle::drawsPiecesFromBoxes_data()
 {
     QTest::addColumn<QString>("source");
@@ -430,14 +431,30 @@ void TestTradeCycle::drawsPiecesFromBoxes_data()
         QString refusal;
     };
     const Link links[] = {
-        {"consignment-in settled", "STRK", with(gys, {{"STBilltypenum", 0}}), "CGRK",
-         with(gys, {{"InBilltypenum", 1}}), settle},
-        {"consignment-in given back", "STRK", with(gys, {{"STBilltypenum", 0}}), "STRK",
-         with(gys, {{"STBilltypenum", 1}}), back},
-        {"consignment-out settled", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "XSCK",
-         with(kh, {{"OutBilltypenum", 1}}), settle},
-        {"consignment-out taken back", "WTDX", with(kh, {{"WTBilltypenum", 0}}), "WTDX",
-         with(kh, {{"WTBilltypenum", 1}}), back},
+        {.name = "consignment-in settled",
+         .source = "STRK",
+         .sourceHeader = with(gys, {{"STBilltypenum", 0}}),
+         .code = "CGRK",
+         .header = with(gys, {{"InBilltypenum", 1}}),
+         .refusal = settle},
+        {.name = "consignment-in given back",
+         .source = "STRK",
+         .sourceHeader = with(gys, {{"STBilltypenum", 0}}),
+         .code = "STRK",
+         .header = with(gys, {{"STBilltypenum", 1}}),
+         .refusal = back},
+        {.name = "consignment-out settled",
+         .source = "WTDX",
+         .sourceHeader = with(kh, {{"WTBilltypenum", 0}}),
+         .code = "XSCK",
+         .header = with(kh, {{"OutBilltypenum", 1}}),
+         .refusal = settle},
+        {.name = "consignment-out taken back",
+         .source = "WTDX",
+         .sourceHeader = with(kh, {{"WTBilltypenum", 0}}),
+         .code = "WTDX",
+         .header = with(kh, {{"WTBilltypenum", 1}}),
+         .refusal = back},
     };
     for (const Link& l : links) {
         QTest::addRow("%s, 20 of 24 pieces", l.name)
@@ -474,6 +491,20 @@ void TestTradeCycle::drawsPiecesFromBoxes()
         return;
     const Outcome approved = ApproveBill(db(), code, b.billnum, who);
     QVERIFY2(approved.ok, qPrintable(approved.message));
+
+    Bill rest{code,
+              {},
+              with({{"Billdate", "2024-01-05"}}, header),
+              {from(line("GS00001", 24 - pieces, 10), src)}};
+    const Outcome saved = SaveBill(db(), rest, who);
+    QVERIFY2(saved.ok, qPrintable(saved.message));
+    const Outcome last = ApproveBill(db(), code, rest.billnum, who);
+    QVERIFY2(last.ok, qPrintable(last.message));
+    const double left = num(QStringLiteral("SELECT (Quantity - BackQuan - OverQuan) * Fzsf FROM "
+                                           "%1 WHERE Billnum = ?")
+                                .arg(QLatin1String(FindBillType(source)->lines)),
+                            {src});
+    QVERIFY2(std::abs(left) < 0.001, qPrintable(QString::number(left)));
 }
 
 #include "tst_tradecycle.moc"

@@ -4,6 +4,7 @@
 // card's label, member prices, stored value and password.
 #include "Base.h"
 #include "BillDispatch.h"
+#include "BillShop.h"
 #include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
@@ -93,35 +94,26 @@ void TestMemberDialogs::init()
     t = std::make_unique<TestDb>();
     ui = std::make_unique<ScriptedUi>();
     PubState.Username = QStringLiteral("Admin");
+    SeedBillShop(db());
+    if (QTest::currentTestFailed())
+        return;
+    // 螺丝 in the category 五金, at 10 (8 to members) and 100 a box.
     const char* setup[] = {
-        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01', "
-        "IsEntmenisOne = 1, IsFStock = 0 WHERE Autoid = 1",
+        "UPDATE Sys_Setup SET IsFStock = 0 WHERE Autoid = 1",
         "INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj) VALUES ('GS', '01', '五金', "
         "'00', 1)",
-        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Hstype, Isstop, "
-        "GoodsSortnum, GoodsSortname) VALUES ('A1', '螺丝', '个', '6901', 'LS', 0, '移动加权平均', "
-        "0, '01', '五金')",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice, "
-        "VipPrice) VALUES ('A1', 0, '个', 1, '6901', 2, 10, 8)",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
-        "VALUES ('A1', 1, '箱', 12, '6909', 20, 100)",
-        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK1', '总仓', 0, 0)",
-        "INSERT INTO Z_Gys (gysnum, gysname, py, isstop) VALUES ('SP1', '甲供应商', 'JGYS', 0)",
-        "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH1', '乙客户', 'YKH', 0)",
+        "UPDATE Z_Goods SET GoodsSortnum = '01', GoodsSortname = '五金' WHERE Goodsnum = 'A1'",
+        "UPDATE Z_GoodsUnits SET xsPrice = 10, VipPrice = 8 WHERE Goodsnum = 'A1' AND "
+        "Unitstypenum = 0",
+        "UPDATE Z_GoodsUnits SET xsPrice = 100 WHERE Goodsnum = 'A1' AND Unitstypenum = 1",
         "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH2', '丙客户', 'BKH', 0)",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK1', "
-        "'基本户', 1000, 1000, 0)",
     };
     for (const char* s : setup)
         exec(QString::fromUtf8(s));
     QVERIFY(DmFrm->OpenOptions());
-    DmFrm->ADOSysCF.Set(WsOpt::SetOutPricenum, 3);
-    DmFrm->ADOSysCF.Set(WsOpt::IsSaveflashAdd, 0);
-    DmFrm->ADOSysCF.Set(WsOpt::IsOutPriceMinHint, 0);
     DmFrm->ADOSysCF.Set(WsOpt::Mrcknum, QStringLiteral("CK1"));
     DmFrm->ADOSysCF.Set(WsOpt::Mrckname, QStringLiteral("总仓"));
     QVERIFY(DmFrm->ADOSysCF.Post());
-    PubState.SumDian = 2;
     // Stock: 100 screws.
     Engine::Actor who{QStringLiteral("Admin"), [](const QString&, const QString&) { return true; }};
     Engine::Bill in{QStringLiteral("CGRK"),
@@ -147,12 +139,7 @@ void TestMemberDialogs::cleanup()
     QVERIFY2(Clerk::UnexpectedDialogs().isEmpty(), "a dialog came that the test did not expect");
     Clerk::ResetDialogs();
     SetDialogRunner({});
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<TBasemdibillfrm*>(w)) {
-            b->setAttribute(Qt::WA_DeleteOnClose);
-            b->IsModified = 0;
-            b->close();
-        }
+    CloseBillWindows();
     SetMdiArea(nullptr);
     area.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

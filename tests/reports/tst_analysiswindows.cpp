@@ -5,10 +5,10 @@
 #include "DbGrid.h"
 #include "Dm.h"
 #include "Engine.h"
-#include "Fixture.h"
 #include "MemberList.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
+#include "ReportSeed.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
@@ -116,14 +116,12 @@ void TestAnalysisWindows::initTestCase()
     RegisterReportGridDesigns();
     RegisterMemberGridDesigns();
     m_db = std::make_unique<TestDb>();
-    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/funds.json"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
     {
         Watchdog::Pause pause;
-        for (const QJsonObject& r :
-             Fixture::Run(m_db->dm->ADOConnMain, QJsonDocument::fromJson(f.readAll()).object()))
-            QVERIFY(r.value(QStringLiteral("ok")).toBool());
+        LoadReportSeed(m_db->dm->ADOConnMain, "funds");
     }
+    if (QTest::currentTestFailed())
+        return;
     m_ui = std::make_unique<ScriptedUi>();
 }
 

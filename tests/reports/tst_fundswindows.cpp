@@ -5,9 +5,9 @@
 #include "Dm.h"
 #include "Engine.h"
 #include "FilterBarWindow.h"
-#include "Fixture.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
+#include "ReportSeed.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
@@ -79,14 +79,12 @@ void TestFundsWindows::initTestCase()
     RegisterAllReports();
     RegisterReportGridDesigns();
     m_db = std::make_unique<TestDb>();
-    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/funds.json"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
     {
         Watchdog::Pause pause;
-        for (const QJsonObject& r :
-             Fixture::Run(m_db->dm->ADOConnMain, QJsonDocument::fromJson(f.readAll()).object()))
-            QVERIFY(r.value(QStringLiteral("ok")).toBool());
+        LoadReportSeed(m_db->dm->ADOConnMain, "funds");
     }
+    if (QTest::currentTestFailed())
+        return;
     m_ui = std::make_unique<ScriptedUi>();
 }
 

@@ -1,8 +1,8 @@
 #include "DataSet.h"
 #include "Engine.h"
-#include "Fixture.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
+#include "ReportSeed.h"
 #include "TestDb.h"
 
 #include <QFile>
@@ -41,9 +41,9 @@ void TestReportDefs::everyDefinitionRuns()
     TestDb t;
     const QSqlDatabase db = t.dm->ADOConnMain;
     if (seeded) {
-        QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/shop.json"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        Fixture::Run(db, QJsonDocument::fromJson(f.readAll()).object());
+        LoadReportSeed(db, "shop");
+        if (QTest::currentTestFailed())
+            return;
     }
     for (const Reports::ReportDef* def : Reports::RegisteredReports()) {
         // Each list's items, the others at their defaults; each grouping.

@@ -8,9 +8,9 @@
 #include "DialogExec.h"
 #include "Engine.h"
 #include "FilterBarWindow.h"
-#include "Fixture.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
+#include "ReportSeed.h"
 #include "ScriptedUi.h"
 #include "SysPubUi.h"
 #include "TestDb.h"
@@ -108,15 +108,9 @@ void TestReportWindows::initTestCase()
     RegisterAllReports();
     RegisterReportGridDesigns();
     m_db = std::make_unique<TestDb>();
-    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/shop.json"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    for (const QJsonObject& r :
-         Fixture::Run(m_db->dm->ADOConnMain, QJsonDocument::fromJson(f.readAll()).object())) {
-        QVERIFY(r.value(QStringLiteral("ok")).toBool());
-        if (r.contains(QStringLiteral("name")))
-            m_bills[r.value(QStringLiteral("name")).toString()] =
-                r.value(QStringLiteral("billnum")).toString();
-    }
+    LoadReportSeed(m_db->dm->ADOConnMain, "shop", &m_bills);
+    if (QTest::currentTestFailed())
+        return;
     m_ui = std::make_unique<ScriptedUi>();
 }
 

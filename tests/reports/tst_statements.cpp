@@ -1,7 +1,7 @@
 #include "Dm.h"
 #include "Engine.h"
-#include "Fixture.h"
 #include "ReportFamilies.h"
+#include "ReportSeed.h"
 #include "Statements.h"
 #include "TestDb.h"
 
@@ -51,11 +51,9 @@ void TestStatements::initTestCase()
     Engine::InstallSqlFunctions();
     RegisterAllReports();
     m_db = std::make_unique<TestDb>();
-    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/trade.json"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    for (const QJsonObject& r :
-         Fixture::Run(m_db->dm->ADOConnMain, QJsonDocument::fromJson(f.readAll()).object()))
-        QVERIFY(r.value(QStringLiteral("ok")).toBool());
+    LoadReportSeed(m_db->dm->ADOConnMain, "trade");
+    if (QTest::currentTestFailed())
+        return;
     m_assets = Reports::AssetsLiabilitiesItems(m_db->dm->ADOConnMain, QDate(2024, 3, 1),
                                                QDate(2024, 3, 31), 2);
 }

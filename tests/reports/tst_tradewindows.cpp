@@ -5,9 +5,9 @@
 #include "DbGrid.h"
 #include "DialogExec.h"
 #include "Engine.h"
-#include "Fixture.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
+#include "ReportSeed.h"
 #include "ScriptedUi.h"
 #include "SysPubUi.h"
 #include "TestDb.h"
@@ -97,16 +97,10 @@ void TestTradeWindows::initTestCase()
     RegisterAllReports();
     RegisterReportGridDesigns();
     m_db = std::make_unique<TestDb>();
-    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/trade.json"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
     Watchdog::Pause pause;
-    for (const QJsonObject& r :
-         Fixture::Run(m_db->dm->ADOConnMain, QJsonDocument::fromJson(f.readAll()).object())) {
-        QVERIFY(r.value(QStringLiteral("ok")).toBool());
-        if (r.contains(QStringLiteral("name")))
-            m_bills[r.value(QStringLiteral("name")).toString()] =
-                r.value(QStringLiteral("billnum")).toString();
-    }
+    LoadReportSeed(m_db->dm->ADOConnMain, "trade", &m_bills);
+    if (QTest::currentTestFailed())
+        return;
     m_ui = std::make_unique<ScriptedUi>();
 }
 

@@ -515,8 +515,16 @@ static void billWindows(const QString& dir)
     ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Kh (khnum, khname, py, lxman, tel, isstop) "
                                  "VALUES ('KH001', '东城便利店', 'DCBLD', '赵六', '13900002222', "
                                  "0)"));
-    ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, "
-                                 "isstop) VALUES ('BK001', '现金', 5000, 5000, 0)"));
+    // Every set starts with its cash account "现金" (names of accounts are
+    // unique): it is the one the windows below find by that name, and it
+    // opens with 5,000 in it.
+    if (!ExecSqlOn(db,
+                   QStringLiteral("UPDATE Z_Bank SET QcBankBal=5000, BankBal=5000 "
+                                  "WHERE Bankname=?"),
+                   {QStringLiteral("现金")})) {
+        std::fprintf(stderr, "the cash account was not set up\n");
+        g_ok = false;
+    }
     ExecSqlOn(db, QStringLiteral("INSERT INTO Z_Yg (ygnum, ygname, isstop) VALUES ('YG001', "
                                  "'王经理', 0)"));
     DmFrm->OpenOptions();
@@ -781,6 +789,11 @@ static void fundsWindows(const QString& dir)
     }
     {
         const Engine::Actor who{QStringLiteral("Admin"), {}};
+        // Into the cash account the delivery above was paid to.
+        const QString cash = ScalarOn(DmFrm->ADOConnMain,
+                                      QStringLiteral("SELECT Banknum FROM Z_Bank WHERE Bankname=?"),
+                                      {QStringLiteral("现金")})
+                                 .toString();
         Engine::Bill adv{QStringLiteral("XSSK"),
                          {},
                          {{"Billdate", GetServerDate()},
@@ -788,7 +801,7 @@ static void fundsWindows(const QString& dir)
                           {"GetTypenum", 1},
                           {"GetType", QStringLiteral("预收款")},
                           {"GetSum", 80.0},
-                          {"Banknum", "BK001"}},
+                          {"Banknum", cash}},
                          {}};
         // The delivery above was paid at once: a receivable raised by hand
         // is what the advance settles.

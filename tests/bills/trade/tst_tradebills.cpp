@@ -4,6 +4,7 @@
 // refusals, the dispatcher, and two operators on one bill.
 #include "Base.h"
 #include "BillDispatch.h"
+#include "BillShop.h"
 #include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
@@ -111,15 +112,11 @@ void TestTradeBills::init()
 {
     t = std::make_unique<TestDb>();
     ui = std::make_unique<ScriptedUi>();
+    SeedBillShop(db());
+    if (QTest::currentTestFailed())
+        return;
     const char* setup[] = {
-        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01', "
-        "IsEntmenisOne = 1, IsMustSelZh = 1 WHERE Autoid = 1",
-        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Hstype, Isstop) "
-        "VALUES ('A1', '螺丝', '个', '6901', 'LS', 0, '移动加权平均', 0)",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
-        "VALUES ('A1', 0, '个', 1, '6901', 2, 5)",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
-        "VALUES ('A1', 1, '箱', 12, '6909', 20, 50)",
+        "UPDATE Sys_Setup SET IsMustSelZh = 1 WHERE Autoid = 1",
         "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Bar, Py, Hstypenum, Hstype, Isstop) "
         "VALUES ('A2', '扳手', '把', '6902', 'BS', 0, '移动加权平均', 0)",
         "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar, JhPrice, xsPrice) "
@@ -128,14 +125,8 @@ void TestTradeBills::init()
         "VALUES ('A3', '停用品', '个', '6903', 'TY', 0, 1)",
         "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, Bar) "
         "VALUES ('A3', 0, '个', 1, '6903')",
-        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK1', '总仓', 0, 0)",
         "INSERT INTO Z_Ck (cknum, ckname, Cktypenum, isstop) VALUES ('CK9', '旧仓', 0, 1)",
-        "INSERT INTO Z_Gys (gysnum, gysname, py, lxman, tel, isstop) VALUES ('SP1', '甲供应商', "
-        "'JGYS', '张三', '555', 0)",
         "INSERT INTO Z_Gys (gysnum, gysname, py, isstop) VALUES ('SP9', '停供应商', 'TGYS', 1)",
-        "INSERT INTO Z_Kh (khnum, khname, py, isstop) VALUES ('KH1', '乙客户', 'YKH', 0)",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) VALUES ('BK1', "
-        "'基本户', 1000, 1000, 0)",
         "INSERT INTO Z_Bm (bmnum, bmname, isstop) VALUES ('BM1', '采购部', 0)",
         "INSERT INTO Z_Yg (ygnum, ygname, bmnum, bmname, isstop) VALUES ('YG1', '王五', 'BM1', "
         "'采购部', 0)",
@@ -144,11 +135,7 @@ void TestTradeBills::init()
         exec(QString::fromUtf8(s));
     reloadOptions();
     DmFrm->ADOSysCF.Set(WsOpt::SetInPricenum, 3);
-    DmFrm->ADOSysCF.Set(WsOpt::SetOutPricenum, 3);
-    DmFrm->ADOSysCF.Set(WsOpt::IsSaveflashAdd, 0);
-    DmFrm->ADOSysCF.Set(WsOpt::IsOutPriceMinHint, 0);
     QVERIFY(DmFrm->ADOSysCF.Post());
-    PubState.SumDian = 2;
 }
 
 void TestTradeBills::cleanup()
@@ -156,12 +143,7 @@ void TestTradeBills::cleanup()
     QVERIFY2(Clerk::UnexpectedDialogs().isEmpty(), "a dialog came that the test did not expect");
     Clerk::ResetDialogs();
     SetDialogRunner({});
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<TBasemdibillfrm*>(w)) {
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            static_cast<TBasemdibillfrm*>(w)->IsModified = 0;
-            w->close();
-        }
+    CloseBillWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ui.reset();
     t.reset();
