@@ -192,8 +192,6 @@ struct StockSeen
 // statement (none for goods and warehouses already in `seen`).
 std::vector<double> GetStockPrices(const QSqlDatabase& db, const std::vector<StockKeyRef>& keys,
                                    StockSeen* seen = nullptr);
-void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
-                    const QString& batch, const QVariant& makeDate, int byBatch);
 // Brings the stock row of the key in line with the open month's opening
 // row and the key's ledger rows; inside the caller's transaction.
 void C_UpDateStock(const QSqlDatabase& db, const QString& goods, const QString& cknum,

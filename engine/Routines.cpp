@@ -260,23 +260,6 @@ double GetStockPrice(const QSqlDatabase& db, const QString& goods, const QString
 }
 
 namespace {
-QString keyText(const QString& s);
-}
-
-void EnsureStockRow(const QSqlDatabase& db, const QString& goods, const QString& cknum,
-                    const QString& batch, const QVariant& makeDate, int byBatch)
-{
-    if (!perWarehouse(byBatch) && byBatch != 1)
-        return;
-    // One row per key, whoever inserts first: the unique key decides.
-    MustExec(db,
-             QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, Quantity, "
-                            "Allsum) VALUES (?, ?, ?, ?, 0, 0) ON CONFLICT DO NOTHING"),
-             {goods, cknum, byBatch == 1 ? keyText(batch) : QStringLiteral(""),
-              byBatch == 1 ? DateOf(makeDate) : QVariant()});
-}
-
-namespace {
 // Key columns hold '' for a missing batch, never NULL.
 QString keyText(const QString& s)
 {
