@@ -8,6 +8,7 @@
 #include "Dm.h"
 #include "FundsBills.h"
 #include "PlaceForms.h"
+#include "PostedBill.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "Sel_HeadBill.h"
@@ -175,15 +176,7 @@ private:
     }
     QString post(const QString& code, const QVariantMap& header, const std::vector<QVariantMap>& l)
     {
-        Engine::Bill b{code, {}, header, l};
-        b.header.insert(QStringLiteral("Billdate"), QStringLiteral("2024-01-05"));
-        const Engine::Actor who{QStringLiteral("Admin"), {}};
-        Engine::Outcome o = Engine::SaveBill(db(), b, who);
-        if (o.ok)
-            o = Engine::ApproveBill(db(), code, o.billnum, who);
-        if (!o.ok)
-            qWarning() << o.message;
-        return o.ok ? o.billnum : QString();
+        return PostApprovedBill(db(), code, header, l);
     }
     void showActive(QWidget* w);
     // A click into a box, the text typed, Tab to leave it.
