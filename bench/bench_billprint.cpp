@@ -8,6 +8,7 @@
 #include "PrintData.h"
 #include "ReportRender.h"
 #include "SampleBill.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QApplication>
@@ -32,7 +33,9 @@ Report::Document doc;
 QString templatePath()
 {
     const QString factory = Paths::ShareDir() + QStringLiteral("/report/save/GoodsIn.rmf");
-    return QFileInfo::exists(factory) ? factory : QStringLiteral(VELMORA_TEST_DATA "/GoodsIn.rmf");
+    return QFileInfo::exists(factory)
+               ? factory
+               : SourcePath(QStringLiteral("tests/bills/print/data/GoodsIn.rmf"));
 }
 
 void world()

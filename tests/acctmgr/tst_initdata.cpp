@@ -7,6 +7,7 @@
 #include "IniFile.h"
 #include "Paths.h"
 #include "ServerSettings.h"
+#include "SourcePath.h"
 
 #include <QDate>
 #include <QFile>
@@ -27,7 +28,7 @@ class TstInitData : public QObject
     static int runTool()
     {
         QProcess p;
-        p.start(QStringLiteral(VELMORA_INITDATA), {});
+        p.start(BuiltProgram(QStringLiteral("velmora_initdata")), {});
         if (!p.waitForFinished(120000))
             return -1;
         if (p.exitCode() != 0)
@@ -224,7 +225,7 @@ private slots:
         LogStp().WriteString(QStringLiteral("Server"), QStringLiteral("IP"), moved);
         for (int run = 0; run < 2; ++run) {
             QProcess p;
-            p.start(QStringLiteral(VELMORA_INITDATA), {});
+            p.start(BuiltProgram(QStringLiteral("velmora_initdata")), {});
             QVERIFY(p.waitForFinished(120000));
             QCOMPARE(p.exitStatus(), QProcess::NormalExit);
             QCOMPARE(p.exitCode(), 0);

@@ -1,5 +1,6 @@
 #include "Password.h"
 #include "PubState.h"
+#include "SourcePath.h"
 #include "SysPub.h"
 #include "Syspy.h"
 #include "SyspyWords.h"
@@ -340,7 +341,7 @@ void TestCoreFunctions::pinyinOfRecords()
 // names (and some person's names): at least 97 of 100 right.
 void TestCoreFunctions::pinyinOfTradeNames()
 {
-    QFile f(QStringLiteral(VELMORA_PINYIN_NAMES));
+    QFile f(SourcePath(QStringLiteral("tests/data/pinyin/names.txt")));
     QVERIFY(f.open(QIODevice::ReadOnly));
     int total = 0, right = 0;
     QStringList wrong;

@@ -2,6 +2,7 @@
 #include "Cost.h"
 #include "Engine.h"
 #include "Fixture.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QJsonDocument>
@@ -58,10 +59,11 @@ void TestFixture::exampleRunsOnThisBackend()
     const QString name = UniqueDbName(QStringLiteral("fx"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QStringList args = toolArgs(t, name, env)
-                             << QStringLiteral("--new") << QStringLiteral(VELMORA_FIXTURE_EXAMPLE);
+                             << QStringLiteral("--new")
+                             << SourcePath(QStringLiteral("engine/tools/example.json"));
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELMORA_FIXTURE_EXE), args);
+    p.start(BuiltProgram(QStringLiteral("velmora_fixture")), args);
     QVERIFY(p.waitForFinished(120000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(p.exitCode() == 0, qPrintable(err));
@@ -219,7 +221,7 @@ void TestFixture::secondDrainWaitsForTheFirst()
     Engine::SetCostKeyHook([&](const QString&, const QString&) {
         if (other.state() != QProcess::NotRunning)
             return;
-        other.start(QStringLiteral(VELMORA_FIXTURE_EXE), args);
+        other.start(BuiltProgram(QStringLiteral("velmora_fixture")), args);
         // On its own the tool is done in well under this.
         stillWaiting = other.waitForStarted() && !other.waitForFinished(3000);
     });

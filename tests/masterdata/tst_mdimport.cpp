@@ -2,6 +2,7 @@
 #include "ImportData.h"
 #include "ImportSheet.h"
 #include "PubState.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QtTest>
@@ -100,7 +101,7 @@ const QList<QStringList> kFixtureRows = {
 QString TestMdImport::fixture(const QString& type)
 {
     if (type == QLatin1String("xls"))
-        return QStringLiteral(VELMORA_TEST_DATA "/customers.xls");
+        return SourcePath(QStringLiteral("tests/masterdata/data/customers.xls"));
     return customerBook(kFixtureRows);
 }
 

@@ -6,6 +6,7 @@
 #include "Oth_inExcel.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "SourcePath.h"
 #include "StopZl.h"
 #include "TestDb.h"
 #include "Z_StopZl.h"
@@ -88,7 +89,7 @@ void TestMdWindows::importDialogEndToEnd()
         seen << ui->lastInfo();
         f.readcol->click();
         seen << ui->lastInfo();
-        ui->openFileAnswer = QStringLiteral(VELMORA_TEST_DATA "/customers.xls");
+        ui->openFileAnswer = SourcePath(QStringLiteral("tests/masterdata/data/customers.xls"));
         f.openfile->click();
         seen << QString::number(f.sheetname->count()) << f.sheetname->currentText();
         // Titles in row 3 from column B of the second sheet.

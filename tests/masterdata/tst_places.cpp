@@ -6,6 +6,7 @@
 #include "PlaceForms.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QCheckBox>
@@ -546,7 +547,7 @@ void TestPlaces::listsOpenFromTheirMenuItemsWithHelp()
     QVERIFY(list->ADOQuery1->RecordCount() >= 1);
     QVERIFY(list->statusText->text().contains(QString::number(list->ADOQuery1->RecordCount())));
     // Its help button opens a page that exists.
-    QFile page(QStringLiteral(VELMORA_SOURCE_DIR "/share/velmora/help/htm/") + list->windowTitle() +
+    QFile page(SourcePath(QStringLiteral("share/velmora/help/htm/")) + list->windowTitle() +
                QStringLiteral(".htm"));
     QVERIFY2(page.exists(), qPrintable(page.fileName()));
     // Opening it again brings the same window forward.

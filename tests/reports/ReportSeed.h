@@ -5,6 +5,7 @@
 // given, receives each named bill's number. A failure fails the test that
 // called it (check QTest::currentTestFailed() after).
 #include "Fixture.h"
+#include "SourcePath.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -16,7 +17,7 @@
 inline void LoadReportSeed(const QSqlDatabase& db, const char* name,
                            std::map<QString, QString>* bills = nullptr)
 {
-    QFile f(QStringLiteral(VELMORA_REPORT_CASES "/seeds/") + QLatin1String(name) +
+    QFile f(SourcePath(QStringLiteral("tests/reports/seeds/")) + QLatin1String(name) +
             QStringLiteral(".json"));
     QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
     for (const QJsonObject& r : Fixture::Run(db, QJsonDocument::fromJson(f.readAll()).object())) {

@@ -3,6 +3,7 @@
 #include "Fixture.h"
 #include "ReportEngine.h"
 #include "ReportFamilies.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ private:
 
 namespace {
 
-const QString kRoot = QStringLiteral(VELMORA_REPORT_CASES);
+const QString kRoot = SourcePath(QStringLiteral("tests/reports"));
 
 QJsonObject readJson(const QString& path)
 {

@@ -23,6 +23,7 @@
 #include "PubState.h"
 #include "QcGoodsForms.h"
 #include "ScriptedUi.h"
+#include "SourcePath.h"
 #include "SysSetForms.h"
 #include "SysUserForms.h"
 #include "SysUserOps.h"
@@ -171,7 +172,7 @@ void importDialog(const QString& dir, ScriptedUi& ui)
 {
     TOth_inExcelfrm f(QStringLiteral("客户资料"), QStringLiteral("kh"));
     f.show();
-    ui.openFileAnswer = QStringLiteral(VELMORA_TEST_DATA "/customers.xls");
+    ui.openFileAnswer = SourcePath(QStringLiteral("tests/masterdata/data/customers.xls"));
     f.openfile->click();
     f.sheetname->setCurrentIndex(2);
     f.StatH->setValue(3);

@@ -10,6 +10,7 @@
 #include "PubState.h"
 #include "ReportDesigner.h"
 #include "SampleBill.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include "ShotSave.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
     // The purchase receipt's factory template as shipped, else the tests' one.
     QString file = Paths::ShareDir() + QStringLiteral("/report/save/GoodsIn.rmf");
     if (!QFileInfo::exists(file))
-        file = QStringLiteral(VELMORA_TEST_DATA "/GoodsIn.rmf");
+        file = SourcePath(QStringLiteral("tests/bills/print/data/GoodsIn.rmf"));
     const PrintData::BillData bill = SampleReceipt(8);
 
     // The chooser with two templates of the purchase receipt.

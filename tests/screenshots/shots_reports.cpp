@@ -3,6 +3,7 @@
 // into, over the small shop of the report cases.
 #include "ReportEngine.h"
 #include "ReportShots.h"
+#include "SourcePath.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ Reports::ConditionSet january()
 int main(int argc, char** argv)
 {
     return RunReportShots(
-        argc, argv, QStringLiteral(VELMORA_REPORT_SEEDS "/shop.json"), [](const QString& dir) {
+        argc, argv, SourcePath(QStringLiteral("tests/reports/seeds/shop.json")),
+        [](const QString& dir) {
             bool ok = true;
             auto shoot = [&](TBaseMdifindGofrm* w, const QString& d, const char* name) {
                 ok = ShootReport(w, d, name) && ok;

@@ -12,6 +12,7 @@
 #include "ReportShots.h"
 #include "ScriptedUi.h"
 #include "ShotSave.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QApplication>
@@ -88,25 +89,26 @@ Reports::ConditionSet march()
 
 int main(int argc, char** argv)
 {
-    return RunReportShots(
-        argc, argv, QStringLiteral(VELMORA_REPORT_SEEDS "/trade.json"), [](const QString& dir) {
-            Reports::ConditionSet byCustomer = march();
-            byCustomer.SetList(0, 1, QStringLiteral("客户汇总"));
-            byCustomer.SetList(1, 0, QStringLiteral("全部"));
-            byCustomer.sh = Reports::ShState::Approved;
-            TBaseMdifindGofrm* hz = OpenReportList(QStringLiteral("xs_outhz"), byCustomer);
-            hz->resize(1000, 520);
-            g_ok = SaveShot(*hz, dir, "report-sales-by-customer.png") && g_ok;
+    return RunReportShots(argc, argv, SourcePath(QStringLiteral("tests/reports/seeds/trade.json")),
+                          [](const QString& dir) {
+                              Reports::ConditionSet byCustomer = march();
+                              byCustomer.SetList(0, 1, QStringLiteral("客户汇总"));
+                              byCustomer.SetList(1, 0, QStringLiteral("全部"));
+                              byCustomer.sh = Reports::ShState::Approved;
+                              TBaseMdifindGofrm* hz =
+                                  OpenReportList(QStringLiteral("xs_outhz"), byCustomer);
+                              hz->resize(1000, 520);
+                              g_ok = SaveShot(*hz, dir, "report-sales-by-customer.png") && g_ok;
 
-            Reports::ConditionSet byGoods = march();
-            byGoods.SetList(0, 0, QStringLiteral("商品销售排行"));
-            shootWithDialog(OpenReportList(QStringLiteral("xs_outphb"), byGoods), "BChart", dir,
-                            "report-sales-ranking-pie.png");
+                              Reports::ConditionSet byGoods = march();
+                              byGoods.SetList(0, 0, QStringLiteral("商品销售排行"));
+                              shootWithDialog(OpenReportList(QStringLiteral("xs_outphb"), byGoods),
+                                              "BChart", dir, "report-sales-ranking-pie.png");
 
-            Reports::ConditionSet all = march();
-            all.SetList(0, 0, QStringLiteral("全部"));
-            shootWithDialog(OpenReportList(QStringLiteral("cg_cgfklist"), all), "BtList", dir,
-                            "report-purchase-payments.png");
-            return g_ok;
-        });
+                              Reports::ConditionSet all = march();
+                              all.SetList(0, 0, QStringLiteral("全部"));
+                              shootWithDialog(OpenReportList(QStringLiteral("cg_cgfklist"), all),
+                                              "BtList", dir, "report-purchase-payments.png");
+                              return g_ok;
+                          });
 }

@@ -1,6 +1,8 @@
 // Every help topic the programs open has its page: the topics are read from
 // the sources, so a new help button without a page fails here.
 
+#include "SourcePath.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,7 +18,7 @@ private slots:
 
 void TstHelpPages::everyTopicHasItsPage()
 {
-    const QDir root(QStringLiteral(VELMORA_SOURCE_DIR));
+    const QDir root(SourcePath(QString()));
     static const QRegularExpression topic(
         QStringLiteral("QStringLiteral\\(\"(htm/[^\"]+\\.htm)\"\\)"));
     QMap<QString, QString> used; // topic -> first source that opens it

@@ -8,6 +8,7 @@
 #include "PickerForms.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
+#include "SourcePath.h"
 #include "SysPub.h"
 #include "TestDb.h"
 
@@ -172,8 +173,9 @@ void TestBillPickers::init()
     PubState.QuanDian = 2;
     PubState.PriceDian = 2;
     m_bills.clear();
-    const std::vector<QJsonObject> done =
-        Fixture::Run(DmFrm->ADOConnMain, Fixture::ReadFile(QStringLiteral(VELMORA_PICKERS_WORLD)));
+    const std::vector<QJsonObject> done = Fixture::Run(
+        DmFrm->ADOConnMain,
+        Fixture::ReadFile(SourcePath(QStringLiteral("tests/bills/pickers/world.json"))));
     for (const QJsonObject& o : done) {
         QVERIFY2(o.value(QStringLiteral("ok")).toBool(),
                  qPrintable(o.value(QStringLiteral("message")).toString()));

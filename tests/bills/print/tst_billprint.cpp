@@ -10,6 +10,7 @@
 #include "ReportDesigner.h"
 #include "SampleBill.h"
 #include "ScriptedUi.h"
+#include "SourcePath.h"
 #include "TestDb.h"
 
 #include <QComboBox>
@@ -23,7 +24,7 @@
 namespace {
 
 const QString kCode = QStringLiteral("CGRK");
-const QString kFactory = QStringLiteral(VELMORA_TEST_DATA "/GoodsIn.rmf");
+const QString kFactory = SourcePath(QStringLiteral("tests/bills/print/data/GoodsIn.rmf"));
 
 PrintData::BillData receipt(int lines)
 {

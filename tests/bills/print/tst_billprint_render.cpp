@@ -6,6 +6,7 @@
 #include "ReportRender.h"
 #include "SampleBill.h"
 #include "ScriptedUi.h"
+#include "SourcePath.h"
 
 #include <QAction>
 #include <QImage>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString kTemplate = QStringLiteral(VELMORA_TEST_DATA "/GoodsIn.rmf");
+const QString kTemplate = SourcePath(QStringLiteral("tests/bills/print/data/GoodsIn.rmf"));
 
 Report::Variables variables()
 {
