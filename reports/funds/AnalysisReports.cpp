@@ -98,8 +98,8 @@ SourceSql salesLines(const ReportDef& self, const ConditionSet& c, int grouping,
 {
     const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
     const QString boxes = FilterParts(self, grouping, c, be).where;
-    const QString out = SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), boxes);
-    const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes);
+    const QString out = SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), boxes, be);
+    const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes, be);
     // Both branches alike: with the names when either needs them.
     const bool named = !out.startsWith(QLatin1Char('(')) || !back.startsWith(QLatin1Char('('));
     const QString nameCols =

@@ -486,8 +486,9 @@ void rankRows(const ComputedRun& r, DataSet& out)
             " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM %3 a"
             " WHERE 1=1%2 UNION ALL SELECT %1, 0, 0, 0, basicquan, Unitsum, COALESCE(cbsum, 0)"
             " FROM %4 a WHERE 1=1%2")
-            .arg(inner, p.where, SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest),
-                 SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest));
+            .arg(inner, p.where,
+                 SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest, Dialect::Of(r.db)),
+                 SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest, Dialect::Of(r.db)));
     QString lines = QStringLiteral("(%1) u").arg(unionAll);
     QString outKeys = inner, groupKeys = inner;
     if (Dialect::Of(r.db) == Backend::PostgreSQL) {
