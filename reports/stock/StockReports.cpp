@@ -593,36 +593,26 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
                                              " END)")
                                   .arg(anyBefore);
     // The ledger rows `from` reads summed per goods, and with `byKind` per
-    // kind of business, as InQ, InS, OutQ and OutS. PostgreSQL compares and
-    // hashes its case-blind codes slowly (each comparison folds both sides
-    // to lower case): there the rows are grouped by the codes' bytes, and
-    // the groups, far fewer than the rows, merged by the case-blind code
-    // after (their kinds compared in upper case). SQLite groups by the codes
-    // in the order of its index.
+    // kind of business, as InQ, InS, OutQ and OutS. PostgreSQL hashes its
+    // case-blind codes slowly (each hash folds the code to lower case):
+    // there the rows are summed per goods by the code's bytes, and the
+    // groups, one per spelling of a code, merged by the case-blind code
+    // after. Per goods and kind, the per-goods index gives the rows in
+    // order on both back ends, and comparing neighbours costs less than
+    // sorting or hashing them.
     auto ledgerSums = [pg](const QString& from, bool byKind) {
         const QString sums = QStringLiteral("SUM(inquan) AS InQ, SUM(incbsum) AS InS,"
                                             " SUM(Outquan) AS OutQ, SUM(Outcbsum) AS OutS");
-        if (!pg) {
-            const QString keys = byKind ? QStringLiteral("goodsnum, billtypenum, Othbilltypenum,"
-                                                         " Othbilltype")
-                                        : QStringLiteral("goodsnum");
-            return QStringLiteral("SELECT %1, %2%3 GROUP BY %1").arg(keys, sums, from);
-        }
-        const QString g = QStringLiteral("CAST(goodsnum AS TEXT) COLLATE \"C\"");
-        const QString t = QStringLiteral("CAST(billtypenum AS TEXT) COLLATE \"C\"");
-        const QString keys =
-            byKind ? QStringLiteral("%1, %2, Othbilltypenum, Othbilltype").arg(g, t) : g;
-        const QString named =
-            byKind ? QStringLiteral("%1 AS goodsnum, %2 AS billtypenum, Othbilltypenum,"
-                                    " Othbilltype")
-                         .arg(g, t)
-                   : g + QStringLiteral(" AS goodsnum");
-        return QStringLiteral("SELECT CAST(goodsnum AS CITEXT) AS goodsnum%1, InQ, InS, OutQ,"
-                              " OutS FROM (SELECT %2, %3%4 GROUP BY %5) b")
-            .arg(byKind ? QStringLiteral(", UPPER(billtypenum) AS billtypenum, Othbilltypenum,"
-                                         " Othbilltype")
-                        : QString(),
-                 named, sums, from, keys);
+        if (byKind)
+            return QStringLiteral("SELECT goodsnum, billtypenum, Othbilltypenum, Othbilltype, %1%2"
+                                  " GROUP BY goodsnum, billtypenum, Othbilltypenum, Othbilltype")
+                .arg(sums, from);
+        if (!pg)
+            return QStringLiteral("SELECT goodsnum, %1%2 GROUP BY goodsnum").arg(sums, from);
+        const QString bytes = QStringLiteral("CAST(goodsnum AS TEXT) COLLATE \"C\"");
+        return QStringLiteral("SELECT CAST(goodsnum AS CITEXT) AS goodsnum, InQ, InS, OutQ, OutS"
+                              " FROM (SELECT %1 AS goodsnum, %2%3 GROUP BY %1) b")
+            .arg(bytes, sums, from);
     };
     sql +=
         QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS FirInQ, SUM(InS) AS FirInS,"
