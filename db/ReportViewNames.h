@@ -6,6 +6,8 @@
 // names to the grouped rows: the names of one code are one row of its
 // master, so the rows come out the same, with far less to sort.
 
+#include "SqlDialect.h"
+
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -21,12 +23,12 @@ struct CodeNames
     std::vector<std::pair<QString, QString>> names;
 };
 
-// A line view without the names it joins from masters: the lines and their
-// header's columns under the view's names, and in `namesLeftOut` the
-// columns left out. Empty for a view that is not a line view of db/. A
-// query that reads none of the names left out reads the same rows from it
-// without a lookup per name.
-QString ReportViewCore(const QString& view, QStringList* namesLeftOut);
+// A line view, or the all-bills union, without the names it joins from
+// masters: the lines and their header's columns (the headers' columns)
+// under the view's names, and in `namesLeftOut` the columns left out. Empty
+// for any other view. A query that reads none of the names left out reads
+// the same rows from it without a lookup per name.
+QString ReportViewCore(const QString& view, QStringList* namesLeftOut, Backend backend);
 
 // `view` and `codeCol` are matched without regard to case.
 CodeNames ReportViewCodeNames(const QString& view, const QString& codeCol);

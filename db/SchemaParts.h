@@ -16,6 +16,9 @@ void AddCatalogTables(std::vector<Table>& out);
 void AddReportViews(std::vector<View>& out);
 // The member ledger and redemption views of the member reports.
 void AddMemberViews(std::vector<View>& out);
+// The all-bills union without the names it joins from masters (their
+// columns in `namesLeftOut`).
+QString AllBillsCore(Backend backend, QStringList* namesLeftOut);
 // Factory rows of master data (tree roots, word kinds and built-in words,
 // the cash account) and of the configuration database (cities).
 // Factory rows of an account set are inserted where missing, so that the

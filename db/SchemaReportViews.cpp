@@ -286,11 +286,13 @@ QString lineView(const Kind& k, bool core = false, QStringList* namesLeftOut = n
 
 } // namespace
 
-QString ReportViewCore(const QString& view, QStringList* namesLeftOut)
+QString ReportViewCore(const QString& view, QStringList* namesLeftOut, Backend backend)
 {
     for (const Kind& k : kKinds)
         if (k.lineView && view.compare(QLatin1String(k.lineView), Qt::CaseInsensitive) == 0)
             return lineView(k, true, namesLeftOut);
+    if (view.compare(QLatin1String("Q_BillAllList"), Qt::CaseInsensitive) == 0)
+        return AllBillsCore(backend, namesLeftOut);
     return {};
 }
 

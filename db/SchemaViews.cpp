@@ -214,7 +214,9 @@ QString textLiteral(const QString& v)
 
 // "{code}" stands for the type of code columns, so that an empty code of
 // one branch and a partner code of another unite as the same type.
-QString billBranch(const BillBranch& b)
+// With `core`, the names joined from masters are left out (their columns
+// named in `namesLeftOut`), and so are the joins.
+QString billBranch(const BillBranch& b, bool core = false, QStringList* namesLeftOut = nullptr)
 {
     const QString e = QStringLiteral("CAST('' AS {code})");
     const bool kh = b.partner == 'K' || b.partner == 'B';
@@ -271,6 +273,23 @@ QString billBranch(const BillBranch& b)
          << QStringLiteral("h.Indate AS Indate")
          << QStringLiteral("CASE WHEN h.IsSetAcc = 1 THEN '已结账' ELSE '' END AS IsSetAcc");
     QString from = QStringLiteral(" FROM %1 h").arg(QLatin1String(b.table));
+    if (core) {
+        static const QSet<QString> names = {
+            QStringLiteral("khname"),   QStringLiteral("khsortname"),  QStringLiteral("khsortnum"),
+            QStringLiteral("gysname"),  QStringLiteral("gyssortname"), QStringLiteral("gyssortnum"),
+            QStringLiteral("bankname"), QStringLiteral("ygname"),      QStringLiteral("bmname")};
+        QStringList kept;
+        for (const QString& c : cols) {
+            const QString as = c.section(QStringLiteral(" AS "), -1).trimmed();
+            if (!names.contains(as.toLower()))
+                kept << c;
+            else if (namesLeftOut && !namesLeftOut->contains(as))
+                *namesLeftOut << as;
+        }
+        if (b.where)
+            from += QStringLiteral(" WHERE ") + QLatin1String(b.where);
+        return QStringLiteral("SELECT ") + kept.join(QStringLiteral(", ")) + from;
+    }
     if (kh)
         from += QStringLiteral(" LEFT JOIN Z_Kh kh ON kh.khnum = h.Khnum");
     if (gys)
@@ -285,11 +304,11 @@ QString billBranch(const BillBranch& b)
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
 }
 
-QString allBills()
+QString allBills(bool core = false, QStringList* namesLeftOut = nullptr)
 {
     QStringList parts;
     for (const BillBranch& b : kBranches)
-        parts << billBranch(b);
+        parts << billBranch(b, core, namesLeftOut);
     // Every branch carries its own type code, so no row can repeat another:
     // UNION ALL spares the database the comparison of every row.
     return parts.join(QStringLiteral(" UNION ALL "));
@@ -365,6 +384,14 @@ const char* kFzUnitsPg =
     "END $$ LANGUAGE plpgsql STABLE";
 
 } // namespace
+
+QString AllBillsCore(Backend backend, QStringList* namesLeftOut)
+{
+    QString core = allBills(true, namesLeftOut);
+    core.replace(QStringLiteral("{code}"), backend == Backend::PostgreSQL ? QStringLiteral("CITEXT")
+                                                                          : QStringLiteral("TEXT"));
+    return core;
+}
 
 const std::vector<View>& Views(Db which)
 {

@@ -527,10 +527,10 @@ GroupSplit SplitGroupNames(const QString& groupCols, const QStringList& sources)
     return out;
 }
 
-QString SourceWithoutNames(const QString& view, const QString& rest)
+QString SourceWithoutNames(const QString& view, const QString& rest, Backend backend)
 {
     QStringList leftOut;
-    const QString core = Schema::ReportViewCore(view, &leftOut);
+    const QString core = Schema::ReportViewCore(view, &leftOut, backend);
     if (core.isEmpty())
         return view;
     for (const QString& n : leftOut) {
@@ -594,7 +594,7 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
         if (def.sourceFn || at < 0)
             return query;
         const QString head = query.left(at), read = query.mid(at + from.size());
-        const QString src = SourceWithoutNames(def.source, head + QLatin1Char(' ') + read);
+        const QString src = SourceWithoutNames(def.source, head + QLatin1Char(' ') + read, backend);
         if (src == def.source)
             return query;
         return head +

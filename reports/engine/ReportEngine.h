@@ -76,7 +76,7 @@ QString JoinGroupNames(const GroupSplit& split, const QString& inner);
 // What to read a report view from in a query whose other text is `rest`:
 // the view's lines and headers alone, "(SELECT …)", when `rest` names none
 // of the names the view joins from masters; else the view's name.
-QString SourceWithoutNames(const QString& view, const QString& rest);
+QString SourceWithoutNames(const QString& view, const QString& rest, Backend backend);
 
 // The query of a listed report (not of a computed one).
 ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const ConditionSet& conds,

@@ -98,8 +98,8 @@ SourceSql salesLines(const ReportDef& self, const ConditionSet& c, int grouping,
 {
     const QString ym = Dialect::YearMonth(be, QStringLiteral("Billdate"));
     const QString boxes = FilterParts(self, grouping, c, be).where;
-    const QString out = SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), boxes);
-    const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes);
+    const QString out = SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), boxes, be);
+    const QString back = SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), boxes, be);
     // Both branches alike: with the names when either needs them.
     const bool named = !out.startsWith(QLatin1Char('(')) || !back.startsWith(QLatin1Char('('));
     const QString nameCols =
@@ -283,15 +283,21 @@ void operatingRows(const ComputedRun& r, DataSet& out)
     const QString kinds = QStringLiteral("'XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', 'CKPD', 'QTCK'");
     const QString goodsSums = QStringLiteral("Billdate, SUM(Outsum), SUM(insum), SUM(Outcbsum),"
                                              " SUM(incbsum) FROM V_GoodsAllList");
+    // PostgreSQL groups its case-blind codes slowly (each comparison folds
+    // both sides to lower case): there the type is grouped by its bytes,
+    // and the kinds, upper-cased here, put together below.
+    const QString type = Dialect::Of(r.db) == Backend::PostgreSQL
+                             ? QStringLiteral("CAST(billtypenum AS TEXT) COLLATE \"C\"")
+                             : QStringLiteral("billtypenum");
     const QString goods =
         QStringLiteral(
-            "SELECT billtypenum, %1 WHERE billtypenum IN (%2)"
+            "SELECT %3, %1 WHERE billtypenum IN (%2)"
             " AND SUBSTR(Billnum, 1, 4) = billtypenum AND Billdate >= ? AND Billdate <= ?"
-            " GROUP BY billtypenum, Billdate UNION ALL"
+            " GROUP BY %3, Billdate UNION ALL"
             " SELECT SUBSTR(Billnum, 1, 4), %1 WHERE billtypenum = ''"
             " AND SUBSTR(Billnum, 1, 4) IN (%2) AND Billdate >= ? AND Billdate <= ?"
             " GROUP BY SUBSTR(Billnum, 1, 4), Billdate")
-            .arg(goodsSums, kinds);
+            .arg(goodsSums, kinds, type);
     const QString money = QStringLiteral(
         "SELECT SUBSTR(Billnum, 1, 4), Billdate, SUM(GetSum), SUM(PaySum) FROM V_BankAllList"
         " WHERE SUBSTR(Billnum, 1, 4) IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', 'FARE')"

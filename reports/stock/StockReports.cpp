@@ -544,23 +544,24 @@ const Kind kKinds[] = {
 // Goods not disabled with opening, receipts, issues and closing over the
 // range, optionally in one warehouse; with `kinds` also one pair per kind
 // of business.
-SourceSql ioSource(const ConditionSet& c, bool kinds)
+SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
 {
     QVariantList binds;
     const bool oneCk = !c.ck.code.trimmed().isEmpty();
+    const bool pg = backend == Backend::PostgreSQL;
     const QString w = oneCk ? QStringLiteral(" AND cknum = ?") : QString();
     auto ck = [&] {
         if (oneCk)
             binds << c.ck.code.trimmed();
     };
     QString sql = QStringLiteral(
-        "SELECT g1.*, COALESCE(g2.Firquan, 0) + COALESCE(g3.FirInQ, 0) - COALESCE(g3.FirOutQ, 0)"
-        " AS FirQuan, COALESCE(g2.Firsum, 0) + COALESCE(g3.FirInS, 0) - COALESCE(g3.FirOutS, 0)"
+        "SELECT g1.*, COALESCE(g2.Firquan, 0) + COALESCE(gf.FirInQ, 0) - COALESCE(gf.FirOutQ, 0)"
+        " AS FirQuan, COALESCE(g2.Firsum, 0) + COALESCE(gf.FirInS, 0) - COALESCE(gf.FirOutS, 0)"
         " AS Firsum, COALESCE(g3.InQ, 0) AS InQuan, COALESCE(g3.InS, 0) AS Insum,"
         " COALESCE(g3.OutQ, 0) AS OutQuan, COALESCE(g3.OutS, 0) AS Outsum,"
-        " COALESCE(g2.Firquan, 0) + COALESCE(g3.FirInQ, 0) - COALESCE(g3.FirOutQ, 0)"
+        " COALESCE(g2.Firquan, 0) + COALESCE(gf.FirInQ, 0) - COALESCE(gf.FirOutQ, 0)"
         " + COALESCE(g3.InQ, 0) - COALESCE(g3.OutQ, 0) AS overquan,"
-        " COALESCE(g2.Firsum, 0) + COALESCE(g3.FirInS, 0) - COALESCE(g3.FirOutS, 0)"
+        " COALESCE(g2.Firsum, 0) + COALESCE(gf.FirInS, 0) - COALESCE(gf.FirOutS, 0)"
         " + COALESCE(g3.InS, 0) - COALESCE(g3.OutS, 0) AS oversum,"
         " g3.InQ AS InQ, g3.OutQ AS OutQ");
     if (kinds)
@@ -575,22 +576,60 @@ SourceSql ioSource(const ConditionSet& c, bool kinds)
                " FROM Oth_FirStock WHERE 1=1%1 GROUP BY Goodsnum) g2 ON g2.Goodsnum = g1.Goodsnum")
                .arg(w);
     ck();
-    // One pass over the ledger up to the end date: before the start is the
-    // opening, from the start on the range.
-    const QString split =
-        QStringLiteral(" SUM(CASE WHEN Billdate < ? THEN inquan END) AS FirInQ,"
-                       " SUM(CASE WHEN Billdate < ? THEN incbsum END) AS FirInS,"
-                       " SUM(CASE WHEN Billdate < ? THEN Outquan END) AS FirOutQ,"
-                       " SUM(CASE WHEN Billdate < ? THEN Outcbsum END) AS FirOutS,"
-                       " SUM(CASE WHEN Billdate >= ? THEN inquan END) AS InQ,"
-                       " SUM(CASE WHEN Billdate >= ? THEN incbsum END) AS InS,"
-                       " SUM(CASE WHEN Billdate >= ? THEN Outquan END) AS OutQ,"
-                       " SUM(CASE WHEN Billdate >= ? THEN Outcbsum END) AS OutS");
+    // The opening and the range are two passes with four plain sums each:
+    // a condition on the date inside every sum cost more than a second
+    // pass. SQLite is kept from reading the ledger by its date index (a
+    // lookup of the row for each entry) with a unary plus: the per-goods
+    // index carries the date and every sum.
+    const QString date = pg ? QStringLiteral("Billdate") : QStringLiteral("+Billdate");
+    // Most ranges start at the books' start, where no row lies before it:
+    // the opening pass is skipped when the date index finds none. On SQLite
+    // a NULL lower bound on the index's first column ends the scan before
+    // it starts; on PostgreSQL the test is made once, before the scan.
+    const QString anyBefore =
+        QStringLiteral("EXISTS (SELECT 1 FROM V_GoodsAllList WHERE Billdate < ?)");
+    const QString gate = pg ? QStringLiteral(" AND ") + anyBefore
+                            : QStringLiteral(" AND goodsnum >= (SELECT CASE WHEN %1 THEN ''"
+                                             " END)")
+                                  .arg(anyBefore);
+    // The ledger rows `from` reads summed per goods, and with `byKind` per
+    // kind of business, as InQ, InS, OutQ and OutS. PostgreSQL hashes its
+    // case-blind codes slowly (each hash folds the code to lower case):
+    // there the rows are summed per goods by the code's bytes, and the
+    // groups, one per spelling of a code, merged by the case-blind code
+    // after. Per goods and kind, the per-goods index gives the rows in
+    // order on both back ends, and comparing neighbours costs less than
+    // sorting or hashing them.
+    auto ledgerSums = [pg](const QString& from, bool byKind) {
+        const QString sums = QStringLiteral("SUM(inquan) AS InQ, SUM(incbsum) AS InS,"
+                                            " SUM(Outquan) AS OutQ, SUM(Outcbsum) AS OutS");
+        if (byKind)
+            return QStringLiteral("SELECT goodsnum, billtypenum, Othbilltypenum, Othbilltype, %1%2"
+                                  " GROUP BY goodsnum, billtypenum, Othbilltypenum, Othbilltype")
+                .arg(sums, from);
+        if (!pg)
+            return QStringLiteral("SELECT goodsnum, %1%2 GROUP BY goodsnum").arg(sums, from);
+        const QString bytes = QStringLiteral("CAST(goodsnum AS TEXT) COLLATE \"C\"");
+        return QStringLiteral("SELECT CAST(goodsnum AS CITEXT) AS goodsnum, InQ, InS, OutQ, OutS"
+                              " FROM (SELECT %1 AS goodsnum, %2%3 GROUP BY %1) b")
+            .arg(bytes, sums, from);
+    };
+    sql +=
+        QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS FirInQ, SUM(InS) AS FirInS,"
+                       " SUM(OutQ) AS FirOutQ, SUM(OutS) AS FirOutS FROM (%1) o"
+                       " GROUP BY goodsnum) gf ON gf.goodsnum = g1.Goodsnum")
+            .arg(ledgerSums(
+                QStringLiteral(" FROM V_GoodsAllList WHERE %1 < ?%2%3").arg(date, w, gate), false));
+    binds << c.sdate;
+    ck();
+    binds << c.sdate;
+    const QString range =
+        QStringLiteral(" FROM V_GoodsAllList WHERE %1 >= ? AND %1 <= ?%2").arg(date, w);
     if (!kinds) {
-        sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum,%1 FROM V_GoodsAllList"
-                              " WHERE Billdate <= ?%2 GROUP BY goodsnum) g3"
-                              " ON g3.goodsnum = g1.Goodsnum")
-                   .arg(split, w);
+        sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS InQ, SUM(InS) AS InS,"
+                              " SUM(OutQ) AS OutQ, SUM(OutS) AS OutS FROM (%1) r"
+                              " GROUP BY goodsnum) g3 ON g3.goodsnum = g1.Goodsnum")
+                   .arg(ledgerSums(range, false));
     } else {
         // The ledger summed per goods and kind of business first (an index
         // gives the rows in that order), then spread into one pair of
@@ -604,19 +643,12 @@ SourceSql ioSource(const ConditionSet& c, bool kinds)
                     .arg(S(k.where), k.inSide ? QStringLiteral("InQ") : QStringLiteral("OutQ"),
                          QLatin1String(k.prefix),
                          k.inSide ? QStringLiteral("InS") : QStringLiteral("OutS"));
-        sql += QStringLiteral(
-                   " LEFT JOIN (SELECT goodsnum, SUM(FirInQ) AS FirInQ, SUM(FirInS) AS FirInS,"
-                   " SUM(FirOutQ) AS FirOutQ, SUM(FirOutS) AS FirOutS, SUM(InQ) AS InQ,"
-                   " SUM(InS) AS InS, SUM(OutQ) AS OutQ, SUM(OutS) AS OutS%1"
-                   " FROM (SELECT goodsnum, billtypenum, Othbilltypenum, Othbilltype,%2"
-                   " FROM V_GoodsAllList WHERE Billdate <= ?%3"
-                   " GROUP BY goodsnum, billtypenum, Othbilltypenum, Othbilltype) k"
-                   " GROUP BY goodsnum) g3 ON g3.goodsnum = g1.Goodsnum")
-                   .arg(kindSums, split, w);
+        sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS InQ, SUM(InS) AS InS,"
+                              " SUM(OutQ) AS OutQ, SUM(OutS) AS OutS%1 FROM (%2) k"
+                              " GROUP BY goodsnum) g3 ON g3.goodsnum = g1.Goodsnum")
+                   .arg(kindSums, ledgerSums(range, true));
     }
-    for (int i = 0; i < 8; ++i)
-        binds << c.sdate;
-    binds << c.edate;
+    binds << c.sdate << c.edate;
     ck();
     return {sql, binds};
 }
@@ -672,7 +704,7 @@ std::vector<LayoutCol> ioCols()
 ReportDef ioSummary(const ReportNames& names, bool kinds)
 {
     ReportDef d = ReportDef::Named(names);
-    d.sourceFn = [kinds](const ConditionSet& c, int, Backend) { return ioSource(c, kinds); };
+    d.sourceFn = [kinds](const ConditionSet& c, int, Backend b) { return ioSource(c, kinds, b); };
     d.alias = QStringLiteral("G");
     d.wholeRead = true;
     d.keyColumns = {QStringLiteral("goodsnum")};

@@ -4,6 +4,7 @@
 // the sales ranking and the purchase price walk of one goods.
 #include "TradeReports.h"
 
+#include "SqlDialect.h"
 #include "SysPub.h"
 
 #include <QSqlQuery>
@@ -477,22 +478,52 @@ void rankRows(const ComputedRun& r, DataSet& out)
     const GroupSplit split = SplitGroupNames(
         keys, {QStringLiteral("Q_GoodsOutList"), QStringLiteral("Q_GoodsOutbackList")});
     const QString inner = split.any ? split.innerCols : keys;
+    // Read without the names when the grouping and the conditions need none.
+    const QString rest = inner + QStringLiteral(" basicquan Unitsum cbsum ") + p.where;
+    const QString unionAll =
+        QStringLiteral(
+            "SELECT %1, basicquan AS xsquan, Unitsum AS xssum, COALESCE(cbsum, 0) AS"
+            " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM %3 a"
+            " WHERE 1=1%2 UNION ALL SELECT %1, 0, 0, 0, basicquan, Unitsum, COALESCE(cbsum, 0)"
+            " FROM %4 a WHERE 1=1%2")
+            .arg(inner, p.where,
+                 SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest, Dialect::Of(r.db)),
+                 SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest, Dialect::Of(r.db)));
+    QString lines = QStringLiteral("(%1) u").arg(unionAll);
+    QString outKeys = inner, groupKeys = inner;
+    if (Dialect::Of(r.db) == Backend::PostgreSQL) {
+        // PostgreSQL sorts its case-blind codes slowly (each comparison
+        // folds both sides to lower case): the lines are summed by the
+        // keys' bytes first, and those sums, one per goods or partner in
+        // the main, by the keys as they compare after. The codes are the
+        // keys named "...num".
+        QStringList bytes, named, back, backNamed;
+        for (const QString& key : inner.split(QLatin1Char(','))) {
+            const QString k = key.trimmed();
+            const QString b = QStringLiteral("CAST(%1 AS TEXT) COLLATE \"C\"").arg(k);
+            bytes << b;
+            named << b + QStringLiteral(" AS ") + k;
+            back << (k.endsWith(QLatin1String("num"), Qt::CaseInsensitive)
+                         ? QStringLiteral("CAST(%1 AS CITEXT)").arg(k)
+                         : QStringLiteral("%1 COLLATE \"default\"").arg(k));
+            backNamed << back.last() + QStringLiteral(" AS ") + k;
+        }
+        lines =
+            QStringLiteral("(SELECT %1, SUM(xsquan) AS xsquan, SUM(xssum) AS xssum,"
+                           " SUM(xscbsum) AS xscbsum, SUM(backquan) AS backquan,"
+                           " SUM(backsum) AS backsum, SUM(backcbsum) AS backcbsum FROM (%2) v"
+                           " GROUP BY %3) u")
+                .arg(named.join(QStringLiteral(", ")), unionAll, bytes.join(QStringLiteral(", ")));
+        outKeys = backNamed.join(QStringLiteral(", "));
+        groupKeys = back.join(QStringLiteral(", "));
+    }
     QString sql =
         QStringLiteral(
             "SELECT %1, SUM(xsquan) - SUM(backquan) AS xsQuan, SUM(xssum) - SUM(backsum) AS xssum,"
             " SUM(xscbsum) - SUM(backcbsum) AS cbsum,"
             " SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)) AS lrsum,"
-            " SUM(xssum) AS delivered")
-            .arg(inner);
-    // Read without the names when the grouping and the conditions need none.
-    const QString rest = inner + QStringLiteral(" basicquan Unitsum cbsum ") + p.where;
-    sql += QStringLiteral(
-               " FROM (SELECT %1, basicquan AS xsquan, Unitsum AS xssum, COALESCE(cbsum, 0) AS"
-               " xscbsum, 0 AS backquan, 0 AS backsum, 0 AS backcbsum FROM %3 a"
-               " WHERE 1=1%2 UNION ALL SELECT %1, 0, 0, 0, basicquan, Unitsum, COALESCE(cbsum, 0)"
-               " FROM %4 a WHERE 1=1%2) u GROUP BY %1")
-               .arg(inner, p.where, SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest),
-                    SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest));
+            " SUM(xssum) AS delivered FROM %2 GROUP BY %3")
+            .arg(outKeys, lines, groupKeys);
     const QString first = keys.section(QLatin1Char(','), 0, 0).trimmed();
     if (split.any)
         sql = QStringLiteral("SELECT %1, t.xsQuan, t.xssum, t.cbsum, t.lrsum, t.delivered"
