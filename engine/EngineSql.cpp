@@ -295,6 +295,12 @@ void RememberOpenMonth(const QDate& nowDate)
     g_action->monthRead = true;
 }
 
+void RememberServerTime(const QString& now)
+{
+    if (g_action && g_action->now.isEmpty())
+        g_action->now = now;
+}
+
 QString OpenMonth(const QSqlDatabase& db)
 {
     if (g_action && g_action->monthRead)
