@@ -9,14 +9,16 @@
 //
 // VELMORA_BENCH_BILLS sets the number of bills (10,000 by default). With
 // VELMORA_TEST_PG set the engine pass runs on PostgreSQL; the bare pass is
-// always SQLite. On PostgreSQL the pass counts the statements it sent per
-// bill; with VELMORA_BENCH_PG_LOG naming the server's log file (readable
-// here, the account set's role a superuser), the pass also has the server
-// log every statement of its connection and counts them from the log: the
-// server's own count, which the client's must match. Logging slows the
-// server, so bills/s are read from runs without it. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set
-// both passes run without the ledger indexes that only the reports read, to show what those indexes
-// cost a posting.
+// always SQLite. On PostgreSQL the shop has posted a first few bills, and
+// the server has gathered its statistics, before the measured ones; the
+// pass counts the statements it sent per bill; with VELMORA_BENCH_PG_LOG
+// naming the server's log file (readable here, the account set's role a
+// superuser), the pass also has the server log every statement of its
+// connection and counts them from the log: the server's own count, which
+// the client's must match. Logging slows the server, so bills/s are read
+// from runs without it. With VELMORA_BENCH_WITHOUT_REPORT_INDEXES set both
+// passes run without the ledger indexes that only the reports read, to
+// show what those indexes cost a posting.
 #include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"
@@ -34,6 +36,8 @@
 namespace {
 
 constexpr int kLines = 20, kGoods = 300, kWarehouses = 5, kSuppliers = 50, kCustomers = 300;
+// The bills a shop has posted on the server before the measured ones.
+constexpr int kFirstBills = 50;
 
 int billCount()
 {
@@ -192,11 +196,25 @@ void BM_EngineSaveApprove(benchmark::State& state)
     const QSqlDatabase db = DmFrm->ADOConnMain;
     Fixture::LoadWorld(db, world());
     dropReportIndexes(db);
+    const Engine::Actor who{QStringLiteral("Admin"), {}};
+    // On the server the shop has posted its first bills and the server's
+    // autovacuum has gathered its statistics from them, as it does within
+    // a minute of the first fifty rows. A ledger that grows from empty to
+    // thousands of rows before its first statistics is a benchmark's
+    // artefact: plans made while it was empty would be kept all along.
+    const int first = TestDb::UsingPg() ? kFirstBills : 0;
+    if (first > 0) {
+        for (int i = 0; i < first; ++i) {
+            Engine::Bill b = makeBill(i);
+            if (const Engine::Outcome a = Engine::PostBill(db, b, who); !a.ok)
+                qFatal("%s", qPrintable(a.message));
+        }
+        MustExec(db, QStringLiteral("ANALYZE"));
+    }
     const int n = billCount();
     std::vector<Engine::Bill> bills;
     for (int i = 0; i < n; ++i)
-        bills.push_back(makeBill(i));
-    const Engine::Actor who{QStringLiteral("Admin"), {}};
+        bills.push_back(makeBill(first + i));
     const QString log = qEnvironmentVariable("VELMORA_BENCH_PG_LOG");
     const bool serverLog = TestDb::UsingPg() && !log.isEmpty();
     qint64 pid = 0, logFrom = 0;

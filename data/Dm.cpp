@@ -613,8 +613,18 @@ std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql, con
 {
     std::vector<QSqlRecord> rows;
     runKept(db, sql, binds, [&](QSqlQuery& q) {
-        while ((maxRows < 0 || int(rows.size()) < maxRows) && q.next())
-            rows.push_back(q.record());
+        // The columns' names and types are read from the result once; each
+        // further row is a copy of the first with its own values.
+        while ((maxRows < 0 || int(rows.size()) < maxRows) && q.next()) {
+            if (rows.empty()) {
+                rows.push_back(q.record());
+                continue;
+            }
+            QSqlRecord r = rows.front();
+            for (int i = 0; i < r.count(); ++i)
+                r.setValue(i, q.value(i));
+            rows.push_back(std::move(r));
+        }
     });
     return rows;
 }

@@ -18,11 +18,16 @@ Backend Of(const QSqlDriver* driver)
                                                                   : Backend::SQLite;
 }
 
-QString NowQuery(Backend b)
+QString Now(Backend b)
 {
     if (b == Backend::PostgreSQL)
-        return QStringLiteral("SELECT to_char(LOCALTIMESTAMP(0), 'YYYY-MM-DD HH24:MI:SS')");
-    return QStringLiteral("SELECT datetime('now','localtime')");
+        return QStringLiteral("to_char(LOCALTIMESTAMP(0), 'YYYY-MM-DD HH24:MI:SS')");
+    return QStringLiteral("datetime('now','localtime')");
+}
+
+QString NowQuery(Backend b)
+{
+    return QStringLiteral("SELECT ") + Now(b);
 }
 
 QString LikeCI(Backend b)

@@ -13,8 +13,10 @@ enum class Backend { SQLite, PostgreSQL };
 namespace Dialect {
 Backend Of(const QSqlDatabase& db);
 Backend Of(const QSqlDriver* driver);
-// A SELECT that returns the server's current date and time as
-// "yyyy-MM-dd HH:mm:ss" text in its only column.
+// An expression giving the server's current date and time as
+// "yyyy-MM-dd HH:mm:ss" text; on PostgreSQL the time the transaction began.
+QString Now(Backend b);
+// A SELECT of Now in its only column.
 QString NowQuery(Backend b);
 // Case-insensitive LIKE operator ("LIKE" on SQLite, "ILIKE" on PostgreSQL).
 QString LikeCI(Backend b);

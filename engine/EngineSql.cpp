@@ -82,13 +82,16 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
     std::vector<QVariantList> out;
     sqlite3* h = Conn::SqliteHandle(db);
     if (!h) {
-        for (const QSqlRecord& r : KeptRows(db, sql, binds)) {
+        int n = -1;
+        KeptEach(db, sql, binds, [&](const QSqlQuery& q) {
+            if (n < 0)
+                n = q.record().count();
             QVariantList row;
-            row.reserve(r.count());
-            for (int i = 0; i < r.count(); ++i)
-                row.push_back(r.value(i));
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.push_back(q.value(i));
             out.push_back(std::move(row));
-        }
+        });
         return out;
     }
     sqlite3_stmt* st = keptStatement(db, sql, binds);
@@ -290,6 +293,12 @@ void RememberOpenMonth(const QDate& nowDate)
     g_action->month =
         nowDate.isValid() ? nowDate.toString(QStringLiteral("yyyy-MM-01")) : QString();
     g_action->monthRead = true;
+}
+
+void RememberServerTime(const QString& now)
+{
+    if (g_action && g_action->now.isEmpty())
+        g_action->now = now;
 }
 
 QString OpenMonth(const QSqlDatabase& db)

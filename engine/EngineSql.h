@@ -88,6 +88,9 @@ QString OpenMonth(const QSqlDatabase& db);
 // The open month as the caller read it (Sys_Setup.NowDate) inside the
 // action, for OpenMonth to give without reading it again.
 void RememberOpenMonth(const QDate& nowDate);
+// The server's time as the caller read it inside the action's
+// transaction, for ServerTime to give without reading it again.
+void RememberServerTime(const QString& now);
 // While one is alive, GoodsOf, OpenMonth and ServerTime remember what they read; each
 // action's transaction holds one, so nothing is remembered across actions.
 class ActionScope

@@ -7,6 +7,7 @@
 #include "EngineSql.h"
 #include "MonthSums.h"
 #include "Schema.h"
+#include "SqlDialect.h"
 
 #include <QHash>
 #include <QLockFile>
@@ -47,19 +48,28 @@ QDate lastOf(const QDate& d)
     return firstOf(d).addMonths(1).addDays(-1);
 }
 
-// The period as one transaction read it, with its lock.
+// The period as one transaction read it, with its lock; on the server also
+// the transaction's time, which is the server's time all through it.
 struct PeriodMemory
 {
     QDate nowDate, closingMonth;
+    QString now;
 };
 thread_local PeriodMemory* g_period = nullptr;
 
 PeriodMemory readPeriodLocked(const QSqlDatabase& db)
 {
+    if (!IsPg(db)) {
+        const QSqlRecord r =
+            One(db, QStringLiteral("SELECT NowDate, ClosingMonth FROM Sys_Setup WHERE Autoid = 1"));
+        return {DateOf(V(r, "NowDate")).toDate(), DateOf(V(r, "ClosingMonth")).toDate(), {}};
+    }
     const QSqlRecord r =
-        One(db, QStringLiteral("SELECT NowDate, ClosingMonth FROM Sys_Setup WHERE Autoid = 1") +
-                    (IsPg(db) ? QStringLiteral(" FOR SHARE") : QString()));
-    return {DateOf(V(r, "NowDate")).toDate(), DateOf(V(r, "ClosingMonth")).toDate()};
+        One(db, QStringLiteral("SELECT NowDate, ClosingMonth, %1 AS Now FROM Sys_Setup WHERE "
+                               "Autoid = 1 FOR SHARE")
+                    .arg(Dialect::Now(Backend::PostgreSQL)));
+    return {DateOf(V(r, "NowDate")).toDate(), DateOf(V(r, "ClosingMonth")).toDate(),
+            V(r, "Now").toString()};
 }
 
 // The tables the close marks: catalogue rows marked MonsJz that are tables
@@ -169,6 +179,7 @@ PostingPeriodScope::PostingPeriodScope(const QSqlDatabase& db)
         g_period = new PeriodMemory(readPostingPeriod(db));
         m_owner = true;
         RememberOpenMonth(g_period->nowDate);
+        RememberServerTime(g_period->now);
     }
 }
 
