@@ -43,8 +43,12 @@ void AddLedgerTables(std::vector<Table>& out)
          // amounts and costs they sum.
          Plain(n("V_GoodsAllList"), "billtypenum,Billdate,Othbilltypenum,Billnum,insum,Outsum,"
                                     "incbsum,Outcbsum"),
-         // The stock value by warehouse at two dates.
-         Plain(n("V_GoodsAllList"), "cknum,Billdate,incbsum,Outcbsum")},
+         // The stock value by warehouse at two dates, read whole. The date
+         // comes last: an index in warehouse and date order would draw the
+         // engine's reads of one goods in one warehouse by date (the cost
+         // walk, the month's opening rows) away from the key's index, to
+         // read the whole warehouse for each key.
+         Plain(n("V_GoodsAllList"), "cknum,incbsum,Outcbsum,Billdate")},
         Clear::Business);
     add(out, "V_BankAllList",
         "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"

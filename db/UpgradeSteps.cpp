@@ -67,6 +67,14 @@ const std::vector<UpgradeStep>& UpgradeSteps()
                          MustExec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(old));
                  }
          }},
+        // The ledger's warehouse index puts the date after the costs: the
+        // one in warehouse and date order goes.
+        {7, false, "V_GoodsAllList: warehouse index with the date after the costs",
+         [](const QSqlDatabase& db) {
+             MustExec(
+                 db, QStringLiteral(
+                         "DROP INDEX IF EXISTS IX_V_GoodsAllList_cknum_Billdate_incbsum_Outcbsum"));
+         }},
     };
     return steps;
 }
