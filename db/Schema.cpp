@@ -132,33 +132,44 @@ QString RenderColumn(const Column& c, Backend b)
     return columnSql(c, b);
 }
 
+QString RenderIndex(const Table& t, const Index& i, Backend b)
+{
+    if (i.only && *i.only != b)
+        return {};
+    QStringList cols = i.columns;
+    QString tail;
+    if (i.nullsEqual && b == Backend::PostgreSQL) {
+        tail = QStringLiteral(" NULLS NOT DISTINCT");
+    } else if (i.nullsEqual) {
+        for (QString& c : cols) {
+            for (const Column& col : t.columns) {
+                if (col.name.compare(c, Qt::CaseInsensitive) == 0 &&
+                    (col.type == ColType::Date || col.type == ColType::DateTime))
+                    c = QStringLiteral("COALESCE(%1, '')").arg(c);
+            }
+        }
+    }
+    if (!i.where.isEmpty())
+        tail += QStringLiteral(" WHERE ") + i.where;
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+        .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
+             cols.join(QStringLiteral(", ")), tail);
+}
+
 QStringList RenderTable(const Table& t, Backend b)
 {
     QStringList cols;
     for (const Column& c : t.columns)
         cols << columnSql(c, b);
     QStringList out;
-    out << QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, cols.join(QStringLiteral(", ")));
-    for (const Index& i : t.indexes) {
-        QStringList cols = i.columns;
-        QString tail;
-        if (i.nullsEqual && b == Backend::PostgreSQL) {
-            tail = QStringLiteral(" NULLS NOT DISTINCT");
-        } else if (i.nullsEqual) {
-            for (QString& c : cols) {
-                for (const Column& col : t.columns) {
-                    if (col.name.compare(c, Qt::CaseInsensitive) == 0 &&
-                        (col.type == ColType::Date || col.type == ColType::DateTime))
-                        c = QStringLiteral("COALESCE(%1, '')").arg(c);
-                }
-            }
-        }
-        if (!i.where.isEmpty())
-            tail += QStringLiteral(" WHERE ") + i.where;
-        out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
-                   .arg(i.unique ? QStringLiteral("UNIQUE ") : QString(), i.name, t.name,
-                        cols.join(QStringLiteral(", ")), tail);
-    }
+    out << QStringLiteral("CREATE TABLE %1 (%2)%3")
+               .arg(t.name, cols.join(QStringLiteral(", ")),
+                    t.pgFillFactor > 0 && b == Backend::PostgreSQL
+                        ? QStringLiteral(" WITH (fillfactor = %1)").arg(t.pgFillFactor)
+                        : QString());
+    for (const Index& i : t.indexes)
+        if (const QString sql = RenderIndex(t, i, b); !sql.isEmpty())
+            out << sql;
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 // One source of every table of the three databases (the account set, the
@@ -43,6 +44,9 @@ struct Index
     bool nullsEqual = false;
     // A partial index: only the rows this fixed condition selects.
     QString where;
+    // Built on this back end only (the other one has an index of its own
+    // for the same reads).
+    std::optional<Backend> only;
 };
 
 // What the account-set manager's rebuild empties: business data (bills,
@@ -56,6 +60,10 @@ struct Table
     std::vector<Column> columns;
     std::vector<Index> indexes;
     Clear clear = Clear::Never;
+    // PostgreSQL: how full new rows make each page, in percent (0: full).
+    // The room left lets the server rewrite a row on its own page without
+    // touching the indexes, when no indexed column changes.
+    int pgFillFactor = 0;
 };
 
 // A view of the account set, rendered once for both back ends.
@@ -86,6 +94,9 @@ const std::vector<Routine>& Routines();
 QString RenderColumn(const Column& c, Backend b);
 // CREATE TABLE and CREATE INDEX statements of one table.
 QStringList RenderTable(const Table& t, Backend b);
+// The CREATE INDEX statement of one of its indexes; empty for an index of
+// the other back end.
+QString RenderIndex(const Table& t, const Index& i, Backend b);
 // Statements run once before the tables (extensions).
 QStringList Prelude(Db which, Backend b);
 // Statements run after the tables: views and, on PostgreSQL, the SQL
@@ -164,7 +175,7 @@ inline constexpr int DbVersion = 1304;
 //    adds a numbered step in db/UpgradeSteps.cpp with the new revision; it
 //    runs once, inside the upgrade's transaction, when a set of an older
 //    revision is upgraded.
-inline constexpr int SchemaRevision = 6;
+inline constexpr int SchemaRevision = 7;
 inline constexpr const char* SysName = "DorvaneTrqLum";
 inline constexpr const char* CatalogTable = "DorvaneTrqLumAcct";
 

@@ -16,6 +16,12 @@ QString n(const char* s)
 {
     return QString::fromLatin1(s);
 }
+constexpr int kLedgerFillFactor = 50;
+Index on(Backend b, Index i)
+{
+    i.only = b;
+    return i;
+}
 } // namespace
 
 void AddLedgerTables(std::vector<Table>& out)
@@ -28,11 +34,17 @@ void AddLedgerTables(std::vector<Table>& out)
         "OutcbPrice p, Outcbsum n, oldbillnum c, oldRownum i, zjbillnum c, ygnum c, bmnum c,"
         "pjnum s, czy s, entmen s, Rownum i, rem s, zy s, indate t, shdate t, Colum1 s,"
         "Colum2 s, Colum3 s, Colum4 s, Cardnum c, Issh f, IsSetAcc f",
-        // The stock routine sums a key's quantities and costs: the key's
-        // index carries them, so the sum never reads the table.
+        // The stock routine sums a key's quantities and costs of the open
+        // rows: the key's index carries them, so the sum never reads the
+        // table. On the server the closed mark stays out of it: the close
+        // marks every row of its month, and a row none of whose indexed
+        // columns changes is rewritten on its own page without a new entry
+        // in every index (the sum then reads the mark from the rows).
         {Plain(n("V_GoodsAllList"), "billtypenum,Billnum"),
-         Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc,inquan,Outquan,incbsum,"
-                                    "Outcbsum"),
+         on(Backend::SQLite, Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,IsSetAcc,inquan,"
+                                                        "Outquan,incbsum,Outcbsum")),
+         on(Backend::PostgreSQL, Plain(n("V_GoodsAllList"), "goodsnum,cknum,batchnum,inquan,"
+                                                            "Outquan,incbsum,Outcbsum")),
          Plain(n("V_GoodsAllList"), "Billdate"),
          // The reports: the per-goods summaries read each goods' rows per
          // kind of business with the dates and the sums they need, from the
@@ -43,9 +55,15 @@ void AddLedgerTables(std::vector<Table>& out)
          // amounts and costs they sum.
          Plain(n("V_GoodsAllList"), "billtypenum,Billdate,Othbilltypenum,Billnum,insum,Outsum,"
                                     "incbsum,Outcbsum"),
-         // The stock value by warehouse at two dates.
-         Plain(n("V_GoodsAllList"), "cknum,Billdate,incbsum,Outcbsum")},
+         // The stock value by warehouse at two dates, read whole. The date
+         // comes last: an index in warehouse and date order would draw the
+         // engine's reads of one goods in one warehouse by date (the cost
+         // walk, the month's opening rows) away from the key's index, to
+         // read the whole warehouse for each key.
+         Plain(n("V_GoodsAllList"), "cknum,incbsum,Outcbsum,Billdate")},
         Clear::Business);
+    // Room on each page for the close to mark the month's rows in place.
+    out.back().pgFillFactor = kLedgerFillFactor;
     add(out, "V_BankAllList",
         "Autoid id, Billdate d, Billnum c, Billtype s, billtypenum c!, Othbilltype s,"
         "Othbilltypenum i, Gysnum c, Khnum c, banknum c, Isgoods f, oldbillnum c, ygnum c,"

@@ -135,9 +135,9 @@ bool AddMissingObjects(const QSqlDatabase& db, Db which, bool* refused, QString*
                                error))
                 return false;
         }
-        for (size_t k = 0; k < t.indexes.size(); ++k) {
-            const Index& i = t.indexes[k];
-            if (indexExists(db, i.name))
+        for (const Index& i : t.indexes) {
+            const QString sql = RenderIndex(t, i, b);
+            if (sql.isEmpty() || indexExists(db, i.name))
                 continue;
             if (i.unique) {
                 const QString dup = duplicateKey(db, t, i);
@@ -150,7 +150,7 @@ bool AddMissingObjects(const QSqlDatabase& db, Db which, bool* refused, QString*
                     return false;
                 }
             }
-            if (!RunStatements(db, {rendered.value(qsizetype(k) + 1)}, error))
+            if (!RunStatements(db, {sql}, error))
                 return false;
         }
     }

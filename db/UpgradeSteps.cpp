@@ -67,6 +67,24 @@ const std::vector<UpgradeStep>& UpgradeSteps()
                          MustExec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(old));
                  }
          }},
+        // The ledger's warehouse index puts the date after the costs. On the
+        // server the key's index leaves out the closed mark, and the goods
+        // ledger's new pages keep room to mark rows in place.
+        {7, false,
+         "V_GoodsAllList: warehouse index with the date after the costs; on the server the key's "
+         "index without the closed mark, and room left on new pages",
+         [](const QSqlDatabase& db) {
+             MustExec(
+                 db, QStringLiteral(
+                         "DROP INDEX IF EXISTS IX_V_GoodsAllList_cknum_Billdate_incbsum_Outcbsum"));
+             if (Dialect::Of(db) != Backend::PostgreSQL)
+                 return;
+             MustExec(db, QStringLiteral("DROP INDEX IF EXISTS IX_V_GoodsAllList_goodsnum_cknum_"
+                                         "batchnum_IsSetAcc_inquan_Outquan_incbsum_Outcbsum"));
+             const Table* t = FindTable(Db::AccountSet, QStringLiteral("V_GoodsAllList"));
+             MustExec(db, QStringLiteral("ALTER TABLE V_GoodsAllList SET (fillfactor = %1)")
+                              .arg(t->pgFillFactor));
+         }},
     };
     return steps;
 }

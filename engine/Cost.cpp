@@ -1163,6 +1163,29 @@ CostRunStats RunCostRecalc(const QSqlDatabase& db, const QString& mode,
 
 // ---------------------------------------------------------------- month balances
 
+namespace {
+// Next month's opening of a key from its opening row of the open month and
+// the month's sums of its open rows (in and out quantity, in and out cost).
+struct NextOpening
+{
+    double quan, sum, price;
+};
+NextOpening nextOpening(const Opening& o, const std::vector<double>& m)
+{
+    const double qc = quan(o.quan + (m.empty() ? 0 : m[0] - m[1]));
+    const double sc = o.sum + (m.empty() ? 0 : m[2] - m[3]);
+    const double pc = qc != 0 ? sc / qc : 0.0;
+    return {R(qc, 4), r6(sc), r6(pc)};
+}
+// The first day of the month after the open one (or after the given one,
+// when the set has no open month).
+QDate nextMons(const QDate& now, const QDate& from)
+{
+    const QDate next = (now.isValid() ? now : from).addDays(31);
+    return QDate(next.year(), next.month(), 1);
+}
+} // namespace
+
 void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                       const QString& batch, const QVariant& makeDate, int year, int month)
 {
@@ -1182,25 +1205,103 @@ void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QStrin
                  (byBatch ? QStringLiteral(" AND batchnum = ?") : QString()),
              byBatch ? Binds{goods, cknum, from, from.addMonths(1), key}
                      : Binds{goods, cknum, from, from.addMonths(1)});
-    const double qc = quan(o.quan + (m.empty() ? 0 : m[0] - m[1]));
-    const double sc = o.sum + (m.empty() ? 0 : m[2] - m[3]);
-    const double pc = qc != 0 ? sc / qc : 0.0;
-    const QDate base = now.isValid() ? now : from;
-    const QDate next = base.addDays(31);
-    const QDate mons(next.year(), next.month(), 1);
+    const NextOpening n = nextOpening(o, m);
+    const QDate mons = nextMons(now, from);
     const QDate today = QDate::currentDate();
-    const int n = MustExec(db,
-                           QStringLiteral("UPDATE V_MonOverGoods SET Lastquan = ?, Lastsum = ?, "
-                                          "Lastprice = ?, overdate = ? WHERE Mons = ? AND "
-                                          "Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
-                           {R(qc, 4), r6(sc), r6(pc), today, mons, goods, cknum, key});
-    if (n == 0)
+    const int done = MustExec(db,
+                              QStringLiteral("UPDATE V_MonOverGoods SET Lastquan = ?, Lastsum = ?, "
+                                             "Lastprice = ?, overdate = ? WHERE Mons = ? AND "
+                                             "Goodsnum = ? AND Cknum = ? AND batchnum = ?"),
+                              {n.quan, n.sum, n.price, today, mons, goods, cknum, key});
+    if (done == 0)
         MustExec(db,
                  QStringLiteral("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, "
                                 "Makedate, Lastquan, Lastsum, Lastprice, overdate) VALUES "
                                 "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {mons, goods, cknum, key, byBatch ? DateOf(makeDate) : QVariant(), R(qc, 4),
-                  r6(sc), r6(pc), today});
+                 {mons, goods, cknum, key, byBatch ? DateOf(makeDate) : QVariant(), n.quan, n.sum,
+                  n.price, today});
+}
+
+void MakeMonOverGoods(const QSqlDatabase& db, const std::vector<MonOverKey>& keys, int year,
+                      int month)
+{
+    if (!IsPg(db)) {
+        for (const MonOverKey& k : keys)
+            MakeMonOverGoods(db, k.goods, k.ck, k.batch, k.make, year, month);
+        return;
+    }
+    if (keys.empty())
+        return;
+    QStringList goods;
+    for (const MonOverKey& k : keys)
+        goods << k.goods;
+    PrefetchGoods(db, goods);
+    QStringList g, c, b, byBatch;
+    for (const MonOverKey& k : keys) {
+        const bool batch = GoodsOf(db, k.goods).method == 1;
+        g << k.goods;
+        c << k.ck;
+        b << (batch ? k.batch : QString(QLatin1String("")));
+        byBatch << (batch ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    const QDate now = businessMonth(db);
+    const QDate from(year, month, 1);
+    const QDate mons = nextMons(now, from);
+    // Each key once (the server tells which spellings are one key), with
+    // its opening row of the open month, the month's sums of its open rows
+    // looked up in its index, and next month's row when there is one.
+    const std::vector<QVariantList> rows = Rows(
+        db,
+        QStringLiteral(
+            "SELECT k.i, o.Autoid, o.Lastquan, o.Lastsum, s.iq, s.oq, s.isum, s.osum, x.Autoid "
+            "FROM (SELECT g, c, b, bb, MIN(i) AS i FROM unnest(CAST(? AS citext[]), CAST(? AS "
+            "citext[]), CAST(? AS citext[]), CAST(? AS integer[])) WITH ORDINALITY AS u(g, c, b, "
+            "bb, i) GROUP BY g, c, b, bb) k "
+            "LEFT JOIN LATERAL (SELECT Autoid, Lastquan, Lastsum FROM V_MonOverGoods WHERE Mons = "
+            "? AND Goodsnum = k.g AND Cknum = k.c AND batchnum = k.b ORDER BY Mons DESC, Autoid "
+            "DESC LIMIT 1) o ON true "
+            "CROSS JOIN LATERAL (SELECT COALESCE(SUM(inquan), 0) AS iq, COALESCE(SUM(Outquan), "
+            "0) AS oq, COALESCE(SUM(incbsum), 0) AS isum, COALESCE(SUM(Outcbsum), 0) AS osum FROM "
+            "V_GoodsAllList WHERE goodsnum = k.g AND cknum = k.c AND Billdate >= ? AND Billdate < "
+            "? AND IsSetAcc = 0 AND (k.bb = 0 OR batchnum = k.b)) s "
+            "LEFT JOIN LATERAL (SELECT Autoid FROM V_MonOverGoods WHERE Mons = ? AND Goodsnum = "
+            "k.g AND Cknum = k.c AND batchnum = k.b ORDER BY Autoid LIMIT 1) x ON true "
+            "ORDER BY k.i"),
+        {ServerArray(g), ServerArray(c), ServerArray(b), ServerArray(byBatch),
+         now.isValid() ? QVariant(now) : QVariant(), from, from.addMonths(1), mons});
+    const QDate today = QDate::currentDate();
+    RowUpdates updates(db, QStringLiteral("V_MonOverGoods"),
+                       {QStringLiteral("Lastquan"), QStringLiteral("Lastsum"),
+                        QStringLiteral("Lastprice"), QStringLiteral("overdate")},
+                       {QStringLiteral("Autoid")},
+                       {QStringLiteral("numeric"), QStringLiteral("numeric"),
+                        QStringLiteral("numeric"), QStringLiteral("date"),
+                        QStringLiteral("integer")});
+    RowInserts inserts(
+        db, QStringLiteral("V_MonOverGoods"),
+        {QStringLiteral("Mons"), QStringLiteral("Goodsnum"), QStringLiteral("Cknum"),
+         QStringLiteral("batchnum"), QStringLiteral("Makedate"), QStringLiteral("Lastquan"),
+         QStringLiteral("Lastsum"), QStringLiteral("Lastprice"), QStringLiteral("overdate")},
+        {QStringLiteral("date"), QStringLiteral("citext"), QStringLiteral("citext"),
+         QStringLiteral("citext"), QStringLiteral("date"), QStringLiteral("numeric"),
+         QStringLiteral("numeric"), QStringLiteral("numeric"), QStringLiteral("date")});
+    for (const QVariantList& r : rows) {
+        const size_t i = size_t(r.value(0).toLongLong() - 1);
+        const MonOverKey& k = keys[i];
+        Opening o;
+        if (!r.value(1).isNull())
+            o = {r.value(2).toDouble(), r.value(3).toDouble(), 0, true};
+        const NextOpening n = nextOpening(o, {r.value(4).toDouble(), r.value(5).toDouble(),
+                                              r.value(6).toDouble(), r.value(7).toDouble()});
+        if (!r.value(8).isNull())
+            updates.Add({n.quan, n.sum, n.price, today, r.value(8)});
+        else
+            inserts.Add({mons, g[qsizetype(i)], c[qsizetype(i)], b[qsizetype(i)],
+                         byBatch[qsizetype(i)] == QLatin1String("1") ? DateOf(k.make) : QVariant(),
+                         n.quan, n.sum, n.price, today});
+    }
+    inserts.Flush();
+    updates.Flush();
 }
 
 } // namespace Engine

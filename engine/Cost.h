@@ -116,6 +116,16 @@ void SetCostWalkedHook(CostWalkedHook hook);
 // month's opening row of V_MonOverGoods.
 void MakeMonOverGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                       const QString& batch, const QVariant& makeDate, int year, int month);
+// The same for many stock keys: on the server their opening rows and sums
+// are read in one statement and the rows written together; the embedded
+// back end takes them one by one.
+struct MonOverKey
+{
+    QString goods, ck, batch;
+    QVariant make;
+};
+void MakeMonOverGoods(const QSqlDatabase& db, const std::vector<MonOverKey>& keys, int year,
+                      int month);
 
 } // namespace Engine
 

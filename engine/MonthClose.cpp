@@ -405,12 +405,7 @@ void ApplyMissingPrices(const QSqlDatabase& db, const QDate& month,
 
 void WriteNextMonthOpening(const QSqlDatabase& db, const QDate& month)
 {
-    struct K
-    {
-        QString goods, ck, batch;
-        QVariant make;
-    };
-    std::vector<K> keys;
+    std::vector<MonOverKey> keys;
     {
         QSqlQuery q = RunQuery(db, QStringLiteral("SELECT Goodsnum, Cknum, batchnum, MakeDate FROM "
                                                   "V_Stock ORDER BY Goodsnum, Cknum, batchnum"));
@@ -420,11 +415,16 @@ void WriteNextMonthOpening(const QSqlDatabase& db, const QDate& month)
         q.finish();
     }
     // The open month and each goods' costing method are read once for all
-    // keys: the close holds its lock, nothing changes them meanwhile.
+    // keys: the close holds its lock, nothing changes them meanwhile. On
+    // the server a run of keys is read and written together (a few
+    // statements for five hundred keys instead of four each).
     const ActionScope once;
-    WalkInBatches(db, qint64(keys.size()), [&](qint64 i) {
-        const K& k = keys[size_t(i)];
-        MakeMonOverGoods(db, k.goods, k.ck, k.batch, k.make, month.year(), month.month());
+    const qint64 per = IsPg(db) ? 500 : 1;
+    const qint64 runs = (qint64(keys.size()) + per - 1) / per;
+    WalkInBatches(db, runs, [&](qint64 i) {
+        const auto first = keys.begin() + i * per;
+        const auto last = keys.begin() + std::min(qint64(keys.size()), (i + 1) * per);
+        MakeMonOverGoods(db, std::vector<MonOverKey>(first, last), month.year(), month.month());
     });
 }
 

@@ -41,6 +41,7 @@ private slots:
     void refusals();
     void missingPrices();
     void negativeOpeningAdjusted();
+    void openingRowsOfAllKeysAsKeyByKey();
     void postingsRefusedWhileClosing();
     void staleMarkCleared();
     void closeKilledAfterItsMarkBlocksNothing();
@@ -546,6 +547,100 @@ void TestMonthClose::negativeOpeningAdjusted()
     QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, ask).kind), int(CloseResult::Done));
     QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE Colum3 = 'monsautotj'"), 0.0);
     QCOMPARE(num("SELECT Lastsum FROM V_MonOverGoods WHERE Mons = ?", {QDate(2024, 2, 1)}), -50.0);
+}
+
+void TestMonthClose::openingRowsOfAllKeysAsKeyByKey()
+{
+    // Keys the close carries over together: a moving-average goods held in
+    // two batch rows of one warehouse (one opening row for both), a batch
+    // goods in two batches, ledger rows spelled in lower case, a key with
+    // an opening row and no movement, and one whose next-month row exists.
+    load(QStringLiteral("[]"), {}, QStringLiteral(""));
+    auto exec = [&](const QString& sql, const Binds& b) { MustExec(db(), sql, b); };
+    exec(QStringLiteral("INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES "
+                        "('G3', '批号件', '个', 1)"),
+         {});
+    struct L
+    {
+        const char *date, *goods, *ck, *batch;
+        double in, insum, out, outsum;
+        int closed;
+    };
+    const L ledger[] = {
+        {"2024-01-03", "G1", "C1", "", 4, 20, 0, 0, 0},
+        {"2024-01-04", "G1", "C1", "B1", 2, 6, 0, 0, 0},
+        {"2024-01-09", "G1", "C1", "", 0, 0, 1, 5, 0},
+        {"2024-01-10", "G1", "C1", "", 7, 70, 0, 0, 1}, // marked closed: left out
+        {"2024-02-02", "G1", "C1", "", 9, 90, 0, 0, 0}, // next month: left out
+        {"2024-01-05", "G3", "C1", "L1", 3, 9, 0, 0, 0},
+        {"2024-01-06", "G3", "C1", "L2", 5, 20, 1, 4, 0},
+        {"2024-01-07", "g2", "c2", "", 1, 3, 0, 0, 0},
+    };
+    int n = 0;
+    for (const L& l : ledger)
+        exec(QStringLiteral("INSERT INTO V_GoodsAllList (Billdate, Billnum, billtypenum, goodsnum, "
+                            "cknum, batchnum, inquan, incbsum, Outquan, Outcbsum, IsSetAcc) "
+                            "VALUES (?, ?, 'QTRK', ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {QDate::fromString(QLatin1String(l.date), Qt::ISODate),
+              QStringLiteral("QTRK-%1").arg(++n), QLatin1String(l.goods), QLatin1String(l.ck),
+              QLatin1String(l.batch), l.in, l.insum, l.out, l.outsum, l.closed});
+    const std::tuple<const char*, const char*, const char*, QVariant> stock[] = {
+        {"G1", "C1", "", QVariant()},          {"G1", "C1", "B1", QVariant()},
+        {"G3", "C1", "L1", QDate(2024, 1, 2)}, {"G3", "C1", "L2", QVariant()},
+        {"G2", "C2", "", QVariant()},          {"G1", "C2", "", QVariant()}};
+    for (const auto& [g, c, b, make] : stock)
+        exec(QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, MakeDate, Quantity, "
+                            "Price, Allsum) VALUES (?, ?, ?, ?, 0, 0, 0)"),
+             {QLatin1String(g), QLatin1String(c), QLatin1String(b), make});
+    auto opening = [&](const QDate& mons, const char* g, const char* c, double q, double sum) {
+        exec(QStringLiteral("INSERT INTO V_MonOverGoods (Mons, Goodsnum, Cknum, batchnum, "
+                            "Lastquan, Lastsum, Lastprice) VALUES (?, ?, ?, '', ?, ?, 0)"),
+             {mons, QLatin1String(g), QLatin1String(c), q, sum});
+    };
+    const QDate jan(2024, 1, 1), feb(2024, 2, 1);
+    auto reset = [&] {
+        exec(QStringLiteral("DELETE FROM V_MonOverGoods"), {});
+        opening(jan, "G1", "C1", 10, 50);
+        opening(jan, "G1", "C2", 4, 12);
+        opening(feb, "G2", "C2", 99, 99);
+    };
+    auto rows = [&] {
+        QStringList out;
+        QSqlQuery q = RunQuery(db(),
+                               QStringLiteral("SELECT Goodsnum, Cknum, batchnum, Makedate, "
+                                              "Lastquan, Lastsum, Lastprice FROM "
+                                              "V_MonOverGoods WHERE Mons = ? ORDER BY "
+                                              "Goodsnum, Cknum, batchnum"),
+                               {feb});
+        while (q.next()) {
+            QStringList r;
+            for (int i = 0; i < 7; ++i)
+                r << (i < 3    ? q.value(i).toString().trimmed()
+                      : i == 3 ? Engine::Sql::DateOf(q.value(i)).toDate().toString(Qt::ISODate)
+                               : QString::number(q.value(i).toDouble(), 'f', 6));
+            out << r.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+
+    reset();
+    RunInTransaction(db(), [&] {
+        const Engine::Sql::ActionScope once;
+        for (const auto& [g, c, b, make] : stock)
+            MakeMonOverGoods(db(), QLatin1String(g), QLatin1String(c), QLatin1String(b),
+                             Engine::Sql::DateOf(make), 2024, 1);
+    });
+    const QStringList keyByKey = rows();
+    reset();
+    WriteNextMonthOpening(db(), jan);
+    QCOMPARE(rows(), keyByKey);
+    QCOMPARE(keyByKey,
+             (QStringList{// 10 at 50, in 4 for 20 and 2 for 6 (its batch row), out 1 for 5.
+                          QStringLiteral("G1|C1|||15.000000|71.000000|4.733333"),
+                          QStringLiteral("G1|C2|||4.000000|12.000000|3.000000"),
+                          QStringLiteral("G2|C2|||1.000000|3.000000|3.000000"),
+                          QStringLiteral("G3|C1|L1|2024-01-02|3.000000|9.000000|3.000000"),
+                          QStringLiteral("G3|C1|L2||4.000000|16.000000|4.000000")}));
 }
 
 void TestMonthClose::postingsRefusedWhileClosing()
