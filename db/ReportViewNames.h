@@ -30,6 +30,12 @@ struct CodeNames
 // the same rows from it without a lookup per name.
 QString ReportViewCore(const QString& view, QStringList* namesLeftOut, Backend backend);
 
+// The rows `inner` reads from ReportViewCore(view) (filtered, ordered, cut
+// as it likes) with the names the view joins from masters, in the view's
+// columns, as the view gives them: a page of a list can be cut before any
+// name is looked up. Empty for any view but the all-bills union.
+QString ReportViewNamed(const QString& view, const QString& inner, Backend backend);
+
 // `view` and `codeCol` are matched without regard to case.
 CodeNames ReportViewCodeNames(const QString& view, const QString& codeCol);
 

@@ -19,6 +19,9 @@ void AddMemberViews(std::vector<View>& out);
 // The all-bills union without the names it joins from masters (their
 // columns in `namesLeftOut`).
 QString AllBillsCore(Backend backend, QStringList* namesLeftOut);
+// Rows of the union without names (`inner`, any filter, order and cut of
+// AllBillsCore) with the names the view joins, in the view's columns.
+QString AllBillsNamed(const QString& inner, Backend backend);
 // Factory rows of master data (tree roots, word kinds and built-in words,
 // the cash account) and of the configuration database (cities).
 // Factory rows of an account set are inserted where missing, so that the

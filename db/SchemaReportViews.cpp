@@ -296,6 +296,13 @@ QString ReportViewCore(const QString& view, QStringList* namesLeftOut, Backend b
     return {};
 }
 
+QString ReportViewNamed(const QString& view, const QString& inner, Backend backend)
+{
+    if (view.compare(QLatin1String("Q_BillAllList"), Qt::CaseInsensitive) == 0)
+        return AllBillsNamed(inner, backend);
+    return {};
+}
+
 CodeNames ReportViewCodeNames(const QString& view, const QString& codeCol)
 {
     for (const Kind& k : kKinds) {

@@ -3,6 +3,8 @@
 // they open).
 #include "SchemaParts.h"
 
+#include <QRegularExpression>
+
 namespace Schema {
 
 namespace {
@@ -391,6 +393,62 @@ QString AllBillsCore(Backend backend, QStringList* namesLeftOut)
     core.replace(QStringLiteral("{code}"), backend == Backend::PostgreSQL ? QStringLiteral("CITEXT")
                                                                           : QStringLiteral("TEXT"));
     return core;
+}
+
+QString AllBillsNamed(const QString& inner, Backend backend)
+{
+    const QString code =
+        backend == Backend::PostgreSQL ? QStringLiteral("CITEXT") : QStringLiteral("TEXT");
+    QStringList kh, gys, bank;
+    // The type codes are the program's own, written in as the core writes
+    // each branch's code.
+    for (const BillBranch& b : kBranches) {
+        const QString c = textLiteral(QLatin1String(b.code));
+        if (b.partner == 'K' || b.partner == 'B')
+            kh << c;
+        if (b.partner == 'G' || b.partner == 'B')
+            gys << c;
+        if (b.account)
+            bank << c;
+    }
+    // A type without the partner or the account shows an empty name, as the
+    // view's branch of that type does; a type with it shows the master's
+    // name, or nothing when the master has no such code.
+    const auto ofTypes = [](const QStringList& types, const QString& name, const QString& none) {
+        return QStringLiteral("CASE WHEN t.billtypenum IN (%1) THEN %2 ELSE %3 END")
+            .arg(types.join(QLatin1Char(',')), name, none);
+    };
+    const QString noText = QStringLiteral("CAST('' AS TEXT)");
+    const QString noCode = QStringLiteral("CAST('' AS %1)").arg(code);
+    const std::pair<const char*, QString> names[] = {
+        {"khname", ofTypes(kh, QStringLiteral("CAST(kh.khname AS TEXT)"), noText)},
+        {"khsortname", ofTypes(kh, QStringLiteral("CAST(kh.khsortname AS TEXT)"), noText)},
+        {"khsortnum", ofTypes(kh, QStringLiteral("kh.khsortnum"), noCode)},
+        {"gysname", ofTypes(gys, QStringLiteral("CAST(gy.gysname AS TEXT)"), noText)},
+        {"gyssortname", ofTypes(gys, QStringLiteral("CAST(gy.Gyssortname AS TEXT)"), noText)},
+        {"gyssortnum", ofTypes(gys, QStringLiteral("gy.GysSortnum"), noCode)},
+        {"bankname", ofTypes(bank, QStringLiteral("CAST(bk.Bankname AS TEXT)"), noText)},
+        {"ygname", QStringLiteral("CAST(yg.ygname AS TEXT)")},
+        {"bmname", QStringLiteral("CAST(bm.bmname AS TEXT)")}};
+    // The columns in the view's order, each name where the view has it.
+    QStringList cols;
+    const QString first = billBranch(kBranches[0]);
+    static const QRegularExpression as(QStringLiteral(" AS (\\w+)(?:, | FROM )"));
+    for (const QRegularExpressionMatch& m : as.globalMatch(first)) {
+        const QString col = m.captured(1);
+        QString expr = QStringLiteral("t.") + col;
+        for (const auto& [name, named] : names)
+            if (col.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                expr = named;
+        cols << QStringLiteral("%1 AS %2").arg(expr, col);
+    }
+    return QStringLiteral("SELECT %1 FROM (%2) t"
+                          " LEFT JOIN Z_Kh kh ON kh.khnum = t.Khnum"
+                          " LEFT JOIN Z_Gys gy ON gy.gysnum = t.gysnum"
+                          " LEFT JOIN Z_Bank bk ON bk.Banknum = t.banknum"
+                          " LEFT JOIN Z_Yg yg ON yg.ygnum = t.ygnum"
+                          " LEFT JOIN Z_Bm bm ON bm.bmnum = t.bmnum")
+        .arg(cols.join(QStringLiteral(", ")), inner);
 }
 
 const std::vector<View>& Views(Db which)

@@ -631,6 +631,20 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
                      ? withoutNames(QStringLiteral("SELECT COUNT(*)") + body)
                      : QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(unordered);
+    // A list's page cut from its rows without names, the names looked up for
+    // the page's rows alone: the first screen sorts codes and dates, not
+    // every row with its names.
+    if (g.groupBy.isEmpty() && p.having.isEmpty() && !def.sourceFn &&
+        select == QLatin1String("*") && !order.isEmpty()) {
+        const QString lean = withoutNames(q.sql);
+        const QString named =
+            lean == q.sql ? QString()
+                          : Schema::ReportViewNamed(
+                                def.source, lean + QStringLiteral(" LIMIT ? OFFSET ?"), backend);
+        if (!named.isEmpty())
+            q.pageSql = QStringLiteral("SELECT * FROM (%1) vm_page ORDER BY %2")
+                            .arg(named, order.join(QStringLiteral(", ")));
+    }
     if (def.sourceFn && def.countSourceFn && g.groupBy.isEmpty()) {
         // The count and the totals from the lean rows: the same conditions
         // over the same placeholders.
@@ -681,7 +695,7 @@ void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool 
         // The driver reads a whole result before its first row: a page at a
         // time shows the first screen at once.
         PagedQuery pq;
-        pq.sql = q.sql + QStringLiteral(" LIMIT ? OFFSET ?");
+        pq.sql = q.pageSql.isEmpty() ? q.sql + QStringLiteral(" LIMIT ? OFFSET ?") : q.pageSql;
         pq.before = q.binds;
         pq.countSql = q.countSql;
         pq.countBinds = q.binds;

@@ -39,6 +39,9 @@ struct ReportQuery
     QVariantList binds;
     QString countSql;     // the number of its rows
     QString unorderedSql; // the rows without their order (count and totals)
+    // A page of `sql` (`binds`, then the page's "LIMIT ? OFFSET ?"), when a
+    // page can be cut before the names are joined; otherwise empty.
+    QString pageSql;
 };
 
 // The grouping a request runs with.

@@ -7,11 +7,50 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
 // Every registered definition runs with each of its groupings and list
 // items, over an empty account set and over a seeded one, and its factory
-// layouts name only fields of its rows.
+// layouts name only fields of its rows. A list whose page is cut before
+// its names are joined gives the page the whole query gives, value for
+// value.
+namespace {
+
+// The rows of a statement, each value with its column's name.
+QList<QVariantList> rowsOf(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    QList<QVariantList> out;
+    QSqlQuery q = RunQuery(db, sql, binds);
+    const QSqlRecord r = q.record();
+    QVariantList names;
+    for (int i = 0; i < r.count(); ++i)
+        names << r.fieldName(i).toLower();
+    out << names;
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < r.count(); ++i)
+            row << (q.isNull(i) ? QVariant() : q.value(i)); // NULL is not ''
+
+        out << row;
+    }
+    return out;
+}
+
+void samePage(const QSqlDatabase& db, const Reports::ReportQuery& q, const QString& key)
+{
+    if (q.pageSql.isEmpty())
+        return;
+    const Binds page = Binds(q.binds) << 1000 << 0;
+    const QList<QVariantList> cut = rowsOf(db, q.pageSql, page);
+    const QList<QVariantList> whole = rowsOf(db, q.sql + QStringLiteral(" LIMIT ? OFFSET ?"), page);
+    QCOMPARE(cut.size(), whole.size());
+    QVERIFY2(cut == whole, qPrintable(key));
+}
+
+} // namespace
+
 class TestReportDefs : public QObject
 {
     Q_OBJECT
@@ -88,6 +127,9 @@ void TestReportDefs::everyDefinitionRuns()
             }
             rows.FetchAll();
             const int grouping = Reports::GroupingOf(*def, req);
+            if (!def->compute)
+                samePage(db, Reports::BuildReportQuery(*def, grouping, c, Dialect::Of(db)),
+                         def->key);
             const Reports::Layout* layout = def->FindLayout(def->LayoutOf(grouping));
             QVERIFY2(layout, qPrintable(def->key + QStringLiteral(": no layout")));
             for (const Reports::LayoutCol& col : layout->cols) {
