@@ -158,6 +158,18 @@ QString NewZlCode(const QString& table, const QString& column, const QString& pr
     return proposal;
 }
 
+QString BillnumDayExpr(Backend b)
+{
+    return b == Backend::PostgreSQL ? QStringLiteral("(substr(Billnum, 5, 8) COLLATE \"C\")")
+                                    : QStringLiteral("substr(Billnum, 5, 8)");
+}
+
+QString BillnumSeqExpr(Backend b)
+{
+    return b == Backend::PostgreSQL ? QStringLiteral("(substr(Billnum, 13, 4) COLLATE \"C\")")
+                                    : QStringLiteral("substr(Billnum, 13, 4)");
+}
+
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table,
                      const QString& serverTime)
 {
@@ -170,13 +182,31 @@ QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QStr
     const QString day =
         (serverTime.isEmpty() ? GetServerDateOn(db) : serverTime.left(10)).remove(QLatin1Char('-'));
     LockNumbering(db, table);
-    const QVariant maxSeq =
-        KeptFirst(db,
-                  QStringLiteral("SELECT MAX(CAST(substr(Billnum,13,4) AS INTEGER)) FROM %1 "
-                                 "WHERE substr(Billnum,5,8)=?")
-                      .arg(table),
-                  {day})
-            .value(0);
+    const Backend b = Dialect::Of(db);
+    const QString dayExpr = BillnumDayExpr(b), seqExpr = BillnumSeqExpr(b);
+    // The day's highest sequence is read from the end of the day index, not
+    // from every bill of the table. As text it is the highest as a number
+    // when it is four digits and no sequence of the day starts below '0' (a
+    // blank or a sign, which the cast skips or reads); a day with such a
+    // number is counted over all its bills as before.
+    const QVariantList top = KeptFirst(
+        db,
+        QStringLiteral("SELECT (SELECT %2 FROM %1 WHERE %3 = ? ORDER BY %2 DESC LIMIT 1), "
+                       "EXISTS (SELECT 1 FROM %1 WHERE %3 = ? AND %2 < '0')")
+            .arg(table, seqExpr, dayExpr),
+        {day, day});
+    static const QRegularExpression fourDigits(QStringLiteral("^[0-9]{4}$"));
+    const QString topSeq = top.value(0).toString();
+    QVariant maxSeq; // NULL: the day has no bill yet
+    if (!top.value(0).isNull() && fourDigits.match(topSeq).hasMatch() && !top.value(1).toBool())
+        maxSeq = topSeq.toInt();
+    else if (!top.value(0).isNull())
+        maxSeq = KeptFirst(db,
+                           QStringLiteral("SELECT MAX(CAST(substr(Billnum,13,4) AS INTEGER)) "
+                                          "FROM %1 WHERE substr(Billnum,5,8)=?")
+                               .arg(table),
+                           {day})
+                     .value(0);
     const int next = maxSeq.isNull() ? 1 : maxSeq.toInt() + 1;
     if (next > 9999)
         Refuse(QStringLiteral("本日单据数量已达9999张上限，无法再生成新的单据编号！"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "SqlDialect.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -39,6 +40,11 @@ QString NewBillnum(const QString& billType, const QString& table);
 // transaction ("yyyy-MM-dd HH:mm:ss"), gives the day without reading it again.
 QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QString& table,
                      const QString& serverTime = QString());
+// The day (yyyymmdd) and the day's sequence of a bill number as SQL
+// expressions over Billnum: what the bill tables' day index holds and the
+// numbering reads through it. On the server they compare bytewise.
+QString BillnumDayExpr(Backend b);
+QString BillnumSeqExpr(Backend b);
 // Holds the numbering lock of a table until the current transaction ends
 // (PostgreSQL; on SQLite the write transaction already serialises writers).
 void LockNumbering(const QSqlDatabase& db, const QString& table);

@@ -1,6 +1,7 @@
 // Header and line tables of the 26 bill types.
 #include "SchemaDsl.h"
 #include "SchemaParts.h"
+#include "SysPub.h"
 
 namespace Schema {
 
@@ -21,6 +22,16 @@ const char* kCost = "CbPrice p, CbSum n";
 const char* kBack = "BackQuan n, BackSum n";
 const char* kOver = "OverQuan n, OverSum n";
 
+// The numbering reads the day's highest sequence from the end of this
+// index instead of reading every bill of the table.
+Index numberingDay(const QString& table, Backend b)
+{
+    Index i{QStringLiteral("IX_") + table + QStringLiteral("_BillnumDay"),
+            {BillnumDayExpr(b), BillnumSeqExpr(b)}};
+    i.only = b;
+    return i;
+}
+
 void header(std::vector<Table>& out, const QString& name, const std::vector<Column>& own,
             bool sums = true)
 {
@@ -28,7 +39,8 @@ void header(std::vector<Table>& out, const QString& name, const std::vector<Colu
     // carries the approval and the number the lines are joined on.
     out.push_back({name,
                    Cols(kHeader) + (sums ? Cols(kSums) : std::vector<Column>{}) + own,
-                   {Unique(name, "Billnum"), Plain(name, "Billdate,IsSh,Billnum")},
+                   {Unique(name, "Billnum"), Plain(name, "Billdate,IsSh,Billnum"),
+                    numberingDay(name, Backend::SQLite), numberingDay(name, Backend::PostgreSQL)},
                    Clear::Business});
 }
 

@@ -24,6 +24,8 @@ private slots:
     void zlCode();
     void billnumSequence();
     void sharedDailySequence();
+    void dayOfOddNumbers_data();
+    void dayOfOddNumbers();
     void billTypeCodeIsFourLetters_data();
     void billTypeCodeIsFourLetters();
     void tenThousandthBillRefused();
@@ -46,7 +48,8 @@ void TestNumbering::init()
     const Table bills{
         QStringLiteral("B_TestBill"),
         {{QStringLiteral("Autoid"), ColType::Identity}, {QStringLiteral("Billnum"), ColType::Code}},
-        {{QStringLiteral("UX_TestBill"), {QStringLiteral("Billnum")}, true}}};
+        {{QStringLiteral("UX_TestBill"), {QStringLiteral("Billnum")}, true},
+         {QStringLiteral("IX_TestBill_Day"), {BillnumDayExpr(b), BillnumSeqExpr(b)}}}};
     for (const QString& s : RenderTable(goods, b) + RenderTable(bills, b))
         QVERIFY2(ExecSql(s), qPrintable(s));
 }
@@ -127,6 +130,40 @@ void TestNumbering::sharedDailySequence()
     saveBill(QStringLiteral("SCLL"));
     QCOMPARE(NewBillnum(QStringLiteral("CPRK"), QStringLiteral("B_TestBill")),
              QStringLiteral("CPRK") + day + QStringLiteral("0002"));
+}
+
+// The day's highest sequence is taken from the end of the day index; a day
+// holding numbers of another shape is counted as the cast reads them.
+void TestNumbering::dayOfOddNumbers_data()
+{
+    QTest::addColumn<QStringList>("tails"); // after code and day
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("embeddedOnly"); // the server refuses to cast letters
+    QTest::newRow("highest as text is highest")
+        << QStringList{"0002", "0010", "0009"} << "0011" << false;
+    QTest::newRow("digits past the sequence are not read")
+        << QStringList{"0005", "00123"} << "0013" << false;
+    QTest::newRow("a blank before the sequence") << QStringList{"0005", " 999"} << "1000" << false;
+    QTest::newRow("a short sequence") << QStringList{"0005", "7"} << "0008" << false;
+    QTest::newRow("letters after digits") << QStringList{"0012", "31AB"} << "0032" << true;
+}
+
+void TestNumbering::dayOfOddNumbers()
+{
+    QFETCH(QStringList, tails);
+    QFETCH(QString, expected);
+    QFETCH(bool, embeddedOnly);
+    if (embeddedOnly && DmFrm->backend() == Backend::PostgreSQL)
+        QSKIP("the server's cast refuses letters");
+    const QString day = GetServerDate().remove('-');
+    for (const QString& tail : tails)
+        QVERIFY(ExecSql(QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                        {QStringLiteral("XSCK") + day + tail}));
+    // Another day's higher numbers do not count.
+    QVERIFY(ExecSql(QStringLiteral("INSERT INTO B_TestBill (Billnum) VALUES (?)"),
+                    {QStringLiteral("XSCK201001019999")}));
+    QCOMPARE(NewBillnum(QStringLiteral("XSTH"), QStringLiteral("B_TestBill")),
+             QStringLiteral("XSTH") + day + expected);
 }
 
 void TestNumbering::billTypeCodeIsFourLetters_data()
