@@ -373,24 +373,61 @@ void Log(const QSqlDatabase& db, const std::vector<LogRow>& rows)
     ExecSqlOn(db, QStringLiteral("RELEASE SAVEPOINT log_row"));
 }
 
+int FieldIndex(const QSqlRecord& r, const char* col)
+{
+    // Read field by field for every line of a bill. The rows of one result
+    // share their field names' buffers: where the field found last time for
+    // `col` still has its name in the buffer remembered, the record is a row
+    // of that same result, and the position is the same. Any other record
+    // is searched as QSqlRecord searches.
+    struct Found
+    {
+        QString name; // kept, so that no other name can take its buffer
+        int index = -1;
+    };
+    thread_local QHash<const char*, Found> found;
+    const auto it = found.constFind(col);
+    if (it != found.constEnd() && it->index < r.count()) {
+        const QString name = r.fieldName(it->index);
+        if (name.constData() == it->name.constData() && name.size() == it->name.size())
+            return it->index;
+    }
+    const int i = r.indexOf(QLatin1String(col));
+    if (i >= 0)
+        found.insert(col, {r.fieldName(i), i});
+    return i;
+}
+
 QString ColumnOf(const QString& table, const QString& key)
 {
     // Asked for every field of every line a bill saves: the declarations are
-    // fixed for the program's life, so they are indexed once, case folded.
+    // fixed for the program's life, so they are indexed once, under the
+    // names as declared and case folded; a name spelled as declared is
+    // found without folding it.
     static const QHash<QString, QHash<QString, QString>> columns = [] {
         QHash<QString, QHash<QString, QString>> out;
         for (const Schema::Table& t : Schema::Tables(Schema::Db::AccountSet)) {
             if (out.contains(t.name.toLower()))
                 continue; // the first declaration of a name, as a lookup finds it
-            QHash<QString, QString>& cols = out[t.name.toLower()];
-            for (const Schema::Column& c : t.columns)
-                if (c.type != Schema::ColType::Identity && !cols.contains(c.name.toLower()))
-                    cols.insert(c.name.toLower(), c.name);
+            QHash<QString, QString> cols;
+            for (const Schema::Column& c : t.columns) {
+                if (c.type == Schema::ColType::Identity || cols.contains(c.name.toLower()))
+                    continue;
+                cols.insert(c.name.toLower(), c.name);
+                cols.insert(c.name, c.name);
+            }
+            out.insert(t.name.toLower(), cols);
+            out.insert(t.name, cols);
         }
         return out;
     }();
-    const auto t = columns.constFind(table.toLower());
-    return t == columns.constEnd() ? QString() : t->value(key.toLower());
+    auto t = columns.constFind(table);
+    if (t == columns.constEnd())
+        t = columns.constFind(table.toLower());
+    if (t == columns.constEnd())
+        return {};
+    const auto c = t->constFind(key);
+    return c != t->constEnd() ? *c : t->value(key.toLower());
 }
 
 } // namespace Engine::Sql

@@ -43,21 +43,25 @@ QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows);
 // Appends the padding rows' NULLs after `used` rows, up to `rows` rows.
 void PadRows(Binds& binds, int used, int rows, int columns);
 
+// The position of column `col` in `r` as QSqlRecord::indexOf finds it (the
+// first whose name matches, case aside); -1 when there is none.
+int FieldIndex(const QSqlRecord& r, const char* col);
 inline QVariant V(const QSqlRecord& r, const char* col)
 {
-    return r.value(QLatin1String(col));
+    const int i = FieldIndex(r, col);
+    return i < 0 ? QVariant() : r.value(i);
 }
 inline QString S(const QSqlRecord& r, const char* col)
 {
-    return r.value(QLatin1String(col)).toString().trimmed();
+    return V(r, col).toString().trimmed();
 }
 inline double D(const QSqlRecord& r, const char* col)
 {
-    return r.value(QLatin1String(col)).toDouble();
+    return V(r, col).toDouble();
 }
 inline int I(const QSqlRecord& r, const char* col)
 {
-    return r.value(QLatin1String(col)).toInt();
+    return V(r, col).toInt();
 }
 // A date column: NULL stays NULL (a missing make date is never a zero date).
 QVariant DateOf(const QVariant& v);

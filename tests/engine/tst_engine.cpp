@@ -3,6 +3,7 @@
 #include "TestDb.h"
 #include "UnitColumns.h"
 
+#include <QSqlField>
 #include <QTest>
 #include <functional>
 
@@ -30,6 +31,7 @@ private slots:
     void unitLadderChangeShowsAtOnce();
     void storedDatesRead_data();
     void storedDatesRead();
+    void fieldsByNameAcrossResults();
     void statementsOfTwentyLines_data();
     void statementsOfTwentyLines();
     void lastPriceOfRepeatedGoods();
@@ -532,6 +534,34 @@ void TestEngine::storedDatesRead()
                      .toDate(),
                  date);
     }
+}
+
+// A field is read by name from rows of results of different shapes, one
+// after another, through the same name: each gives its own column, the
+// first of two that share a name, case aside.
+void TestEngine::fieldsByNameAcrossResults()
+{
+    static const char* const a = "a";
+    const QString union3 = QStringLiteral(" UNION ALL SELECT ");
+    const std::vector<QSqlRecord> first =
+        Sql::All(db(), QStringLiteral("SELECT 1 AS a, 2 AS b") + union3 + QStringLiteral("11, 12"));
+    const std::vector<QSqlRecord> second =
+        Sql::All(db(), QStringLiteral("SELECT 3 AS b, 4 AS A") + union3 + QStringLiteral("13, 14"));
+    const std::vector<QSqlRecord> twice =
+        Sql::All(db(), QStringLiteral("SELECT 6 AS a, 7 AS a, 5 AS b"));
+    QSqlRecord byHand;
+    byHand.append(QSqlField(QStringLiteral("x")));
+    byHand.append(QSqlField(QStringLiteral("A")));
+    byHand.setValue(1, 8);
+    QCOMPARE(first.size(), 2u);
+    QCOMPARE(second.size(), 2u);
+    const std::vector<std::pair<const QSqlRecord*, int>> reads{
+        {&first[0], 1},   {&second[0], 4}, {&twice[0], 6}, {&first[1], 11},
+        {&second[1], 14}, {&byHand, 8},    {&twice[0], 6}, {&first[0], 1}};
+    for (const auto& [record, expected] : reads)
+        QCOMPARE(Sql::I(*record, a), expected);
+    QVERIFY(!Sql::V(first[0], "c").isValid());
+    QCOMPARE(Sql::I(first[0], "B"), 2);
 }
 
 namespace {
