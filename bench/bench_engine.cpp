@@ -456,7 +456,7 @@ int main(int argc, char** argv)
     // the engine ran on SQLite too.
     if (engine > 0 && bare > 0 && !TestDb::UsingPg())
         std::printf("bare SQLite %.1f bills/s, bare is %.2f times the engine (goal: at most "
-                    "2.5)\n",
+                    "2)\n",
                     bare, bare / engine);
     return run.ExitCode();
 }
