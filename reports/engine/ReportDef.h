@@ -278,6 +278,10 @@ struct SourceSql
 {
     QString sql;
     QVariantList binds;
+    // PostgreSQL reads it without compiling it first: a statement of many
+    // sums over a large ledger plans above the server's threshold for
+    // compiling, and the compilation costs more than it saves.
+    bool withoutJit = false;
 };
 using SourceFn = std::function<SourceSql(const ConditionSet&, int grouping, Backend)>;
 

@@ -671,7 +671,9 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     }
     binds << c.sdate << c.edate;
     ck();
-    return {sql, binds};
+    // The kinds' 40 sums over a year's ledger compile for longer than the
+    // compiled code saves (about a tenth of the read on a million rows).
+    return {sql, binds, kinds};
 }
 
 std::vector<LayoutCol> ioCols()
