@@ -671,9 +671,17 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     }
     binds << c.sdate << c.edate;
     ck();
-    // The kinds' 40 sums over a year's ledger compile for longer than the
-    // compiled code saves (about a tenth of the read on a million rows).
-    return {sql, binds, kinds};
+    SourceSql out{sql, binds, {}};
+    // By kind, the year's read on a million ledger rows: its 40 sums
+    // compile for longer than the compiled code saves (about a tenth of
+    // the read), and the server expects some 100,000 partial groups from
+    // each worker of a parallel read where there are some 65,000 in all,
+    // so it reads serially, at near twice the time on a server with cores
+    // to spare.
+    if (kinds)
+        out.pgSettings = {{QStringLiteral("jit"), QStringLiteral("off")},
+                          {QStringLiteral("parallel_tuple_cost"), QStringLiteral("0.02")}};
+    return out;
 }
 
 std::vector<LayoutCol> ioCols()
