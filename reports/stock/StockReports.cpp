@@ -604,8 +604,8 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     auto ledgerSums = [pg](const QString& from, bool byKind) {
         const QString sums = QStringLiteral("SUM(inquan) AS InQ, SUM(incbsum) AS InS,"
                                             " SUM(Outquan) AS OutQ, SUM(Outcbsum) AS OutS");
-        // Per goods and kind the bill type comes out as the lower case
-        // text (see kindIs).
+        // Per goods and kind, on PostgreSQL the bill type comes out as
+        // lower case text (see kindIs).
         if (byKind)
             return QStringLiteral("SELECT goodsnum, %1 AS billtypenum, Othbilltypenum, Othbilltype,"
                                   " %2%3 GROUP BY goodsnum, V_GoodsAllList.billtypenum,"
@@ -678,7 +678,7 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     // each worker of a parallel read where there are some 65,000 in all,
     // so it reads serially, at near twice the time on a server with cores
     // to spare.
-    if (kinds)
+    if (kinds && pg)
         out.pgSettings = {{QStringLiteral("jit"), QStringLiteral("off")},
                           {QStringLiteral("parallel_tuple_cost"), QStringLiteral("0.02")}};
     return out;
