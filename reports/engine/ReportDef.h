@@ -47,6 +47,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DataSet;
@@ -278,6 +279,10 @@ struct SourceSql
 {
     QString sql;
     QVariantList binds;
+    // PostgreSQL's settings (name, value) for this read alone: set in the
+    // read's own transaction and put back after it. For a statement the
+    // server's general cost figures misjudge, measured on a year's ledger.
+    std::vector<std::pair<QString, QString>> pgSettings;
 };
 using SourceFn = std::function<SourceSql(const ConditionSet&, int grouping, Backend)>;
 

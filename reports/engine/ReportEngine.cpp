@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "Dm.h"
 #include "ReportViewNames.h"
 
 #include <QRegularExpression>
@@ -566,11 +567,13 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     }
     QString from = fromClause(def);
     QVariantList binds;
+    std::vector<std::pair<QString, QString>> pgSettings;
     if (def.sourceFn) {
         const SourceSql src = def.sourceFn(conds, grouping, backend);
         const QString alias = def.alias.isEmpty() ? QStringLiteral("a") : def.alias;
         from = QStringLiteral(" FROM (%1) %2").arg(src.sql, alias);
         binds = src.binds;
+        pgSettings = src.pgSettings;
     }
     const QString filtered = from + QStringLiteral(" WHERE 1=1") + p.where;
     binds += p.binds;
@@ -586,6 +589,7 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
     const QString body = groupedBy(g.groupBy);
     ReportQuery q;
     q.binds = binds;
+    q.pgSettings = std::move(pgSettings);
     QString unordered = QStringLiteral("SELECT ") + select + body;
     // The query read from its source's lines and headers alone when it
     // names none of the names the source joins from masters.
@@ -689,6 +693,25 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
 
 void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool whole)
 {
+    if (!q.pgSettings.empty() && Dialect::Of(db) == Backend::PostgreSQL) {
+        // The settings hold for this read's own transaction; inside a
+        // caller's, they are put back after the read.
+        TxGuard tx(db);
+        const QString set = QStringLiteral("SELECT set_config(?, ?, true)");
+        std::vector<std::pair<QString, QString>> was;
+        for (const auto& [name, value] : q.pgSettings) {
+            was.emplace_back(
+                name, ScalarOn(db, QStringLiteral("SELECT current_setting(?)"), {name}).toString());
+            RunQuery(db, set, {name, value});
+        }
+        ReportQuery plain = q;
+        plain.pgSettings.clear();
+        OpenQuery(out, db, plain, whole);
+        for (const auto& [name, value] : was)
+            RunQuery(db, set, {name, value});
+        tx.Commit();
+        return;
+    }
     if (whole) {
         out.OpenWhole(db, q.sql, q.binds);
     } else if (Dialect::Of(db) == Backend::PostgreSQL) {

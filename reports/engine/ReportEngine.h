@@ -42,6 +42,7 @@ struct ReportQuery
     // A page of `sql` (`binds`, then the page's "LIMIT ? OFFSET ?"), when a
     // page can be cut before the names are joined; otherwise empty.
     QString pageSql;
+    std::vector<std::pair<QString, QString>> pgSettings; // see SourceSql
 };
 
 // The grouping a request runs with.

@@ -512,7 +512,8 @@ void addStockOnHand()
 struct Kind
 {
     const char* prefix;
-    const char* where;
+    const char* billtype;
+    const char* more; // a further condition on the other kind columns, or empty
     bool inSide;
 };
 
@@ -520,25 +521,25 @@ struct Kind
 // consignment out and of production are posted on the out side, returns of
 // consignment in on the in side (negative): each pair sums its posting side.
 const Kind kKinds[] = {
-    {"cgin", "billtypenum = 'CGRK'", true},
-    {"stin", "billtypenum = 'STRK' AND Othbilltypenum = 0", true},
-    {"qtin", "billtypenum = 'QTRK'", true},
-    {"XSbackin", "billtypenum = 'XSTH'", false},
-    {"wtbackin", "billtypenum = 'WTDX' AND Othbilltypenum = 1", false},
-    {"pdin", "billtypenum = 'CKPD' AND Othbilltype = '盘盈入库'", true},
-    {"dbin", "billtypenum = 'CKDB' AND Othbilltype IN ('同价调拨-入库', '异价调拨-入库')", true},
-    {"zcin", "billtypenum = 'ZZCX' AND Othbilltype LIKE '%入库'", true},
-    {"cpin", "billtypenum = 'CPRK'", true},
-    {"scbackin", "billtypenum = 'SCLL' AND Othbilltypenum = 1", false},
-    {"xsOut", "billtypenum = 'XSCK'", false},
-    {"wtOut", "billtypenum = 'WTDX' AND Othbilltypenum = 0", false},
-    {"qtOut", "billtypenum = 'QTCK'", false},
-    {"cgbackOut", "billtypenum = 'CGTH'", true},
-    {"stbackOut", "billtypenum = 'STRK' AND Othbilltypenum = 1", true},
-    {"pdOut", "billtypenum = 'CKPD' AND Othbilltype = '盘亏出库'", false},
-    {"dbOut", "billtypenum = 'CKDB' AND Othbilltype IN ('同价调拨-出库', '异价调拨-出库')", false},
-    {"zcOut", "billtypenum = 'ZZCX' AND Othbilltype LIKE '%出库'", false},
-    {"scOut", "billtypenum = 'SCLL' AND Othbilltypenum = 0", false},
+    {"cgin", "CGRK", "", true},
+    {"stin", "STRK", "Othbilltypenum = 0", true},
+    {"qtin", "QTRK", "", true},
+    {"XSbackin", "XSTH", "", false},
+    {"wtbackin", "WTDX", "Othbilltypenum = 1", false},
+    {"pdin", "CKPD", "Othbilltype = '盘盈入库'", true},
+    {"dbin", "CKDB", "Othbilltype IN ('同价调拨-入库', '异价调拨-入库')", true},
+    {"zcin", "ZZCX", "Othbilltype LIKE '%入库'", true},
+    {"cpin", "CPRK", "", true},
+    {"scbackin", "SCLL", "Othbilltypenum = 1", false},
+    {"xsOut", "XSCK", "", false},
+    {"wtOut", "WTDX", "Othbilltypenum = 0", false},
+    {"qtOut", "QTCK", "", false},
+    {"cgbackOut", "CGTH", "", true},
+    {"stbackOut", "STRK", "Othbilltypenum = 1", true},
+    {"pdOut", "CKPD", "Othbilltype = '盘亏出库'", false},
+    {"dbOut", "CKDB", "Othbilltype IN ('同价调拨-出库', '异价调拨-出库')", false},
+    {"zcOut", "ZZCX", "Othbilltype LIKE '%出库'", false},
+    {"scOut", "SCLL", "Othbilltypenum = 0", false},
 };
 
 // Goods not disabled with opening, receipts, issues and closing over the
@@ -603,10 +604,15 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     auto ledgerSums = [pg](const QString& from, bool byKind) {
         const QString sums = QStringLiteral("SUM(inquan) AS InQ, SUM(incbsum) AS InS,"
                                             " SUM(Outquan) AS OutQ, SUM(Outcbsum) AS OutS");
+        // Per goods and kind, on PostgreSQL the bill type comes out as
+        // lower case text (see kindIs).
         if (byKind)
-            return QStringLiteral("SELECT goodsnum, billtypenum, Othbilltypenum, Othbilltype, %1%2"
-                                  " GROUP BY goodsnum, billtypenum, Othbilltypenum, Othbilltype")
-                .arg(sums, from);
+            return QStringLiteral("SELECT goodsnum, %1 AS billtypenum, Othbilltypenum, Othbilltype,"
+                                  " %2%3 GROUP BY goodsnum, V_GoodsAllList.billtypenum,"
+                                  " Othbilltypenum, Othbilltype")
+                .arg(pg ? QStringLiteral("LOWER(CAST(billtypenum AS TEXT))")
+                        : QStringLiteral("billtypenum"),
+                     sums, from);
         if (!pg)
             return QStringLiteral("SELECT goodsnum, %1%2 GROUP BY goodsnum").arg(sums, from);
         const QString bytes = QStringLiteral("CAST(goodsnum AS TEXT) COLLATE \"C\"");
@@ -635,12 +641,27 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
         // gives the rows in that order), then spread into one pair of
         // columns per kind: the kinds' conditions are weighed once per
         // group, not once per ledger row.
+        //
+        // Each kind's condition is weighed twice for every group, about 40
+        // times for each of a year's 65,000 groups. PostgreSQL compares a
+        // case-blind code by folding both sides to lower case, each time:
+        // there the groups carry their bill type folded once, and the
+        // kinds compare it as plain text with the folded code (the same
+        // folding the case-blind comparison makes).
+        const auto kindIs = [pg](const Kind& k) {
+            QString w = pg ? QStringLiteral("billtypenum = LOWER('%1')")
+                           : QStringLiteral("billtypenum = '%1'");
+            w = w.arg(QLatin1String(k.billtype));
+            if (*k.more)
+                w += QStringLiteral(" AND ") + S(k.more);
+            return w;
+        };
         QString kindSums;
         for (const Kind& k : kKinds)
             kindSums +=
                 QStringLiteral(", SUM(CASE WHEN %1 THEN %2 END) AS %3quan,"
                                " SUM(CASE WHEN %1 THEN %4 END) AS %3sum")
-                    .arg(S(k.where), k.inSide ? QStringLiteral("InQ") : QStringLiteral("OutQ"),
+                    .arg(kindIs(k), k.inSide ? QStringLiteral("InQ") : QStringLiteral("OutQ"),
                          QLatin1String(k.prefix),
                          k.inSide ? QStringLiteral("InS") : QStringLiteral("OutS"));
         sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS InQ, SUM(InS) AS InS,"
@@ -650,7 +671,17 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     }
     binds << c.sdate << c.edate;
     ck();
-    return {sql, binds};
+    SourceSql out{sql, binds, {}};
+    // By kind, the year's read on a million ledger rows: its 40 sums
+    // compile for longer than the compiled code saves (about a tenth of
+    // the read), and the server expects some 100,000 partial groups from
+    // each worker of a parallel read where there are some 65,000 in all,
+    // so it reads serially, at near twice the time on a server with cores
+    // to spare.
+    if (kinds && pg)
+        out.pgSettings = {{QStringLiteral("jit"), QStringLiteral("off")},
+                          {QStringLiteral("parallel_tuple_cost"), QStringLiteral("0.02")}};
+    return out;
 }
 
 std::vector<LayoutCol> ioCols()

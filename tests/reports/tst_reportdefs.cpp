@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void everyDefinitionRuns_data();
     void everyDefinitionRuns();
+    void serverSettingsLastOnlyTheRead();
 };
 
 void TestReportDefs::initTestCase()
@@ -139,6 +140,42 @@ void TestReportDefs::everyDefinitionRuns()
             }
         }
     }
+}
+
+// A report whose read brings its own server settings leaves the caller's
+// transaction, and the session after it, with the settings they had.
+void TestReportDefs::serverSettingsLastOnlyTheRead()
+{
+    if (!TestDb::UsingPg())
+        QSKIP("server settings are PostgreSQL's");
+    TestDb t;
+    const QSqlDatabase db = t.dm->ADOConnMain;
+    Reports::ReportRequest req;
+    req.key = QStringLiteral("ck_ywiohz");
+    req.conds.sdate = QDate(2024, 1, 1);
+    req.conds.edate = QDate(2024, 12, 31);
+    req.serverDate = req.conds.edate;
+    QVERIFY(
+        !Reports::BuildReportQuery(*Reports::FindReport(req.key), 0, req.conds, Backend::PostgreSQL)
+             .pgSettings.empty());
+    const auto settings = [&] {
+        return ScalarOn(db, QStringLiteral("SELECT current_setting('jit') || ' ' ||"
+                                           " current_setting('parallel_tuple_cost')"))
+            .toString();
+    };
+    const QString session = settings();
+    {
+        TxGuard tx(db);
+        RunQuery(db, QStringLiteral("SELECT set_config('parallel_tuple_cost', '0.5', true)"));
+        const QString caller = settings();
+        DataSet rows;
+        Reports::OpenReport(rows, db, req);
+        QCOMPARE(settings(), caller);
+        tx.Commit();
+    }
+    DataSet rows;
+    Reports::OpenReport(rows, db, req);
+    QCOMPARE(settings(), session);
 }
 
 QTEST_GUILESS_MAIN(TestReportDefs)
