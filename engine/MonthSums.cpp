@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace Engine {
 
@@ -361,37 +363,46 @@ void partners(const QSqlDatabase& db, bool customers, const QDate& first, const 
 
 OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
 {
+    // One statement of five parts, each its number and up to five sums: the
+    // server may read the parts side by side.
     const bool byBill = linesByBill(db, from, to);
-    const std::vector<double> v = sums(
-        db,
-        QStringLiteral(
-            "SELECT (SELECT SUM(l.CbSum) FROM %1 WHERE h.IsSh = 1 AND h.Billdate >= ? AND "
-            "h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM %2 WHERE h.IsSh = 1 AND h.Billdate >= ? "
-            "AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM %3 WHERE h.IsSh = 1 AND h.Billdate "
-            ">= ? AND h.Billdate <= ?), b.*, (SELECT SUM(Outcbsum) FROM V_GoodsAllList WHERE "
-            "billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?) FROM (SELECT SUM(CASE WHEN "
-            "billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END) AS p1, SUM(CASE WHEN billtypenum IN "
-            "('YFTZ', 'YSTZ') THEN GetSum END) AS g1, SUM(CASE WHEN billtypenum = 'ZJTZ' THEN "
-            "PaySum END) AS p2, SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END) AS g2, "
-            "SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) AS g3 FROM V_BankAllList WHERE "
-            "billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND Billdate <= "
-            "?) b")
-            .arg(billLines("B_GoodsOutList", "B_GoodsOut h", "CbSum", byBill),
-                 billLines("B_GoodsOutBackList", "B_GoodsOutBack h", "CbSum", byBill),
-                 billLines("B_CkOthOutList", "B_CkOthOut h", "CbSum", byBill)),
-        {from, to, from, to, from, to, from, to, from, to});
+    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
+    QStringList parts;
+    int k = 0;
+    for (const auto& [lines, head] : {std::pair{"B_GoodsOutList", "B_GoodsOut h"},
+                                      std::pair{"B_GoodsOutBackList", "B_GoodsOutBack h"},
+                                      std::pair{"B_CkOthOutList", "B_CkOthOut h"}})
+        parts << QStringLiteral("SELECT %1, SUM(l.CbSum), %2, %2, %2, %2 FROM %3 WHERE h.IsSh = 1 "
+                                "AND h.Billdate >= ? AND h.Billdate <= ?")
+                     .arg(QString::number(k++), none, billLines(lines, head, "CbSum", byBill));
+    parts << QStringLiteral(
+        "SELECT 3, SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END), SUM(CASE WHEN "
+        "billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END), SUM(CASE WHEN billtypenum = 'ZJTZ' "
+        "THEN PaySum END), SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END), SUM(CASE WHEN "
+        "billtypenum = 'HYSK' THEN GetSum END) FROM V_BankAllList WHERE billtypenum IN ('YFTZ', "
+        "'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND Billdate <= ?");
+    parts << QStringLiteral("SELECT 4, SUM(Outcbsum), %1, %1, %1, %1 FROM V_GoodsAllList WHERE "
+                            "billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?")
+                 .arg(none);
+    // Where each part's sums go, in the order of OperatingCosts.
     OperatingCosts c;
-    if (v.size() < 9)
-        return c;
-    c.salesCost = v[0];
-    c.returnCost = v[1];
-    c.othOutCost = v[2];
-    c.partnerAdjPay = v[3];
-    c.partnerAdjGet = v[4];
-    c.bankAdjPay = v[5];
-    c.bankAdjGet = v[6];
-    c.memberGet = v[7];
-    c.pointsGoodsCost = v[8];
+    double* const into[][5] = {
+        {&c.salesCost},
+        {&c.returnCost},
+        {&c.othOutCost},
+        {&c.partnerAdjPay, &c.partnerAdjGet, &c.bankAdjPay, &c.bankAdjGet, &c.memberGet},
+        {&c.pointsGoodsCost}};
+    QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")),
+                           {from, to, from, to, from, to, from, to, from, to});
+    while (q.next()) {
+        const int part = q.value(0).toInt();
+        if (part < 0 || part >= int(std::size(into)))
+            continue;
+        for (int i = 0; i < 5; ++i)
+            if (double* v = into[part][i])
+                *v = q.value(1 + i).toDouble();
+    }
+    q.finish();
     return c;
 }
 

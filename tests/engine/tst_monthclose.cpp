@@ -282,8 +282,8 @@ void TestMonthClose::businessAmountsByMonth()
 {
     // Besides the shop's bills: a production issue (1 at 6) and a
     // stock-taking loss (1 of the 20 at 6 on average) in January, a product
-    // receipt (3 at 4) in February whose lines carry its number in lower
-    // case.
+    // receipt (3 at 4) in February. Its lines, and the sale's, carry their
+    // bill's number in lower case.
     QString actions = QString::fromUtf8(kShopActions);
     actions.chop(1);
     actions += QStringLiteral(R"(,
@@ -305,7 +305,8 @@ void TestMonthClose::businessAmountsByMonth()
     for (const QJsonObject& r : load(actions))
         QVERIFY2(r.value(QStringLiteral("ok")).toBool(),
                  QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
-    MustExec(db(), QStringLiteral("UPDATE B_CkMakeIOList SET Billnum = LOWER(Billnum)"));
+    for (const char* lines : {"B_CkMakeIOList", "B_GoodsOutList"})
+        MustExec(db(), QStringLiteral("UPDATE %1 SET Billnum = LOWER(Billnum)").arg(lines));
 
     // A month alone is read bill by bill, a longer range by the lines summed
     // per bill first: the months come out the same either way.
@@ -344,6 +345,9 @@ void TestMonthClose::businessAmountsByMonth()
                 QVERIFY2(near(m[i].amount(col), want), range + " " + col.toLatin1());
             }
         }
+        // The sale's cost: 5 at 6 on average.
+        QVERIFY2(near(OperatingCostsOf(db(), r.from, r.to).salesCost, r.from.month() == 2 ? 0 : 30),
+                 range);
     }
     QCOMPARE(MonthBusinessColumnNames().size(), kMonthBusinessColumns);
     QVERIFY(MonthBusinessAmounts(db(), QDate(2024, 3, 1), QDate(2024, 1, 1)).empty());
