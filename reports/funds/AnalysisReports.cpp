@@ -298,9 +298,8 @@ void operatingRows(const ComputedRun& r, DataSet& out)
     const QString ownType = QStringLiteral("SUBSTR(Billnum, 1, 4) = billtypenum");
     const QString goods =
         QStringLiteral(
-            "SELECT %3, %1, 0, %4 FROM V_GoodsAllList WHERE billtypenum IN (%2)%5 AND Billdate >= "
-            "? AND Billdate <= ?"
-            " GROUP BY %3, Billdate%6 UNION ALL"
+            "SELECT %3, %1, 0, %4 FROM V_GoodsAllList WHERE billtypenum IN (%2)%5"
+            " AND Billdate >= ? AND Billdate <= ? GROUP BY %3, Billdate%6 UNION ALL"
             " SELECT SUBSTR(Billnum, 1, 4), %1, 1, 1 = 1 FROM V_GoodsAllList WHERE billtypenum = ''"
             " AND SUBSTR(Billnum, 1, 4) IN (%2) AND Billdate >= ? AND Billdate <= ?"
             " GROUP BY SUBSTR(Billnum, 1, 4), Billdate")
