@@ -232,52 +232,148 @@ double MonthBusiness::amount(const QString& column) const
     return 0.0;
 }
 
-std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QDate& from,
-                                                const QDate& to)
+namespace {
+
+// The costs read beside the business amounts: five parts of no day, 100 and
+// the part's number, and up to five sums each.
+QStringList costParts(bool byBill)
+{
+    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
+    QStringList parts;
+    int k = 100;
+    for (const auto& [lines, head] : {std::pair{"B_GoodsOutList", "B_GoodsOut h"},
+                                      std::pair{"B_GoodsOutBackList", "B_GoodsOutBack h"},
+                                      std::pair{"B_CkOthOutList", "B_CkOthOut h"}})
+        parts << QStringLiteral("SELECT CAST(NULL AS DATE), %1, SUM(l.CbSum), %2, %2, %2, %2 "
+                                "FROM %3 WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?")
+                     .arg(QString::number(k++), none, billLines(lines, head, "CbSum", byBill));
+    parts << QStringLiteral(
+        "SELECT CAST(NULL AS DATE), 103, SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN "
+        "PaySum END), SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END), SUM(CASE "
+        "WHEN billtypenum = 'ZJTZ' THEN PaySum END), SUM(CASE WHEN billtypenum = 'ZJTZ' THEN "
+        "GetSum END), SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) FROM V_BankAllList "
+        "WHERE billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND Billdate "
+        "<= ?");
+    parts << QStringLiteral("SELECT CAST(NULL AS DATE), 104, SUM(Outcbsum), %1, %1, %1, %1 FROM "
+                            "V_GoodsAllList WHERE billtypenum = 'JFDH' AND Billdate >= ? AND "
+                            "Billdate <= ?")
+                 .arg(none);
+    return parts;
+}
+
+// The business amounts by month, the costs, or both, in one statement: the
+// server may read its parts side by side. A row is a day's sums of a kind
+// of business (its day, its column, the sum and the sum of the column after
+// it), or one of the costs' parts (no day, 100 and the part's number, its
+// sums). The days are put together into months here, in their order.
+void readBusiness(const QSqlDatabase& db, const QDate& from, const QDate& to,
+                  std::vector<MonthBusiness>* months, OperatingCosts* costs)
 {
     if (!from.isValid() || !to.isValid() || from > to)
-        return {};
-    // One statement: each kind grouped by day (the order of the date
-    // indexes, which carry what the sums read), its column number beside its
-    // sums; the days are put together into months here, in their order.
+        return;
     const bool byBill = linesByBill(db, from, to);
+    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
     QStringList parts;
     Binds binds;
-    for (const Part& p : kParts) {
-        const QString date = QString::fromLatin1(p.date);
-        const QString source =
-            p.lines ? billLines(p.lines, p.from, "Unitsum", byBill) : QString::fromLatin1(p.from);
-        parts << QStringLiteral("SELECT %1 AS d, %2 AS k, SUM(%3) AS v, %4 AS w FROM %5 WHERE %6 "
-                                "AND %1 >= ? AND %1 <= ? GROUP BY %1%7")
-                     .arg(date, p.kind ? QString::fromLatin1(p.kind) : QString::number(p.col),
-                          QString::fromLatin1(p.sum),
-                          p.sum2 ? QStringLiteral("SUM(%1)").arg(QLatin1String(p.sum2))
-                                 : QStringLiteral("CAST(NULL AS NUMERIC)"),
-                          source, QString::fromLatin1(p.where),
-                          p.kind ? QStringLiteral(", 2") : QString());
-        binds.push_back(from);
-        binds.push_back(to);
-    }
+    if (months)
+        // Each kind grouped by day: the order of the date indexes, which
+        // carry what the sums read.
+        for (const Part& p : kParts) {
+            const QString date = QString::fromLatin1(p.date);
+            const QString source = p.lines ? billLines(p.lines, p.from, "Unitsum", byBill)
+                                           : QString::fromLatin1(p.from);
+            parts << QStringLiteral("SELECT %1 AS d, %2 AS k, SUM(%3) AS v, %4 AS w, %5, %5, %5 "
+                                    "FROM %6 WHERE %7 AND %1 >= ? AND %1 <= ? GROUP BY %1%8")
+                         .arg(date, p.kind ? QString::fromLatin1(p.kind) : QString::number(p.col),
+                              QString::fromLatin1(p.sum),
+                              p.sum2 ? QStringLiteral("SUM(%1)").arg(QLatin1String(p.sum2)) : none,
+                              none, source, QString::fromLatin1(p.where),
+                              p.kind ? QStringLiteral(", 2") : QString());
+            binds << from << to;
+        }
+    if (costs)
+        for (const QString& part : costParts(byBill)) {
+            parts << part;
+            binds << from << to;
+        }
+    // Where each cost part's sums go, in the order of OperatingCosts.
+    OperatingCosts c;
+    double* const into[][5] = {
+        {&c.salesCost},
+        {&c.returnCost},
+        {&c.othOutCost},
+        {&c.partnerAdjPay, &c.partnerAdjGet, &c.bankAdjPay, &c.bankAdjGet, &c.memberGet},
+        {&c.pointsGoodsCost}};
     QMap<QDate, std::array<double, kMonthBusinessColumns>> days;
     QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")), binds);
     while (q.next()) {
+        const int k = q.value(1).toInt();
+        if (k >= 100) {
+            const int part = k - 100;
+            if (part < int(std::size(into)))
+                for (int i = 0; i < 5; ++i)
+                    if (double* v = into[part][i])
+                        *v = q.value(2 + i).toDouble();
+            continue;
+        }
         auto& day = days[q.value(0).toDate()];
-        const size_t k = size_t(q.value(1).toInt());
-        day[k] += q.value(2).toDouble();
+        day[size_t(k)] += q.value(2).toDouble();
         if (!q.value(3).isNull())
-            day[k + 1] += q.value(3).toDouble();
+            day[size_t(k) + 1] += q.value(3).toDouble();
     }
     q.finish();
-    std::vector<MonthBusiness> months;
+    if (costs)
+        *costs = c;
+    if (!months)
+        return;
     for (auto it = days.cbegin(); it != days.cend(); ++it) {
         const QDate& day = it.key();
-        if (months.empty() || months.back().year != day.year() ||
-            months.back().month != day.month())
-            months.push_back({.year = day.year(), .month = day.month()});
+        if (months->empty() || months->back().year != day.year() ||
+            months->back().month != day.month())
+            months->push_back({.year = day.year(), .month = day.month()});
         for (size_t i = 0; i < it.value().size(); ++i)
-            months.back().amounts[i] += it.value()[i];
+            months->back().amounts[i] += it.value()[i];
     }
+}
+
+MonthBusiness addedUp(const std::vector<MonthBusiness>& months)
+{
+    MonthBusiness all;
+    for (const MonthBusiness& m : months)
+        for (size_t i = 0; i < all.amounts.size(); ++i)
+            all.amounts[i] += m.amounts[i];
+    return all;
+}
+
+} // namespace
+
+std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QDate& from,
+                                                const QDate& to)
+{
+    std::vector<MonthBusiness> months;
+    readBusiness(db, from, to, &months, nullptr);
     return months;
+}
+
+OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    OperatingCosts c;
+    readBusiness(db, from, to, nullptr, &c);
+    return c;
+}
+
+MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    return addedUp(MonthBusinessAmounts(db, from, to));
+}
+
+BusinessAndCosts BusinessAndCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    std::vector<MonthBusiness> months;
+    BusinessAndCosts out;
+    readBusiness(db, from, to, &months, &out.costs);
+    out.business = addedUp(months);
+    return out;
 }
 
 } // namespace Engine
@@ -360,60 +456,6 @@ void partners(const QSqlDatabase& db, bool customers, const QDate& first, const 
 }
 
 } // namespace
-
-OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
-{
-    // One statement of five parts, each its number and up to five sums: the
-    // server may read the parts side by side.
-    const bool byBill = linesByBill(db, from, to);
-    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
-    QStringList parts;
-    int k = 0;
-    for (const auto& [lines, head] : {std::pair{"B_GoodsOutList", "B_GoodsOut h"},
-                                      std::pair{"B_GoodsOutBackList", "B_GoodsOutBack h"},
-                                      std::pair{"B_CkOthOutList", "B_CkOthOut h"}})
-        parts << QStringLiteral("SELECT %1, SUM(l.CbSum), %2, %2, %2, %2 FROM %3 WHERE h.IsSh = 1 "
-                                "AND h.Billdate >= ? AND h.Billdate <= ?")
-                     .arg(QString::number(k++), none, billLines(lines, head, "CbSum", byBill));
-    parts << QStringLiteral(
-        "SELECT 3, SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END), SUM(CASE WHEN "
-        "billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END), SUM(CASE WHEN billtypenum = 'ZJTZ' "
-        "THEN PaySum END), SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END), SUM(CASE WHEN "
-        "billtypenum = 'HYSK' THEN GetSum END) FROM V_BankAllList WHERE billtypenum IN ('YFTZ', "
-        "'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND Billdate <= ?");
-    parts << QStringLiteral("SELECT 4, SUM(Outcbsum), %1, %1, %1, %1 FROM V_GoodsAllList WHERE "
-                            "billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?")
-                 .arg(none);
-    // Where each part's sums go, in the order of OperatingCosts.
-    OperatingCosts c;
-    double* const into[][5] = {
-        {&c.salesCost},
-        {&c.returnCost},
-        {&c.othOutCost},
-        {&c.partnerAdjPay, &c.partnerAdjGet, &c.bankAdjPay, &c.bankAdjGet, &c.memberGet},
-        {&c.pointsGoodsCost}};
-    QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")),
-                           {from, to, from, to, from, to, from, to, from, to});
-    while (q.next()) {
-        const int part = q.value(0).toInt();
-        if (part < 0 || part >= int(std::size(into)))
-            continue;
-        for (int i = 0; i < 5; ++i)
-            if (double* v = into[part][i])
-                *v = q.value(1 + i).toDouble();
-    }
-    q.finish();
-    return c;
-}
-
-MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
-{
-    MonthBusiness all;
-    for (const MonthBusiness& m : MonthBusinessAmounts(db, from, to))
-        for (size_t i = 0; i < all.amounts.size(); ++i)
-            all.amounts[i] += m.amounts[i];
-    return all;
-}
 
 MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month, int sumDian)
 {
