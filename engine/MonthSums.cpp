@@ -12,14 +12,19 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace Engine {
 
 namespace {
 
-// One kind of business: where its amount comes from. `from` joins what the
-// sum reads; `date` is the bill date column of it; `where` the kind's own
-// condition. The sum lands in column `col` of the 26.
+// One kind of business: where its amount comes from. `from` is what the sum
+// reads (the header `h` of a kind summed by its lines `lines`, joined as
+// `l`); `date` is the bill date column of it; `where` the kind's own
+// condition. The sum lands in column `col` of the 26, `sum2` (when given) in
+// the column after it; `kind`, when given, chooses the column row by row
+// instead of `col`.
 struct Part
 {
     int col;
@@ -27,9 +32,10 @@ struct Part
     const char* from;
     const char* date;
     const char* where;
+    const char* lines = nullptr;
+    const char* sum2 = nullptr;
+    const char* kind = nullptr;
 };
-
-#define LINES(list, head) list " l JOIN " head " h ON h.Billnum = l.Billnum"
 
 // Columns: 0 Insum, 1 Instsum, 2 Inbacksum, 3 Outsum, 4 Outwtsum,
 // 5 Outbacksum, 6 Othinsum, 7 Othoutsum, 8 pysum, 9 pksum, 10 dbsum,
@@ -39,54 +45,59 @@ struct Part
 const Part kParts[] = {
     {.col = 0,
      .sum = "l.Unitsum",
-     .from = LINES("B_GoodsInList", "B_GoodsIn"),
+     .from = "B_GoodsIn h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_GoodsInList"},
     {.col = 1,
      .sum = "l.Unitsum",
-     .from = LINES("B_GoodsInSTList", "B_GoodsInST"),
+     .from = "B_GoodsInST h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1 AND h.STBilltypenum = 0"},
+     .where = "h.IsSh = 1 AND h.STBilltypenum = 0",
+     .lines = "B_GoodsInSTList"},
     {.col = 2,
      .sum = "l.Unitsum",
-     .from = LINES("B_GoodsInBackList", "B_GoodsInBack"),
+     .from = "B_GoodsInBack h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_GoodsInBackList"},
     {.col = 3,
      .sum = "l.Unitsum",
-     .from = LINES("B_GoodsOutList", "B_GoodsOut"),
+     .from = "B_GoodsOut h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_GoodsOutList"},
     {.col = 4,
      .sum = "l.Unitsum",
-     .from = LINES("B_GoodsOutWTList", "B_GoodsOutWT"),
+     .from = "B_GoodsOutWT h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1 AND h.WTBilltypenum = 0"},
+     .where = "h.IsSh = 1 AND h.WTBilltypenum = 0",
+     .lines = "B_GoodsOutWTList"},
     {.col = 5,
      .sum = "l.Unitsum",
-     .from = LINES("B_GoodsOutBackList", "B_GoodsOutBack"),
+     .from = "B_GoodsOutBack h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_GoodsOutBackList"},
     {.col = 6,
      .sum = "l.Unitsum",
-     .from = LINES("B_CkOthInList", "B_CkOthIn"),
+     .from = "B_CkOthIn h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_CkOthInList"},
     {.col = 7,
      .sum = "l.Unitsum",
-     .from = LINES("B_CkOthOutList", "B_CkOthOut"),
+     .from = "B_CkOthOut h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_CkOthOutList"},
+    // Stock-taking gains and losses from one reading of its rows.
     {.col = 8,
      .sum = "g.incbsum",
      .from = "V_GoodsAllList g",
      .date = "g.Billdate",
-     .where = "g.billtypenum = 'CKPD'"},
-    {.col = 9,
-     .sum = "g.Outcbsum",
-     .from = "V_GoodsAllList g",
-     .date = "g.Billdate",
-     .where = "g.billtypenum = 'CKPD'"},
+     .where = "g.billtypenum = 'CKPD'",
+     .sum2 = "g.Outcbsum"},
     {.col = 10,
      .sum = "g.incbsum - g.Outcbsum",
      .from = "V_GoodsAllList g",
@@ -97,16 +108,16 @@ const Part kParts[] = {
      .from = "V_GoodsAllList g",
      .date = "g.Billdate",
      .where = "g.billtypenum = 'SPTJ'"},
+    // Production issues (12) and product receipts (13) from one reading of
+    // their lines.
     {.col = 12,
      .sum = "l.Unitsum",
-     .from = LINES("B_CkMakeIOList", "B_CkMakeIO"),
+     .from = "B_CkMakeIO h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1 AND h.Billtype = 'OUT' AND h.Othbilltypenum = 0"},
-    {.col = 13,
-     .sum = "l.Unitsum",
-     .from = LINES("B_CkMakeIOList", "B_CkMakeIO"),
-     .date = "h.Billdate",
-     .where = "h.IsSh = 1 AND h.Billtype = 'IN'"},
+     .where = "h.IsSh = 1 AND (h.Billtype = 'IN' OR (h.Billtype = 'OUT' AND "
+              "h.Othbilltypenum = 0))",
+     .lines = "B_CkMakeIOList",
+     .kind = "CASE WHEN h.Billtype = 'IN' THEN 13 ELSE 12 END"},
     {.col = 14,
      .sum = "b.GetSum - b.PaySum",
      .from = "V_BankAllList b",
@@ -119,17 +130,24 @@ const Part kParts[] = {
      .where = "b.billtypenum = 'CGFK'"},
     // Other receipts and payments by their lines: a bill of three lines
     // counts its amount once.
-    {16, "l.Unitsum", LINES("B_ZjOthGetList", "B_ZjOthGet"), "h.Billdate", "h.IsSh = 1"},
+    {.col = 16,
+     .sum = "l.Unitsum",
+     .from = "B_ZjOthGet h",
+     .date = "h.Billdate",
+     .where = "h.IsSh = 1",
+     .lines = "B_ZjOthGetList"},
     {.col = 17,
      .sum = "l.Unitsum",
-     .from = LINES("B_ZjOthPayList", "B_ZjOthPay"),
+     .from = "B_ZjOthPay h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_ZjOthPayList"},
     {.col = 18,
      .sum = "l.Unitsum",
-     .from = LINES("B_ZjFareList", "B_ZjFare"),
+     .from = "B_ZjFare h",
      .date = "h.Billdate",
-     .where = "h.IsSh = 1"},
+     .where = "h.IsSh = 1",
+     .lines = "B_ZjFareList"},
     {.col = 19, .sum = "h.HxSum", .from = "B_ZjHx h", .date = "h.Billdate", .where = "h.IsSh = 1"},
     {.col = 20,
      .sum = "h.TzSum",
@@ -163,7 +181,30 @@ const Part kParts[] = {
      .where = "h.IsSh = 1 AND h.Othbilltypenum = 1"},
 };
 
-#undef LINES
+// Whether the lines of a period's bills are summed per bill before they are
+// joined to their headers: on PostgreSQL, over more than a month. A bill
+// number compares case-blind there, and each comparison folds both sides to
+// lower case; a long period joins most lines of the table, each of them
+// compared on its own, where the lines summed per bill by the number's bytes
+// are compared once per bill (numbers that differ only in case still find
+// their header: the join itself stays case-blind). A month's bills are read
+// one by one through the headers' date index, as before.
+bool linesByBill(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    return Dialect::Of(db) == Backend::PostgreSQL && from.addMonths(1) <= to;
+}
+
+// The lines `lines` of the bills `head` (aliased h) joined to them as `l`,
+// `column` being the one line column the statement sums.
+QString billLines(const char* lines, const char* head, const char* column, bool byBill)
+{
+    if (!byBill)
+        return QStringLiteral("%1 l JOIN %2 ON h.Billnum = l.Billnum")
+            .arg(QLatin1String(lines), QLatin1String(head));
+    return QStringLiteral("(SELECT CAST(Billnum AS TEXT) COLLATE \"C\" AS Billnum, SUM(%3) AS %3 "
+                          "FROM %1 GROUP BY 1) l JOIN %2 ON h.Billnum = CAST(l.Billnum AS CITEXT)")
+        .arg(QLatin1String(lines), QLatin1String(head), QLatin1String(column));
+}
 
 } // namespace
 
@@ -191,38 +232,148 @@ double MonthBusiness::amount(const QString& column) const
     return 0.0;
 }
 
+namespace {
+
+// The costs read beside the business amounts: five parts of no day, 100 and
+// the part's number, and up to five sums each.
+QStringList costParts(bool byBill)
+{
+    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
+    QStringList parts;
+    int k = 100;
+    for (const auto& [lines, head] : {std::pair{"B_GoodsOutList", "B_GoodsOut h"},
+                                      std::pair{"B_GoodsOutBackList", "B_GoodsOutBack h"},
+                                      std::pair{"B_CkOthOutList", "B_CkOthOut h"}})
+        parts << QStringLiteral("SELECT CAST(NULL AS DATE), %1, SUM(l.CbSum), %2, %2, %2, %2 "
+                                "FROM %3 WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?")
+                     .arg(QString::number(k++), none, billLines(lines, head, "CbSum", byBill));
+    parts << QStringLiteral(
+        "SELECT CAST(NULL AS DATE), 103, SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN "
+        "PaySum END), SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END), SUM(CASE "
+        "WHEN billtypenum = 'ZJTZ' THEN PaySum END), SUM(CASE WHEN billtypenum = 'ZJTZ' THEN "
+        "GetSum END), SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) FROM V_BankAllList "
+        "WHERE billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND Billdate "
+        "<= ?");
+    parts << QStringLiteral("SELECT CAST(NULL AS DATE), 104, SUM(Outcbsum), %1, %1, %1, %1 FROM "
+                            "V_GoodsAllList WHERE billtypenum = 'JFDH' AND Billdate >= ? AND "
+                            "Billdate <= ?")
+                 .arg(none);
+    return parts;
+}
+
+// The business amounts by month, the costs, or both, in one statement: the
+// server may read its parts side by side. A row is a day's sums of a kind
+// of business (its day, its column, the sum and the sum of the column after
+// it), or one of the costs' parts (no day, 100 and the part's number, its
+// sums). The days are put together into months here, in their order.
+void readBusiness(const QSqlDatabase& db, const QDate& from, const QDate& to,
+                  std::vector<MonthBusiness>* months, OperatingCosts* costs)
+{
+    if (!from.isValid() || !to.isValid() || from > to)
+        return;
+    const bool byBill = linesByBill(db, from, to);
+    const QString none = QStringLiteral("CAST(NULL AS NUMERIC)");
+    QStringList parts;
+    Binds binds;
+    if (months)
+        // Each kind grouped by day: the order of the date indexes, which
+        // carry what the sums read.
+        for (const Part& p : kParts) {
+            const QString date = QString::fromLatin1(p.date);
+            const QString source = p.lines ? billLines(p.lines, p.from, "Unitsum", byBill)
+                                           : QString::fromLatin1(p.from);
+            parts << QStringLiteral("SELECT %1 AS d, %2 AS k, SUM(%3) AS v, %4 AS w, %5, %5, %5 "
+                                    "FROM %6 WHERE %7 AND %1 >= ? AND %1 <= ? GROUP BY %1%8")
+                         .arg(date, p.kind ? QString::fromLatin1(p.kind) : QString::number(p.col),
+                              QString::fromLatin1(p.sum),
+                              p.sum2 ? QStringLiteral("SUM(%1)").arg(QLatin1String(p.sum2)) : none,
+                              none, source, QString::fromLatin1(p.where),
+                              p.kind ? QStringLiteral(", 2") : QString());
+            binds << from << to;
+        }
+    if (costs)
+        for (const QString& part : costParts(byBill)) {
+            parts << part;
+            binds << from << to;
+        }
+    // Where each cost part's sums go, in the order of OperatingCosts.
+    OperatingCosts c;
+    double* const into[][5] = {
+        {&c.salesCost},
+        {&c.returnCost},
+        {&c.othOutCost},
+        {&c.partnerAdjPay, &c.partnerAdjGet, &c.bankAdjPay, &c.bankAdjGet, &c.memberGet},
+        {&c.pointsGoodsCost}};
+    QMap<QDate, std::array<double, kMonthBusinessColumns>> days;
+    QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")), binds);
+    while (q.next()) {
+        const int k = q.value(1).toInt();
+        if (k >= 100) {
+            const int part = k - 100;
+            if (part < int(std::size(into)))
+                for (int i = 0; i < 5; ++i)
+                    if (double* v = into[part][i])
+                        *v = q.value(2 + i).toDouble();
+            continue;
+        }
+        auto& day = days[q.value(0).toDate()];
+        day[size_t(k)] += q.value(2).toDouble();
+        if (!q.value(3).isNull())
+            day[size_t(k) + 1] += q.value(3).toDouble();
+    }
+    q.finish();
+    if (costs)
+        *costs = c;
+    if (!months)
+        return;
+    for (auto it = days.cbegin(); it != days.cend(); ++it) {
+        const QDate& day = it.key();
+        if (months->empty() || months->back().year != day.year() ||
+            months->back().month != day.month())
+            months->push_back({.year = day.year(), .month = day.month()});
+        for (size_t i = 0; i < it.value().size(); ++i)
+            months->back().amounts[i] += it.value()[i];
+    }
+}
+
+MonthBusiness addedUp(const std::vector<MonthBusiness>& months)
+{
+    MonthBusiness all;
+    for (const MonthBusiness& m : months)
+        for (size_t i = 0; i < all.amounts.size(); ++i)
+            all.amounts[i] += m.amounts[i];
+    return all;
+}
+
+} // namespace
+
 std::vector<MonthBusiness> MonthBusinessAmounts(const QSqlDatabase& db, const QDate& from,
                                                 const QDate& to)
 {
-    if (!from.isValid() || !to.isValid() || from > to)
-        return {};
-    // One statement: each kind grouped by day (the order of the date
-    // indexes, which carry what the sums read), its column number beside its
-    // sum; the days are put together into months here.
-    QStringList parts;
-    Binds binds;
-    for (const Part& p : kParts) {
-        const QString date = QString::fromLatin1(p.date);
-        parts << QStringLiteral("SELECT %1 AS d, %2 AS k, SUM(%3) AS v FROM %4 WHERE %5 AND "
-                                "%1 >= ? AND %1 <= ? GROUP BY %1")
-                     .arg(date)
-                     .arg(p.col)
-                     .arg(QString::fromLatin1(p.sum), QString::fromLatin1(p.from),
-                          QString::fromLatin1(p.where));
-        binds.push_back(from);
-        binds.push_back(to);
-    }
-    QMap<QString, MonthBusiness> months;
-    QSqlQuery q = RunQuery(db, parts.join(QStringLiteral(" UNION ALL ")), binds);
-    while (q.next()) {
-        const QDate day = q.value(0).toDate();
-        MonthBusiness& m = months[day.toString(QStringLiteral("yyyy-MM"))];
-        m.year = day.year();
-        m.month = day.month();
-        m.amounts[size_t(q.value(1).toInt())] += q.value(2).toDouble();
-    }
-    q.finish();
-    return {months.begin(), months.end()};
+    std::vector<MonthBusiness> months;
+    readBusiness(db, from, to, &months, nullptr);
+    return months;
+}
+
+OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    OperatingCosts c;
+    readBusiness(db, from, to, nullptr, &c);
+    return c;
+}
+
+MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    return addedUp(MonthBusinessAmounts(db, from, to));
+}
+
+BusinessAndCosts BusinessAndCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
+{
+    std::vector<MonthBusiness> months;
+    BusinessAndCosts out;
+    readBusiness(db, from, to, &months, &out.costs);
+    out.business = addedUp(months);
+    return out;
 }
 
 } // namespace Engine
@@ -305,49 +456,6 @@ void partners(const QSqlDatabase& db, bool customers, const QDate& first, const 
 }
 
 } // namespace
-
-OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
-{
-    const std::vector<double> v = sums(
-        db,
-        QStringLiteral(
-            "SELECT (SELECT SUM(l.CbSum) FROM B_GoodsOutList l JOIN B_GoodsOut h ON h.Billnum = "
-            "l.Billnum WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT "
-            "SUM(l.CbSum) FROM B_GoodsOutBackList l JOIN B_GoodsOutBack h ON h.Billnum = l.Billnum "
-            "WHERE h.IsSh = 1 AND h.Billdate >= ? AND h.Billdate <= ?), (SELECT SUM(l.CbSum) FROM "
-            "B_CkOthOutList l JOIN B_CkOthOut h ON h.Billnum = l.Billnum WHERE h.IsSh = 1 AND "
-            "h.Billdate >= ? AND h.Billdate <= ?), b.*, (SELECT SUM(Outcbsum) FROM V_GoodsAllList "
-            "WHERE billtypenum = 'JFDH' AND Billdate >= ? AND Billdate <= ?) FROM (SELECT "
-            "SUM(CASE WHEN billtypenum IN ('YFTZ', 'YSTZ') THEN PaySum END) AS p1, SUM(CASE WHEN "
-            "billtypenum IN ('YFTZ', 'YSTZ') THEN GetSum END) AS g1, SUM(CASE WHEN billtypenum = "
-            "'ZJTZ' THEN PaySum END) AS p2, SUM(CASE WHEN billtypenum = 'ZJTZ' THEN GetSum END) "
-            "AS g2, SUM(CASE WHEN billtypenum = 'HYSK' THEN GetSum END) AS g3 FROM V_BankAllList "
-            "WHERE billtypenum IN ('YFTZ', 'YSTZ', 'ZJTZ', 'HYSK') AND Billdate >= ? AND "
-            "Billdate <= ?) b"),
-        {from, to, from, to, from, to, from, to, from, to});
-    OperatingCosts c;
-    if (v.size() < 9)
-        return c;
-    c.salesCost = v[0];
-    c.returnCost = v[1];
-    c.othOutCost = v[2];
-    c.partnerAdjPay = v[3];
-    c.partnerAdjGet = v[4];
-    c.bankAdjPay = v[5];
-    c.bankAdjGet = v[6];
-    c.memberGet = v[7];
-    c.pointsGoodsCost = v[8];
-    return c;
-}
-
-MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to)
-{
-    MonthBusiness all;
-    for (const MonthBusiness& m : MonthBusinessAmounts(db, from, to))
-        for (size_t i = 0; i < all.amounts.size(); ++i)
-            all.amounts[i] += m.amounts[i];
-    return all;
-}
 
 MonthSummaries ComputeMonthSummaries(const QSqlDatabase& db, const QDate& month, int sumDian)
 {

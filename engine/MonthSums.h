@@ -56,6 +56,14 @@ OperatingCosts OperatingCostsOf(const QSqlDatabase& db, const QDate& from, const
 // MonthBusinessAmounts added up).
 MonthBusiness BusinessAmountsOf(const QSqlDatabase& db, const QDate& from, const QDate& to);
 
+// BusinessAmountsOf and OperatingCostsOf of one period, read together.
+struct BusinessAndCosts
+{
+    MonthBusiness business;
+    OperatingCosts costs;
+};
+BusinessAndCosts BusinessAndCostsOf(const QSqlDatabase& db, const QDate& from, const QDate& to);
+
 // The six month summaries of one month, computed into memory so that the
 // close's final transaction only writes them.
 struct MonthSummaries

@@ -14,8 +14,10 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 using namespace Reports;
 
@@ -281,40 +283,70 @@ void operatingRows(const ComputedRun& r, DataSet& out)
     // carries the amounts; the month-end close's price adjustments carry no
     // type, and are grouped by the start of their number.
     const QString kinds = QStringLiteral("'XSCK', 'XSTH', 'QTRK', 'SPTJ', 'CKDB', 'CKPD', 'QTCK'");
-    const QString goodsSums = QStringLiteral("Billdate, SUM(Outsum), SUM(insum), SUM(Outcbsum),"
-                                             " SUM(incbsum) FROM V_GoodsAllList");
+    const QString goodsSums =
+        QStringLiteral("Billdate, SUM(Outsum), SUM(insum), SUM(Outcbsum), SUM(incbsum)");
     // PostgreSQL groups its case-blind codes slowly (each comparison folds
     // both sides to lower case): there the type is grouped by its bytes,
-    // and the kinds, upper-cased here, put together below.
-    const QString type = Dialect::Of(r.db) == Backend::PostgreSQL
-                             ? QStringLiteral("CAST(billtypenum AS TEXT) COLLATE \"C\"")
-                             : QStringLiteral("billtypenum");
+    // and the kinds, upper-cased here, put together below. There too the
+    // test that the number starts with the type is grouped on, its rows
+    // dropped here: as a condition it hid from the planner how many rows
+    // pass it, and a year's rows were sorted on disk rather than summed in
+    // memory.
+    const bool pg = Dialect::Of(r.db) == Backend::PostgreSQL;
+    const QString type = pg ? QStringLiteral("CAST(billtypenum AS TEXT) COLLATE \"C\"")
+                            : QStringLiteral("billtypenum");
+    const QString ownType = QStringLiteral("SUBSTR(Billnum, 1, 4) = billtypenum");
     const QString goods =
         QStringLiteral(
-            "SELECT %3, %1 WHERE billtypenum IN (%2)"
-            " AND SUBSTR(Billnum, 1, 4) = billtypenum AND Billdate >= ? AND Billdate <= ?"
-            " GROUP BY %3, Billdate UNION ALL"
-            " SELECT SUBSTR(Billnum, 1, 4), %1 WHERE billtypenum = ''"
+            "SELECT %3, %1, 0, %4 FROM V_GoodsAllList WHERE billtypenum IN (%2)%5"
+            " AND Billdate >= ? AND Billdate <= ? GROUP BY %3, Billdate%6 UNION ALL"
+            " SELECT SUBSTR(Billnum, 1, 4), %1, 1, 1 = 1 FROM V_GoodsAllList WHERE billtypenum = ''"
             " AND SUBSTR(Billnum, 1, 4) IN (%2) AND Billdate >= ? AND Billdate <= ?"
             " GROUP BY SUBSTR(Billnum, 1, 4), Billdate")
-            .arg(goodsSums, kinds, type);
+            .arg(goodsSums, kinds, type, pg ? ownType : QStringLiteral("1 = 1"),
+                 pg ? QString() : QStringLiteral(" AND ") + ownType,
+                 pg ? QStringLiteral(", 8") : QString());
     const QString money = QStringLiteral(
-        "SELECT SUBSTR(Billnum, 1, 4), Billdate, SUM(GetSum), SUM(PaySum) FROM V_BankAllList"
+        "SELECT SUBSTR(Billnum, 1, 4), Billdate, SUM(GetSum), SUM(PaySum), 0, 1 = 1"
+        " FROM V_BankAllList"
         " WHERE SUBSTR(Billnum, 1, 4) IN ('QTSK', 'YSTZ', 'YFTZ', 'ZJTZ', 'QTFK', 'FARE')"
         " AND Billdate >= ? AND Billdate <= ? GROUP BY SUBSTR(Billnum, 1, 4), Billdate");
-    QMap<QString, std::array<double, OperatingSums>> months;
-    auto read = [&](const QString& sql, const Binds& binds,
-                    const std::function<void(const QString& kind, const QSqlQuery& q,
-                                             std::array<double, OperatingSums>& m)>& add) {
-        QSqlQuery q = RunQuery(r.db, sql, binds);
-        while (q.next())
-            add(q.value(0).toString().trimmed().toUpper(), q,
-                months[q.value(1).toDate().toString(QStringLiteral("yyyy-MM"))]);
-        q.finish();
+    // Each statement's columns: the kind, the day, the sums, the branch of
+    // the statement and whether the row counts. The rows are added in the
+    // order of branch, kind and day, whatever order they come in: the
+    // months' sums are then the same however the server grouped them.
+    struct Row
+    {
+        int branch;
+        QString kind;
+        QDate day;
+        std::array<double, 4> sums;
     };
-    read(goods, {from, to, from, to}, [](const QString& k, const QSqlQuery& q, auto& m) {
-        const double out = q.value(2).toDouble(), in = q.value(3).toDouble();
-        const double outCost = q.value(4).toDouble(), inCost = q.value(5).toDouble();
+    QMap<QString, std::array<double, OperatingSums>> months;
+    auto read = [&](const QString& sql, const Binds& binds, int nSums,
+                    const std::function<void(const QString& kind, const Row& row,
+                                             std::array<double, OperatingSums>& m)>& add) {
+        std::vector<Row> rows;
+        QSqlQuery q = RunQuery(r.db, sql, binds);
+        while (q.next()) {
+            if (!q.value(nSums + 3).toBool())
+                continue;
+            Row row{q.value(nSums + 2).toInt(), q.value(0).toString(), q.value(1).toDate(), {}};
+            for (int i = 0; i < nSums; ++i)
+                row.sums[size_t(i)] = q.value(2 + i).toDouble();
+            rows.push_back(row);
+        }
+        q.finish();
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return std::tie(a.branch, a.kind, a.day) < std::tie(b.branch, b.kind, b.day);
+        });
+        for (const Row& row : rows)
+            add(row.kind.trimmed().toUpper(), row,
+                months[row.day.toString(QStringLiteral("yyyy-MM"))]);
+    };
+    read(goods, {from, to, from, to}, 4, [](const QString& k, const Row& row, auto& m) {
+        const double out = row.sums[0], in = row.sums[1];
+        const double outCost = row.sums[2], inCost = row.sums[3];
         if (k == QLatin1String("XSCK") || k == QLatin1String("XSTH")) {
             m[Xssr] += out - in;
             m[Xscb] += outCost - inCost;
@@ -331,8 +363,8 @@ void operatingRows(const ComputedRun& r, DataSet& out)
             m[Qtck] += outCost;
         }
     });
-    read(money, {from, to}, [](const QString& k, const QSqlQuery& q, auto& m) {
-        const double get = q.value(2).toDouble(), pay = q.value(3).toDouble();
+    read(money, {from, to}, 2, [](const QString& k, const Row& row, auto& m) {
+        const double get = row.sums[0], pay = row.sums[1];
         if (k == QLatin1String("QTSK")) {
             m[OthGet] += get;
         } else if (k == QLatin1String("YSTZ") || k == QLatin1String("YFTZ")) {

@@ -191,8 +191,9 @@ std::vector<StatementItem> BusinessConditionItems(const QSqlDatabase& db, const 
                                                   const QDate& to, int dian)
 {
     ReadSnapshot snapshot(db);
-    const Engine::MonthBusiness m = Engine::BusinessAmountsOf(db, from, to);
-    const Engine::OperatingCosts c = Engine::OperatingCostsOf(db, from, to);
+    const Engine::BusinessAndCosts read = Engine::BusinessAndCostsOf(db, from, to);
+    const Engine::MonthBusiness& m = read.business;
+    const Engine::OperatingCosts& c = read.costs;
     auto rd = [dian](double v) { return RoundDian(v, dian); };
     auto amount = [&m](const char* column) { return m.amount(QLatin1String(column)); };
     const double sales = amount("Outsum") - amount("Outbacksum");

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -279,17 +280,75 @@ void TestMonthClose::mainRoad()
 
 void TestMonthClose::businessAmountsByMonth()
 {
-    load(QString::fromUtf8(kShopActions));
-    const std::vector<MonthBusiness> m =
-        MonthBusinessAmounts(db(), QDate(2024, 1, 1), QDate(2024, 3, 31));
-    QCOMPARE(int(m.size()), 2);
-    QCOMPARE(m[0].year, 2024);
-    QCOMPARE(m[0].month, 1);
-    QCOMPARE(m[0].amount(QStringLiteral("Insum")), 70.0);
-    QCOMPARE(m[0].amount(QStringLiteral("outsum")), 60.0);
-    QCOMPARE(m[0].amount(QStringLiteral("paysum")), 0.0);
-    QCOMPARE(m[1].month, 2);
-    QCOMPARE(m[1].amount(QStringLiteral("Insum")), 16.0);
+    // Besides the shop's bills: a production issue (1 at 6) and a
+    // stock-taking loss (1 of the 20 at 6 on average) in January, a product
+    // receipt (3 at 4) in February. Its lines, and the sale's, carry their
+    // bill's number in lower case.
+    QString actions = QString::fromUtf8(kShopActions);
+    actions.chop(1);
+    actions += QStringLiteral(R"(,
+  {"do": "save", "name": "pd1", "code": "CKPD",
+   "header": {"Billdate": "2024-01-06", "Cknum": "C1"},
+   "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 20, "BasicQuan": 20, "Price": 6,
+              "PdQuan": 19, "PdBasicQuan": 19, "MoreQuan": -1, "MoreBasicQuan": -1,
+              "PdPrice": 6, "PdBasicPrice": 6, "MoreUnitsum": -6}]},
+  {"do": "approve", "bill": "pd1"},
+  {"do": "save", "name": "ll1", "code": "SCLL",
+   "header": {"Billdate": "2024-01-07", "Othbilltypenum": 0, "Othbilltype": "生产领料"},
+   "lines": [{"Goodsnum": "G1", "Cknum": "C1", "Quantity": 1, "Price": 6}]},
+  {"do": "approve", "bill": "ll1"},
+  {"do": "save", "name": "rk1", "code": "CPRK",
+   "header": {"Billdate": "2024-02-04"},
+   "lines": [{"Goodsnum": "G2", "Cknum": "C1", "Quantity": 3, "Price": 4}]},
+  {"do": "approve", "bill": "rk1"}
+])");
+    for (const QJsonObject& r : load(actions))
+        QVERIFY2(r.value(QStringLiteral("ok")).toBool(),
+                 QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+    for (const char* lines : {"B_CkMakeIOList", "B_GoodsOutList"})
+        MustExec(db(), QStringLiteral("UPDATE %1 SET Billnum = LOWER(Billnum)").arg(lines));
+
+    // A month alone is read bill by bill, a longer range by the lines summed
+    // per bill first: the months come out the same either way.
+    struct Month
+    {
+        int month;
+        std::map<QString, double> amounts; // the others are 0
+    };
+    const Month jan{1,
+                    {{QStringLiteral("Insum"), 70.0},
+                     {QStringLiteral("outsum"), 60.0},
+                     {QStringLiteral("pksum"), 6.0},
+                     {QStringLiteral("scllsum"), 6.0}}};
+    const Month feb{2, {{QStringLiteral("Insum"), 16.0}, {QStringLiteral("cprksum"), 12.0}}};
+    const struct
+    {
+        QDate from, to;
+        std::vector<Month> months;
+    } ranges[] = {{QDate(2024, 1, 1), QDate(2024, 1, 31), {jan}},
+                  {QDate(2024, 2, 1), QDate(2024, 2, 29), {feb}},
+                  {QDate(2024, 1, 1), QDate(2024, 3, 31), {jan, feb}},
+                  {QDate(2023, 12, 15), QDate(2024, 2, 10), {jan, feb}}};
+    for (const auto& r : ranges) {
+        const QByteArray range = r.from.toString(Qt::ISODate).toLatin1() + " to " +
+                                 r.to.toString(Qt::ISODate).toLatin1();
+        const std::vector<MonthBusiness> m = MonthBusinessAmounts(db(), r.from, r.to);
+        QCOMPARE(m.size(), r.months.size());
+        for (size_t i = 0; i < m.size(); ++i) {
+            QCOMPARE(m[i].year, 2024);
+            QCOMPARE(m[i].month, r.months[i].month);
+            for (const QString& col : MonthBusinessColumnNames()) {
+                double want = 0;
+                for (const auto& [name, v] : r.months[i].amounts)
+                    if (name.compare(col, Qt::CaseInsensitive) == 0)
+                        want = v;
+                QVERIFY2(near(m[i].amount(col), want), range + " " + col.toLatin1());
+            }
+        }
+        // The sale's cost: 5 at 6 on average.
+        QVERIFY2(near(OperatingCostsOf(db(), r.from, r.to).salesCost, r.from.month() == 2 ? 0 : 30),
+                 range);
+    }
     QCOMPARE(MonthBusinessColumnNames().size(), kMonthBusinessColumns);
     QVERIFY(MonthBusinessAmounts(db(), QDate(2024, 3, 1), QDate(2024, 1, 1)).empty());
     QVERIFY(MonthBusinessAmounts(db(), QDate(2024, 3, 1), QDate(2024, 3, 31)).empty());

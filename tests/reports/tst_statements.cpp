@@ -1,5 +1,7 @@
+#include "DataSet.h"
 #include "Dm.h"
 #include "Engine.h"
+#include "ReportEngine.h"
 #include "ReportFamilies.h"
 #include "ReportSeed.h"
 #include "Statements.h"
@@ -26,6 +28,7 @@ private slots:
     void assetTotalsAddTheirItems_data();
     void assetTotalsAddTheirItems();
     void conditionTotalsAddTheRoundedItems();
+    void operatingConditionByTheNumbersType();
     void cleanupTestCase();
 
 private:
@@ -140,6 +143,47 @@ void TestStatements::conditionTotalsAddTheRoundedItems()
     const double profit =
         find(items, QStringLiteral("XSSR"))->end - find(items, QStringLiteral("XSCB"))->end;
     QVERIFY(std::abs(find(items, QStringLiteral("XSLR"))->end - profit) <= 0.01);
+}
+
+// The monthly operating condition counts a goods-ledger row by the type its
+// bill number starts with: a row whose number starts with another type
+// counts nowhere; a row without a type (the close's price adjustments)
+// counts by the start of its number.
+void TestStatements::operatingConditionByTheNumbersType()
+{
+    const QSqlDatabase db = m_db->dm->ADOConnMain;
+    auto march = [&db] {
+        Reports::ReportRequest r;
+        r.key = QStringLiteral("tj_monjyzk");
+        r.conds.sdate = QDate(2024, 1, 1);
+        r.conds.edate = QDate(2024, 12, 31);
+        const std::unique_ptr<DataSet> rows = Reports::RunReport(db, r);
+        QVariantMap m;
+        for (int i = 0; i < rows->RecordCount(); ++i)
+            if (rows->Value(i, QStringLiteral("Months")).toInt() == 3)
+                for (int f = 0; f < rows->FieldCount(); ++f)
+                    m.insert(rows->FieldName(f), rows->Value(i, f));
+        return m;
+    };
+    const QVariantMap before = march();
+    QVERIFY(before.value(QStringLiteral("xssr")).toDouble() > 0);
+    const QString goods =
+        ScalarOn(db, QStringLiteral("SELECT MIN(goodsnum) FROM V_GoodsAllList")).toString();
+    const QString row = QStringLiteral(
+        "INSERT INTO V_GoodsAllList (Billdate, Billnum, billtypenum, cknum, goodsnum, batchnum, "
+        "insum, incbsum, Outsum, Outcbsum) VALUES ('2024-03-15', ?, ?, 'CK1', ?, '', 0, ?, ?, ?)");
+    MustExec(db, row, {QStringLiteral("QTCK-X1"), QStringLiteral("XSCK"), goods, 0, 1000, 500});
+    MustExec(db, row, {QStringLiteral("SPTJ-X2"), QString(""), goods, 7, 0, 0});
+    const QVariantMap after = march();
+    MustExec(db, QStringLiteral("DELETE FROM V_GoodsAllList WHERE Billnum IN ('QTCK-X1', "
+                                "'SPTJ-X2')"));
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const bool adjusted =
+            it.key() == QLatin1String("ckin") || it.key() == QLatin1String("Allin");
+        QVERIFY2(std::abs(after.value(it.key()).toDouble() - it.value().toDouble() -
+                          (adjusted ? 7 : 0)) < 0.005,
+                 qPrintable(it.key()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStatements)
