@@ -48,17 +48,6 @@ int retrySoon(void*, int count)
     return 1;
 }
 
-// A posting writes a bill's lines with multi-row statements, each touching
-// well over a hundred pages of the ledger and its indexes. SQLite keeps a
-// statement's undo pages in memory only up to 64 KiB and otherwise creates,
-// writes and removes a temporary file for every action; 16 MiB keeps any
-// bill's in memory while a long cost walk's big updates still spill to disk.
-// Process-wide, and only taken before SQLite's first use, so it is set while
-// the program loads.
-[[maybe_unused]] const int stmtJournalInMemory = [] {
-    return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 16 << 20);
-}();
-
 bool configureSqlite(QSqlDatabase& db, QString* error)
 {
     const QVariant handle = db.driver()->handle();
