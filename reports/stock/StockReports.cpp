@@ -512,8 +512,8 @@ void addStockOnHand()
 struct Kind
 {
     const char* prefix;
-    const char* billtype;
-    const char* more; // a further condition on the other kind columns, or empty
+    const char* billtype; // the bill type as SQL text
+    const char* more;     // a further condition on the other kind columns, or empty
     bool inSide;
 };
 
@@ -521,25 +521,25 @@ struct Kind
 // consignment out and of production are posted on the out side, returns of
 // consignment in on the in side (negative): each pair sums its posting side.
 const Kind kKinds[] = {
-    {"cgin", "CGRK", "", true},
-    {"stin", "STRK", "Othbilltypenum = 0", true},
-    {"qtin", "QTRK", "", true},
-    {"XSbackin", "XSTH", "", false},
-    {"wtbackin", "WTDX", "Othbilltypenum = 1", false},
-    {"pdin", "CKPD", "Othbilltype = '盘盈入库'", true},
-    {"dbin", "CKDB", "Othbilltype IN ('同价调拨-入库', '异价调拨-入库')", true},
-    {"zcin", "ZZCX", "Othbilltype LIKE '%入库'", true},
-    {"cpin", "CPRK", "", true},
-    {"scbackin", "SCLL", "Othbilltypenum = 1", false},
-    {"xsOut", "XSCK", "", false},
-    {"wtOut", "WTDX", "Othbilltypenum = 0", false},
-    {"qtOut", "QTCK", "", false},
-    {"cgbackOut", "CGTH", "", true},
-    {"stbackOut", "STRK", "Othbilltypenum = 1", true},
-    {"pdOut", "CKPD", "Othbilltype = '盘亏出库'", false},
-    {"dbOut", "CKDB", "Othbilltype IN ('同价调拨-出库', '异价调拨-出库')", false},
-    {"zcOut", "ZZCX", "Othbilltype LIKE '%出库'", false},
-    {"scOut", "SCLL", "Othbilltypenum = 0", false},
+    {"cgin", "'CGRK'", "", true},
+    {"stin", "'STRK'", "Othbilltypenum = 0", true},
+    {"qtin", "'QTRK'", "", true},
+    {"XSbackin", "'XSTH'", "", false},
+    {"wtbackin", "'WTDX'", "Othbilltypenum = 1", false},
+    {"pdin", "'CKPD'", "Othbilltype = '盘盈入库'", true},
+    {"dbin", "'CKDB'", "Othbilltype IN ('同价调拨-入库', '异价调拨-入库')", true},
+    {"zcin", "'ZZCX'", "Othbilltype LIKE '%入库'", true},
+    {"cpin", "'CPRK'", "", true},
+    {"scbackin", "'SCLL'", "Othbilltypenum = 1", false},
+    {"xsOut", "'XSCK'", "", false},
+    {"wtOut", "'WTDX'", "Othbilltypenum = 0", false},
+    {"qtOut", "'QTCK'", "", false},
+    {"cgbackOut", "'CGTH'", "", true},
+    {"stbackOut", "'STRK'", "Othbilltypenum = 1", true},
+    {"pdOut", "'CKPD'", "Othbilltype = '盘亏出库'", false},
+    {"dbOut", "'CKDB'", "Othbilltype IN ('同价调拨-出库', '异价调拨-出库')", false},
+    {"zcOut", "'ZZCX'", "Othbilltype LIKE '%出库'", false},
+    {"scOut", "'SCLL'", "Othbilltypenum = 0", false},
 };
 
 // Goods not disabled with opening, receipts, issues and closing over the
@@ -649,9 +649,9 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
         // kinds compare it as plain text with the folded code (the same
         // folding the case-blind comparison makes).
         const auto kindIs = [pg](const Kind& k) {
-            QString w = pg ? QStringLiteral("billtypenum = LOWER('%1')")
-                           : QStringLiteral("billtypenum = '%1'");
-            w = w.arg(QLatin1String(k.billtype));
+            QString w = (pg ? QStringLiteral("billtypenum = LOWER(%1)")
+                            : QStringLiteral("billtypenum = %1"))
+                            .arg(S(k.billtype));
             if (*k.more)
                 w += QStringLiteral(" AND ") + S(k.more);
             return w;
