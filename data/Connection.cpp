@@ -48,18 +48,6 @@ int retrySoon(void*, int count)
     return 1;
 }
 
-// A posting writes a bill's lines with multi-row statements, each touching
-// a hundred pages and more of the ledger and its indexes. SQLite keeps a
-// statement's undo pages in memory only up to 64 KiB, and past it creates,
-// writes and removes a temporary file for every action. The threshold is
-// also the size of the chunks the undo record is kept in, one per statement
-// that keeps one: 1 MiB holds a bill's in memory while a cost walk's big
-// updates still go to a file. Process-wide, and only taken before SQLite's
-// first use, so it is set while the program loads.
-[[maybe_unused]] const int stmtJournalInMemory = [] {
-    return sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 1 << 20);
-}();
-
 bool configureSqlite(QSqlDatabase& db, QString* error)
 {
     const QVariant handle = db.driver()->handle();
