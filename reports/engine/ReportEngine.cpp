@@ -694,14 +694,16 @@ void OpenReport(DataSet& out, const QSqlDatabase& db, const ReportRequest& req)
 void OpenQuery(DataSet& out, const QSqlDatabase& db, const ReportQuery& q, bool whole)
 {
     if (!q.pgSettings.empty() && Dialect::Of(db) == Backend::PostgreSQL) {
-        // The settings hold for this read's own transaction; inside a
-        // caller's, they are put back after the read.
+        // The settings hold for this read's own transaction and end with
+        // it; inside a caller's, they are put back after the read.
         TxGuard tx(db);
         const QString set = QStringLiteral("SELECT set_config(?, ?, true)");
         std::vector<std::pair<QString, QString>> was;
         for (const auto& [name, value] : q.pgSettings) {
-            was.emplace_back(
-                name, ScalarOn(db, QStringLiteral("SELECT current_setting(?)"), {name}).toString());
+            if (!tx.IsOutermost())
+                was.emplace_back(
+                    name,
+                    ScalarOn(db, QStringLiteral("SELECT current_setting(?)"), {name}).toString());
             RunQuery(db, set, {name, value});
         }
         ReportQuery plain = q;
