@@ -5,14 +5,18 @@
 #include "PubState.h"
 
 #include <QAtomicInt>
+#include <QBasicMutex>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
+#include <array>
 #include <sqlite3.h>
 #include <vector>
 
@@ -47,6 +51,93 @@ int retrySoon(void*, int count)
     QThread::usleep(1000);
     return 1;
 }
+
+// A statement that changes rows other statements of the action changed
+// before keeps an undo record of the pages it touches, so that it alone can
+// be taken back. SQLite keeps that record in memory up to 64 KiB and past it
+// in a temporary file: a posting's multi-row statements outgrow it, and every
+// action made, wrote and removed a file. The threshold is raised to 1 MiB.
+// It is also the size of the chunks the record is held in, one per statement
+// that keeps one, so it stays well below a cost walk's big updates, which
+// still go to a file.
+//
+// When a record moves to its file, SQLite writes each chunk in one call, and
+// the Unix file layer writes at most 128 KiB less a byte per call: a longer
+// write comes back short and is reported as a full disk. SQLite's own writes
+// are a page at most, so the default layer is wrapped with one that hands
+// the Unix layer long writes in pieces, and is otherwise the same.
+constexpr int kStatementUndoInMemory = 1 << 20;
+constexpr int kLongestWrite = 64 * 1024;
+
+sqlite3_vfs* baseFiles = nullptr;
+sqlite3_vfs splitFiles;
+
+// One Unix file kind's methods with the write replaced. The Unix layer
+// picks its methods per file (the locking style), so there is one per kind
+// met; `ours` comes first, so a file's methods lead back to their entry.
+struct SplitMethods
+{
+    sqlite3_io_methods ours;
+    const sqlite3_io_methods* base;
+};
+std::array<SplitMethods, 8> splitMethods;
+int splitMethodCount = 0;
+QBasicMutex splitMethodsLock;
+
+int writeInPieces(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
+{
+    const sqlite3_io_methods* base = reinterpret_cast<const SplitMethods*>(f->pMethods)->base;
+    const char* p = static_cast<const char*>(data);
+    while (amount > 0) {
+        const int n = std::min(amount, kLongestWrite);
+        if (const int rc = base->xWrite(f, p, n, offset); rc != SQLITE_OK)
+            return rc;
+        p += n;
+        offset += n;
+        amount -= n;
+    }
+    return SQLITE_OK;
+}
+
+const sqlite3_io_methods* splitting(const sqlite3_io_methods* base)
+{
+    const QMutexLocker lock(&splitMethodsLock);
+    for (int i = 0; i < splitMethodCount; ++i)
+        if (splitMethods[i].base == base)
+            return &splitMethods[i].ours;
+    if (splitMethodCount == int(splitMethods.size()))
+        return nullptr;
+    SplitMethods& m = splitMethods[splitMethodCount++];
+    m.ours = *base;
+    m.ours.xWrite = writeInPieces;
+    m.base = base;
+    return &m.ours;
+}
+
+int openSplitting(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+{
+    const int rc = baseFiles->xOpen(baseFiles, name, f, flags, outFlags);
+    // Unix files come in a handful of kinds; a file of a ninth kind would
+    // keep the Unix layer's own methods (an undo file is of the first).
+    if (f->pMethods)
+        if (const sqlite3_io_methods* m = splitting(f->pMethods))
+            f->pMethods = m;
+    return rc;
+}
+
+// Process-wide, and taken only before SQLite's first use: set while the
+// program loads.
+[[maybe_unused]] const bool sqliteSetUp = [] {
+    if (sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementUndoInMemory) != SQLITE_OK)
+        return false;
+    baseFiles = sqlite3_vfs_find(nullptr);
+    if (!baseFiles)
+        return false;
+    splitFiles = *baseFiles;
+    splitFiles.zName = "velmora-unix";
+    splitFiles.xOpen = openSplitting;
+    return sqlite3_vfs_register(&splitFiles, 1) == SQLITE_OK;
+}();
 
 bool configureSqlite(QSqlDatabase& db, QString* error)
 {

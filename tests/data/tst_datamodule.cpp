@@ -27,6 +27,7 @@ private slots:
     void insertBatchKeepsOrder_data();
     void insertBatchKeepsOrder();
     void insertBatchFailureLeavesNothing();
+    void largeStatementUndo();
     void nestedGuardsCommitOnce();
     void workAfterCommitIsItsOwn();
     void nestedFailureLeavesNothing();
@@ -210,6 +211,50 @@ void TestDataModule::insertBatchFailureLeavesNothing()
     QCOMPARE(ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM Sys_Users WHERE Username LIKE 'f%'"))
                  .toInt(),
              0);
+}
+
+// A statement that rewrites more of the file than its undo record keeps in
+// memory: the record moves to a temporary file, and the statement both
+// succeeds and, when it fails at its last row, is taken back whole while
+// the action's earlier work stays.
+void TestDataModule::largeStatementUndo()
+{
+    TestDb t;
+    if (DmFrm->backend() == Backend::PostgreSQL)
+        QSKIP("the embedded database's own undo record");
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    MustExec(db, QStringLiteral("CREATE TABLE T_Wide (Id INTEGER PRIMARY KEY, Code TEXT UNIQUE,"
+                                " Body TEXT)"));
+    const QString body(600, QLatin1Char('b'));
+    const int rows = 4000; // about 2.5 MB of pages
+    {
+        TxGuard tx(db);
+        InsertBatch batch(db, QStringLiteral("T_Wide"));
+        for (int i = 0; i < rows; ++i)
+            batch.Add({QStringLiteral("Id"), QStringLiteral("Code"), QStringLiteral("Body")},
+                      {i, QStringLiteral("c%1").arg(i), body});
+        batch.Flush();
+        tx.Commit();
+    }
+    const auto sumOfLengths = [&] {
+        return ScalarOn(db, QStringLiteral("SELECT SUM(LENGTH(Body)) FROM T_Wide")).toLongLong();
+    };
+    QVERIFY(RunAction([&] {
+        TxGuard tx(db);
+        MustExec(db, QStringLiteral("UPDATE T_Wide SET Body = Body || 'x' WHERE Id = 0"));
+        MustExec(db, QStringLiteral("UPDATE T_Wide SET Body = Body || 'y'"));
+        // Every row changed, then the last one breaks the unique code.
+        QSqlError e;
+        QVERIFY(!ExecSqlOn(db,
+                           QStringLiteral("UPDATE T_Wide SET Body = Body || 'z', Code = CASE"
+                                          " WHEN Id = ? THEN 'c0' ELSE Code END"),
+                           {rows - 1}, nullptr, &e));
+        tx.Commit();
+    }));
+    QCOMPARE(sumOfLengths(), qint64(rows) * 601 + 1);
+    QCOMPARE(
+        ScalarOn(db, QStringLiteral("SELECT COUNT(*) FROM T_Wide WHERE Body LIKE '%z'")).toInt(),
+        0);
 }
 
 void TestDataModule::nestedGuardsCommitOnce()
