@@ -248,6 +248,16 @@ struct UnitStep
     double fzsf = 1;
     int typenum = 0;
 };
+// A ladder as the quantity texts read it: the base unit, and the larger
+// units from the largest down. Prepared once where one goods' quantities are
+// written many times.
+struct FzLadder
+{
+    QString base;
+    std::vector<UnitStep> larger;
+};
+FzLadder PrepareFzLadder(const std::vector<UnitStep>& units);
+QString FzQuanText(const FzLadder& ladder, double quan);
 QString FzQuanText(const std::vector<UnitStep>& units, double quan);
 QString FzUnitsText(const std::vector<UnitStep>& units);
 // Registers Fn_GetFzQuan and Fn_GetFzUnits on an SQLite connection (no-op

@@ -815,6 +815,9 @@ QString trimmedNumber(double v, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
     const double r = std::round(v * scale) / scale; // half away from zero, as numeric round
+    // Whole numbers, most quantities, without the decimals to trim.
+    if (r == std::trunc(r) && std::fabs(r) < 1e15)
+        return QString::number(qint64(r));
     QString t = QString::number(r, 'f', decimals);
     if (t.contains(QLatin1Char('.'))) {
         while (t.endsWith(QLatin1Char('0')))
@@ -826,22 +829,26 @@ QString trimmedNumber(double v, int decimals)
 }
 } // namespace
 
-QString FzQuanText(const std::vector<UnitStep>& units, double quan)
+FzLadder PrepareFzLadder(const std::vector<UnitStep>& units)
 {
-    QString base;
-    std::vector<UnitStep> aux;
+    FzLadder l;
     for (const UnitStep& u : units) {
         if (u.typenum == 0)
-            base = u.units;
+            l.base = u.units;
         else if (u.fzsf > 1)
-            aux.push_back(u);
+            l.larger.push_back(u);
     }
-    std::stable_sort(aux.begin(), aux.end(),
+    std::stable_sort(l.larger.begin(), l.larger.end(),
                      [](const UnitStep& a, const UnitStep& b) { return a.fzsf > b.fzsf; });
+    return l;
+}
+
+QString FzQuanText(const FzLadder& ladder, double quan)
+{
     const double whole = std::round(std::fabs(quan) * 10000.0) / 10000.0;
     double rest = whole;
     QString res;
-    for (const UnitStep& u : aux) {
+    for (const UnitStep& u : ladder.larger) {
         const double k = std::floor(rest / u.fzsf + 1e-9);
         if (k > 0) {
             res += QString::number(qint64(k)) + u.units;
@@ -849,10 +856,15 @@ QString FzQuanText(const std::vector<UnitStep>& units, double quan)
         }
     }
     if (rest > 0 || res.isEmpty())
-        res += trimmedNumber(rest, 4) + base;
+        res += trimmedNumber(rest, 4) + ladder.base;
     if (quan < 0 && whole > 0)
         res.prepend(QLatin1Char('-'));
     return res;
+}
+
+QString FzQuanText(const std::vector<UnitStep>& units, double quan)
+{
+    return FzQuanText(PrepareFzLadder(units), quan);
 }
 
 QString FzUnitsText(const std::vector<UnitStep>& units)

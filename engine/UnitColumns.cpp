@@ -46,15 +46,20 @@ public:
         }
     }
 
+    // A summary writes some twenty quantities of each row's goods: the
+    // goods' ladder is looked up and prepared once per row.
     void Fill(QVariantList& values) const override
     {
         const QString goods = m_goods < 0 ? QString() : values.at(m_goods).toString();
+        const Engine::FzLadder ladder = m_ladders.LadderOf(goods);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const int q = m_quantity[i], n = m_nullWhen[i];
             if (n >= 0 && values.at(n).isNull())
                 values.append(QVariant(QMetaType::fromType<QString>()));
+            else if (q < 0 || values.at(q).isNull())
+                values.append(QStringLiteral(""));
             else
-                values.append(m_ladders.QuanText(goods, q < 0 ? QVariant() : values.at(q)));
+                values.append(FzQuanText(ladder, values.at(q).toDouble()));
         }
     }
 
@@ -73,6 +78,11 @@ QString UnitLadders::QuanText(const QString& goods, const QVariant& quantity) co
     if (quantity.isNull())
         return QStringLiteral("");
     return FzQuanText(ladderOf(goods), quantity.toDouble());
+}
+
+FzLadder UnitLadders::LadderOf(const QString& goods) const
+{
+    return PrepareFzLadder(ladderOf(goods));
 }
 
 void UnitLadders::Load()

@@ -33,6 +33,8 @@ public:
     explicit UnitLadders(const QSqlDatabase& db) : m_db(db) {}
     // Fn_GetFzQuan's text of a quantity in basic units ("" for NULL).
     QString QuanText(const QString& goods, const QVariant& quantity) const;
+    // A goods' ladder prepared for the texts of many of its quantities.
+    FzLadder LadderOf(const QString& goods) const;
     // Reads the ladders now (a question before it reads them then). Not
     // while another query's rows are being read on the connection.
     void Load();
