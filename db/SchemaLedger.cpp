@@ -76,6 +76,9 @@ void AddLedgerTables(std::vector<Table>& out)
          Plain(n("V_BankAllList"), "Khnum,IsYu,IsNoAccount,GetSum,PaySum,YhSum"),
          Plain(n("V_BankAllList"), "banknum,Isgoods,GetSum,PaySum"),
          Plain(n("V_BankAllList"), "Billdate"),
+         // The statements' sums of one kind of payment over a period, from
+         // the index alone rather than every payment of the period.
+         Plain(n("V_BankAllList"), "billtypenum,Billdate,GetSum,PaySum"),
          // The account ledgers of the reports: a partner's or an account's
          // rows by date.
          Plain(n("V_BankAllList"), "Khnum,Billdate"), Plain(n("V_BankAllList"), "Gysnum,Billdate"),
