@@ -90,6 +90,13 @@ struct Routine
 };
 const std::vector<Routine>& Routines();
 
+// On the server: a code column of the goods ledger folded to lower case,
+// as the case-blind type folds it to compare, taken as plain bytes. The
+// per-goods-and-kind summaries group a year of rows by such codes in the
+// order of an index on them, comparing bytes where the case-blind codes
+// would fold both sides at every comparison.
+QString FoldedLedgerCode(const char* column);
+
 // The definition of one column ("name TYPE ..."), as a table renders it.
 QString RenderColumn(const Column& c, Backend b);
 // CREATE TABLE and CREATE INDEX statements of one table.
@@ -175,7 +182,7 @@ inline constexpr int DbVersion = 1304;
 //    adds a numbered step in db/UpgradeSteps.cpp with the new revision; it
 //    runs once, inside the upgrade's transaction, when a set of an older
 //    revision is upgraded.
-inline constexpr int SchemaRevision = 9;
+inline constexpr int SchemaRevision = 10;
 inline constexpr const char* SysName = "DorvaneTrqLum";
 inline constexpr const char* CatalogTable = "DorvaneTrqLumAcct";
 

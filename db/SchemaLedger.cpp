@@ -22,7 +22,26 @@ Index on(Backend b, Index i)
     i.only = b;
     return i;
 }
+// The reports' per-goods-and-kind index on the server: the goods and the
+// kind folded (see FoldedLedgerCode), the columns the summaries read after
+// them, and the codes themselves, without which the server would read the
+// rows rather than the index alone.
+Index foldedGoodsKinds()
+{
+    Index i{QStringLiteral("IX_V_GoodsAllList_GoodsKindFolded"),
+            {QLatin1Char('(') + FoldedLedgerCode("goodsnum") + QLatin1Char(')'),
+             QLatin1Char('(') + FoldedLedgerCode("billtypenum") + QLatin1Char(')'),
+             n("Othbilltypenum"), n("Othbilltype"), n("Billdate"), n("cknum"), n("inquan"),
+             n("Outquan"), n("incbsum"), n("Outcbsum"), n("goodsnum"), n("billtypenum")}};
+    i.only = Backend::PostgreSQL;
+    return i;
+}
 } // namespace
+
+QString FoldedLedgerCode(const char* column)
+{
+    return QStringLiteral("LOWER(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(QLatin1String(column));
+}
 
 void AddLedgerTables(std::vector<Table>& out)
 {
@@ -49,8 +68,10 @@ void AddLedgerTables(std::vector<Table>& out)
          // The reports: the per-goods summaries read each goods' rows per
          // kind of business with the dates and the sums they need, from the
          // index alone; one goods' ledger sums its opening from it too.
-         Plain(n("V_GoodsAllList"), "goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,"
-                                    "cknum,inquan,Outquan,incbsum,Outcbsum"),
+         on(Backend::SQLite,
+            Plain(n("V_GoodsAllList"), "goodsnum,billtypenum,Othbilltypenum,Othbilltype,Billdate,"
+                                       "cknum,inquan,Outquan,incbsum,Outcbsum")),
+         foldedGoodsKinds(),
          // The period statements: a kind of business by date, with the
          // amounts and costs they sum.
          Plain(n("V_GoodsAllList"), "billtypenum,Billdate,Othbilltypenum,Billnum,insum,Outsum,"

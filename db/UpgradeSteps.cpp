@@ -85,6 +85,16 @@ const std::vector<UpgradeStep>& UpgradeSteps()
              MustExec(db, QStringLiteral("ALTER TABLE V_GoodsAllList SET (fillfactor = %1)")
                               .arg(t->pgFillFactor));
          }},
+        // On the server the reports' per-goods-and-kind index holds the codes
+        // folded, in the order the summaries group them.
+        {10, false, "V_GoodsAllList: on the server the per-goods-and-kind index by folded codes",
+         [](const QSqlDatabase& db) {
+             if (Dialect::Of(db) != Backend::PostgreSQL)
+                 return;
+             MustExec(db, QStringLiteral("DROP INDEX IF EXISTS IX_V_GoodsAllList_goodsnum_"
+                                         "billtypenum_Othbilltypenum_Othbilltype_Billdate_cknum_"
+                                         "inquan_Outquan_incbsum_Outcbsum"));
+         }},
     };
     return steps;
 }

@@ -2,6 +2,7 @@
 // stock by warehouse, and the queries of the other warehouse bills.
 #include "GoodsIoMx.h"
 #include "ReportEngine.h"
+#include "Schema.h"
 
 #include <QSqlQuery>
 
@@ -598,21 +599,29 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     // case-blind codes slowly (each hash folds the code to lower case):
     // there the rows are summed per goods by the code's bytes, and the
     // groups, one per spelling of a code, merged by the case-blind code
-    // after. Per goods and kind, the per-goods index gives the rows in
-    // order on both back ends, and comparing neighbours costs less than
-    // sorting or hashing them.
+    // after. Per goods and kind, an index gives the rows in order on both
+    // back ends, and comparing neighbours costs less than sorting or hashing
+    // them; on PostgreSQL that index holds the codes folded as the
+    // case-blind type folds them, compared as bytes (see
+    // Schema::FoldedLedgerCode), and the groups carry the folded goods code
+    // as `goodsfold`.
     auto ledgerSums = [pg](const QString& from, bool byKind) {
         const QString sums = QStringLiteral("SUM(inquan) AS InQ, SUM(incbsum) AS InS,"
                                             " SUM(Outquan) AS OutQ, SUM(Outcbsum) AS OutS");
         // Per goods and kind, on PostgreSQL the bill type comes out as
         // lower case text (see kindIs).
+        if (byKind && pg) {
+            const QString goods = Schema::FoldedLedgerCode("goodsnum"),
+                          type = Schema::FoldedLedgerCode("billtypenum");
+            return QStringLiteral("SELECT %1 AS goodsfold, %2 AS billtypenum, Othbilltypenum,"
+                                  " Othbilltype, %3%4 GROUP BY %1, %2, Othbilltypenum, Othbilltype")
+                .arg(goods, type, sums, from);
+        }
         if (byKind)
-            return QStringLiteral("SELECT goodsnum, %1 AS billtypenum, Othbilltypenum, Othbilltype,"
-                                  " %2%3 GROUP BY goodsnum, V_GoodsAllList.billtypenum,"
+            return QStringLiteral("SELECT goodsnum, billtypenum, Othbilltypenum, Othbilltype,"
+                                  " %1%2 GROUP BY goodsnum, V_GoodsAllList.billtypenum,"
                                   " Othbilltypenum, Othbilltype")
-                .arg(pg ? QStringLiteral("LOWER(CAST(billtypenum AS TEXT))")
-                        : QStringLiteral("billtypenum"),
-                     sums, from);
+                .arg(sums, from);
         if (!pg)
             return QStringLiteral("SELECT goodsnum, %1%2 GROUP BY goodsnum").arg(sums, from);
         const QString bytes = QStringLiteral("CAST(goodsnum AS TEXT) COLLATE \"C\"");
@@ -664,10 +673,15 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
                     .arg(kindIs(k), k.inSide ? QStringLiteral("InQ") : QStringLiteral("OutQ"),
                          QLatin1String(k.prefix),
                          k.inSide ? QStringLiteral("InS") : QStringLiteral("OutS"));
-        sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS InQ, SUM(InS) AS InS,"
+        // On PostgreSQL the groups are merged per goods by its folded code,
+        // in the index's order, and carry it back as a case-blind code.
+        const QString goods =
+            pg ? QStringLiteral("CAST(goodsfold AS CITEXT)") : QStringLiteral("goodsnum");
+        const QString by = pg ? QStringLiteral("goodsfold") : QStringLiteral("goodsnum");
+        sql += QStringLiteral(" LEFT JOIN (SELECT %3 AS goodsnum, SUM(InQ) AS InQ, SUM(InS) AS InS,"
                               " SUM(OutQ) AS OutQ, SUM(OutS) AS OutS%1 FROM (%2) k"
-                              " GROUP BY goodsnum) g3 ON g3.goodsnum = g1.Goodsnum")
-                   .arg(kindSums, ledgerSums(range, true));
+                              " GROUP BY %4) g3 ON g3.goodsnum = g1.Goodsnum")
+                   .arg(kindSums, ledgerSums(range, true), goods, by);
     }
     binds << c.sdate << c.edate;
     ck();
