@@ -77,18 +77,28 @@ inline double PeakMemoryMb()
 inline constexpr int RatioRepetitions = 5;
 
 // Gives `--benchmark_repetitions=n` unless the command line names a number
-// of repetitions itself (the sanitizer run asks for fewer). Call before
+// of repetitions itself (the sanitizer run asks for fewer), and runs the
+// passes' repetitions interleaved in random order unless the command line
+// chooses: the machine's speed drifts over minutes, and passes run one
+// after the other would each meet another speed. Call before
 // benchmark::Initialize.
 inline void DefaultRepetitions(int& argc, char**& argv, int n)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)
-            return;
     static std::vector<char*> args;
-    static std::string flag;
-    flag = "--benchmark_repetitions=" + std::to_string(n);
+    static std::string repetitions, interleaved = "--benchmark_enable_random_interleaving=true";
+    const auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+                return true;
+        return false;
+    };
     args.assign(argv, argv + argc);
-    args.push_back(flag.data());
+    if (!given("--benchmark_repetitions")) {
+        repetitions = "--benchmark_repetitions=" + std::to_string(n);
+        args.push_back(repetitions.data());
+    }
+    if (!given("--benchmark_enable_random_interleaving"))
+        args.push_back(interleaved.data());
     args.push_back(nullptr);
     argc = int(args.size()) - 1;
     argv = args.data();

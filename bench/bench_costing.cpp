@@ -10,7 +10,8 @@
 // same out-costs, line costs and stock rows, once committing per key (as the
 // product did before it committed in batches) and once in one transaction:
 // the yardstick (goal: the product within twice the one-transaction pass). The peak resident memory
-// printed is the process's high-water mark after the product's run, before the bare pass.
+// printed is the process's high-water mark over the product's runs alone (the
+// runs of the passes are interleaved).
 //
 // VELMORA_BENCH_ROWS sets the number of ledger rows (rounded to whole
 // stock-key timelines). With VELMORA_TEST_PG set the product's pass runs
@@ -26,11 +27,11 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -44,13 +45,6 @@ double outCostTotal(const QSqlDatabase& db)
     return ScalarOn(db, QStringLiteral("SELECT SUM(Outcbsum) FROM V_GoodsAllList")).toDouble();
 }
 
-long peakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 void BM_ProductRecost(benchmark::State& state)
 {
     Engine::InstallSqlFunctions();
@@ -59,11 +53,12 @@ void BM_ProductRecost(benchmark::State& state)
     const int keys = keyCount();
     loadWorld(db, keys);
     qint64 lastTotal = 0;
+    ResetPeakMemory();
     for (auto _ : state) {
         Engine::RunCostRecalc(db, QStringLiteral("all"),
                               [&lastTotal](qint64, qint64 total) { lastTotal = total; });
     }
-    g_peakKb = peakKb();
+    g_peakKb = std::max(g_peakKb, long(PeakMemoryMb() * 1024));
     g_productTotal = outCostTotal(db);
     state.counters["rows"] = double(keys) * kPerKey;
     state.counters["keys"] = double(lastTotal);
@@ -83,8 +78,8 @@ struct BareWorld
     }
 };
 
-// Made by the first bare pass; the one-transaction pass, which runs last,
-// removes it while the application is still there.
+// Made by the first bare pass; removed after the last run, while the
+// application is still there.
 std::unique_ptr<BareWorld> g_bareWorld;
 
 BareWorld& bareWorld()
@@ -126,7 +121,6 @@ void BM_BareSqlite(benchmark::State& state)
 void BM_BareSqliteOneTx(benchmark::State& state)
 {
     bareSqlite(state, true);
-    g_bareWorld.reset();
 }
 
 } // namespace
@@ -137,7 +131,8 @@ BENCHMARK(BM_BareSqliteOneTx)->Iterations(1)->Unit(benchmark::kSecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    const BenchRun run = RunBenchmarks(argc, argv, {}, RatioRepetitions);
+    const BenchRun run = RunBenchmarks(
+        argc, argv, [] { g_bareWorld.reset(); }, RatioRepetitions);
     const auto& f = run.figures;
     const double product = f.count("BM_ProductRecost") ? f.at("BM_ProductRecost").seconds : 0;
     const double bare = f.count("BM_BareSqlite") ? f.at("BM_BareSqlite").seconds : 0;
