@@ -595,16 +595,13 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
                                              " END)")
                                   .arg(anyBefore);
     // The ledger rows `from` reads summed per goods, and with `byKind` per
-    // kind of business, as InQ, InS, OutQ and OutS. PostgreSQL hashes its
-    // case-blind codes slowly (each hash folds the code to lower case):
-    // there the rows are summed per goods by the code's bytes, and the
-    // groups, one per spelling of a code, merged by the case-blind code
-    // after. Per goods and kind, an index gives the rows in order on both
-    // back ends, and comparing neighbours costs less than sorting or hashing
-    // them; on PostgreSQL that index holds the codes folded as the
-    // case-blind type folds them, compared as bytes (see
-    // Schema::FoldedLedgerCode), and the groups carry the folded goods code
-    // as `goodsfold`.
+    // kind of business, as InQ, InS, OutQ and OutS. Per goods and kind an
+    // index gives the rows in order, and comparing neighbours costs less
+    // than sorting or hashing them. PostgreSQL compares and hashes its
+    // case-blind codes slowly (each time folding both to lower case): there
+    // the rows are grouped by the codes folded once, compared as bytes, in
+    // the order of an index on them (see Schema::FoldedLedgerCode); the
+    // folded goods code comes out as `goodsfold`.
     auto ledgerSums = [pg](const QString& from, bool byKind) {
         const QString sums = QStringLiteral("SUM(inquan) AS InQ, SUM(incbsum) AS InS,"
                                             " SUM(Outquan) AS OutQ, SUM(Outcbsum) AS OutS");
@@ -624,27 +621,37 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
                 .arg(sums, from);
         if (!pg)
             return QStringLiteral("SELECT goodsnum, %1%2 GROUP BY goodsnum").arg(sums, from);
-        const QString bytes = QStringLiteral("CAST(goodsnum AS TEXT) COLLATE \"C\"");
-        return QStringLiteral("SELECT CAST(goodsnum AS CITEXT) AS goodsnum, InQ, InS, OutQ, OutS"
-                              " FROM (SELECT %1 AS goodsnum, %2%3 GROUP BY %1) b")
-            .arg(bytes, sums, from);
+        // One group per goods already: the folded code merges the spellings.
+        const QString goods = Schema::FoldedLedgerCode("goodsnum");
+        return QStringLiteral("SELECT CAST(goodsfold AS CITEXT) AS goodsnum, InQ, InS, OutQ, OutS"
+                              " FROM (SELECT %1 AS goodsfold, %2%3 GROUP BY %1) b")
+            .arg(goods, sums, from);
     };
-    sql +=
-        QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS FirInQ, SUM(InS) AS FirInS,"
-                       " SUM(OutQ) AS FirOutQ, SUM(OutS) AS FirOutS FROM (%1) o"
-                       " GROUP BY goodsnum) gf ON gf.goodsnum = g1.Goodsnum")
-            .arg(ledgerSums(
-                QStringLiteral(" FROM V_GoodsAllList WHERE %1 < ?%2%3").arg(date, w, gate), false));
+    // Per goods on SQLite; on PostgreSQL the sums come one row per goods.
+    const auto perGoods = [pg](const QString& sums, const QString& as) {
+        if (pg)
+            return QStringLiteral("SELECT goodsnum, InQ AS %1InQ, InS AS %1InS, OutQ AS %1OutQ,"
+                                  " OutS AS %1OutS FROM (%2) s")
+                .arg(as, sums);
+        return QStringLiteral("SELECT goodsnum, SUM(InQ) AS %1InQ, SUM(InS) AS %1InS,"
+                              " SUM(OutQ) AS %1OutQ, SUM(OutS) AS %1OutS FROM (%2) s"
+                              " GROUP BY goodsnum")
+            .arg(as, sums);
+    };
+    sql += QStringLiteral(" LEFT JOIN (%1) gf ON gf.goodsnum = g1.Goodsnum")
+               .arg(perGoods(
+                   ledgerSums(
+                       QStringLiteral(" FROM V_GoodsAllList WHERE %1 < ?%2%3").arg(date, w, gate),
+                       false),
+                   QStringLiteral("Fir")));
     binds << c.sdate;
     ck();
     binds << c.sdate;
     const QString range =
         QStringLiteral(" FROM V_GoodsAllList WHERE %1 >= ? AND %1 <= ?%2").arg(date, w);
     if (!kinds) {
-        sql += QStringLiteral(" LEFT JOIN (SELECT goodsnum, SUM(InQ) AS InQ, SUM(InS) AS InS,"
-                              " SUM(OutQ) AS OutQ, SUM(OutS) AS OutS FROM (%1) r"
-                              " GROUP BY goodsnum) g3 ON g3.goodsnum = g1.Goodsnum")
-                   .arg(ledgerSums(range, false));
+        sql += QStringLiteral(" LEFT JOIN (%1) g3 ON g3.goodsnum = g1.Goodsnum")
+                   .arg(perGoods(ledgerSums(range, false), QString()));
     } else {
         // The ledger summed per goods and kind of business first (an index
         // gives the rows in that order), then spread into one pair of
