@@ -227,7 +227,7 @@ int lineOfKey(const std::vector<Row>& lines, const StockWording& w, const QStrin
             continue;
         if (S(l, "Goodsnum") != goods || V(l, "Batchnum").toString().trimmed() != batch.trimmed())
             continue;
-        const QString lineCk = l.indexOf(QStringLiteral("Cknum")) >= 0 ? S(l, "Cknum") : QString();
+        const QString lineCk = FieldIndex(l, "Cknum") >= 0 ? S(l, "Cknum") : QString();
         if (!lineCk.isEmpty() && lineCk != ck)
             continue;
         return I(l, "Rownum");
@@ -416,7 +416,7 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const Row& h,
         const double price = D(l, "Price");
         if (price == 0)
             continue;
-        const double rebate = l.indexOf(QStringLiteral("Rebate")) >= 0 ? D(l, "Rebate") : 100;
+        const double rebate = FieldIndex(l, "Rebate") >= 0 ? D(l, "Rebate") : 100;
         const Price p{S(l, "Goodsnum"), S(l, "Units"), price, rebate};
         const QString key = p.goods.toCaseFolded() + QChar(0x1f) + p.units.toCaseFolded();
         if (const auto it = at.constFind(key); it != at.constEnd())
@@ -547,10 +547,10 @@ std::vector<SettlingLine> settlingLines(const std::vector<Row>& lines)
     for (const Row& l : lines) {
         double amount = 0;
         for (const char* c : {"ThisPay", "ThisGet", "ThisHx"})
-            if (l.indexOf(QLatin1String(c)) >= 0)
+            if (FieldIndex(l, c) >= 0)
                 amount += D(l, c);
-        out.push_back({S(l, "Oldbillnum"),
-                       l.indexOf(QStringLiteral("Tabtype")) >= 0 ? I(l, "Tabtype") : 0, amount});
+        out.push_back(
+            {S(l, "Oldbillnum"), FieldIndex(l, "Tabtype") >= 0 ? I(l, "Tabtype") : 0, amount});
     }
     return out;
 }
