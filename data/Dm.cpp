@@ -630,10 +630,10 @@ std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql, con
 }
 
 void KeptEach(const QSqlDatabase& db, const QString& sql, const Binds& binds,
-              const std::function<void(const QSqlQuery& row)>& each)
+              const std::function<void(const QSqlQuery& row)>& each, int maxRows)
 {
     runKept(db, sql, binds, [&](QSqlQuery& q) {
-        while (q.next())
+        for (int n = 0; (maxRows < 0 || n < maxRows) && q.next(); ++n)
             each(q);
     });
 }

@@ -19,12 +19,12 @@
 // Every row (at most `maxRows` when it is not negative).
 std::vector<QSqlRecord> KeptRows(const QSqlDatabase& db, const QString& sql,
                                  const Binds& binds = {}, int maxRows = -1);
-// Hands every row to `each` as the statement stands on it, without a record
-// per row: for long reads on the hot path. `each` must not run the same
-// text again (it would reset the statement under the walk); other reads
-// and writes are free.
+// Hands every row (at most `maxRows` when it is not negative) to `each` as
+// the statement stands on it, without a record per row: for long reads on
+// the hot path. `each` must not run the same text again (it would reset
+// the statement under the walk); other reads and writes are free.
 void KeptEach(const QSqlDatabase& db, const QString& sql, const Binds& binds,
-              const std::function<void(const QSqlQuery& row)>& each);
+              const std::function<void(const QSqlQuery& row)>& each, int maxRows = -1);
 // The values of the first row; empty when there is none.
 QVariantList KeptFirst(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 

@@ -74,8 +74,7 @@ QString noMoneyBill(const BillType& t)
         .arg(QLatin1String(t.moneyBill), QLatin1String(t.money));
 }
 
-QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& billnum,
-                      bool lock = false)
+Row readHeader(const QSqlDatabase& db, const BillType& t, const QString& billnum, bool lock = false)
 {
     return One(db,
                QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?").arg(hdrTable(t)) + typeCond(t) +
@@ -83,7 +82,7 @@ QSqlRecord readHeader(const QSqlDatabase& db, const BillType& t, const QString& 
                withType(t, {billnum}));
 }
 
-std::vector<QSqlRecord> readLines(const QSqlDatabase& db, const BillType& t, const QString& billnum)
+std::vector<Row> readLines(const QSqlDatabase& db, const BillType& t, const QString& billnum)
 {
     if (!t.lines)
         return {};
@@ -93,12 +92,12 @@ std::vector<QSqlRecord> readLines(const QSqlDatabase& db, const BillType& t, con
                {billnum});
 }
 
-int subtype(const BillType& t, const QSqlRecord& h)
+int subtype(const BillType& t, const Row& h)
 {
     return t.subtypeNum ? h.value(QLatin1String(t.subtypeNum)).toInt() : 0;
 }
 
-int sideOf(const BillType& t, const QSqlRecord& h, const QSqlRecord& l)
+int sideOf(const BillType& t, const Row& h, const Row& l)
 {
     switch (t.lineSide) {
     case LineSide::Single:
@@ -114,7 +113,7 @@ int sideOf(const BillType& t, const QSqlRecord& h, const QSqlRecord& l)
 }
 
 // Whether this bill's lines move stock (the settlement sub-types do not).
-bool movesStock(const BillType& t, const QSqlRecord& h)
+bool movesStock(const BillType& t, const Row& h)
 {
     return PostsGoods(t) && (t.stockSub == BillType::kEverySub || subtype(t, h) == t.stockSub);
 }
@@ -129,7 +128,7 @@ struct Options
 
 Options readOptions(const QSqlDatabase& db)
 {
-    const QSqlRecord r = One(
+    const Row r = One(
         db, QStringLiteral(
                 "SELECT IsFStock, IsFbank, IsSaveAndSH, NowDate FROM Sys_Setup WHERE Autoid = 1"));
     Options o;
@@ -156,7 +155,7 @@ std::map<StockKey, double> ledgerKeys(const QSqlDatabase& db, const QString& cod
                                       const QString& billnum)
 {
     std::map<StockKey, double> keys;
-    for (const QSqlRecord& r :
+    for (const Row& r :
          All(db,
              QStringLiteral("SELECT goodsnum, cknum, batchnum, MIN(Makedate) AS Makedate, "
                             "SUM(inquan - Outquan) AS Net FROM V_GoodsAllList WHERE billtypenum = "
@@ -183,7 +182,7 @@ struct StockWording
     int tabtype = 0;       // only lines of this grid count (0: every line)
 };
 
-StockWording stockWording(const BillType& t, const QSqlRecord& h, bool unapprove)
+StockWording stockWording(const BillType& t, const Row& h, bool unapprove)
 {
     StockWording w;
     const QLatin1String c(t.code);
@@ -220,15 +219,15 @@ StockWording stockWording(const BillType& t, const QSqlRecord& h, bool unapprove
 
 // The position of the first line of a stock key among the lines the
 // wording counts (their Rownum, numbered per grid).
-int lineOfKey(const std::vector<QSqlRecord>& lines, const StockWording& w, const QString& goods,
+int lineOfKey(const std::vector<Row>& lines, const StockWording& w, const QString& goods,
               const QString& ck, const QString& batch)
 {
-    for (const QSqlRecord& l : lines) {
+    for (const Row& l : lines) {
         if (w.tabtype != 0 && I(l, "Tabtype") != w.tabtype)
             continue;
         if (S(l, "Goodsnum") != goods || V(l, "Batchnum").toString().trimmed() != batch.trimmed())
             continue;
-        const QString lineCk = l.indexOf(QStringLiteral("Cknum")) >= 0 ? S(l, "Cknum") : QString();
+        const QString lineCk = FieldIndex(l, "Cknum") >= 0 ? S(l, "Cknum") : QString();
         if (!lineCk.isEmpty() && lineCk != ck)
             continue;
         return I(l, "Rownum");
@@ -274,7 +273,7 @@ std::map<StockKey, Taken> settleStockKeys(const QSqlDatabase& db,
 
 void checkStock(const QSqlDatabase& db, const std::map<StockKey, Taken>& taken,
                 const std::set<StockKey>& noRow, const Options& o, const Accepted& acc,
-                const StockWording& w, const std::vector<QSqlRecord>& lines)
+                const StockWording& w, const std::vector<Row>& lines)
 {
     QStringList questions;
     for (const auto& [k, t] : taken) {
@@ -287,7 +286,7 @@ void checkStock(const QSqlDatabase& db, const std::map<StockKey, Taken>& taken,
         if (after >= -0.000001)
             continue;
         const double before = RoundDian(after + out, 4);
-        const QSqlRecord names =
+        const Row names =
             One(db,
                 QStringLiteral("SELECT (SELECT Goodsname FROM Z_Goods WHERE Goodsnum = ?) AS g, "
                                "(SELECT ckname FROM Z_Ck WHERE cknum = ?) AS c"),
@@ -347,7 +346,7 @@ std::map<QString, double> bankOut(const QSqlDatabase& db, const QStringList& cod
 {
     std::map<QString, double> out;
     for (int i = 0; i < codes.size(); ++i)
-        for (const QSqlRecord& r :
+        for (const Row& r :
              All(db,
                  QStringLiteral("SELECT banknum, SUM(PaySum - GetSum) AS Out FROM V_BankAllList "
                                 "WHERE billtypenum = ? AND Billnum = ? AND Isgoods = 0 AND "
@@ -366,7 +365,7 @@ void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, co
     for (const auto& [bank, out] : paid) {
         if (out <= 0)
             continue;
-        const QSqlRecord b = One(
+        const Row b = One(
             db, QStringLiteral("SELECT Bankname, BankBal FROM Z_Bank WHERE Banknum = ?"), {bank});
         if (b.isEmpty() || D(b, "BankBal") >= -0.000001)
             continue;
@@ -389,14 +388,14 @@ void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, co
 }
 
 // The balance routine's calls of a bill, after its accounts-ledger rows.
-void updateBalances(const QSqlDatabase& db, const QSqlRecord& h)
+void updateBalances(const QSqlDatabase& db, const Row& h)
 {
     C_UpDateBal(db, S(h, "GysNum"), S(h, "KhNum"), S(h, "Banknum"), 0);
     C_UpDateBal(db, QString(), QString(), S(h, "inBanknum"), 0);
 }
 
-void saveLastPrices(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                    const std::vector<QSqlRecord>& lines, const QString& today)
+void saveLastPrices(const QSqlDatabase& db, const BillType& t, const Row& h,
+                    const std::vector<Row>& lines, const QString& today)
 {
     // Orders, purchases and sales at a price agreed with the partner; not
     // returns, nor settlements of consignment.
@@ -413,11 +412,11 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const QSqlRecord&
     };
     std::vector<Price> prices;
     QHash<QString, size_t> at;
-    for (const QSqlRecord& l : lines) {
+    for (const Row& l : lines) {
         const double price = D(l, "Price");
         if (price == 0)
             continue;
-        const double rebate = l.indexOf(QStringLiteral("Rebate")) >= 0 ? D(l, "Rebate") : 100;
+        const double rebate = FieldIndex(l, "Rebate") >= 0 ? D(l, "Rebate") : 100;
         const Price p{S(l, "Goodsnum"), S(l, "Units"), price, rebate};
         const QString key = p.goods.toCaseFolded() + QChar(0x1f) + p.units.toCaseFolded();
         if (const auto it = at.constFind(key); it != at.constEnd())
@@ -501,7 +500,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
     return {false, {}, QStringLiteral("操作已终止"), true};
 }
 
-void addToStamp(QCryptographicHash& hash, const QSqlRecord& r)
+void addToStamp(QCryptographicHash& hash, const Row& r)
 {
     for (int i = 0; i < r.count(); ++i) {
         hash.addData(r.fieldName(i).toLower().toUtf8());
@@ -513,12 +512,11 @@ void addToStamp(QCryptographicHash& hash, const QSqlRecord& r)
 }
 
 // The stamp of a bill whose header row has been read.
-QString stampOf(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                const QString& billnum)
+QString stampOf(const QSqlDatabase& db, const BillType& t, const Row& h, const QString& billnum)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     addToStamp(hash, h);
-    for (const QSqlRecord& l : readLines(db, t, billnum))
+    for (const Row& l : readLines(db, t, billnum))
         addToStamp(hash, l);
     return QString::fromLatin1(hash.result().toHex());
 }
@@ -543,16 +541,16 @@ std::vector<SettlingLine> settlingLines(const std::vector<QVariantMap>& lines)
     return out;
 }
 
-std::vector<SettlingLine> settlingLines(const std::vector<QSqlRecord>& lines)
+std::vector<SettlingLine> settlingLines(const std::vector<Row>& lines)
 {
     std::vector<SettlingLine> out;
-    for (const QSqlRecord& l : lines) {
+    for (const Row& l : lines) {
         double amount = 0;
         for (const char* c : {"ThisPay", "ThisGet", "ThisHx"})
-            if (l.indexOf(QLatin1String(c)) >= 0)
+            if (FieldIndex(l, c) >= 0)
                 amount += D(l, c);
-        out.push_back({S(l, "Oldbillnum"),
-                       l.indexOf(QStringLiteral("Tabtype")) >= 0 ? I(l, "Tabtype") : 0, amount});
+        out.push_back(
+            {S(l, "Oldbillnum"), FieldIndex(l, "Tabtype") >= 0 ? I(l, "Tabtype") : 0, amount});
     }
     return out;
 }
@@ -731,7 +729,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
                               marks.join(QStringLiteral(", "))),
                      vals);
         } else {
-            const QSqlRecord h = readHeader(db, *t, number, true);
+            const Row h = readHeader(db, *t, number, true);
             if (h.isEmpty())
                 throw Refused(
                     QStringLiteral("该单据已被其他用户删除，无法修改保存！请选择其他单据处理！"));
@@ -820,7 +818,7 @@ QString BillStamp(const QSqlDatabase& db, const QString& code, const QString& bi
     const BillType* t = FindBillType(code);
     if (!t)
         return {};
-    const QSqlRecord h = readHeader(db, *t, billnum);
+    const Row h = readHeader(db, *t, billnum);
     return h.isEmpty() ? QString() : stampOf(db, *t, h, billnum);
 }
 
@@ -844,13 +842,13 @@ namespace {
 // Goods sold take the stock's cost now; a return with a source takes the
 // source's cost (filled in before). The stock of all such lines is read at
 // once and their cost written in one statement.
-void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                        std::vector<QSqlRecord>& lines, StockSeen* seen)
+void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const Row& h,
+                        std::vector<Row>& lines, StockSeen* seen)
 {
     std::vector<size_t> costed;
     std::vector<StockKeyRef> keys;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const QSqlRecord& l = lines[i];
+        const Row& l = lines[i];
         const bool ownCost =
             (t.saleCost == SaleCost::IssueSide && sideOf(t, h, l) == 0) ||
             (t.saleCost == SaleCost::UnsourcedLines && S(l, "OldbillNum").isEmpty());
@@ -867,7 +865,7 @@ void costLinesFromStock(const QSqlDatabase& db, const BillType& t, const QSqlRec
         const int rows = PaddedRows(n);
         Binds binds;
         for (int i = 0; i < n; ++i) {
-            QSqlRecord& l = lines[costed[from + i]];
+            Row& l = lines[costed[from + i]];
             const double cp = prices[from + i], cs = R(D(l, "BasicQuan") * cp, 6);
             binds << V(l, "Autoid") << cp << cs;
             l.setValue(QStringLiteral("CbPrice"), cp);
@@ -899,7 +897,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         const QString now = ServerTime(db);
         // Only the operator who finds the bill unapproved approves it; the
         // header comes back as approved.
-        std::vector<QSqlRecord> approved =
+        std::vector<Row> approved =
             All(db,
                 QStringLiteral("UPDATE %1 SET IsSh = 1, Entmen = ?, ShDate = ?%2 WHERE Billnum = ? "
                                "AND IsSh = 0")
@@ -912,11 +910,11 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                     QStringLiteral("该单据已被其他用户删除，无法审核！请选择其他单据处理！"));
             throw Refused(QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
         }
-        QSqlRecord h = std::move(approved.front());
+        Row h = std::move(approved.front());
         CheckPostingPeriod(db, DateOf(V(h, "Billdate")).toDate(), PostingKind::Approve);
-        std::vector<QSqlRecord> lines = readLines(db, *t, billnum);
+        std::vector<Row> lines = readLines(db, *t, billnum);
         if (!savedLog) {
-            auto asMap = [](const QSqlRecord& r) {
+            auto asMap = [](const Row& r) {
                 QVariantMap m;
                 for (int i = 0; i < r.count(); ++i)
                     m.insert(r.fieldName(i), r.value(i));
@@ -924,7 +922,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             };
             std::vector<QVariantMap> lineMaps;
             lineMaps.reserve(lines.size());
-            for (const QSqlRecord& l : lines)
+            for (const Row& l : lines)
                 lineMaps.push_back(asMap(l));
             Checks::MastersExist(db, asMap(h), lineMaps, true);
         }
@@ -963,7 +961,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             StockSeen seen; // the stock before this approval changed it
             costLinesFromStock(db, *t, h, lines, &seen);
             InsertBatch ledgerRows(db, QStringLiteral("V_GoodsAllList"));
-            for (const QSqlRecord& l : lines)
+            for (const Row& l : lines)
                 Posting::PostGoodsLine(db, *t, h, l, sideOf(*t, h, l), &ledgerRows);
             ledgerRows.Flush();
             std::set<StockKey> noRow;
@@ -1171,8 +1169,7 @@ const Blocker kBlockers[] = {
 };
 
 // The first follow-up bill that keeps this bill approved, as its refusal.
-void checkBlockers(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                   const QString& billnum)
+void checkBlockers(const QSqlDatabase& db, const BillType& t, const Row& h, const QString& billnum)
 {
     const int sub = subtype(t, h);
     for (const Blocker& b : kBlockers) {
@@ -1193,7 +1190,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         return unknownType(code);
     const Options o = readOptions(db);
     return run(db, who, [&](Accepted acc) {
-        const QSqlRecord h = readHeader(db, *t, billnum, true);
+        const Row h = readHeader(db, *t, billnum, true);
         if (h.isEmpty())
             throw Refused(
                 QStringLiteral("该单据已被其他用户删除，无法反审核！请选择其他单据处理！"));
@@ -1271,7 +1268,7 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
     if (!who.ask || !who.ask(QStringLiteral("删除确认"), QStringLiteral("确认删除此单据吗？")))
         return {false, {}, QString(), true};
     return run(db, who, [&](Accepted) {
-        const QSqlRecord h = readHeader(db, *t, billnum, true);
+        const Row h = readHeader(db, *t, billnum, true);
         if (h.isEmpty())
             throw Refused(QStringLiteral("该单据已被其他用户删除！请重新选择单据！"));
         if (I(h, "IsSetAcc") != 0)
@@ -1296,7 +1293,7 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
 
 namespace {
 // Why an order cannot be stopped now; empty when it can.
-QString stopRefusal(const QSqlRecord& h)
+QString stopRefusal(const Row& h)
 {
     if (h.isEmpty())
         return QStringLiteral("该单据已被其他用户删除,无法终止执行！请选择其他单据处理！");

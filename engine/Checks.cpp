@@ -157,10 +157,10 @@ void checkSourcePartners(const QSqlDatabase& db, const BillType& t, const Bill& 
             continue;
         std::optional<bool>& ok = belongs[src];
         if (!ok) {
-            const QSqlRecord h = One(db,
-                                     QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?")
-                                         .arg(QLatin1String(rule->sourceHeader)),
-                                     {src});
+            const Row h = One(db,
+                              QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?")
+                                  .arg(QLatin1String(rule->sourceHeader)),
+                              {src});
             ok = h.isEmpty() || ((!rule->supplier || S(h, "GysNum") == gys) &&
                                  (!rule->customer || S(h, "KhNum") == kh));
         }
@@ -511,7 +511,7 @@ void checkMember(const QSqlDatabase& db, const BillType& t, Bill& bill)
         setField(h, "Czgetsum", 0.0);
         return;
     }
-    const QSqlRecord m =
+    const Row m =
         card.isEmpty()
             ? One(db,
                   QStringLiteral("SELECT Cardnum, Ztnum, Czsum, CardPsw FROM Z_Member WHERE "
@@ -803,7 +803,7 @@ void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
             for (qsizetype i = 1; i < width; ++i)
                 marks += QStringLiteral(",?");
             // Table and key come from the fixed list above.
-            for (const QSqlRecord& r :
+            for (const Row& r :
                  All(db,
                      QStringLiteral("SELECT %2 FROM %1 WHERE %2 IN (%3)").arg(table, key, marks) +
                          lock,

@@ -371,7 +371,7 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
                                "inprice = ?, insum = ? WHERE Billnum = ? AND goodsnum = ? "
                                "AND Rownum = ? AND billtypenum = 'CKDB' AND Colum3 = 'in'"),
                 {r6(P), r6(P * r.outquan), r6(P), r6(P * r.outquan), r.billnum, r.goods, r.rownum});
-            const QSqlRecord in = One(
+            const Row in = One(
                 db,
                 QStringLiteral("SELECT cknum, batchnum FROM V_GoodsAllList WHERE Billnum = ? AND "
                                "goodsnum = ? AND Rownum = ? AND billtypenum = 'CKDB' AND "
@@ -416,7 +416,7 @@ void finishAssembly(const QSqlDatabase& db, const QString& billnum)
                             "Billnum = ? AND Tabtype = 2"),
              {billnum});
     const double G = g.empty() ? 0 : g[0];
-    const QSqlRecord m = One(
+    const Row m = One(
         db,
         QStringLiteral("SELECT Goodsnum, Cknum, Batchnum, BasicQuan, Fzsf, Rownum FROM "
                        "B_CKZZCXList WHERE Billnum = ? AND Tabtype = 1 ORDER BY Rownum LIMIT 1"),

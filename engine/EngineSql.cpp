@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace Engine::Sql {
@@ -37,17 +40,90 @@ void endStep(sqlite3* h, sqlite3_stmt* st, bool failed, const QString& sql)
 }
 } // namespace
 
-// The engine's reads run through the statements the connection keeps
-// prepared: a posting makes the same few reads for every line.
-std::vector<QSqlRecord> All(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+std::shared_ptr<const Row::Columns> Row::MakeColumns(QStringList names)
 {
-    return KeptRows(db, sql, binds);
+    static std::atomic<quint64> serial{0};
+    auto c = std::make_shared<Columns>();
+    c->names = std::move(names);
+    c->serial = ++serial;
+    return c;
 }
 
-QSqlRecord One(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+Row::Row(std::shared_ptr<const Columns> columns, QVariantList values)
+    : m_columns(std::move(columns)), m_values(std::move(values))
 {
-    std::vector<QSqlRecord> rows = KeptRows(db, sql, binds, 1);
-    return rows.empty() ? QSqlRecord() : std::move(rows.front());
+    Q_ASSERT(m_columns && m_columns->names.size() == m_values.size());
+}
+
+QString Row::fieldName(int i) const
+{
+    return i >= 0 && i < count() ? m_columns->names.at(i) : QString();
+}
+
+int Row::indexOf(QAnyStringView name) const
+{
+    for (int i = 0; i < count(); ++i)
+        if (QAnyStringView::compare(m_columns->names.at(i), name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const QVariant& Row::at(int i) const
+{
+    static const QVariant none;
+    return i >= 0 && i < count() ? m_values.at(i) : none;
+}
+
+void Row::setValue(int i, const QVariant& v)
+{
+    if (i >= 0 && i < count())
+        m_values[i] = v;
+}
+
+namespace {
+// The rows of a read, at most `maxRows` when it is not negative. The
+// values are the driver's, as QSqlQuery gives them; the names of the
+// columns are read once for the result.
+std::vector<Row> readRows(const QSqlDatabase& db, const QString& sql, const Binds& binds,
+                          int maxRows)
+{
+    std::vector<Row> rows;
+    std::shared_ptr<const Row::Columns> columns;
+    int n = 0;
+    KeptEach(
+        db, sql, binds,
+        [&](const QSqlQuery& q) {
+            if (!columns) {
+                const QSqlRecord r = q.record();
+                n = r.count();
+                QStringList names;
+                names.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    names << r.fieldName(i);
+                columns = Row::MakeColumns(std::move(names));
+            }
+            QVariantList values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                values << q.value(i);
+            rows.emplace_back(columns, std::move(values));
+        },
+        maxRows);
+    return rows;
+}
+} // namespace
+
+// The engine's reads run through the statements the connection keeps
+// prepared: a posting makes the same few reads for every line.
+std::vector<Row> All(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    return readRows(db, sql, binds, -1);
+}
+
+Row One(const QSqlDatabase& db, const QString& sql, const Binds& binds)
+{
+    std::vector<Row> rows = readRows(db, sql, binds, 1);
+    return rows.empty() ? Row() : std::move(rows.front());
 }
 
 bool Exists(const QSqlDatabase& db, const QString& sql, const Binds& binds)
@@ -305,7 +381,7 @@ QString OpenMonth(const QSqlDatabase& db)
 {
     if (g_action && g_action->monthRead)
         return g_action->month;
-    const QSqlRecord r = One(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1"));
+    const Row r = One(db, QStringLiteral("SELECT NowDate FROM Sys_Setup WHERE Autoid = 1"));
     const QVariant d = DateOf(V(r, "NowDate"));
     const QString month =
         d.isNull() ? QString() : d.toDate().toString(QStringLiteral("yyyy-MM-01"));
@@ -373,29 +449,20 @@ void Log(const QSqlDatabase& db, const std::vector<LogRow>& rows)
     ExecSqlOn(db, QStringLiteral("RELEASE SAVEPOINT log_row"));
 }
 
-int FieldIndex(const QSqlRecord& r, const char* col)
+int FieldIndex(const Row& r, const char* col)
 {
-    // Read field by field for every line of a bill. The rows of one result
-    // share their field names' buffers: where the field found last time for
-    // `col` still has its name in the buffer remembered, the record is a row
-    // of that same result, and the position is the same. Any other record
-    // is searched as QSqlRecord searches.
+    // A name's position holds for every row of the result it was found in.
     struct Found
     {
-        QString name; // kept, so that no other name can take its buffer
+        quint64 serial = 0;
         int index = -1;
     };
     thread_local QHash<const char*, Found> found;
-    const auto it = found.constFind(col);
-    if (it != found.constEnd() && it->index < r.count()) {
-        const QString name = r.fieldName(it->index);
-        if (name.constData() == it->name.constData() && name.size() == it->name.size())
-            return it->index;
-    }
-    const int i = r.indexOf(QLatin1String(col));
-    if (i >= 0)
-        found.insert(col, {r.fieldName(i), i});
-    return i;
+    const quint64 serial = r.Serial();
+    Found& f = found[col];
+    if (f.serial != serial || serial == 0)
+        f = {serial, r.indexOf(QLatin1String(col))};
+    return f.index;
 }
 
 QString ColumnOf(const QString& table, const QString& key)

@@ -2,15 +2,62 @@
 
 #include "Dm.h"
 
-#include <QSqlRecord>
+#include <QAnyStringView>
+#include <QStringList>
+#include <memory>
 #include <vector>
 
 // Reading helpers of the engine. Values are always bound.
 namespace Engine::Sql {
 
-std::vector<QSqlRecord> All(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
-// The first row; an empty record when there is none.
-QSqlRecord One(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+// One row the engine read: its values by position, beside the names of its
+// columns, which every row of the result shares. It answers as much of
+// QSqlRecord as the engine asks of a row, without QSqlRecord's costs: a
+// QSqlRecord holds a description of every column with its value, copies it
+// per row, and copies one whole (value and all) for each value or name
+// asked of it; the engine reads a bill's lines field by field.
+class Row
+{
+public:
+    // The names of one result's columns, numbered so that a name's position
+    // can be remembered for the result (FieldIndex).
+    struct Columns
+    {
+        QStringList names;
+        quint64 serial = 0;
+    };
+    static std::shared_ptr<const Columns> MakeColumns(QStringList names);
+
+    Row() = default; // no columns: what One gives for no row
+    Row(std::shared_ptr<const Columns> columns, QVariantList values);
+
+    int count() const { return int(m_values.size()); }
+    bool isEmpty() const { return m_values.isEmpty(); }
+    QString fieldName(int i) const;
+    // The first column whose name matches, case aside; -1 when none does.
+    int indexOf(QAnyStringView name) const;
+    bool contains(QAnyStringView name) const { return indexOf(name) >= 0; }
+    // The value as the driver gave it (a NULL keeps the column's type); an
+    // invalid QVariant past the columns.
+    const QVariant& at(int i) const;
+    QVariant value(int i) const { return at(i); }
+    QVariant value(QAnyStringView name) const { return at(indexOf(name)); }
+    bool isNull(int i) const { return at(i).isNull(); }
+    bool isNull(QAnyStringView name) const { return at(indexOf(name)).isNull(); }
+    // Nothing happens past the columns, as with QSqlRecord.
+    void setValue(int i, const QVariant& v);
+    void setValue(QAnyStringView name, const QVariant& v) { setValue(indexOf(name), v); }
+    // The result the row belongs to (0 for a row of no columns).
+    quint64 Serial() const { return m_columns ? m_columns->serial : 0; }
+
+private:
+    std::shared_ptr<const Columns> m_columns;
+    QVariantList m_values;
+};
+
+std::vector<Row> All(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
+// The first row; an empty row when there is none.
+Row One(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 // Numeric columns of the first row (0 for NULL); empty when there is no
 // row. The embedded back end runs it on its own handle with a prepared
 // statement kept per connection: stock and balance sums are on the
@@ -43,25 +90,26 @@ QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows);
 // Appends the padding rows' NULLs after `used` rows, up to `rows` rows.
 void PadRows(Binds& binds, int used, int rows, int columns);
 
-// The position of column `col` in `r` as QSqlRecord::indexOf finds it (the
-// first whose name matches, case aside); -1 when there is none.
-int FieldIndex(const QSqlRecord& r, const char* col);
-inline QVariant V(const QSqlRecord& r, const char* col)
+// The position of column `col` in `r` as Row::indexOf finds it (the first
+// whose name matches, case aside); -1 when there is none. Remembered per
+// result and name: the engine reads field by field for every line of a
+// bill.
+int FieldIndex(const Row& r, const char* col);
+inline QVariant V(const Row& r, const char* col)
 {
-    const int i = FieldIndex(r, col);
-    return i < 0 ? QVariant() : r.value(i);
+    return r.at(FieldIndex(r, col));
 }
-inline QString S(const QSqlRecord& r, const char* col)
+inline QString S(const Row& r, const char* col)
 {
-    return V(r, col).toString().trimmed();
+    return r.at(FieldIndex(r, col)).toString().trimmed();
 }
-inline double D(const QSqlRecord& r, const char* col)
+inline double D(const Row& r, const char* col)
 {
-    return V(r, col).toDouble();
+    return r.at(FieldIndex(r, col)).toDouble();
 }
-inline int I(const QSqlRecord& r, const char* col)
+inline int I(const Row& r, const char* col)
 {
-    return V(r, col).toInt();
+    return r.at(FieldIndex(r, col)).toInt();
 }
 // A date column: NULL stays NULL (a missing make date is never a zero date).
 QVariant DateOf(const QVariant& v);

@@ -153,7 +153,7 @@ void recomputeEveryCard(const QSqlDatabase& db)
                          .arg(QLatin1String(p.assign), QString::fromLatin1(p.sums).arg(QString())));
 }
 
-QSqlRecord cardRow(const QSqlDatabase& db, const QString& cardnum, bool lock)
+Row cardRow(const QSqlDatabase& db, const QString& cardnum, bool lock)
 {
     return One(db,
                QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?") +
@@ -161,13 +161,13 @@ QSqlRecord cardRow(const QSqlDatabase& db, const QString& cardnum, bool lock)
                {cardnum});
 }
 
-QSqlRecord typeRow(const QSqlDatabase& db, const QVariant& id)
+Row typeRow(const QSqlDatabase& db, const QVariant& id)
 {
     return One(db, QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"), {id.toInt()});
 }
 
 // Whole numbers of the card type's rules and of the points per unit.
-double whole(const QSqlRecord& r, const char* col)
+double whole(const Row& r, const char* col)
 {
     return R(D(r, col), 0);
 }
@@ -196,14 +196,14 @@ MemberPrice GetMemberPrice(const QSqlDatabase& db, const QString& khnum, const Q
                            const QString& units)
 {
     MemberPrice out;
-    const QSqlRecord card =
+    const Row card =
         One(db,
             QStringLiteral("SELECT Ztnum, Membertypenum FROM Z_Member WHERE Linkkhnum = ? AND "
                            "Linkkhnum <> ''"),
             {khnum.trimmed()});
     if (card.isEmpty() || I(card, "Ztnum") != Normal)
         return out;
-    const QSqlRecord type = typeRow(db, V(card, "Membertypenum"));
+    const Row type = typeRow(db, V(card, "Membertypenum"));
     if (type.isEmpty() || I(type, "IsZK") == 0)
         return out;
     if (I(type, "IsZKlu") != 0)
@@ -214,11 +214,11 @@ MemberPrice GetMemberPrice(const QSqlDatabase& db, const QString& khnum, const Q
                                               "onePrice", "twoPrice", "trePrice"};
         const int n = I(type, "ZKGoodsPricenum");
         const char* col = kPrices[n >= 0 && n < 6 ? n : 0];
-        const QSqlRecord u = One(db,
-                                 QStringLiteral("SELECT %1 FROM Z_GoodsUnits WHERE Goodsnum = ? "
-                                                "AND Units = ? ORDER BY Unitstypenum LIMIT 1")
-                                     .arg(QLatin1String(col)),
-                                 {goodsnum, units});
+        const Row u = One(db,
+                          QStringLiteral("SELECT %1 FROM Z_GoodsUnits WHERE Goodsnum = ? "
+                                         "AND Units = ? ORDER BY Unitstypenum LIMIT 1")
+                              .arg(QLatin1String(col)),
+                          {goodsnum, units});
         if (!u.isEmpty()) {
             out.kind = 1;
             out.value = D(u, col);
@@ -234,10 +234,10 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
     const bool ret = isCode(kind, "XSTH");
     const bool bill = ret || isCode(kind, "XSCK");
     const bool add = isCode(direction, "jfadd");
-    const QSqlRecord card = cardRow(db, cardnum, false);
+    const Row card = cardRow(db, cardnum, false);
     if (card.isEmpty() || I(card, "Ztnum") != Normal)
         return;
-    const QSqlRecord type = typeRow(db, V(card, "Membertypenum"));
+    const Row type = typeRow(db, V(card, "Membertypenum"));
     if (type.isEmpty())
         return;
     double points = 0;
@@ -265,7 +265,7 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
         }
         if (I(type, "IsJfGoods") != 0) {
             points = 0;
-            for (const QSqlRecord& l :
+            for (const Row& l :
                  All(db,
                      QStringLiteral("SELECT l.Quantity, (SELECT u.JfSum FROM Z_GoodsUnits u WHERE "
                                     "u.Goodsnum = l.Goodsnum AND u.Units = l.Units ORDER BY "
@@ -281,7 +281,7 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
             // A line earns the rate set for the parent category of its
             // goods' category.
             points = 0;
-            for (const QSqlRecord& l :
+            for (const Row& l :
                  All(db,
                      QStringLiteral(
                          "SELECT l.Quantity, (SELECT f.jfsum FROM Z_MemberGSFA f WHERE "
@@ -316,7 +316,7 @@ void PostMemberPoints(const QSqlDatabase& db, const QString& kind, const QString
     // A return never upgrades a card, whatever its direction.
     if (!add || ret || I(type, "IsJFAutoup") == 0)
         return;
-    const QSqlRecord now = cardRow(db, row.cardnum, false);
+    const Row now = cardRow(db, row.cardnum, false);
     const bool current = I(type, "JfUptype") == 1;
     const double have = D(now, current ? "Jfsum" : "JfAllsum");
     const double threshold = whole(type, "JfupFen");
@@ -350,7 +350,7 @@ void PostMemberReceipt(const QSqlDatabase& db, const QString& kind, const QStrin
         (sk ? get : pay) = amount;
     } else {
         const bool js = isCode(kind, "czjs");
-        const QSqlRecord h =
+        const Row h =
             One(db,
                 QStringLiteral("SELECT KhNum FROM %1 WHERE Billnum = ?")
                     .arg(js ? QStringLiteral("B_GoodsOut") : QStringLiteral("B_GoodsOutBack")),
@@ -424,7 +424,7 @@ QString refuseAtApproval(bool delivery)
 }
 } // namespace
 
-bool PaidFromCard(const BillType& t, const QSqlRecord& h)
+bool PaidFromCard(const BillType& t, const Row& h)
 {
     bool delivery = false;
     return salesBill(t, &delivery) && I(h, "IsHy") == 1 && I(h, "IsCzGet") == 1 &&
@@ -438,7 +438,7 @@ void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& bill
     if (!salesBill(t, &delivery))
         return;
     const QString hdr = QLatin1String(t.header);
-    const QSqlRecord h =
+    const Row h =
         One(db,
             QStringLiteral("SELECT KhNum, Cardnum, IsHy, IsCzGet, GetSum FROM %1 WHERE Billnum = ?")
                 .arg(hdr),
@@ -454,11 +454,11 @@ void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& bill
                  {billnum});
     };
     // Step A: the customer's card as it is now, its row locked.
-    QSqlRecord card = One(db,
-                          QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Linkkhnum = ? AND "
-                                         "Linkkhnum <> ''") +
-                              ForUpdate(db),
-                          {kh});
+    Row card = One(db,
+                   QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Linkkhnum = ? AND "
+                                  "Linkkhnum <> ''") +
+                       ForUpdate(db),
+                   {kh});
     const QString changed = QStringLiteral("该客户会员卡信息已变更，无法审核，请修改结算方式！");
     if (card.isEmpty()) {
         if (stored)
@@ -508,8 +508,7 @@ void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& bill
     C_UpdateaMember(db, cardnum, QStringLiteral("xf"));
 }
 
-void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                    const QString& billnum)
+void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Row& h, const QString& billnum)
 {
     bool delivery = false;
     if (!salesBill(t, &delivery) || I(h, "IsHy") != 1)
@@ -517,11 +516,11 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const QSqlRecord&
     const QString card = S(h, "Cardnum");
     const QString kh = S(h, "KhNum");
     if (I(h, "IsCzGet") == 1) {
-        const QSqlRecord m = One(db,
-                                 QStringLiteral("SELECT Ztnum, ztname FROM Z_Member WHERE Cardnum "
-                                                "= ? AND Linkkhnum = ?") +
-                                     ForUpdate(db),
-                                 {card, kh});
+        const Row m = One(db,
+                          QStringLiteral("SELECT Ztnum, ztname FROM Z_Member WHERE Cardnum "
+                                         "= ? AND Linkkhnum = ?") +
+                              ForUpdate(db),
+                          {card, kh});
         if (m.isEmpty())
             throw Refused(delivery ? QStringLiteral("该单据收款结算的会员卡不存在，可能退卡，不能"
                                                     "执行反审核操作！")
@@ -536,7 +535,7 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const QSqlRecord&
     std::set<QString> cards;
     if (!card.isEmpty())
         cards.insert(card);
-    for (const QSqlRecord& r :
+    for (const Row& r :
          All(db,
              QStringLiteral("SELECT Cardnum FROM B_Member WHERE Billnum = ? UNION SELECT Cardnum "
                             "FROM V_BankAllList WHERE billtypenum = 'HYJS' AND oldbillnum = ?"),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BillTypes.h"
+#include "EngineSql.h"
 
 #include <QSqlDatabase>
-#include <QSqlRecord>
 #include <QString>
 
 // Member cards in the engine: the totals of a card recomputed from its
@@ -64,7 +64,7 @@ bool CardPasswordMatches(const QString& stored, const QString& typed, bool* oldR
 
 // True when the bill's money is paid from (or refunded to) the card's
 // stored value: the approval makes no receipt bill for it.
-bool PaidFromCard(const BillType& t, const QSqlRecord& header);
+bool PaidFromCard(const BillType& t, const Sql::Row& header);
 // The member steps of an approval of a sales delivery or return, after its
 // postings: the card re-checked with its row locked, the stored value
 // taken or refunded, the points and the consumption. Refuses with the
@@ -73,7 +73,7 @@ void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& bill
                   const QString& user);
 // The member checks and reversal of an unapproval; `header` is the bill as
 // it was before the unapproval.
-void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const QSqlRecord& header,
+void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Sql::Row& header,
                     const QString& billnum);
 
 } // namespace Engine::Members

@@ -60,11 +60,11 @@ thread_local PeriodMemory* g_period = nullptr;
 PeriodMemory readPeriodLocked(const QSqlDatabase& db)
 {
     if (!IsPg(db)) {
-        const QSqlRecord r =
+        const Row r =
             One(db, QStringLiteral("SELECT NowDate, ClosingMonth FROM Sys_Setup WHERE Autoid = 1"));
         return {DateOf(V(r, "NowDate")).toDate(), DateOf(V(r, "ClosingMonth")).toDate(), {}};
     }
-    const QSqlRecord r =
+    const Row r =
         One(db, QStringLiteral("SELECT NowDate, ClosingMonth, %1 AS Now FROM Sys_Setup WHERE "
                                "Autoid = 1 FOR SHARE")
                     .arg(Dialect::Now(Backend::PostgreSQL)));
@@ -136,9 +136,8 @@ void progress(const CloseQuestions& ask, const QString& text, int percent)
 
 AcctPeriod ReadAcctPeriod(const QSqlDatabase& db)
 {
-    const QSqlRecord r =
-        One(db, QStringLiteral("SELECT IsSysStat, NowDate, StatDate, IsFStockOver, "
-                               "ClosingMonth FROM Sys_Setup WHERE Autoid = 1"));
+    const Row r = One(db, QStringLiteral("SELECT IsSysStat, NowDate, StatDate, IsFStockOver, "
+                                         "ClosingMonth FROM Sys_Setup WHERE Autoid = 1"));
     AcctPeriod p;
     p.started = I(r, "IsSysStat") != 0;
     p.nowDate = firstOf(DateOf(V(r, "NowDate")).toDate());
@@ -355,7 +354,7 @@ std::vector<MissingPrice> MissingMonthPrices(const QSqlDatabase& db, const QDate
                 continue;
             auto it = at.constFind(goods);
             if (it == at.constEnd()) {
-                const QSqlRecord g = One(
+                const Row g = One(
                     db, QStringLiteral("SELECT Goodsname, Spec FROM Z_Goods WHERE Goodsnum = ?"),
                     {goods});
                 at.insert(goods, out.size());

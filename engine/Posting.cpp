@@ -39,7 +39,7 @@ struct GoodsRow
     Side in, out;
 };
 
-QVariant textOrNull(const QSqlRecord& r, const char* col)
+QVariant textOrNull(const Sql::Row& r, const char* col)
 {
     const QVariant v = V(r, col);
     return v.isNull() ? QVariant() : QVariant(v.toString().trimmed());
@@ -47,7 +47,7 @@ QVariant textOrNull(const QSqlRecord& r, const char* col)
 
 // What every row of the line says whatever its side: the sub-type, the
 // partners, the source, the funds bill of money paid at once.
-GoodsRow commonRow(const BillType& t, const QSqlRecord& h, const QSqlRecord& l, int side)
+GoodsRow commonRow(const BillType& t, const Sql::Row& h, const Sql::Row& l, int side)
 {
     GoodsRow r;
     r.ck = S(l, "Cknum");
@@ -75,7 +75,7 @@ GoodsRow commonRow(const BillType& t, const QSqlRecord& h, const QSqlRecord& l, 
 // The line's movement on the side its type posts to. Returns carry
 // negative quantities and amounts: a return of a consignment stays on the
 // in side, so the cost walk counts every consignment row as incoming.
-Side movement(const BillType& t, const QSqlRecord& l, int side)
+Side movement(const BillType& t, const Sql::Row& l, int side)
 {
     const double sign = t.negative || side == 1 ? -1 : 1;
     const double bq = D(l, "BasicQuan"), bp = D(l, "BasicPrice"), us = D(l, "Unitsum");
@@ -85,7 +85,7 @@ Side movement(const BillType& t, const QSqlRecord& l, int side)
 }
 
 void insertGoodsRow(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
-                    const QSqlRecord& h, const QSqlRecord& l, const GoodsRow& r)
+                    const Sql::Row& h, const Sql::Row& l, const GoodsRow& r)
 {
     const Binds values{DateOf(V(h, "Billdate")),
                        S(h, "Billnum"),
@@ -141,7 +141,7 @@ void insertGoodsRow(const QSqlDatabase& db, InsertBatch* batch, const BillType& 
 
 // A stock-taking line posts its difference: a surplus in, a loss out.
 void postCountedLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
-                     const QSqlRecord& h, const QSqlRecord& l, int side, GoodsRow r)
+                     const Sql::Row& h, const Sql::Row& l, int side, GoodsRow r)
 {
     const double mq = D(l, "MoreBasicQuan"), mp = D(l, "PdBasicPrice"), ms = D(l, "MoreUnitsum");
     r.othType = side == 1 ? QStringLiteral("盘盈入库") : QStringLiteral("盘亏出库");
@@ -155,7 +155,7 @@ void postCountedLine(const QSqlDatabase& db, InsertBatch* batch, const BillType&
 
 // A price adjustment changes the stock's amount in the header's warehouse.
 void postPriceAdjustLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
-                         const QSqlRecord& h, const QSqlRecord& l, GoodsRow r)
+                         const Sql::Row& h, const Sql::Row& l, GoodsRow r)
 {
     r.ck = S(h, "Cknum");
     r.in = {0, 0, 0, 0, D(l, "MoreSum")};
@@ -165,7 +165,7 @@ void postPriceAdjustLine(const QSqlDatabase& db, InsertBatch* batch, const BillT
 // An assembly takes its parts (grid 2) out and puts the main goods (grid 1)
 // in; a disassembly (side 1) the other way round.
 void postAssemblyLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
-                      const QSqlRecord& h, const QSqlRecord& l, int side, GoodsRow r)
+                      const Sql::Row& h, const Sql::Row& l, int side, GoodsRow r)
 {
     const bool main = I(l, "Tabtype") == 1;
     const bool inSide = side == 0 ? main : !main;
@@ -180,7 +180,7 @@ void postAssemblyLine(const QSqlDatabase& db, InsertBatch* batch, const BillType
 // A transfer line posts two rows: out of the header's warehouse at the
 // line's price, into the receiving one at its in price.
 void postTransferLine(const QSqlDatabase& db, InsertBatch* batch, const BillType& t,
-                      const QSqlRecord& h, const QSqlRecord& l, GoodsRow r)
+                      const Sql::Row& h, const Sql::Row& l, GoodsRow r)
 {
     const QString text = S(h, "Othbilltype");
     const double ip = D(l, "InBasicPrice"), is = D(l, "InUnitsum");
@@ -199,8 +199,8 @@ void postTransferLine(const QSqlDatabase& db, InsertBatch* batch, const BillType
 
 } // namespace
 
-void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                   const QSqlRecord& l, int side, InsertBatch* batch)
+void PostGoodsLine(const QSqlDatabase& db, const BillType& t, const Sql::Row& h, const Sql::Row& l,
+                   int side, InsertBatch* batch)
 {
     GoodsRow r = commonRow(t, h, l, side);
     switch (t.stock) {
@@ -241,8 +241,8 @@ void UnpostBankBill(const QSqlDatabase& db, const QString& code, const QString& 
              {code, billnum});
 }
 
-bool PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h,
-                  const std::vector<QSqlRecord>& lines, int type)
+bool PostBankBill(const QSqlDatabase& db, const BillType& t, const Sql::Row& h,
+                  const std::vector<Sql::Row>& lines, int type)
 {
     const QString code = QLatin1String(t.code);
     // One accounts-ledger row. Rows are written with named fields, so
@@ -340,7 +340,7 @@ bool PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h
                         .get = type == 0 ? a : 0,
                         .noAccount = type == 0 ? 1 : 0});
     } else if (code == QLatin1String("FARE")) {
-        for (const QSqlRecord& l : lines)
+        for (const Sql::Row& l : lines)
             rows.push_back({.othType = S(l, "Fareitems"),
                             .bank = S(h, "Banknum"),
                             .zy = V(l, "Rem").toString(),
@@ -428,7 +428,7 @@ bool PostBankBill(const QSqlDatabase& db, const BillType& t, const QSqlRecord& h
     return money;
 }
 
-QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRecord& h, int type,
+QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const Sql::Row& h, int type,
                       const QString& user, const QString& now)
 {
     const QString code = QLatin1String(src.code);
@@ -489,7 +489,7 @@ QString MakeMoneyBill(const QSqlDatabase& db, const BillType& src, const QSqlRec
                       QString(), QString()});
         }
     }
-    const QSqlRecord genHdr =
+    const Sql::Row genHdr =
         One(db, QStringLiteral("SELECT * FROM %1 WHERE Billnum = ?").arg(QLatin1String(gen.header)),
             {number});
     PostBankBill(db, gen, genHdr, {}, type);

@@ -102,7 +102,7 @@ void CalcLineBySum(LineNums& l, bool rebateOn, bool taxOn, double quan, double p
 QVariantMap FillLineGoods(const QSqlDatabase& db, const QString& goods, const QString& cknum,
                           bool rebateOn, bool taxOn, bool goodsDefaultTax, double taxRate)
 {
-    const QSqlRecord g =
+    const Row g =
         One(db, QStringLiteral("SELECT * FROM Z_Goods WHERE Goodsnum = ?"), {goods.trimmed()});
     QVariantMap l;
     for (const char* c : {"Goodsnum", "Goodsname", "spec", "Goodssortname", "Units", "Bar",
@@ -133,7 +133,7 @@ double GetDefaultPrice(const QSqlDatabase& db, const QString& direction, const Q
                        const QString& goods, const QString& units, int option)
 {
     const bool in = direction == QLatin1String("IN");
-    const QSqlRecord u =
+    const Row u =
         One(db, QStringLiteral("SELECT * FROM Z_GoodsUnits WHERE Goodsnum = ? AND Units = ?"),
             {goods, units});
     auto unitPrice = [&](const char* c) { return u.isEmpty() ? 0.0 : D(u, c); };

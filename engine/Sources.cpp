@@ -89,12 +89,12 @@ QString sourceLines(const SourceLink& s)
     return QLatin1String(FindBillType(QLatin1String(s.source))->lines);
 }
 
-Binds keyOf(const QSqlRecord& l)
+Binds keyOf(const Row& l)
 {
     return {S(l, "OldbillNum"), S(l, "Goodsnum"), V(l, "OldbillRow")};
 }
 
-QVariantMap mapOf(const QSqlRecord& r)
+QVariantMap mapOf(const Row& r)
 {
     QVariantMap m;
     for (int i = 0; i < r.count(); ++i)
@@ -104,13 +104,13 @@ QVariantMap mapOf(const QSqlRecord& r)
 } // namespace
 
 void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
-                     const std::vector<QSqlRecord>& lines)
+                     const std::vector<Row>& lines)
 {
     const SourceLink* s = linkOf(t, sub);
     if (!s)
         return;
     std::vector<SourceBill> sources;
-    for (const QSqlRecord& l : lines)
+    for (const Row& l : lines)
         if (!S(l, "OldbillNum").isEmpty())
             sources.push_back({QLatin1String(s->source), S(l, "OldbillNum")});
     if (sources.empty())
@@ -118,7 +118,7 @@ void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
     const QStringList approved = LockSourceHeaders(db, sources);
     const QString table = sourceLines(*s);
     int n = 0;
-    for (const QSqlRecord& l : lines) {
+    for (const Row& l : lines) {
         ++n;
         if (S(l, "OldbillNum").isEmpty())
             continue;
@@ -136,7 +136,7 @@ void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
     }
     std::vector<QVariantMap> stored;
     stored.reserve(lines.size());
-    for (const QSqlRecord& l : lines)
+    for (const Row& l : lines)
         stored.push_back(mapOf(l));
     Checks::SourceQuantities(db, t, sub, stored, QStringLiteral("无法审核单据,"));
 }
@@ -149,14 +149,13 @@ bool CarriesSourceCost(const BillType& t, int sub)
            (sub == 1 && (code == QLatin1String("XSCK") || code == QLatin1String("WTDX")));
 }
 
-void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
-                     std::vector<QSqlRecord>& lines)
+void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub, std::vector<Row>& lines)
 {
     const SourceLink* s = linkOf(t, sub);
     if (!s || !CarriesSourceCost(t, sub))
         return;
     const QString table = sourceLines(*s);
-    for (QSqlRecord& l : lines) {
+    for (Row& l : lines) {
         if (S(l, "OldbillNum").isEmpty() || D(l, "CbPrice") != 0)
             continue;
         const std::vector<double> cost =
@@ -180,14 +179,14 @@ void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
 // The source line is locked while its counter changes, so two bills drawn
 // from one line never lose each other's count; a source line that no
 // longer exists is skipped (an unapproval must still go through).
-void MoveCounters(const QSqlDatabase& db, const BillType& t, int sub,
-                  const std::vector<QSqlRecord>& lines, double sign)
+void MoveCounters(const QSqlDatabase& db, const BillType& t, int sub, const std::vector<Row>& lines,
+                  double sign)
 {
     const SourceLink* s = linkOf(t, sub);
     if (!s)
         return;
     const QString table = sourceLines(*s);
-    for (const QSqlRecord& l : lines) {
+    for (const Row& l : lines) {
         if (S(l, "OldbillNum").isEmpty())
             continue;
         const Binds key = keyOf(l);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "EngineSql.h"
 
 // The links between a bill's lines and the lines of the bills they were
 // drawn from (orders, receipts, deliveries, consignment lines, material
@@ -14,7 +15,7 @@ namespace Engine::Sources {
 // settlements and returns check again that no source line gives more than
 // it still holds.
 void CheckAtApproval(const QSqlDatabase& db, const BillType& t, int sub,
-                     const std::vector<QSqlRecord>& lines);
+                     const std::vector<Sql::Row>& lines);
 
 // Whether lines of this type and sub-type drawn from a source carry the
 // source line's cost price: a sales return's (from its delivery line), a
@@ -27,11 +28,11 @@ bool CarriesSourceCost(const BillType& t, int sub);
 // no cost of its own (a bill written without the source picker) gets it
 // here, in the stored line and in `lines`, before anything posts.
 void FillSourceCosts(const QSqlDatabase& db, const BillType& t, int sub,
-                     std::vector<QSqlRecord>& lines);
+                     std::vector<Sql::Row>& lines);
 
 // Raises (sign 1) or lowers (-1) the counters of the source lines, in the
 // source line's unit.
 void MoveCounters(const QSqlDatabase& db, const BillType& t, int sub,
-                  const std::vector<QSqlRecord>& lines, double sign);
+                  const std::vector<Sql::Row>& lines, double sign);
 
 } // namespace Engine::Sources

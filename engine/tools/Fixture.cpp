@@ -16,7 +16,6 @@
 #include <QDate>
 #include <QFile>
 #include <QJsonDocument>
-#include <QSqlRecord>
 #include <cmath>
 #include <set>
 
@@ -242,7 +241,7 @@ QVariantMap completeLine(const QSqlDatabase& db, const QString& table, const QJs
     if (goods.isEmpty() || given("BasicQuan") ||
         ColumnOf(table, QStringLiteral("BasicQuan")).isEmpty())
         return l;
-    const QSqlRecord g =
+    const Row g =
         One(db, QStringLiteral("SELECT Goodsname, Units FROM Z_Goods WHERE Goodsnum = ?"), {goods});
     if (g.isEmpty())
         throw Error(QStringLiteral("no goods %1").arg(goods));

@@ -66,10 +66,10 @@ int flag(const QVariantMap& m, const char* key)
 }
 
 // The card, its row locked; refused when there is none.
-QSqlRecord lockCard(const QSqlDatabase& db, const QString& cardnum)
+Row lockCard(const QSqlDatabase& db, const QString& cardnum)
 {
     EM::CheckCardExpiry(db, cardnum);
-    const QSqlRecord c =
+    const Row c =
         One(db, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {cardnum.trimmed()});
     if (c.isEmpty())
@@ -77,7 +77,7 @@ QSqlRecord lockCard(const QSqlDatabase& db, const QString& cardnum)
     return c;
 }
 
-void needState(const QSqlRecord& card, const QString& operation, std::initializer_list<int> ok)
+void needState(const Row& card, const QString& operation, std::initializer_list<int> ok)
 {
     for (int s : ok)
         if (I(card, "Ztnum") == s)
@@ -86,7 +86,7 @@ void needState(const QSqlRecord& card, const QString& operation, std::initialize
                   QStringLiteral(" \"无法执行") + operation + QStringLiteral("！"));
 }
 
-QSqlRecord typeOf(const QSqlDatabase& db, const QSqlRecord& card)
+Row typeOf(const QSqlDatabase& db, const Row& card)
 {
     return One(db, QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"),
                {I(card, "Membertypenum")});
@@ -94,7 +94,7 @@ QSqlRecord typeOf(const QSqlDatabase& db, const QSqlRecord& card)
 
 // The card's password against what the member typed; an old-rule
 // password that matches is replaced by its hash in the same action.
-bool passwordOpens(const QSqlDatabase& db, const QSqlRecord& card, const QString& typed)
+bool passwordOpens(const QSqlDatabase& db, const Row& card, const QString& typed)
 {
     const QString stored = S(card, "CardPsw");
     bool oldRule = false;
@@ -107,7 +107,7 @@ bool passwordOpens(const QSqlDatabase& db, const QSqlRecord& card, const QString
     return true;
 }
 
-void needPassword(const QSqlDatabase& db, const QSqlRecord& card, const QString& typed)
+void needPassword(const QSqlDatabase& db, const Row& card, const QString& typed)
 {
     if (!passwordOpens(db, card, typed))
         throw Refused(
@@ -158,7 +158,7 @@ void checkLinkedCustomer(const QSqlDatabase& db, const QString& kh, const QStrin
 {
     if (kh.isEmpty())
         return;
-    const QSqlRecord other =
+    const Row other =
         One(db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Linkkhnum = ? AND Cardnum <> ?"),
             {kh, cardnum});
     if (!other.isEmpty())
@@ -309,10 +309,10 @@ void writeRates(const QSqlDatabase& db, int typeId, const std::vector<SortRate>&
             throw Refused(QStringLiteral("第%1行数据，必须录入积分值!!").arg(i + 1));
     MustExec(db, QStringLiteral("DELETE FROM Z_MemberGSFA WHERE Membertypenum = ?"), {typeId});
     for (const SortRate& r : rates) {
-        const QSqlRecord s = One(db,
-                                 QStringLiteral("SELECT Sortname, Fnum FROM Z_Sort WHERE Modname "
-                                                "= 'GS' AND Sortnum = ?"),
-                                 {r.sortnum});
+        const Row s = One(db,
+                          QStringLiteral("SELECT Sortname, Fnum FROM Z_Sort WHERE Modname "
+                                         "= 'GS' AND Sortnum = ?"),
+                          {r.sortnum});
         MustExec(db,
                  QStringLiteral("INSERT INTO Z_MemberGSFA (Membertypenum, LSID, GoodsSortnum, "
                                 "GoodsSort, fnum, jfsum, rem) VALUES (?, '', ?, ?, ?, ?, ?)"),
@@ -329,7 +329,7 @@ Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
         const int id = int(num(type, "Autoid"));
         checkType(type, id);
         QVariantMap cols = typeColumns(type);
-        QSqlRecord old;
+        Row old;
         if (id != 0) {
             old = One(db,
                       QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?") + ForUpdate(db),
@@ -407,10 +407,10 @@ Outcome SaveSortRates(const QSqlDatabase& db, int typeId, const std::vector<Sort
 Outcome DeleteCardType(const QSqlDatabase& db, int typeId, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord t = One(
-            db,
-            QStringLiteral("SELECT Membertype FROM Z_Membertype WHERE Autoid = ?") + ForUpdate(db),
-            {typeId});
+        const Row t = One(db,
+                          QStringLiteral("SELECT Membertype FROM Z_Membertype WHERE Autoid = ?") +
+                              ForUpdate(db),
+                          {typeId});
         if (t.isEmpty())
             return QString();
         if (Exists(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Membertypenum = ?"), {typeId}))
@@ -429,7 +429,7 @@ Outcome DeleteCardType(const QSqlDatabase& db, int typeId, const QString& user)
 
 double StoredValueFor(const QSqlDatabase& db, int typeId, double received)
 {
-    const QSqlRecord t =
+    const Row t =
         One(db, QStringLiteral("SELECT IsCZ, IsCZZS FROM Z_Membertype WHERE Autoid = ?"), {typeId});
     if (t.isEmpty() || I(t, "IsCZ") == 0 || I(t, "IsCZZS") == 0)
         return received;
@@ -451,7 +451,7 @@ Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& 
         if (cardnum.isEmpty())
             throw Refused(QStringLiteral("必须录入会员卡卡号！"));
         const int typeId = int(num(card, "Membertypenum"));
-        const QSqlRecord type =
+        const Row type =
             One(db, QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"), {typeId});
         if (type.isEmpty())
             throw Refused(QStringLiteral("必须选择一个会员卡类型！"));
@@ -501,7 +501,7 @@ Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantM
                  const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = One(
+        const Row c = One(
             db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {cardnum});
         if (c.isEmpty())
@@ -520,7 +520,7 @@ Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantM
 Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = One(
+        const Row c = One(
             db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {cardnum.trimmed()});
         if (c.isEmpty())
@@ -554,9 +554,9 @@ Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money
               const QString& remark, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("会员储值"), {EM::Normal});
-        const QSqlRecord type = typeOf(db, c);
+        const Row type = typeOf(db, c);
         if (I(type, "IsCZ") == 0)
             throw Refused(QStringLiteral("当前会员卡类型为：\" ") + S(c, "Membertype") +
                           QStringLiteral(" \" 无储值功能！ 无法完成操作！"));
@@ -629,7 +629,7 @@ Outcome adjust(const QSqlDatabase& db, const Adjustment& a, const QString& cardn
                const QString& remark, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         needState(c, QString::fromUtf8(a.operation), {EM::Normal});
         if (I(typeOf(db, c), a.feature) == 0)
             throw Refused(QStringLiteral("当前会员卡类型为：\" ") + S(c, "Membertype") +
@@ -669,7 +669,7 @@ Outcome AdjustPoints(const QSqlDatabase& db, const QString& cardnum, double amou
 // ---------------------------------------------------------------- card operations
 
 namespace {
-QString memberRem(const QSqlRecord& c)
+QString memberRem(const Row& c)
 {
     return QStringLiteral("会员名：") + S(c, "Hyname") + QStringLiteral("，会员卡号：") +
            S(c, "Cardnum");
@@ -689,7 +689,7 @@ Outcome ReportLost(const QSqlDatabase& db, const QString& cardnum, const QString
                    const QString& password, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("挂失处理"), {EM::Normal});
         needPassword(db, c, password);
         const QString card = S(c, "Cardnum");
@@ -704,7 +704,7 @@ Outcome Recover(const QSqlDatabase& db, const QString& cardnum, const QString& r
                 const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("解挂处理"), {EM::Lost});
         const QString card = S(c, "Cardnum");
         ledger(db, card, "jg", "解挂", remark, user);
@@ -721,7 +721,7 @@ Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString
         const QString fresh = newCardnum.trimmed();
         if (fresh.isEmpty())
             throw Refused(QStringLiteral("请录入新卡卡号！"));
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         const QString card = S(c, "Cardnum");
         if (fresh.compare(card, Qt::CaseInsensitive) == 0)
             throw Refused(QStringLiteral("新卡卡号不能与原卡卡号相同！"));
@@ -748,7 +748,7 @@ Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses
               const Money& money, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("续卡操作"), {EM::Normal, EM::Expired});
         if (I(c, "IsYxq") == 0)
             throw Refused(QStringLiteral("该卡没有有效期限制"));
@@ -781,7 +781,7 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
                  const QString& password, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("退卡操作"), {EM::Normal});
         needPassword(db, c, password);
         const QString card = S(c, "Cardnum");
@@ -816,7 +816,7 @@ Outcome ChangePassword(const QSqlDatabase& db, const QString& cardnum, const QSt
                        const QString& newPassword, const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         if (!EM::CardPasswordMatches(S(c, "CardPsw"), oldPassword))
             throw Refused(QStringLiteral("原密码错误！请重新录入！"));
         const QString card = S(c, "Cardnum");
@@ -832,7 +832,7 @@ Outcome ResetPassword(const QSqlDatabase& db, const QString& cardnum, const QStr
                       const QString& user)
 {
     return run(db, [&] {
-        const QSqlRecord c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum);
         const QString card = S(c, "Cardnum");
         ledger(db, card, "psdcz", "密码重置", {}, user);
         MustExec(db, QStringLiteral("UPDATE Z_Member SET CardPsw = ? WHERE Cardnum = ?"),
@@ -846,7 +846,7 @@ bool CheckCardPassword(const QSqlDatabase& db, const QString& cardnum, const QSt
 {
     bool ok = false;
     const Outcome o = run(db, [&] {
-        const QSqlRecord c =
+        const Row c =
             One(db, QStringLiteral("SELECT Cardnum, CardPsw FROM Z_Member WHERE Cardnum = ?"),
                 {cardnum.trimmed()});
         ok = !c.isEmpty() && passwordOpens(db, c, typed);
@@ -884,12 +884,12 @@ Outcome SaveRedeemableGoods(const QSqlDatabase& db, const std::vector<Redeemable
                          {R(g.jfsum, 0), g.autoid});
                 continue;
             }
-            const QSqlRecord u = One(db,
-                                     QStringLiteral("SELECT u.Goodsnum, u.Unitstypenum, u.Units, "
-                                                    "u.Fzsf, g.Units AS BasicUnits FROM "
-                                                    "Z_GoodsUnits u LEFT JOIN Z_Goods g ON "
-                                                    "g.Goodsnum = u.Goodsnum WHERE u.Autoid = ?"),
-                                     {g.goodsUnitsId});
+            const Row u = One(db,
+                              QStringLiteral("SELECT u.Goodsnum, u.Unitstypenum, u.Units, "
+                                             "u.Fzsf, g.Units AS BasicUnits FROM "
+                                             "Z_GoodsUnits u LEFT JOIN Z_Goods g ON "
+                                             "g.Goodsnum = u.Goodsnum WHERE u.Autoid = ?"),
+                              {g.goodsUnitsId});
             if (u.isEmpty())
                 continue;
             if (Exists(db, QStringLiteral("SELECT 1 FROM Z_MemberDhGoods WHERE Goodsunitsid = ?"),
@@ -919,7 +919,7 @@ Outcome DeleteRedeemableGoods(const QSqlDatabase& db, qint64 autoid)
 
 namespace {
 // A redeemable row with its goods, as a redemption line needs it.
-QSqlRecord redeemable(const QSqlDatabase& db, qint64 id)
+Row redeemable(const QSqlDatabase& db, qint64 id)
 {
     return One(db,
                QStringLiteral("SELECT d.*, g.Goodsname, g.Bar, g.Hstypenum FROM Z_MemberDhGoods d "
@@ -932,7 +932,7 @@ QString RedeemLineRefusal(const QSqlDatabase& db, const std::vector<RedeemLine>&
 {
     for (size_t i = 0; i < lines.size(); ++i) {
         const RedeemLine& l = lines[i];
-        const QSqlRecord g = redeemable(db, l.dhGoodsId);
+        const Row g = redeemable(db, l.dhGoodsId);
         const QString head = QStringLiteral("第%1行商品，").arg(i + 1);
         if (l.cknum.trimmed().isEmpty())
             return head + QStringLiteral("必须选择仓库，请重新录入！");
@@ -966,14 +966,14 @@ Outcome Redeem(const QSqlDatabase& db, const QString& cardnum, const std::vector
         });
     if (const QString no = RedeemLineRefusal(db, lines); !no.isEmpty())
         return {false, {}, no, false};
-    std::vector<QSqlRecord> goods;
+    std::vector<Row> goods;
     auto ledgerRows = [&] {
         goods.clear();
         const QString number =
             NewBillnumOn(db, QStringLiteral("JFDH"), QStringLiteral("B_MemberJFDH"));
         const QString now = ServerTime(db);
         for (const RedeemLine& l : lines) {
-            const QSqlRecord g = redeemable(db, l.dhGoodsId);
+            const Row g = redeemable(db, l.dhGoodsId);
             goods.push_back(g);
             const double quan = R(l.quantity, 0);
             MustExec(db,
@@ -995,7 +995,7 @@ Outcome Redeem(const QSqlDatabase& db, const QString& cardnum, const std::vector
         return number;
     };
     auto memberRows = [&](const QString& number) {
-        const QSqlRecord c = lockCard(db, card);
+        const Row c = lockCard(db, card);
         needState(c, QStringLiteral("积分兑换"), {EM::Normal});
         if (I(typeOf(db, c), "IsJf") == 0)
             throw Refused(QStringLiteral("当前会员卡类型为：\" ") + S(c, "Membertype") +
@@ -1011,7 +1011,7 @@ Outcome Redeem(const QSqlDatabase& db, const QString& cardnum, const std::vector
         const QString now = ServerTime(db);
         for (size_t i = 0; i < lines.size(); ++i) {
             const RedeemLine& l = lines[i];
-            const QSqlRecord& g = goods[i];
+            const Row& g = goods[i];
             const double quan = R(l.quantity, 0);
             const double points = R(D(g, "JfSum") * quan, 0);
             MustExec(db,

@@ -362,12 +362,11 @@ void TestCosting::fixtures()
     RunCostRecalc(db(), QStringLiteral("all"));
 
     for (const OutCost& e : f.out) {
-        const QSqlRecord r =
-            Sql::One(db(),
-                     "SELECT billtypenum, OutcbPrice, Outcbsum FROM V_GoodsAllList "
-                     "WHERE Billnum = ? AND Rownum = ? AND cknum = ? AND "
-                     "Outquan <> 0",
-                     {e.bill, e.row, e.ck});
+        const Sql::Row r = Sql::One(db(),
+                                    "SELECT billtypenum, OutcbPrice, Outcbsum FROM V_GoodsAllList "
+                                    "WHERE Billnum = ? AND Rownum = ? AND cknum = ? AND "
+                                    "Outquan <> 0",
+                                    {e.bill, e.row, e.ck});
         QVERIFY2(!r.isEmpty(), e.bill);
         QVERIFY2(
             near(Sql::D(r, "OutcbPrice"), e.price),
@@ -1353,10 +1352,10 @@ void TestCosting::oracleAgrees()
             l.fzsf = rnd.bounded(3) == 0 ? 12 : 1; // a third of the lines in boxes
             if (QByteArray(l.type) == "XSTH" && l.old) {
                 // A return goes back to the sale's goods and warehouse.
-                const QSqlRecord s = Sql::One(db(),
-                                              "SELECT goodsnum, cknum, batchnum FROM "
-                                              "V_GoodsAllList WHERE Billnum = ?",
-                                              {l.old});
+                const Sql::Row s = Sql::One(db(),
+                                            "SELECT goodsnum, cknum, batchnum FROM "
+                                            "V_GoodsAllList WHERE Billnum = ?",
+                                            {l.old});
                 l.goods = txt(Sql::S(s, "goodsnum"));
                 l.ck = txt(Sql::S(s, "cknum"));
                 l.batch = txt(Sql::V(s, "batchnum").toString());

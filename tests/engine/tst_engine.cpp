@@ -3,7 +3,8 @@
 #include "TestDb.h"
 #include "UnitColumns.h"
 
-#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <functional>
 
@@ -543,25 +544,43 @@ void TestEngine::fieldsByNameAcrossResults()
 {
     static const char* const a = "a";
     const QString union3 = QStringLiteral(" UNION ALL SELECT ");
-    const std::vector<QSqlRecord> first =
+    const std::vector<Sql::Row> first =
         Sql::All(db(), QStringLiteral("SELECT 1 AS a, 2 AS b") + union3 + QStringLiteral("11, 12"));
-    const std::vector<QSqlRecord> second =
+    const std::vector<Sql::Row> second =
         Sql::All(db(), QStringLiteral("SELECT 3 AS b, 4 AS A") + union3 + QStringLiteral("13, 14"));
-    const std::vector<QSqlRecord> twice =
+    const std::vector<Sql::Row> twice =
         Sql::All(db(), QStringLiteral("SELECT 6 AS a, 7 AS a, 5 AS b"));
-    QSqlRecord byHand;
-    byHand.append(QSqlField(QStringLiteral("x")));
-    byHand.append(QSqlField(QStringLiteral("A")));
-    byHand.setValue(1, 8);
+    const Sql::Row byHand(Sql::Row::MakeColumns({QStringLiteral("x"), QStringLiteral("A")}),
+                          {QVariant(), 8});
     QCOMPARE(first.size(), 2u);
     QCOMPARE(second.size(), 2u);
-    const std::vector<std::pair<const QSqlRecord*, int>> reads{
+    const std::vector<std::pair<const Sql::Row*, int>> reads{
         {&first[0], 1},   {&second[0], 4}, {&twice[0], 6}, {&first[1], 11},
         {&second[1], 14}, {&byHand, 8},    {&twice[0], 6}, {&first[0], 1}};
     for (const auto& [record, expected] : reads)
         QCOMPARE(Sql::I(*record, a), expected);
     QVERIFY(!Sql::V(first[0], "c").isValid());
     QCOMPARE(Sql::I(first[0], "B"), 2);
+    QCOMPARE(twice[0].indexOf(QStringLiteral("A")), 0);
+    QVERIFY(!Sql::One(db(), QStringLiteral("SELECT 1 WHERE 0 = 1")).contains(a));
+
+    // Every value as the driver gives it: its type, and a NULL stays a NULL
+    // of its column's type.
+    const QString goods = QStringLiteral("SELECT * FROM Z_Goods WHERE Goodsnum = 'GS00001'");
+    const Sql::Row g = Sql::One(db(), goods);
+    QSqlQuery q = OpenSqlOn(db(), goods);
+    QVERIFY(q.next());
+    QCOMPARE(g.count(), q.record().count());
+    int nulls = 0;
+    for (int i = 0; i < g.count(); ++i) {
+        const QString name = q.record().fieldName(i);
+        QCOMPARE(g.fieldName(i), name);
+        QCOMPARE(g.value(name).metaType(), q.value(i).metaType());
+        QCOMPARE(g.isNull(i), q.value(i).isNull());
+        QCOMPARE(g.value(i), q.value(i));
+        nulls += g.isNull(i) ? 1 : 0;
+    }
+    QVERIFY(nulls > 0);
 }
 
 namespace {

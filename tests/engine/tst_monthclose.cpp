@@ -200,17 +200,17 @@ void TestMonthClose::mainRoad()
     // Opening 10 at 5, in 10 at 7: 20 at 6; out 5 at 6 = 30; 15 and 90 left.
     QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 30.0);
     QCOMPARE(num("SELECT CbSum FROM B_GoodsOutList"), 30.0);
-    const QSqlRecord o = One(db(),
-                             QStringLiteral("SELECT Lastquan, Lastsum, Lastprice FROM "
-                                            "V_MonOverGoods WHERE Mons = ? AND Goodsnum = "
-                                            "'G1' AND Cknum = 'C1'"),
-                             {QDate(2024, 2, 1)});
+    const Engine::Sql::Row o = One(db(),
+                                   QStringLiteral("SELECT Lastquan, Lastsum, Lastprice FROM "
+                                                  "V_MonOverGoods WHERE Mons = ? AND Goodsnum = "
+                                                  "'G1' AND Cknum = 'C1'"),
+                                   {QDate(2024, 2, 1)});
     QCOMPARE(o.value(0).toDouble(), 15.0);
     QCOMPARE(o.value(1).toDouble(), 90.0);
     QCOMPARE(o.value(2).toDouble(), 6.0);
 
     // The six summaries.
-    const QSqlRecord a =
+    const Engine::Sql::Row a =
         One(db(), QStringLiteral("SELECT * FROM V_MonAllSum WHERE MonsQJ = '2024-01'"));
     const std::pair<const char*, double> all[] = {{"QcStocksum", 50},
                                                   {"NowStockInsum", 70},
@@ -232,7 +232,7 @@ void TestMonthClose::mainRoad()
     QCOMPARE(num("SELECT NowGet FROM V_MonWl WHERE khnum = 'K1'"), 60.0);
     QCOMPARE(num("SELECT LastPay FROM V_MonWl WHERE gysnum = 'S1'"), 70.0);
     QCOMPARE(text("SELECT gysnum FROM V_MonWl WHERE khnum = 'K1'"), QString());
-    const QSqlRecord g =
+    const Engine::Sql::Row g =
         One(db(), QStringLiteral("SELECT * FROM V_MonGoods WHERE Goodsnum = 'G1'"));
     const std::pair<const char*, double> goods[] = {
         {"FirQuan", 10}, {"Firsum", 50}, {"InQuan", 10},   {"InSum", 70},
