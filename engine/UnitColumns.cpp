@@ -47,11 +47,11 @@ public:
     }
 
     // A summary writes some twenty quantities of each row's goods: the
-    // goods' ladder is looked up and prepared once per row.
+    // goods' ladder is looked up once per row.
     void Fill(QVariantList& values) const override
     {
         const QString goods = m_goods < 0 ? QString() : values.at(m_goods).toString();
-        const Engine::FzLadder ladder = m_ladders.LadderOf(goods);
+        const Engine::FzLadder& ladder = m_ladders.LadderOf(goods);
         for (size_t i = 0; i < m_columns.size(); ++i) {
             const int q = m_quantity[i], n = m_nullWhen[i];
             if (n >= 0 && values.at(n).isNull())
@@ -77,12 +77,7 @@ QString UnitLadders::QuanText(const QString& goods, const QVariant& quantity) co
 {
     if (quantity.isNull())
         return QStringLiteral("");
-    return FzQuanText(ladderOf(goods), quantity.toDouble());
-}
-
-FzLadder UnitLadders::LadderOf(const QString& goods) const
-{
-    return PrepareFzLadder(ladderOf(goods));
+    return FzQuanText(LadderOf(goods), quantity.toDouble());
 }
 
 void UnitLadders::Load()
@@ -94,11 +89,12 @@ void UnitLadders::read() const
 {
     m_loaded = true;
     m_ladders.clear();
+    QHash<QString, std::vector<UnitStep>> steps;
     QSqlQuery q = RunQuery(m_db, QStringLiteral("SELECT g.Goodsnum, g.Units, u.Units, u.Fzsf,"
                                                 " u.Unitstypenum FROM Z_Goods g LEFT JOIN"
                                                 " Z_GoodsUnits u ON u.Goodsnum = g.Goodsnum"));
     while (q.next()) {
-        std::vector<UnitStep>& l = m_ladders[q.value(0).toString().trimmed().toLower()];
+        std::vector<UnitStep>& l = steps[q.value(0).toString().trimmed().toLower()];
         if (l.empty())
             l.push_back({q.value(1).toString(), 1, -1});
         if (!q.value(2).isNull())
@@ -106,19 +102,21 @@ void UnitLadders::read() const
     }
     // The goods' own unit (kept at type -1 above) is the base only where the
     // ladder names none.
-    for (std::vector<UnitStep>& l : m_ladders) {
+    for (auto it = steps.begin(); it != steps.end(); ++it) {
+        std::vector<UnitStep>& l = it.value();
         if (std::any_of(l.begin() + 1, l.end(), [](const UnitStep& u) { return u.typenum == 0; }))
             l.erase(l.begin());
         else
             l.front().typenum = 0;
+        m_ladders.insert(it.key(), PrepareFzLadder(l));
     }
 }
 
-const std::vector<UnitStep>& UnitLadders::ladderOf(const QString& goods) const
+const FzLadder& UnitLadders::LadderOf(const QString& goods) const
 {
     if (!m_loaded)
         read();
-    static const std::vector<UnitStep> none;
+    static const FzLadder none = PrepareFzLadder({});
     const auto it = m_ladders.constFind(goods.trimmed().toLower());
     return it == m_ladders.constEnd() ? none : *it;
 }

@@ -33,18 +33,17 @@ public:
     explicit UnitLadders(const QSqlDatabase& db) : m_db(db) {}
     // Fn_GetFzQuan's text of a quantity in basic units ("" for NULL).
     QString QuanText(const QString& goods, const QVariant& quantity) const;
-    // A goods' ladder prepared for the texts of many of its quantities.
-    FzLadder LadderOf(const QString& goods) const;
+    // A goods' ladder, prepared for the texts of its quantities when read.
+    const FzLadder& LadderOf(const QString& goods) const;
     // Reads the ladders now (a question before it reads them then). Not
     // while another query's rows are being read on the connection.
     void Load();
 
 private:
     void read() const;
-    const std::vector<UnitStep>& ladderOf(const QString& goods) const;
     QSqlDatabase m_db;
     mutable bool m_loaded = false;
-    mutable QHash<QString, std::vector<UnitStep>> m_ladders;
+    mutable QHash<QString, FzLadder> m_ladders;
 };
 
 // Row columns for DataSet::SetRowColumns; goods codes are read from
