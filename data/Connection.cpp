@@ -145,8 +145,12 @@ bool configureSqlite(QSqlDatabase& db, QString* error)
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         if (sqlite3* h = *static_cast<sqlite3* const*>(handle.constData()))
             sqlite3_busy_handler(h, retrySoon, nullptr);
-    for (const char* pragma :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON"}) {
+    // Reads map the file instead of copying each page out of the system's
+    // cache with a call of its own: a report over a year reads hundreds of
+    // thousands of pages. Writes still go through the file layer, and pages
+    // newer than the file are still read from the log.
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                               "PRAGMA foreign_keys=ON", "PRAGMA mmap_size=2147483648"}) {
         QSqlError e;
         if (!ExecSqlOn(db, QLatin1String(pragma), {}, nullptr, &e)) {
             if (error)
