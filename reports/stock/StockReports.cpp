@@ -695,13 +695,13 @@ SourceSql ioSource(const ConditionSet& c, bool kinds, Backend backend)
     SourceSql out{sql, binds, {}};
     // By kind, the year's read on a million ledger rows: its 40 sums
     // compile for longer than the compiled code saves (about a tenth of
-    // the read), and the server expects some 100,000 partial groups from
-    // each worker of a parallel read where there are some 65,000 in all,
-    // so it reads serially, at near twice the time on a server with cores
-    // to spare.
+    // the read). Read in the folded index's order, the groups come out
+    // whole from one pass: parallel workers each hand over some 22,000
+    // partial groups of four sums, to be merged in order again, and the
+    // read took about 40% longer than a serial one.
     if (kinds && pg)
         out.pgSettings = {{QStringLiteral("jit"), QStringLiteral("off")},
-                          {QStringLiteral("parallel_tuple_cost"), QStringLiteral("0.02")}};
+                          {QStringLiteral("max_parallel_workers_per_gather"), QStringLiteral("0")}};
     return out;
 }
 

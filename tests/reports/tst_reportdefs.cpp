@@ -160,13 +160,14 @@ void TestReportDefs::serverSettingsLastOnlyTheRead()
              .pgSettings.empty());
     const auto settings = [&] {
         return ScalarOn(db, QStringLiteral("SELECT current_setting('jit') || ' ' ||"
-                                           " current_setting('parallel_tuple_cost')"))
+                                           " current_setting('max_parallel_workers_per_gather')"))
             .toString();
     };
     const QString session = settings();
     {
         TxGuard tx(db);
-        RunQuery(db, QStringLiteral("SELECT set_config('parallel_tuple_cost', '0.5', true)"));
+        RunQuery(db,
+                 QStringLiteral("SELECT set_config('max_parallel_workers_per_gather', '1', true)"));
         const QString caller = settings();
         DataSet rows;
         Reports::OpenReport(rows, db, req);
