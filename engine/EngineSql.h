@@ -84,8 +84,8 @@ QString ValuesRows(const QSqlDatabase& db, const QStringList& types, int rows);
 // "(a, b) IN (...)" for `rows` rows of key values of the columns: a list
 // of row values on the server, whose planner then looks each key up in the
 // columns' index (a VALUES list there is read by a hash join over the
-// whole table); a VALUES list on the embedded back end, which takes no list
-// of row values. Column names come from fixed lists in code.
+// whole table); a query of a VALUES list on the embedded back end, which
+// takes no list of row values. Column names come from fixed lists in code.
 QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows);
 // Appends the padding rows' NULLs after `used` rows, up to `rows` rows.
 void PadRows(Binds& binds, int used, int rows, int columns);

@@ -322,7 +322,10 @@ void readStockRows(const QSqlDatabase& db, const std::vector<std::pair<QString, 
              Rows(db,
                   QStringLiteral("SELECT Goodsnum, Cknum, batchnum, Quantity, Allsum FROM "
                                  "V_Stock WHERE ") +
-                      KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows),
+                      KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows) +
+                      // The rows of a goods and warehouse are summed in the
+                      // order they were made, found by key or not.
+                      (IsPg(db) ? QString() : QStringLiteral(" ORDER BY Autoid")),
                   binds))
             seen.rows[folded(r.value(0).toString(), r.value(1).toString())].push_back(
                 {r.value(2).toString().toCaseFolded(), r.value(3).toDouble(),
@@ -436,11 +439,14 @@ std::vector<double> updateStockRows(const QSqlDatabase& db, const std::vector<St
                                  "AS s LEFT JOIN LATERAL (SELECT Lastquan, Lastsum %3 LIMIT 1) "
                                  "AS m ON true WHERE v.column1 IS NOT NULL")
                       .arg(values, ledger, carried)
+                // The carry-over row is unique per month and key: joined, it
+                // is looked up once for both its columns.
                 : QStringLiteral("SELECT v.column1, v.column2, v.column3, (SELECT SUM(inquan - "
-                                 "Outquan) %2), (SELECT SUM(incbsum - Outcbsum) %2), (SELECT "
-                                 "Lastquan %3), (SELECT Lastsum %3) FROM (VALUES %1) AS v WHERE "
-                                 "v.column1 IS NOT NULL")
-                      .arg(values, ledger, carried);
+                                 "Outquan) %2), (SELECT SUM(incbsum - Outcbsum) %2), o.Lastquan, "
+                                 "o.Lastsum FROM (VALUES %1) AS v LEFT JOIN V_MonOverGoods o ON "
+                                 "o.Mons = v.column5 AND o.Goodsnum = v.column1 AND o.Cknum = "
+                                 "v.column2 AND o.batchnum = v.column3 WHERE v.column1 IS NOT NULL")
+                      .arg(values, ledger);
         for (const QVariantList& r : Rows(db, sql, binds))
             sums.insert(folded(r.value(0).toString(), r.value(1).toString(), r.value(2).toString()),
                         {r.value(3).toDouble() + r.value(5).toDouble(),
