@@ -8,7 +8,9 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace Engine {
@@ -303,6 +305,30 @@ template <typename Piece> void inPieces(size_t count, Piece piece)
     }
 }
 
+// velmora_pair(a, b): two numbers as one value, a blob of the two as
+// doubles (0 for NULL), so that one scan of a key's ledger rows gives both
+// of its sums on the embedded back end.
+void pairOfNumbers(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const double pair[2] = {sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])};
+    sqlite3_result_blob(ctx, pair, int(sizeof pair), SQLITE_TRANSIENT);
+}
+
+// The kept statement of `sql`, which calls velmora_pair. The function is
+// added to a connection the first time a statement needs it: a statement
+// that cannot be prepared without it is prepared again with it.
+sqlite3_stmt* pairStatement(const QSqlDatabase& db, sqlite3* h, const QString& sql)
+{
+    try {
+        return SqliteStatement(db, sql);
+    } catch (const DbError&) {
+        sqlite3_create_function_v2(h, "velmora_pair", 2,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   pairOfNumbers, nullptr, nullptr, nullptr);
+        return SqliteStatement(db, sql);
+    }
+}
+
 // Reads the stock rows of the goods and warehouses that `seen` lacks.
 void readStockRows(const QSqlDatabase& db, const std::vector<std::pair<QString, QString>>& wanted,
                    StockSeen& seen)
@@ -439,14 +465,40 @@ std::vector<double> updateStockRows(const QSqlDatabase& db, const std::vector<St
                                  "AS s LEFT JOIN LATERAL (SELECT Lastquan, Lastsum %3 LIMIT 1) "
                                  "AS m ON true WHERE v.column1 IS NOT NULL")
                       .arg(values, ledger, carried)
-                // The carry-over row is unique per month and key: joined, it
-                // is looked up once for both its columns.
-                : QStringLiteral("SELECT v.column1, v.column2, v.column3, (SELECT SUM(inquan - "
-                                 "Outquan) %2), (SELECT SUM(incbsum - Outcbsum) %2), o.Lastquan, "
-                                 "o.Lastsum FROM (VALUES %1) AS v LEFT JOIN V_MonOverGoods o ON "
-                                 "o.Mons = v.column5 AND o.Goodsnum = v.column1 AND o.Cknum = "
-                                 "v.column2 AND o.batchnum = v.column3 WHERE v.column1 IS NOT NULL")
+                // One scan of the key's ledger rows gives both sums, as one
+                // value (velmora_pair); the carry-over row is unique per month
+                // and key: joined, it is looked up once for both its columns.
+                : QStringLiteral("SELECT v.column1, v.column2, v.column3, (SELECT "
+                                 "velmora_pair(SUM(inquan - Outquan), SUM(incbsum - Outcbsum)) "
+                                 "%2), o.Lastquan, o.Lastsum FROM (VALUES %1) AS v LEFT JOIN "
+                                 "V_MonOverGoods o ON o.Mons = v.column5 AND o.Goodsnum = "
+                                 "v.column1 AND o.Cknum = v.column2 AND o.batchnum = v.column3 "
+                                 "WHERE v.column1 IS NOT NULL")
                       .arg(values, ledger);
+        if (sqlite3* h = Conn::SqliteHandle(db)) {
+            sqlite3_stmt* st = pairStatement(db, h, sql);
+            for (int i = 0; i < binds.size(); ++i)
+                BindSqliteValue(st, i + 1, binds.at(i));
+            auto text = [st](int i) {
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                         sqlite3_column_bytes(st, i));
+            };
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                double pair[2] = {0, 0};
+                if (sqlite3_column_bytes(st, 3) == int(sizeof pair))
+                    std::memcpy(pair, sqlite3_column_blob(st, 3), sizeof pair);
+                sums.insert(folded(text(0), text(1), text(2)),
+                            {pair[0] + sqlite3_column_double(st, 4),
+                             pair[1] + sqlite3_column_double(st, 5)});
+            }
+            const QSqlError err = rc == SQLITE_DONE ? QSqlError() : SqliteError(h);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            if (rc != SQLITE_DONE)
+                throw DbError(sql, err);
+            return;
+        }
         for (const QVariantList& r : Rows(db, sql, binds))
             sums.insert(folded(r.value(0).toString(), r.value(1).toString(), r.value(2).toString()),
                         {r.value(3).toDouble() + r.value(5).toDouble(),
