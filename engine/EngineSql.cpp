@@ -243,9 +243,7 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
         });
         return out;
     }
-    sqlite3_stmt* st = keptStatement(db, sql, binds);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    StepRows(h, SqliteStatement(db, sql), sql, binds, [&](sqlite3_stmt* st) {
         const int n = sqlite3_column_count(st);
         QVariantList row;
         row.reserve(n);
@@ -261,15 +259,29 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
                 row.push_back(QVariant());
                 break;
             default:
-                row.push_back(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                      sqlite3_column_bytes(st, i)));
+                row.push_back(ColumnText(st, i));
             }
         }
         out.push_back(std::move(row));
-    }
-    endStep(h, st, rc != SQLITE_DONE, sql);
+    });
     return out;
+}
+
+void StepRows(sqlite3* h, sqlite3_stmt* st, const QString& sql, const Binds& binds,
+              const std::function<void(sqlite3_stmt*)>& row)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        BindSqliteValue(st, i + 1, binds.at(i));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        row(st);
+    endStep(h, st, rc != SQLITE_DONE, sql);
+}
+
+QString ColumnText(sqlite3_stmt* st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                             sqlite3_column_bytes(st, i));
 }
 
 int PaddedRows(int n)

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
-#include <QSqlError>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
@@ -476,27 +475,14 @@ std::vector<double> updateStockRows(const QSqlDatabase& db, const std::vector<St
                                  "WHERE v.column1 IS NOT NULL")
                       .arg(values, ledger);
         if (sqlite3* h = Conn::SqliteHandle(db)) {
-            sqlite3_stmt* st = pairStatement(db, h, sql);
-            for (int i = 0; i < binds.size(); ++i)
-                BindSqliteValue(st, i + 1, binds.at(i));
-            auto text = [st](int i) {
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                         sqlite3_column_bytes(st, i));
-            };
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            StepRows(h, pairStatement(db, h, sql), sql, binds, [&](sqlite3_stmt* st) {
                 double pair[2] = {0, 0};
                 if (sqlite3_column_bytes(st, 3) == int(sizeof pair))
                     std::memcpy(pair, sqlite3_column_blob(st, 3), sizeof pair);
-                sums.insert(folded(text(0), text(1), text(2)),
+                sums.insert(folded(ColumnText(st, 0), ColumnText(st, 1), ColumnText(st, 2)),
                             {pair[0] + sqlite3_column_double(st, 4),
                              pair[1] + sqlite3_column_double(st, 5)});
-            }
-            const QSqlError err = rc == SQLITE_DONE ? QSqlError() : SqliteError(h);
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-            if (rc != SQLITE_DONE)
-                throw DbError(sql, err);
+            });
             return;
         }
         for (const QVariantList& r : Rows(db, sql, binds))
