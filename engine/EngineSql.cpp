@@ -81,15 +81,88 @@ void Row::setValue(int i, const QVariant& v)
 }
 
 namespace {
+// A value of the embedded back end as the driver would give it: whole
+// numbers as 64-bit integers, a NULL as a null text, text as text.
+QVariant sqliteValue(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
+                                   sqlite3_column_bytes(st, i)));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    }
+}
+
+// The column names of a kept statement, made once and given again while
+// the statement's names stay the same: the rows of every run then share one
+// set of names, whose positions FieldIndex remembers.
+std::shared_ptr<const Row::Columns> sqliteColumns(sqlite3_stmt* st)
+{
+    struct Kept
+    {
+        std::vector<QByteArray> raw;
+        std::shared_ptr<const Row::Columns> columns;
+    };
+    thread_local QHash<sqlite3_stmt*, Kept> kept;
+    // Statements are finalised and made anew over a long session: the
+    // memory of names starts again rather than grow without end.
+    if (kept.size() > 1024 && !kept.contains(st))
+        kept.clear();
+    const int n = sqlite3_column_count(st);
+    Kept& k = kept[st];
+    bool same = k.columns && int(k.raw.size()) == n;
+    for (int i = 0; same && i < n; ++i)
+        same = k.raw[size_t(i)] == sqlite3_column_name(st, i);
+    if (same)
+        return k.columns;
+    k.raw.clear();
+    QStringList names;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        k.raw.emplace_back(sqlite3_column_name(st, i));
+        // The driver drops the quotes of a quoted name.
+        names << QString::fromUtf8(k.raw.back()).remove(QLatin1Char('"'));
+    }
+    k.columns = Row::MakeColumns(std::move(names));
+    return k.columns;
+}
+
 // The rows of a read, at most `maxRows` when it is not negative. The
 // values are the driver's, as QSqlQuery gives them; the names of the
-// columns are read once for the result.
+// columns are read once for the result. The embedded back end reads them
+// from its kept statement directly.
 std::vector<Row> readRows(const QSqlDatabase& db, const QString& sql, const Binds& binds,
                           int maxRows)
 {
     std::vector<Row> rows;
     std::shared_ptr<const Row::Columns> columns;
     int n = 0;
+    if (sqlite3* h = Conn::SqliteHandle(db)) {
+        sqlite3_stmt* st = keptStatement(db, sql, binds);
+        int rc = SQLITE_DONE;
+        while ((maxRows < 0 || int(rows.size()) < maxRows) &&
+               (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!columns) {
+                columns = sqliteColumns(st);
+                n = int(columns->names.size());
+            }
+            QVariantList values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i)
+                values << sqliteValue(st, i);
+            rows.emplace_back(columns, std::move(values));
+        }
+        endStep(h, st, rc != SQLITE_ROW && rc != SQLITE_DONE, sql);
+        return rows;
+    }
     KeptEach(
         db, sql, binds,
         [&](const QSqlQuery& q) {
@@ -170,9 +243,7 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
         });
         return out;
     }
-    sqlite3_stmt* st = keptStatement(db, sql, binds);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    StepRows(h, SqliteStatement(db, sql), sql, binds, [&](sqlite3_stmt* st) {
         const int n = sqlite3_column_count(st);
         QVariantList row;
         row.reserve(n);
@@ -188,15 +259,29 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
                 row.push_back(QVariant());
                 break;
             default:
-                row.push_back(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                      sqlite3_column_bytes(st, i)));
+                row.push_back(ColumnText(st, i));
             }
         }
         out.push_back(std::move(row));
-    }
-    endStep(h, st, rc != SQLITE_DONE, sql);
+    });
     return out;
+}
+
+void StepRows(sqlite3* h, sqlite3_stmt* st, const QString& sql, const Binds& binds,
+              const std::function<void(sqlite3_stmt*)>& row)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        BindSqliteValue(st, i + 1, binds.at(i));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        row(st);
+    endStep(h, st, rc != SQLITE_DONE, sql);
+}
+
+QString ColumnText(sqlite3_stmt* st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                             sqlite3_column_bytes(st, i));
 }
 
 int PaddedRows(int n)
@@ -232,9 +317,15 @@ QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows)
     if (one)
         return columns.front() + QStringLiteral(" IN (") + all.join(QStringLiteral(", ")) +
                QLatin1Char(')');
+    // The embedded back end looks the keys up in the columns' index only
+    // when the list is a query of its own: over a bare VALUES list it reads
+    // the whole table.
+    if (IsPg(db))
+        return QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QStringLiteral(") IN (") +
+               all.join(QStringLiteral(", ")) + QLatin1Char(')');
     return QLatin1Char('(') + columns.join(QStringLiteral(", ")) +
-           (IsPg(db) ? QStringLiteral(") IN (") : QStringLiteral(") IN (VALUES ")) +
-           all.join(QStringLiteral(", ")) + QLatin1Char(')');
+           QStringLiteral(") IN (SELECT * FROM (VALUES ") + all.join(QStringLiteral(", ")) +
+           QStringLiteral("))");
 }
 
 void PadRows(Binds& binds, int used, int rows, int columns)

@@ -4,8 +4,12 @@
 
 #include <QAnyStringView>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 // Reading helpers of the engine. Values are always bound.
 namespace Engine::Sql {
@@ -68,6 +72,15 @@ bool Exists(const QSqlDatabase& db, const QString& sql, const Binds& binds = {})
 // back end on its own handle with the kept statement, as Nums.
 std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const Binds& binds = {});
 
+// The embedded back end's kept statement `st` of `sql` on the connection's
+// handle `h`, run with the values bound: `row` gets the statement standing
+// on each row. The statement is left ready for its next use; a failed step
+// throws DbError.
+void StepRows(sqlite3* h, sqlite3_stmt* st, const QString& sql, const Binds& binds,
+              const std::function<void(sqlite3_stmt*)>& row);
+// A text column of the row the statement stands on.
+QString ColumnText(sqlite3_stmt* st, int i);
+
 // Statements over many keys at once (a bill's stock keys, its goods) take
 // the keys as rows of a VALUES list. The rows are padded to a power of two
 // with rows of NULLs, which match nothing, so that a connection keeps a few
@@ -84,8 +97,8 @@ QString ValuesRows(const QSqlDatabase& db, const QStringList& types, int rows);
 // "(a, b) IN (...)" for `rows` rows of key values of the columns: a list
 // of row values on the server, whose planner then looks each key up in the
 // columns' index (a VALUES list there is read by a hash join over the
-// whole table); a VALUES list on the embedded back end, which takes no list
-// of row values. Column names come from fixed lists in code.
+// whole table); a query of a VALUES list on the embedded back end, which
+// takes no list of row values. Column names come from fixed lists in code.
 QString KeysIn(const QSqlDatabase& db, const QStringList& columns, int rows);
 // Appends the padding rows' NULLs after `used` rows, up to `rows` rows.
 void PadRows(Binds& binds, int used, int rows, int columns);

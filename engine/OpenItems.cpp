@@ -303,25 +303,14 @@ std::vector<OpenItem> OpenItems(const QSqlDatabase& db, OpenMode mode, const QSt
         // The embedded back end's rows are read on its own handle: the
         // generic driver's value per column was most of the time for a
         // partner's ten thousand rows.
-        sqlite3_stmt* st = SqliteStatement(db, sql);
-        for (int i = 0; i < binds.size(); ++i)
-            BindSqliteValue(st, i + 1, binds.at(i));
-        auto text = [st](int i) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                     sqlite3_column_bytes(st, i));
-        };
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        StepRows(h, SqliteStatement(db, sql), sql, binds, [&](sqlite3_stmt* st) {
+            auto text = [st](int i) { return ColumnText(st, i); };
             add(text(0).trimmed(), DateOf(text(1)).toDate(), text(2).trimmed(), text(3).trimmed(),
                 sqlite3_column_type(st, 4) == SQLITE_NULL ? QString() : text(4).trimmed(),
                 sqlite3_column_double(st, 5), sqlite3_column_double(st, 6),
                 sqlite3_column_double(st, 7), sqlite3_column_double(st, 8),
                 sqlite3_column_double(st, 9));
-        const QSqlError err = rc == SQLITE_DONE ? QSqlError() : SqliteError(h);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
-        if (rc != SQLITE_DONE)
-            throw DbError(sql, err);
+        });
     } else {
         // Kept prepared: the picker asks again at every partner it opens.
         KeptEach(db, sql, binds, [&](const QSqlQuery& q) {

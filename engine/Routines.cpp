@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace Engine {
@@ -303,6 +304,30 @@ template <typename Piece> void inPieces(size_t count, Piece piece)
     }
 }
 
+// velmora_pair(a, b): two numbers as one value, a blob of the two as
+// doubles (0 for NULL), so that one scan of a key's ledger rows gives both
+// of its sums on the embedded back end.
+void pairOfNumbers(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const double pair[2] = {sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1])};
+    sqlite3_result_blob(ctx, pair, int(sizeof pair), SQLITE_TRANSIENT);
+}
+
+// The kept statement of `sql`, which calls velmora_pair. The function is
+// added to a connection the first time a statement needs it: a statement
+// that cannot be prepared without it is prepared again with it.
+sqlite3_stmt* pairStatement(const QSqlDatabase& db, sqlite3* h, const QString& sql)
+{
+    try {
+        return SqliteStatement(db, sql);
+    } catch (const DbError&) {
+        sqlite3_create_function_v2(h, "velmora_pair", 2,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                   pairOfNumbers, nullptr, nullptr, nullptr);
+        return SqliteStatement(db, sql);
+    }
+}
+
 // Reads the stock rows of the goods and warehouses that `seen` lacks.
 void readStockRows(const QSqlDatabase& db, const std::vector<std::pair<QString, QString>>& wanted,
                    StockSeen& seen)
@@ -322,7 +347,10 @@ void readStockRows(const QSqlDatabase& db, const std::vector<std::pair<QString, 
              Rows(db,
                   QStringLiteral("SELECT Goodsnum, Cknum, batchnum, Quantity, Allsum FROM "
                                  "V_Stock WHERE ") +
-                      KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows),
+                      KeysIn(db, {QStringLiteral("Goodsnum"), QStringLiteral("Cknum")}, rows) +
+                      // The rows of a goods and warehouse are summed in the
+                      // order they were made, found by key or not.
+                      (IsPg(db) ? QString() : QStringLiteral(" ORDER BY Autoid")),
                   binds))
             seen.rows[folded(r.value(0).toString(), r.value(1).toString())].push_back(
                 {r.value(2).toString().toCaseFolded(), r.value(3).toDouble(),
@@ -436,11 +464,27 @@ std::vector<double> updateStockRows(const QSqlDatabase& db, const std::vector<St
                                  "AS s LEFT JOIN LATERAL (SELECT Lastquan, Lastsum %3 LIMIT 1) "
                                  "AS m ON true WHERE v.column1 IS NOT NULL")
                       .arg(values, ledger, carried)
-                : QStringLiteral("SELECT v.column1, v.column2, v.column3, (SELECT SUM(inquan - "
-                                 "Outquan) %2), (SELECT SUM(incbsum - Outcbsum) %2), (SELECT "
-                                 "Lastquan %3), (SELECT Lastsum %3) FROM (VALUES %1) AS v WHERE "
-                                 "v.column1 IS NOT NULL")
-                      .arg(values, ledger, carried);
+                // One scan of the key's ledger rows gives both sums, as one
+                // value (velmora_pair); the carry-over row is unique per month
+                // and key: joined, it is looked up once for both its columns.
+                : QStringLiteral("SELECT v.column1, v.column2, v.column3, (SELECT "
+                                 "velmora_pair(SUM(inquan - Outquan), SUM(incbsum - Outcbsum)) "
+                                 "%2), o.Lastquan, o.Lastsum FROM (VALUES %1) AS v LEFT JOIN "
+                                 "V_MonOverGoods o ON o.Mons = v.column5 AND o.Goodsnum = "
+                                 "v.column1 AND o.Cknum = v.column2 AND o.batchnum = v.column3 "
+                                 "WHERE v.column1 IS NOT NULL")
+                      .arg(values, ledger);
+        if (sqlite3* h = Conn::SqliteHandle(db)) {
+            StepRows(h, pairStatement(db, h, sql), sql, binds, [&](sqlite3_stmt* st) {
+                double pair[2] = {0, 0};
+                if (sqlite3_column_bytes(st, 3) == int(sizeof pair))
+                    std::memcpy(pair, sqlite3_column_blob(st, 3), sizeof pair);
+                sums.insert(folded(ColumnText(st, 0), ColumnText(st, 1), ColumnText(st, 2)),
+                            {pair[0] + sqlite3_column_double(st, 4),
+                             pair[1] + sqlite3_column_double(st, 5)});
+            });
+            return;
+        }
         for (const QVariantList& r : Rows(db, sql, binds))
             sums.insert(folded(r.value(0).toString(), r.value(1).toString(), r.value(2).toString()),
                         {r.value(3).toDouble() + r.value(5).toDouble(),

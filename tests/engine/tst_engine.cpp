@@ -564,21 +564,27 @@ void TestEngine::fieldsByNameAcrossResults()
     QCOMPARE(twice[0].indexOf(QStringLiteral("A")), 0);
     QVERIFY(!Sql::One(db(), QStringLiteral("SELECT 1 WHERE 0 = 1")).contains(a));
 
-    // Every value as the driver gives it: its type, and a NULL stays a NULL
-    // of its column's type.
-    const QString goods = QStringLiteral("SELECT * FROM Z_Goods WHERE Goodsnum = 'GS00001'");
-    const Sql::Row g = Sql::One(db(), goods);
-    QSqlQuery q = OpenSqlOn(db(), goods);
-    QVERIFY(q.next());
-    QCOMPARE(g.count(), q.record().count());
+    // Every value and name as the driver gives them: its type, a NULL stays
+    // a NULL of its column's type, a quoted name loses its quotes.
+    QStringList shapes{QStringLiteral("SELECT * FROM Z_Goods WHERE Goodsnum = 'GS00001'")};
+    // SQLite's every kind of value, which the engine reads on its own handle.
+    if (!TestDb::UsingPg())
+        shapes << QStringLiteral("SELECT 1.5 AS r, 7 AS i, 'é' AS t, NULL AS n, CAST('ab' AS "
+                                 "BLOB) AS b, 2 AS \"q\"\"x\"");
     int nulls = 0;
-    for (int i = 0; i < g.count(); ++i) {
-        const QString name = q.record().fieldName(i);
-        QCOMPARE(g.fieldName(i), name);
-        QCOMPARE(g.value(name).metaType(), q.value(i).metaType());
-        QCOMPARE(g.isNull(i), q.value(i).isNull());
-        QCOMPARE(g.value(i), q.value(i));
-        nulls += g.isNull(i) ? 1 : 0;
+    for (const QString& sql : shapes) {
+        const Sql::Row g = Sql::One(db(), sql);
+        QSqlQuery q = OpenSqlOn(db(), sql);
+        QVERIFY(q.next());
+        QCOMPARE(g.count(), q.record().count());
+        for (int i = 0; i < g.count(); ++i) {
+            const QString name = q.record().fieldName(i);
+            QCOMPARE(g.fieldName(i), name);
+            QCOMPARE(g.value(name).metaType(), q.value(i).metaType());
+            QCOMPARE(g.isNull(i), q.value(i).isNull());
+            QCOMPARE(g.value(i), q.value(i));
+            nulls += g.isNull(i) ? 1 : 0;
+        }
     }
     QVERIFY(nulls > 0);
 }
