@@ -18,16 +18,6 @@
 namespace Engine::Sql {
 
 namespace {
-// The embedded back end's kept statement of the text, with the values
-// bound.
-sqlite3_stmt* keptStatement(const QSqlDatabase& db, const QString& sql, const Binds& binds)
-{
-    sqlite3_stmt* st = SqliteStatement(db, sql);
-    for (int i = 0; i < binds.size(); ++i)
-        BindSqliteValue(st, i + 1, binds.at(i));
-    return st;
-}
-
 // Leaves the kept statement ready for its next use; DbError when its step
 // failed.
 void endStep(sqlite3* h, sqlite3_stmt* st, bool failed, const QString& sql)
@@ -96,8 +86,7 @@ QVariant sqliteValue(sqlite3_stmt* st, int i)
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)),
                                    sqlite3_column_bytes(st, i)));
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
+        return QVariant(ColumnText(st, i));
     }
 }
 
@@ -146,21 +135,20 @@ std::vector<Row> readRows(const QSqlDatabase& db, const QString& sql, const Bind
     std::shared_ptr<const Row::Columns> columns;
     int n = 0;
     if (sqlite3* h = Conn::SqliteHandle(db)) {
-        sqlite3_stmt* st = keptStatement(db, sql, binds);
-        int rc = SQLITE_DONE;
-        while ((maxRows < 0 || int(rows.size()) < maxRows) &&
-               (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (!columns) {
-                columns = sqliteColumns(st);
-                n = int(columns->names.size());
-            }
-            QVariantList values;
-            values.reserve(n);
-            for (int i = 0; i < n; ++i)
-                values << sqliteValue(st, i);
-            rows.emplace_back(columns, std::move(values));
-        }
-        endStep(h, st, rc != SQLITE_ROW && rc != SQLITE_DONE, sql);
+        StepRows(
+            h, SqliteStatement(db, sql), sql, binds,
+            [&](sqlite3_stmt* st) {
+                if (!columns) {
+                    columns = sqliteColumns(st);
+                    n = int(columns->names.size());
+                }
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    values << sqliteValue(st, i);
+                rows.emplace_back(columns, std::move(values));
+            },
+            maxRows);
         return rows;
     }
     KeptEach(
@@ -215,14 +203,14 @@ std::vector<double> Nums(const QSqlDatabase& db, const QString& sql, const Binds
     }
     // Prepared once and kept with the connection by the data layer, which
     // finalises it before the connection closes.
-    sqlite3_stmt* st = keptStatement(db, sql, binds);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const int n = sqlite3_column_count(st);
-        for (int i = 0; i < n; ++i)
-            out.push_back(sqlite3_column_double(st, i));
-    }
-    endStep(h, st, rc != SQLITE_ROW && rc != SQLITE_DONE, sql);
+    StepRows(
+        h, SqliteStatement(db, sql), sql, binds,
+        [&](sqlite3_stmt* st) {
+            const int n = sqlite3_column_count(st);
+            for (int i = 0; i < n; ++i)
+                out.push_back(sqlite3_column_double(st, i));
+        },
+        1);
     return out;
 }
 
@@ -247,35 +235,24 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
         const int n = sqlite3_column_count(st);
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER:
-                row.push_back(qint64(sqlite3_column_int64(st, i)));
-                break;
-            case SQLITE_FLOAT:
-                row.push_back(sqlite3_column_double(st, i));
-                break;
-            case SQLITE_NULL:
-                row.push_back(QVariant());
-                break;
-            default:
-                row.push_back(ColumnText(st, i));
-            }
-        }
+        // A NULL as no value at all, as Nums reads it.
+        for (int i = 0; i < n; ++i)
+            row.push_back(sqlite3_column_type(st, i) == SQLITE_NULL ? QVariant()
+                                                                    : sqliteValue(st, i));
         out.push_back(std::move(row));
     });
     return out;
 }
 
 void StepRows(sqlite3* h, sqlite3_stmt* st, const QString& sql, const Binds& binds,
-              const std::function<void(sqlite3_stmt*)>& row)
+              const std::function<void(sqlite3_stmt*)>& row, int maxRows)
 {
     for (int i = 0; i < binds.size(); ++i)
         BindSqliteValue(st, i + 1, binds.at(i));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+    int rc = SQLITE_DONE;
+    for (int n = 0; (maxRows < 0 || n < maxRows) && (rc = sqlite3_step(st)) == SQLITE_ROW; ++n)
         row(st);
-    endStep(h, st, rc != SQLITE_DONE, sql);
+    endStep(h, st, rc != SQLITE_ROW && rc != SQLITE_DONE, sql);
 }
 
 QString ColumnText(sqlite3_stmt* st, int i)

@@ -74,10 +74,10 @@ std::vector<QVariantList> Rows(const QSqlDatabase& db, const QString& sql, const
 
 // The embedded back end's kept statement `st` of `sql` on the connection's
 // handle `h`, run with the values bound: `row` gets the statement standing
-// on each row. The statement is left ready for its next use; a failed step
-// throws DbError.
+// on each row (at most `maxRows` when it is not negative). The statement is
+// left ready for its next use; a failed step throws DbError.
 void StepRows(sqlite3* h, sqlite3_stmt* st, const QString& sql, const Binds& binds,
-              const std::function<void(sqlite3_stmt*)>& row);
+              const std::function<void(sqlite3_stmt*)>& row, int maxRows = -1);
 // A text column of the row the statement stands on.
 QString ColumnText(sqlite3_stmt* st, int i);
 
