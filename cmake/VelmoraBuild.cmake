@@ -167,13 +167,29 @@ function(_velmora_unity t)
   endif()
 endfunction()
 
+# moc runs through cmake/moc-project-only.sh, which leaves the system's
+# folders off its include path (see there).
+option(VELMORA_MOC_PROJECT_ONLY "Let moc read only the project's own headers" ON)
+set(_velmora_moc_wrapper_in ${CMAKE_CURRENT_LIST_DIR}/moc-project-only.sh.in)
+
 function(_velmora_finish_targets)
+  set(moc_wrapper "")
+  if(VELMORA_MOC_PROJECT_ONLY AND TARGET Qt6::moc)
+    get_target_property(VELMORA_QT_MOC Qt6::moc IMPORTED_LOCATION)
+    set(moc_wrapper ${CMAKE_BINARY_DIR}/velmora-moc)
+    configure_file(${_velmora_moc_wrapper_in} ${moc_wrapper} @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+      WORLD_READ WORLD_EXECUTE)
+  endif()
   _velmora_targets_below(${CMAKE_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(automoc ${t} AUTOMOC)
     get_target_property(type ${t} TYPE)
     if(VELMORA_UNITY AND type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$")
       _velmora_unity(${t})
+    endif()
+    if(automoc AND moc_wrapper)
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${moc_wrapper})
     endif()
     if(NOT VELMORA_PCH)
       continue()
