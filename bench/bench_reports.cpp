@@ -8,11 +8,14 @@
 //
 // The account set: 5,000 goods (a third with a box unit, a tenth
 // batch-costed), 20 warehouses, 2,000 customers, 500 suppliers, 30
-// employees in 6 departments, 10 accounts. A few hundred bills of every
-// goods family are posted through the engine, then multiplied with SQL (new
+// employees in 6 departments, 10 accounts, 5 expense items. Forty rounds of
+// a shop's business are posted through the engine (a bill of every goods
+// family each, and orders, consignments and money bills in a trading
+// shop's proportions: see seedActions), then multiplied with SQL (new
 // numbers, dates over the year, goods and partners varied) until the goods
 // ledger holds VELMORA_BENCH_ROWS rows (1,000,000 by default); stock and
-// balances are then brought in line. It is built once per run, or once for
+// balances are then brought in line. A report that shows no rows on the
+// set fails the run. It is built once per run, or once for
 // all runs with VELMORA_BENCH_SET set: on SQLite the first run keeps a copy
 // of the set in the folder it names (one file per size and recipe) and later
 // runs copy it back; on PostgreSQL (VELMORA_TEST_PG) the set is built in a
@@ -66,7 +69,7 @@ std::vector<ReportBench>& ReportBenches()
 namespace {
 
 constexpr int kGoods = 5000, kCks = 20, kKh = 2000, kGys = 500, kYg = 30, kBm = 6, kBanks = 10;
-constexpr int kSeedPerType = 40, kSeedLines = 10;
+constexpr int kSeedPerType = 40, kSeedLines = 10, kFares = 5;
 const QDate kYearStart(2024, 1, 1), kYearEnd(2024, 12, 31);
 
 int targetRows()
@@ -110,6 +113,12 @@ QJsonObject world()
     for (int s = 0; s < kGys; ++s)
         gys.append(
             QJsonObject{{"gysnum", code("SP", s)}, {"gysname", QStringLiteral("供应商%1").arg(s)}});
+    QJsonArray fares;
+    for (int f = 0; f < kFares; ++f)
+        fares.append(QJsonObject{
+            {"Farename", QStringLiteral("费用%1").arg(f)},
+            {"Sortnum", QStringLiteral("%1").arg(f % 2 + 1, 2, 10, QLatin1Char('0'))},
+            {"Sortname", f % 2 == 0 ? QStringLiteral("经营费用") : QStringLiteral("管理费用")}});
     for (int b = 1; b <= kBanks; ++b)
         banks.append(QJsonObject{{"Banknum", code("BK", b)},
                                  {"Bankname", QStringLiteral("账户%1").arg(b)},
@@ -125,10 +134,21 @@ QJsonObject world()
             {"suppliers", gys},
             {"customers", kh},
             {"accounts", banks},
+            {"expenseItems", fares},
             {"openingStock", opening}};
 }
 
-// The seed: kSeedPerType bills of each goods family, posted by the engine.
+// The seed: kSeedPerType rounds of a shop's business, posted by the engine.
+// Each round has a bill of each goods family; besides them, in the
+// proportions of a trading shop: an order before every second sales
+// delivery and purchase receipt (most of it delivered), a consignment out
+// in every fourth round (half of it settled) and in in every eighth, a
+// receipt for every three deliveries to one customer and a payment for
+// every three receipts from one supplier (the last bill of each half
+// open), an advance received and written off against a delivery for every
+// fifth customer, expenses in every fourth round, other income and
+// payments, transfers between accounts, and a few price adjustments and
+// adjustments of receivables, payables and account balances.
 QJsonArray seedActions()
 {
     QJsonArray out;
@@ -152,26 +172,98 @@ QJsonArray seedActions()
     QJsonArray yes;
     for (int i = 0; i < 2 * kSeedLines; ++i)
         yes.append(true);
+    // A bill the money bills settle: its fixture name and its total.
+    struct Open
+    {
+        QString name;
+        double total;
+    };
+    std::vector<Open> deliveries, receipts;
+    auto total = [](const QJsonArray& l) {
+        double t = 0;
+        for (const QJsonValue& v : l)
+            t += v[QStringLiteral("Quantity")].toDouble() * v[QStringLiteral("Price")].toDouble();
+        return t;
+    };
     for (int i = 0; i < kSeedPerType; ++i) {
         auto yg = [&] { return code("YG", i % kYg); };
         auto bm = [&] { return code("BM", i % kBm); };
-        auto save = [&](const char* c, QJsonObject header, bool withCk) {
+        auto bank = [&](int k) { return code("BK", 1 + k % kBanks); };
+        auto saveLines = [&](const char* c, QJsonObject header, const QJsonArray& l) {
             header[QStringLiteral("Billdate")] = day;
             header[QStringLiteral("Ygnum")] = yg();
             header[QStringLiteral("Bmnum")] = bm();
+            const QString name = QStringLiteral("b%1").arg(n++);
             out.append(QJsonObject{{"do", "save"},
-                                   {"name", QStringLiteral("b%1").arg(n++)},
+                                   {"name", name},
                                    {"code", QLatin1String(c)},
                                    {"header", header},
-                                   {"lines", lines(i * 7 + n, withCk)},
+                                   {"lines", l},
                                    {"answers", yes}});
+            return name;
         };
-        save("CGRK",
-             {{"InBilltype", "采购入库"}, {"InBilltypenum", 0}, {"GysNum", code("SP", i % kGys)}},
-             true);
-        save("XSCK",
-             {{"OutBilltype", "销售出库"}, {"OutBilltypenum", 0}, {"KhNum", code("KH", i % kKh)}},
-             true);
+        auto save = [&](const char* c, QJsonObject header, bool withCk) {
+            return saveLines(c, std::move(header), lines(i * 7 + n, withCk));
+        };
+        // An order of the lines' goods, a little more of every third; the
+        // lines then draw on it.
+        auto ordered = [&](const char* c, QJsonObject header, QJsonArray& l) {
+            QJsonArray o;
+            for (int j = 0; j < l.size(); ++j) {
+                QJsonObject line = l[j].toObject();
+                line.remove(QStringLiteral("Cknum"));
+                line[QStringLiteral("Quantity")] =
+                    line[QStringLiteral("Quantity")].toDouble() + (j % 3 == 0 ? 2 : 0);
+                o.append(line);
+            }
+            const QString order = saveLines(c, std::move(header), o);
+            for (int j = 0; j < l.size(); ++j) {
+                QJsonObject line = l[j].toObject();
+                line[QStringLiteral("OldbillNum")] = order;
+                line[QStringLiteral("OldbillRow")] = j + 1;
+                l[j] = line;
+            }
+        };
+        // A consignment and a settlement of part of each of its first
+        // lines.
+        auto consigned = [&](const char* c, QJsonObject header, const char* settle,
+                             QJsonObject settleHeader) {
+            const QJsonArray l = lines(i * 7 + n, true);
+            const QString name = saveLines(c, std::move(header), l);
+            QJsonArray s;
+            for (int j = 0; j < l.size() / 2; ++j) {
+                QJsonObject line = l[j].toObject();
+                const int q = line[QStringLiteral("Quantity")].toInt();
+                line[QStringLiteral("Quantity")] = q - q / 2;
+                line[QStringLiteral("OldbillNum")] = name;
+                line[QStringLiteral("OldbillRow")] = j + 1;
+                s.append(line);
+            }
+            saveLines(settle, std::move(settleHeader), s);
+        };
+        // Three rounds' deliveries go to one customer, their receipts come
+        // from one supplier.
+        const QString kh = code("KH", (i / 3) % kKh), gys = code("SP", (i / 3) % kGys);
+        {
+            QJsonArray l = lines(i * 7 + n, true);
+            if (i % 2 == 1)
+                ordered("CGDD", {{"GysNum", gys}}, l);
+            const double t = total(l);
+            receipts.push_back(
+                {saveLines("CGRK",
+                           {{"InBilltype", "采购入库"}, {"InBilltypenum", 0}, {"GysNum", gys}}, l),
+                 t});
+        }
+        {
+            QJsonArray l = lines(i * 7 + n, true);
+            if (i % 2 == 0)
+                ordered("XSDD", {{"KhNum", kh}}, l);
+            const double t = total(l);
+            deliveries.push_back(
+                {saveLines("XSCK",
+                           {{"OutBilltype", "销售出库"}, {"OutBilltypenum", 0}, {"KhNum", kh}}, l),
+                 t});
+        }
         save("XSTH", {{"KhNum", code("KH", (i * 3) % kKh)}}, true);
         save("CGTH", {{"GysNum", code("SP", (i * 3) % kGys)}}, true);
         save("QTRK", {{"Othbilltype", "其他入库"}, {"Othbilltypenum", 0}}, true);
@@ -223,6 +315,134 @@ QJsonArray seedActions()
             }
             bill[QStringLiteral("lines")] = l;
             out[before] = bill;
+        }
+        // A price adjustment of a few goods of one warehouse (each stocked
+        // there), at one more than the opening price.
+        if (i % 10 == 5) {
+            QJsonArray l;
+            for (int j = 0; j < 3; ++j)
+                l.append(QJsonObject{{"Goodsnum", code("GS", i % kCks + kCks * (i + j))},
+                                     {"Quantity", 10},
+                                     {"Price", 9},
+                                     {"NewPrice", 10},
+                                     {"NewUnitSum", 100},
+                                     {"MoreSum", 10}});
+            saveLines("SPTJ", {{"Cknum", code("CK", i % kCks)}}, l);
+        }
+        if (i % 4 == 1)
+            consigned("WTDX",
+                      {{"WTbilltype", "委托代销"},
+                       {"WTBilltypenum", 0},
+                       {"KhNum", code("KH", (i * 7) % kKh)}},
+                      "XSCK",
+                      {{"OutBilltype", "委托结算"},
+                       {"OutBilltypenum", 1},
+                       {"KhNum", code("KH", (i * 7) % kKh)}});
+        if (i % 8 == 3)
+            consigned("STRK",
+                      {{"STbilltype", "受托入库"},
+                       {"STBilltypenum", 0},
+                       {"GysNum", code("SP", (i * 7) % kGys)}},
+                      "CGRK",
+                      {{"InBilltype", "受托结算"},
+                       {"InBilltypenum", 1},
+                       {"GysNum", code("SP", (i * 7) % kGys)}});
+        // The money of the customer's and the supplier's three rounds: each
+        // bill paid but the last, half of which stays open.
+        if (i % 3 == 2 || i == kSeedPerType - 1) {
+            const int g = i / 3;
+            auto settle = [&](std::vector<Open>& bills, const char* thisCol) {
+                QJsonArray l;
+                double sum = 0;
+                for (size_t b = 0; b < bills.size(); ++b) {
+                    const double part =
+                        b + 1 < bills.size() ? bills[b].total : std::floor(bills[b].total / 2);
+                    l.append(QJsonObject{{"Oldbillnum", bills[b].name}, {thisCol, part}});
+                    sum += part;
+                }
+                return std::pair{l, sum};
+            };
+            const auto [got, gotSum] = settle(deliveries, "ThisGet");
+            saveLines("XSSK",
+                      {{"KhNum", kh},
+                       {"Banknum", bank(g)},
+                       {"GetType", "应收款"},
+                       {"GetTypenum", 0},
+                       {"GetSum", gotSum}},
+                      got);
+            const auto [paid, paidSum] = settle(receipts, "ThisPay");
+            saveLines("CGFK",
+                      {{"GysNum", gys},
+                       {"Banknum", bank(g + 3)},
+                       {"PayType", "应付款"},
+                       {"PayTypenum", 0},
+                       {"PaySum", paidSum}},
+                      paid);
+            if (g % 5 == 0) {
+                const QString advance = saveLines("XSSK",
+                                                  {{"KhNum", kh},
+                                                   {"Banknum", bank(g)},
+                                                   {"GetType", "预收款"},
+                                                   {"GetTypenum", 1},
+                                                   {"GetSum", 10}},
+                                                  {});
+                saveLines("ZJHX",
+                          {{"Khnum", kh},
+                           {"Othbilltype", "预收冲应收"},
+                           {"Othbilltypenum", 0},
+                           {"HxSum", 10}},
+                          {QJsonObject{{"Oldbillnum", advance}, {"Tabtype", 1}, {"ThisHx", 10}},
+                           QJsonObject{{"Oldbillnum", deliveries.back().name},
+                                       {"Tabtype", 2},
+                                       {"ThisHx", 10}}});
+            }
+            deliveries.clear();
+            receipts.clear();
+        }
+        if (i % 4 == 2)
+            saveLines("FARE", {{"Banknum", bank(i)}, {"TotSum", 80 + i}},
+                      {QJsonObject{{"Fareitemsnum", QString::number(1 + i % kFares)},
+                                   {"Fareitems", QStringLiteral("费用%1").arg(i % kFares)},
+                                   {"Unitsum", 50}},
+                       QJsonObject{{"Fareitemsnum", QString::number(1 + (i + 1) % kFares)},
+                                   {"Fareitems", QStringLiteral("费用%1").arg((i + 1) % kFares)},
+                                   {"Unitsum", 30 + i}}});
+        if (i % 10 == 3)
+            saveLines("QTSK",
+                      {{"KhNum", code("KH", (i * 11) % kKh)},
+                       {"Othbilltype", "收款结算"},
+                       {"Othbilltypenum", 0},
+                       {"Banknum", bank(i)},
+                       {"GetSum", 60}},
+                      {QJsonObject{{"Getitems", "租金"}, {"Unitsum", 60}}});
+        if (i % 5 == 1)
+            saveLines("QTFK",
+                      {{"GysNum", code("SP", (i * 11) % kGys)},
+                       {"Othbilltype", "付款结算"},
+                       {"Othbilltypenum", 0},
+                       {"Banknum", bank(i)},
+                       {"PaySum", 40}},
+                      {QJsonObject{{"Payitems", "运费"}, {"Unitsum", 40}}});
+        if (i % 8 == 4)
+            saveLines("ZJDB", {{"Banknum", bank(i)}, {"inBanknum", bank(i + 1)}, {"DBSum", 500}},
+                      {});
+        if (i % 20 == 7) {
+            saveLines(
+                "YSTZ",
+                {{"KhNum", kh}, {"Othbilltype", "应收款增加"}, {"Othbilltypenum", 0}, {"TzSum", 9}},
+                {});
+            saveLines("YFTZ",
+                      {{"GysNum", gys},
+                       {"Othbilltype", "应付款增加"},
+                       {"Othbilltypenum", 0},
+                       {"TzSum", 7}},
+                      {});
+            saveLines("ZJTZ",
+                      {{"Banknum", bank(i)},
+                       {"Othbilltype", "余额增加"},
+                       {"Othbilltypenum", 0},
+                       {"TzSum", 5}},
+                      {});
         }
     }
     return out;
@@ -276,13 +496,30 @@ QString copyExpr(const QSqlDatabase& db, const Schema::Column& c)
 }
 
 // The tables whose rows are copied over the year.
-const char* const kMultiplied[] = {
-    "B_GoodsIn",      "B_GoodsInList",      "B_GoodsOut",    "B_GoodsOutList",
-    "B_GoodsOutBack", "B_GoodsOutBackList", "B_GoodsInBack", "B_GoodsInBackList",
-    "B_CkOthIn",      "B_CkOthInList",      "B_CkOthOut",    "B_CkOthOutList",
-    "B_CKDB",         "B_CKDBList",         "B_CkMakeIO",    "B_CkMakeIOList",
-    "B_CkZZCX",       "B_CKZZCXList",       "B_CkPD",        "B_CkPDList",
-    "V_GoodsAllList", "V_BankAllList"};
+const char* const kMultiplied[] = {"B_GoodsIn",      "B_GoodsInList",
+                                   "B_GoodsOut",     "B_GoodsOutList",
+                                   "B_GoodsOutBack", "B_GoodsOutBackList",
+                                   "B_GoodsInBack",  "B_GoodsInBackList",
+                                   "B_CkOthIn",      "B_CkOthInList",
+                                   "B_CkOthOut",     "B_CkOthOutList",
+                                   "B_CKDB",         "B_CKDBList",
+                                   "B_CkMakeIO",     "B_CkMakeIOList",
+                                   "B_CkZZCX",       "B_CKZZCXList",
+                                   "B_CkPD",         "B_CkPDList",
+                                   "B_CKTJ",         "B_CKTJList",
+                                   "B_GoodsInDD",    "B_GoodsInDDList",
+                                   "B_GoodsOutDD",   "B_GoodsOutDDList",
+                                   "B_GoodsOutWT",   "B_GoodsOutWTList",
+                                   "B_GoodsInST",    "B_GoodsInSTList",
+                                   "B_Get",          "B_GetList",
+                                   "B_Pay",          "B_PayList",
+                                   "B_ZjOthGet",     "B_ZjOthGetList",
+                                   "B_ZjOthPay",     "B_ZjOthPayList",
+                                   "B_ZjFare",       "B_ZjFareList",
+                                   "B_ZjDB",         "B_ZjHx",
+                                   "B_ZjHxList",     "B_ZjYSKEdit",
+                                   "B_ZjYFKEdit",    "B_ZjBankEdit",
+                                   "V_GoodsAllList", "V_BankAllList"};
 
 void multiply(const QSqlDatabase& db, const QString& table, int copies)
 {
@@ -489,7 +726,7 @@ Reports::ConditionSet wholeYear()
 }
 
 // Opens a report and reads its first screen: 30 rows, the count and the
-// footer totals of its layout.
+// footer totals of its layout. A report without rows fails the run.
 void firstScreen(const ReportBench& b, benchmark::State& state)
 {
     const QSqlDatabase db = DmFrm->ADOConnMain;
@@ -511,6 +748,12 @@ void firstScreen(const ReportBench& b, benchmark::State& state)
         DataSet ds;
         Reports::OpenReport(ds, db, req);
         count = ds.RecordCount();
+        // Every report lists some of a busy year's business: one that shows
+        // nothing measures nothing (the set lacks the bills it reads).
+        if (count == 0) {
+            state.SkipWithError("no rows: the set holds nothing this report shows");
+            break;
+        }
         for (int r = 0; r < qMin(30, count); ++r)
             for (int f = 0; f < ds.FieldCount(); ++f)
                 benchmark::DoNotOptimize(ds.Value(r, f));

@@ -182,7 +182,7 @@ inline constexpr int DbVersion = 1304;
 //    adds a numbered step in db/UpgradeSteps.cpp with the new revision; it
 //    runs once, inside the upgrade's transaction, when a set of an older
 //    revision is upgraded.
-inline constexpr int SchemaRevision = 10;
+inline constexpr int SchemaRevision = 11;
 inline constexpr const char* SysName = "DorvaneTrqLum";
 inline constexpr const char* CatalogTable = "DorvaneTrqLumAcct";
 

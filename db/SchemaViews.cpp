@@ -215,12 +215,14 @@ QString textLiteral(const QString& v)
 }
 
 // "{code}" stands for the type of code columns, so that an empty code of
-// one branch and a partner code of another unite as the same type.
+// one branch and a partner code of another unite as the same type, and
+// "{nocase}" after such a cast for the comparison codes take (see
+// withCodeType).
 // With `core`, the names joined from masters are left out (their columns
 // named in `namesLeftOut`), and so are the joins.
 QString billBranch(const BillBranch& b, bool core = false, QStringList* namesLeftOut = nullptr)
 {
-    const QString e = QStringLiteral("CAST('' AS {code})");
+    const QString e = QStringLiteral("CAST('' AS {code}){nocase}");
     const bool kh = b.partner == 'K' || b.partner == 'B';
     const bool gys = b.partner == 'G' || b.partner == 'B';
     QStringList cols;
@@ -229,7 +231,7 @@ QString billBranch(const BillBranch& b, bool core = false, QStringList* namesLef
     cols << QStringLiteral("h.Billdate AS Billdate") << QStringLiteral("h.Billnum AS Billnum")
          << QStringLiteral("CAST(%1 AS TEXT) AS billtype")
                 .arg(textLiteral(QString::fromUtf8(b.name)))
-         << QStringLiteral("CAST(%1 AS {code}) AS billtypenum")
+         << QStringLiteral("CAST(%1 AS {code}){nocase} AS billtypenum")
                 .arg(textLiteral(QLatin1String(b.code)));
     if (b.mxText) {
         cols << QStringLiteral("CAST(h.%1 AS TEXT) AS Mxbilltype").arg(QLatin1String(b.mxText))
@@ -304,6 +306,20 @@ QString billBranch(const BillBranch& b, bool core = false, QStringList* namesLef
     if (b.where)
         from += QStringLiteral(" WHERE ") + QLatin1String(b.where);
     return QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + from;
+}
+
+// A view's text with the code type written in. Codes compare without
+// regard to case: PostgreSQL's case-blind type does so wherever it goes.
+// SQLite has no such type; a column of a compound select compares as the
+// column of its first branch does, and a cast compares as its operand, so
+// the first branch's empty code (a cast of '') would make the view's
+// column compare case by case: each cast says how it compares.
+QString withCodeType(QString sql, Backend backend)
+{
+    const bool pg = backend == Backend::PostgreSQL;
+    sql.replace(QStringLiteral("{code}"), pg ? QStringLiteral("CITEXT") : QStringLiteral("TEXT"));
+    sql.replace(QStringLiteral("{nocase}"), pg ? QString() : QStringLiteral(" COLLATE NOCASE"));
+    return sql;
 }
 
 QString allBills(bool core = false, QStringList* namesLeftOut = nullptr)
@@ -389,16 +405,11 @@ const char* kFzUnitsPg =
 
 QString AllBillsCore(Backend backend, QStringList* namesLeftOut)
 {
-    QString core = allBills(true, namesLeftOut);
-    core.replace(QStringLiteral("{code}"), backend == Backend::PostgreSQL ? QStringLiteral("CITEXT")
-                                                                          : QStringLiteral("TEXT"));
-    return core;
+    return withCodeType(allBills(true, namesLeftOut), backend);
 }
 
 QString AllBillsNamed(const QString& inner, Backend backend)
 {
-    const QString code =
-        backend == Backend::PostgreSQL ? QStringLiteral("CITEXT") : QStringLiteral("TEXT");
     QStringList kh, gys, bank;
     // The type codes are the program's own, written in as the core writes
     // each branch's code.
@@ -419,7 +430,7 @@ QString AllBillsNamed(const QString& inner, Backend backend)
             .arg(types.join(QLatin1Char(',')), name, none);
     };
     const QString noText = QStringLiteral("CAST('' AS TEXT)");
-    const QString noCode = QStringLiteral("CAST('' AS %1)").arg(code);
+    const QString noCode = QStringLiteral("CAST('' AS {code}){nocase}");
     const std::pair<const char*, QString> names[] = {
         {"khname", ofTypes(kh, QStringLiteral("CAST(kh.khname AS TEXT)"), noText)},
         {"khsortname", ofTypes(kh, QStringLiteral("CAST(kh.khsortname AS TEXT)"), noText)},
@@ -442,13 +453,14 @@ QString AllBillsNamed(const QString& inner, Backend backend)
                 expr = named;
         cols << QStringLiteral("%1 AS %2").arg(expr, col);
     }
-    return QStringLiteral("SELECT %1 FROM (%2) t"
-                          " LEFT JOIN Z_Kh kh ON kh.khnum = t.Khnum"
-                          " LEFT JOIN Z_Gys gy ON gy.gysnum = t.gysnum"
-                          " LEFT JOIN Z_Bank bk ON bk.Banknum = t.banknum"
-                          " LEFT JOIN Z_Yg yg ON yg.ygnum = t.ygnum"
-                          " LEFT JOIN Z_Bm bm ON bm.bmnum = t.bmnum")
-        .arg(cols.join(QStringLiteral(", ")), inner);
+    return withCodeType(QStringLiteral("SELECT %1 FROM (%2) t"
+                                       " LEFT JOIN Z_Kh kh ON kh.khnum = t.Khnum"
+                                       " LEFT JOIN Z_Gys gy ON gy.gysnum = t.gysnum"
+                                       " LEFT JOIN Z_Bank bk ON bk.Banknum = t.banknum"
+                                       " LEFT JOIN Z_Yg yg ON yg.ygnum = t.ygnum"
+                                       " LEFT JOIN Z_Bm bm ON bm.bmnum = t.bmnum")
+                            .arg(cols.join(QStringLiteral(", ")), inner),
+                        backend);
 }
 
 const std::vector<View>& Views(Db which)
@@ -482,12 +494,8 @@ QStringList Epilogue(Db which, Backend b)
 {
     QStringList out;
     const bool pg = b == Backend::PostgreSQL;
-    for (const View& v : Views(which)) {
-        QString select = v.select;
-        select.replace(QStringLiteral("{code}"),
-                       pg ? QStringLiteral("CITEXT") : QStringLiteral("TEXT"));
-        out << QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, select);
-    }
+    for (const View& v : Views(which))
+        out << QStringLiteral("CREATE VIEW %1 AS %2").arg(v.name, withCodeType(v.select, b));
     if (pg && which == Db::AccountSet)
         out << QString::fromLatin1(kFzQuanPg) << QString::fromLatin1(kFzUnitsPg);
     return out;

@@ -418,8 +418,10 @@ void addPerformance()
     for (const Filter& f : Filter::Boxes({Box::Yg, Box::Bm, Box::Czy, Box::Entmen, Box::Dates}))
         d.filters.push_back(f);
     Grouping g;
-    // Bills without a salesperson first, on both back ends.
-    g.orderBy = QStringLiteral("COALESCE(ygnum, ''), billdate");
+    // Bills without a salesperson first, then by the salesperson's code as
+    // codes compare, without regard to case, alike on both back ends (an
+    // expression over a code compares case by case on SQLite).
+    g.orderBy = QStringLiteral("LOWER(COALESCE(ygnum, '')), billdate");
     g.tieBreak = QStringLiteral("Billnum");
     g.drill.kind = Drill::Bill;
     g.drill.billType = QStringLiteral("XSCK");
@@ -490,23 +492,31 @@ void rankRows(const ComputedRun& r, DataSet& out)
                  SourceWithoutNames(QStringLiteral("Q_GoodsOutList"), rest, Dialect::Of(r.db)),
                  SourceWithoutNames(QStringLiteral("Q_GoodsOutbackList"), rest, Dialect::Of(r.db)));
     QString lines = QStringLiteral("(%1) u").arg(unionAll);
-    QString outKeys = inner, groupKeys = inner;
+    // The codes are the keys named "...num". A code the lines carry in more
+    // than one spelling is one row, shown with its first spelling by bytes
+    // on both back ends.
+    const auto isCode = [](const QString& k) {
+        return k.endsWith(QLatin1String("num"), Qt::CaseInsensitive);
+    };
+    QStringList outCols, groupCols;
     if (Dialect::Of(r.db) == Backend::PostgreSQL) {
         // PostgreSQL sorts its case-blind codes slowly (each comparison
         // folds both sides to lower case): the lines are summed by the
         // keys' bytes first, and those sums, one per goods or partner in
-        // the main, by the keys as they compare after. The codes are the
-        // keys named "...num".
-        QStringList bytes, named, back, backNamed;
+        // the main, by the keys as they compare after.
+        QStringList bytes, named;
         for (const QString& key : inner.split(QLatin1Char(','))) {
             const QString k = key.trimmed();
             const QString b = QStringLiteral("CAST(%1 AS TEXT) COLLATE \"C\"").arg(k);
             bytes << b;
             named << b + QStringLiteral(" AS ") + k;
-            back << (k.endsWith(QLatin1String("num"), Qt::CaseInsensitive)
-                         ? QStringLiteral("CAST(%1 AS CITEXT)").arg(k)
-                         : QStringLiteral("%1 COLLATE \"default\"").arg(k));
-            backNamed << back.last() + QStringLiteral(" AS ") + k;
+            if (isCode(k)) {
+                groupCols << QStringLiteral("CAST(%1 AS CITEXT)").arg(k);
+                outCols << QStringLiteral("CAST(MIN(%1) AS CITEXT) AS %1").arg(k);
+            } else {
+                groupCols << QStringLiteral("%1 COLLATE \"default\"").arg(k);
+                outCols << groupCols.last() + QStringLiteral(" AS ") + k;
+            }
         }
         lines =
             QStringLiteral("(SELECT %1, SUM(xsquan) AS xsquan, SUM(xssum) AS xssum,"
@@ -514,9 +524,17 @@ void rankRows(const ComputedRun& r, DataSet& out)
                            " SUM(backsum) AS backsum, SUM(backcbsum) AS backcbsum FROM (%2) v"
                            " GROUP BY %3) u")
                 .arg(named.join(QStringLiteral(", ")), unionAll, bytes.join(QStringLiteral(", ")));
-        outKeys = backNamed.join(QStringLiteral(", "));
-        groupKeys = back.join(QStringLiteral(", "));
+    } else {
+        for (const QString& key : inner.split(QLatin1Char(','))) {
+            const QString k = key.trimmed();
+            groupCols << QStringLiteral("u.") + k;
+            outCols << (isCode(k)
+                            ? QStringLiteral("MIN(u.%1 COLLATE BINARY) COLLATE NOCASE AS %1").arg(k)
+                            : k);
+        }
     }
+    const QString outKeys = outCols.join(QStringLiteral(", ")),
+                  groupKeys = groupCols.join(QStringLiteral(", "));
     QString sql =
         QStringLiteral(
             "SELECT %1, SUM(xsquan) - SUM(backquan) AS xsQuan, SUM(xssum) - SUM(backsum) AS xssum,"
@@ -524,13 +542,19 @@ void rankRows(const ComputedRun& r, DataSet& out)
             " SUM(xssum) - SUM(backsum) - (SUM(xscbsum) - SUM(backcbsum)) AS lrsum,"
             " SUM(xssum) AS delivered FROM %2 GROUP BY %3")
             .arg(outKeys, lines, groupKeys);
+    // Ordered by the first code as codes compare, without regard to case,
+    // alike on both back ends (an expression over a code compares case by
+    // case on SQLite); no code before an empty one.
     const QString first = keys.section(QLatin1Char(','), 0, 0).trimmed();
+    const QString order =
+        QStringLiteral(" ORDER BY LOWER(COALESCE(t.%1, '')), t.%1 IS NOT NULL").arg(first);
     if (split.any)
         sql = QStringLiteral("SELECT %1, t.xsQuan, t.xssum, t.cbsum, t.lrsum, t.delivered"
-                             " FROM (%2) t%3 ORDER BY COALESCE(t.%4, '')")
-                  .arg(split.outerCols, sql, split.nameJoins, first);
+                             " FROM (%2) t%3")
+                  .arg(split.outerCols, sql, split.nameJoins) +
+              order;
     else
-        sql += QStringLiteral(" ORDER BY COALESCE(%1, '')").arg(first);
+        sql = QStringLiteral("SELECT * FROM (%1) t").arg(sql) + order;
     // Read before the rows: the connection runs nothing else while they are.
     Engine::UnitLadders ladders(r.db);
     if (r.grouping == 0)

@@ -35,6 +35,7 @@ private slots:
     void init();
     void cleanup();
     void mainRoad();
+    void nextMonthsFirstDayStaysOut();
     void businessAmountsByMonth();
     void closeReverseCloseIsOneClose();
     void decemberIntoJanuary();
@@ -66,6 +67,16 @@ private:
     // Loads the shop world plus `actions`; returns the results.
     std::vector<QJsonObject> load(const QString& actions, const QString& options = {},
                                   const QString& openingStock = {});
+    // February's opening quantity, amount and price of G1 in C1.
+    QList<double> februaryOpening()
+    {
+        const Engine::Sql::Row o = One(db(),
+                                       QStringLiteral("SELECT Lastquan, Lastsum, Lastprice FROM "
+                                                      "V_MonOverGoods WHERE Mons = ? AND Goodsnum "
+                                                      "= 'G1' AND Cknum = 'C1'"),
+                                       {QDate(2024, 2, 1)});
+        return {o.value(0).toDouble(), o.value(1).toDouble(), o.value(2).toDouble()};
+    }
     // Every row of the tables the close writes, apart from the moments of
     // writing: what one close leaves.
     QStringList closeRows();
@@ -200,14 +211,7 @@ void TestMonthClose::mainRoad()
     // Opening 10 at 5, in 10 at 7: 20 at 6; out 5 at 6 = 30; 15 and 90 left.
     QCOMPARE(num("SELECT Outcbsum FROM V_GoodsAllList WHERE billtypenum = 'XSCK'"), 30.0);
     QCOMPARE(num("SELECT CbSum FROM B_GoodsOutList"), 30.0);
-    const Engine::Sql::Row o = One(db(),
-                                   QStringLiteral("SELECT Lastquan, Lastsum, Lastprice FROM "
-                                                  "V_MonOverGoods WHERE Mons = ? AND Goodsnum = "
-                                                  "'G1' AND Cknum = 'C1'"),
-                                   {QDate(2024, 2, 1)});
-    QCOMPARE(o.value(0).toDouble(), 15.0);
-    QCOMPARE(o.value(1).toDouble(), 90.0);
-    QCOMPARE(o.value(2).toDouble(), 6.0);
+    QCOMPARE(februaryOpening(), (QList<double>{15, 90, 6}));
 
     // The six summaries.
     const Engine::Sql::Row a =
@@ -276,6 +280,34 @@ void TestMonthClose::mainRoad()
     QVERIFY(!s.ok);
     QVERIFY2(s.message.contains(QStringLiteral("早于当前业务期间，无法保存！")),
              qPrintable(s.message));
+}
+
+// A bill dated the first day of the next month belongs to that month: the
+// close leaves it out of the month it closes, of the next month's opening
+// and of the month's summaries.
+void TestMonthClose::nextMonthsFirstDayStaysOut()
+{
+    const QString actions =
+        QString::fromUtf8(kShopActions)
+            .replace(QStringLiteral("2024-02-03"), QStringLiteral("2024-02-01"));
+    for (const QJsonObject& r : load(actions))
+        QVERIFY2(r.value(QStringLiteral("ok")).toBool(),
+                 QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+    QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
+    // Opening 10 at 5, in 10 at 7, out 5 at 6: 15 and 90 carried; the 2 at 8
+    // of February 1 are not.
+    QCOMPARE(februaryOpening(), (QList<double>{15, 90, 6}));
+    const Engine::Sql::Row g =
+        One(db(), QStringLiteral("SELECT InQuan, InSum, LastQuan, LastSum FROM V_MonGoods WHERE "
+                                 "MonsQJ = '2024-01' AND Goodsnum = 'G1'"));
+    QCOMPARE(g.value(0).toDouble(), 10.0);
+    QCOMPARE(g.value(1).toDouble(), 70.0);
+    QCOMPARE(g.value(2).toDouble(), 15.0);
+    QCOMPARE(g.value(3).toDouble(), 90.0);
+    QCOMPARE(num("SELECT QmStocksum FROM V_MonAllSum WHERE MonsQJ = '2024-01'"), 90.0);
+    QCOMPARE(num("SELECT Insum FROM V_MonYwSum WHERE MonsQJ = '2024-01'"), 70.0);
+    QCOMPARE(num("SELECT IsSetAcc FROM B_GoodsIn WHERE Billdate = ?", {QDate(2024, 2, 1)}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE IsSetAcc = 0"), 1.0);
 }
 
 void TestMonthClose::businessAmountsByMonth()

@@ -406,9 +406,9 @@ void TestTradeCycle::returnWithTypedAndDrawnLines()
 
 QTEST_MAIN(TestTradeCycle)
 // A consignment line entered in boxes holds its pieces: of two boxes of 12,
-// a settlement or a return of 20 pieces is taken and one of 25 refused, for
-// every kind that draws from a consignment line; after 20, the last 4 are
-// taken too (a settled counter keeps four decimals of a box).
+// a settlement or a return of 20 pieces is taken and one of 25 or 24.03
+// refused, for every kind that draws from a consignment line; after 20, the
+// last 4 are taken too (a settled counter keeps four decimals of a box).
 void TestTradeCycle::drawsPiecesFromBoxes_data()
 {
     QTest::addColumn<QString>("source");
@@ -461,6 +461,9 @@ void TestTradeCycle::drawsPiecesFromBoxes_data()
             << l.source << l.sourceHeader << l.code << l.header << 20.0 << QString();
         QTest::addRow("%s, 25 of 24 pieces", l.name)
             << l.source << l.sourceHeader << l.code << l.header << 25.0 << l.refusal;
+        // Over by more than the counter's half of its last decimal.
+        QTest::addRow("%s, 24.03 of 24 pieces", l.name)
+            << l.source << l.sourceHeader << l.code << l.header << 24.03 << l.refusal;
     }
 }
 

@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void everyDefinitionRuns_data();
     void everyDefinitionRuns();
+    void pageNamesMastersGone();
     void serverSettingsLastOnlyTheRead();
 };
 
@@ -140,6 +141,42 @@ void TestReportDefs::everyDefinitionRuns()
             }
         }
     }
+}
+
+// The bill query centre's page names its bills' masters as the whole query
+// does when the masters are gone: no name, never an empty one.
+void TestReportDefs::pageNamesMastersGone()
+{
+    TestDb t;
+    const QSqlDatabase db = t.dm->ADOConnMain;
+    LoadReportSeed(db, "shop");
+    if (QTest::currentTestFailed())
+        return;
+    for (const char* gone :
+         {"DELETE FROM Z_Kh WHERE khnum = 'KH00001'", "DELETE FROM Z_Gys WHERE gysnum = 'SP00001'",
+          "DELETE FROM Z_Bank WHERE Banknum = 'BK00001'"})
+        MustExec(db, QString::fromLatin1(gone));
+    const Reports::ReportDef* def = Reports::FindReport(QStringLiteral("bill_alllist"));
+    QVERIFY(def);
+    Reports::ConditionSet c;
+    c.sdate = QDate(2024, 1, 1);
+    c.edate = QDate(2024, 12, 31);
+    const Reports::ReportQuery q = Reports::BuildReportQuery(*def, 0, c, Dialect::Of(db));
+    QVERIFY(!q.pageSql.isEmpty());
+    samePage(db, q, def->key);
+    if (QTest::currentTestFailed())
+        return;
+    // The page holds bills of the customer that is gone.
+    const QList<QVariantList> page = rowsOf(db, q.pageSql, Binds(q.binds) << 1000 << 0);
+    const qsizetype khnum = page.first().indexOf(QStringLiteral("khnum"));
+    const qsizetype khname = page.first().indexOf(QStringLiteral("khname"));
+    int named = 0;
+    for (qsizetype r = 1; r < page.size(); ++r)
+        if (page[r][khnum].toString() == QLatin1String("KH00001")) {
+            QVERIFY(page[r][khname].isNull());
+            ++named;
+        }
+    QCOMPARE(named, 3);
 }
 
 // A report whose read brings its own server settings leaves the caller's
