@@ -492,6 +492,11 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const char* verb,
             const std::function<QString(Accepted)>& body)
 {
     Accepted acc;
+    try {
+        ClearDeadClosingMark(db);
+    } catch (const DbError&) {
+        // The posting reads the period itself and goes by what it finds.
+    }
     for (int round = 0; round < 3; ++round) {
         try {
             QString number;
