@@ -22,6 +22,7 @@
 #include "BenchMain.h"
 #include "Connection.h"
 #include "Engine.h"
+#include "EngineShop.h"
 #include "Fixture.h"
 #include "Schema.h"
 #include "TestDb.h"
@@ -45,27 +46,16 @@ int billCount()
     return n > 0 ? n : 10000;
 }
 
-QString goodsNum(int g)
-{
-    return QStringLiteral("GS%1").arg(g, 5, 10, QLatin1Char('0'));
-}
-QString ckNum(int c)
-{
-    return QStringLiteral("CK%1").arg(c, 5, 10, QLatin1Char('0'));
-}
-QString gysNum(int s)
-{
-    return QStringLiteral("SP%1").arg(s, 5, 10, QLatin1Char('0'));
-}
-QString khNum(int k)
-{
-    return QStringLiteral("KH%1").arg(k, 5, 10, QLatin1Char('0'));
-}
+using EngineShop::CkNum;
+using EngineShop::GoodsNum;
+using EngineShop::GysNum;
+using EngineShop::KhNum;
+
 // The partner of bill i: purchases go round the suppliers, sales round the
 // customers.
 QString partnerOf(int i)
 {
-    return i % 2 == 0 ? gysNum((i / 2) % kSuppliers) : khNum((i / 2 * 7) % kCustomers);
+    return i % 2 == 0 ? GysNum((i / 2) % kSuppliers) : KhNum((i / 2 * 7) % kCustomers);
 }
 
 // The goods and warehouse of line j of bill i; sales never run short, the
@@ -113,34 +103,7 @@ void dropReportIndexes(const QSqlDatabase& db)
 
 QJsonObject world()
 {
-    QJsonArray goods, cks, opening;
-    for (int g = 0; g < kGoods; ++g) {
-        goods.append(QJsonObject{{"Goodsnum", goodsNum(g)},
-                                 {"Goodsname", QStringLiteral("商品%1").arg(g)},
-                                 {"Units", QStringLiteral("个")},
-                                 {"Hstypenum", 0}});
-        for (int c = 0; c < kWarehouses; ++c)
-            opening.append(QJsonObject{
-                {"Goodsnum", goodsNum(g)}, {"Cknum", ckNum(c)}, {"Quantity", 1e7}, {"Price", 9}});
-    }
-    for (int c = 0; c < kWarehouses; ++c)
-        cks.append(QJsonObject{{"cknum", ckNum(c)}, {"ckname", QStringLiteral("仓库%1").arg(c)}});
-    QJsonArray gys, kh;
-    for (int s = 0; s < kSuppliers; ++s)
-        gys.append(
-            QJsonObject{{"gysnum", gysNum(s)}, {"gysname", QStringLiteral("供应商%1").arg(s)}});
-    for (int k = 0; k < kCustomers; ++k)
-        kh.append(QJsonObject{{"khnum", khNum(k)}, {"khname", QStringLiteral("客户%1").arg(k)}});
-    return {{"options", QJsonObject{{"IsSysStat", 1},
-                                    {"StatDate", "2024-01-01"},
-                                    {"NowDate", "2024-01-01"},
-                                    {"IsFStock", 0},
-                                    {"IsSaveAndSH", 1}}},
-            {"goods", goods},
-            {"warehouses", cks},
-            {"suppliers", gys},
-            {"customers", kh},
-            {"openingStock", opening}};
+    return EngineShop::World(kGoods, kWarehouses, kSuppliers, kCustomers);
 }
 
 Engine::Bill makeBill(int i)
@@ -158,17 +121,7 @@ Engine::Bill makeBill(int i)
                                 {"KhNum", partnerOf(i)}};
     for (int j = 0; j < kLines; ++j) {
         const double q = quanOf(i, j), p = priceOf(i, j);
-        b.lines.push_back({{"Goodsnum", goodsNum(goodsOf(i, j))},
-                           {"Cknum", ckNum(ckOf(i, j))},
-                           {"Units", "个"},
-                           {"BasicUnits", "个"},
-                           {"Fzsf", 1},
-                           {"Quantity", q},
-                           {"Price", p},
-                           {"UnitPrice", p},
-                           {"Unitsum", q * p},
-                           {"BasicQuan", q},
-                           {"BasicPrice", p}});
+        b.lines.push_back(EngineShop::Line(GoodsNum(goodsOf(i, j)), CkNum(ckOf(i, j)), q, p));
     }
     return b;
 }
@@ -358,8 +311,8 @@ void BM_BareSqlite(benchmark::State& state)
             b.step(in ? Bare::InHdr : Bare::OutHdr);
             for (int j = 0; j < kLines; ++j) {
                 const double q = quanOf(i, j), p = priceOf(i, j);
-                const QByteArray g = goodsNum(goodsOf(i, j)).toUtf8(),
-                                 c = ckNum(ckOf(i, j)).toUtf8();
+                const QByteArray g = GoodsNum(goodsOf(i, j)).toUtf8(),
+                                 c = CkNum(ckOf(i, j)).toUtf8();
                 sqlite3_stmt* l = b.s[in ? Bare::InLine : Bare::OutLine];
                 Bare::text(l, 1, num);
                 sqlite3_bind_int(l, 2, j + 1);

@@ -14,10 +14,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QStringEncoder>
+#include <QThread>
 #include <memory>
 #include <sqlite3.h>
 
@@ -1097,6 +1099,12 @@ void RunInTransaction(const QSqlDatabase& db, const std::function<void()>& fn, i
         } catch (const DbError& e) {
             if (attempt >= attempts || !Dialect::IsRetryable(e.error))
                 throw;
+            // Started again at once, the transaction that gave way would
+            // meet the one it gave way to again: it waits a short random
+            // while first, longer after each try.
+            if (Dialect::IsLockConflict(e.error))
+                QThread::msleep(
+                    (unsigned long)(QRandomGenerator::global()->bounded(5, 25) * attempt));
         }
     }
 }

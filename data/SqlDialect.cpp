@@ -72,11 +72,16 @@ bool IsUniqueViolation(const QSqlError& e)
     return code == QLatin1String("19") && e.databaseText().contains(QLatin1String("UNIQUE"));
 }
 
+bool IsLockConflict(const QSqlError& e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("40001") || code == QLatin1String("40P01");
+}
+
 bool IsRetryable(const QSqlError& e)
 {
     const QString code = e.nativeErrorCode();
-    return IsUniqueViolation(e) || code == QLatin1String("40001") ||
-           code == QLatin1String("40P01") || code == QLatin1String("5") ||
+    return IsUniqueViolation(e) || IsLockConflict(e) || code == QLatin1String("5") ||
            code == QLatin1String("517");
 }
 

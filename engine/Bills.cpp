@@ -12,11 +12,13 @@
 #include "Posting.h"
 #include "Schema.h"
 #include "Sources.h"
+#include "SqlDialect.h"
 #include "StockAction.h"
 #include "SysPub.h"
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -387,11 +389,20 @@ void checkBank(const QSqlDatabase& db, const std::map<QString, double>& paid, co
         throw NeedsAnswer{QStringLiteral("余额不足"), questions};
 }
 
-// The balance routine's calls of a bill, after its accounts-ledger rows.
+// The balance routine's calls of a bill, after its accounts-ledger rows and
+// its stock, late in the action: the rows stay locked only from here to the
+// commit. The partners come first, then the accounts in the order of their
+// codes, so that two postings take the rows in one order and queue on them.
 void updateBalances(const QSqlDatabase& db, const Row& h)
 {
-    C_UpDateBal(db, S(h, "GysNum"), S(h, "KhNum"), S(h, "Banknum"), 0);
-    C_UpDateBal(db, QString(), QString(), S(h, "inBanknum"), 0);
+    C_UpDateBal(db, S(h, "GysNum"), S(h, "KhNum"), QString(), 0);
+    QStringList banks{S(h, "Banknum"), S(h, "inBanknum")};
+    banks.removeAll(QString());
+    std::sort(banks.begin(), banks.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString& bank : banks)
+        C_UpDateBal(db, QString(), QString(), bank, 0);
 }
 
 void saveLastPrices(const QSqlDatabase& db, const BillType& t, const Row& h,
@@ -466,10 +477,26 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const Row& h,
     }
 }
 
-// Runs an action, asking the operator's questions between runs.
-Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QString(Accepted)>& body)
+// What an operator reads when the rows an action needs stayed in other
+// operators' hands through all its tries.
+QString BusyText(const QString& verb)
+{
+    return QStringLiteral("单据所用的往来单位、账户或商品正被其他用户处理，单据未能") + verb +
+           QStringLiteral("，请稍后再试！");
+}
+
+// Runs an action, asking the operator's questions between runs. `verb`
+// names the action in the refusal given when other operators kept the
+// rows it needs through all its tries.
+Outcome run(const QSqlDatabase& db, const Actor& who, const char* verb,
+            const std::function<QString(Accepted)>& body)
 {
     Accepted acc;
+    try {
+        ClearDeadClosingMark(db);
+    } catch (const DbError&) {
+        // The posting reads the period itself and goes by what it finds.
+    }
     for (int round = 0; round < 3; ++round) {
         try {
             QString number;
@@ -489,6 +516,8 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const std::function<QStrin
         } catch (const Refused& r) {
             return {false, {}, r.text, false, r.caption};
         } catch (const DbError& e) {
+            if (Dialect::IsLockConflict(e.error))
+                return {false, {}, BusyText(QString::fromUtf8(verb)), false};
             return {false,
                     {},
                     e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()),
@@ -830,7 +859,7 @@ Outcome SaveBill(const QSqlDatabase& db, Bill& bill, const Actor& who)
     plan.options = readOptions(db);
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
-    Outcome r = run(db, who, [&](Accepted) { return saveIn(db, plan, bill, who); });
+    Outcome r = run(db, who, "保存", [&](Accepted) { return saveIn(db, plan, bill, who); });
     if (r.ok)
         bill.billnum = r.billnum;
     return r;
@@ -954,7 +983,6 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             moneyCodes << code;
             moneyNumbers << billnum;
         }
-        updateBalances(db, h);
         if (movesStock(*t, h)) {
             // The ledger rows go in together once the lines are done: nothing
             // in between reads the ledger.
@@ -969,6 +997,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
                 settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow, &seen);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
         }
+        updateBalances(db, h);
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
@@ -989,7 +1018,8 @@ Outcome ApproveBill(const QSqlDatabase& db, const QString& code, const QString& 
     if (!t)
         return unknownType(code);
     const Options o = readOptions(db);
-    return run(db, who, [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
+    return run(db, who, "审核",
+               [&](Accepted acc) { return approveIn(db, t, billnum, o, acc, who); });
 }
 
 namespace {
@@ -1000,7 +1030,7 @@ Outcome saveAndApprove(const QSqlDatabase& db, Bill& bill, const Actor& who, con
     plan.options = o;
     if (std::optional<Outcome> refused = planSave(db, bill, plan, who))
         return *refused;
-    Outcome r = run(db, who, [&](Accepted acc) {
+    Outcome r = run(db, who, "保存和审核", [&](Accepted acc) {
         std::vector<LogRow> log;
         const QString number = saveIn(db, plan, bill, who, &log);
         return approveIn(db, plan.t, number, o, acc, who, &log);
@@ -1189,7 +1219,7 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
     if (!t)
         return unknownType(code);
     const Options o = readOptions(db);
-    return run(db, who, [&](Accepted acc) {
+    return run(db, who, "反审核", [&](Accepted acc) {
         const Row h = readHeader(db, *t, billnum, true);
         if (h.isEmpty())
             throw Refused(
@@ -1242,12 +1272,12 @@ Outcome UnapproveBill(const QSqlDatabase& db, const QString& code, const QString
         const std::map<StockKey, double> keys = ledgerKeys(db, code, billnum);
         Posting::UnpostGoodsBill(db, code, billnum);
         Posting::UnpostBankBill(db, code, billnum);
-        updateBalances(db, h);
         std::set<StockKey> noRow;
         const std::map<StockKey, Taken> taken = settleStockKeys(db, keys, 1, noRow);
         checkStock(db, taken, noRow, o, acc, stockWording(*t, h, true), readLines(db, *t, billnum));
         if (stockFirst)
             checkBlockers(db, *t, h, billnum);
+        updateBalances(db, h);
         checkBank(db, paidBack, o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), readLines(db, *t, billnum), -1);
         Members::UnapproveSteps(db, *t, h, billnum);
@@ -1267,7 +1297,7 @@ Outcome DeleteBill(const QSqlDatabase& db, const QString& code, const QString& b
         return unknownType(code);
     if (!who.ask || !who.ask(QStringLiteral("删除确认"), QStringLiteral("确认删除此单据吗？")))
         return {false, {}, QString(), true};
-    return run(db, who, [&](Accepted) {
+    return run(db, who, "删除", [&](Accepted) {
         const Row h = readHeader(db, *t, billnum, true);
         if (h.isEmpty())
             throw Refused(QStringLiteral("该单据已被其他用户删除！请重新选择单据！"));
@@ -1316,7 +1346,7 @@ Outcome StopOrder(const QSqlDatabase& db, const QString& code, const QString& bi
     if (!who.ask ||
         !who.ask(QStringLiteral("确认提示"), QStringLiteral("确定要终止执行该订单吗？")))
         return {false, {}, QString(), true};
-    return run(db, who, [&](Accepted) {
+    return run(db, who, "终止", [&](Accepted) {
         if (const QString no = stopRefusal(readHeader(db, *t, billnum, true)); !no.isEmpty())
             throw Refused(no);
         if (MustExec(db,
@@ -1335,7 +1365,7 @@ Outcome RunStockAction(const QSqlDatabase& db, const Actor& who, const QString& 
                        const std::function<QString()>& ledger,
                        const std::function<void(const QString& number)>& after)
 {
-    return run(db, who, [&](Accepted acc) {
+    return run(db, who, "处理", [&](Accepted acc) {
         const QString number = ledger();
         std::set<StockKey> noRow;
         const std::map<StockKey, Taken> taken =

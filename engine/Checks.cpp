@@ -762,9 +762,11 @@ const MasterRef kMasterRefs[] = {
 void MastersExist(const QSqlDatabase& db, const QVariantMap& header,
                   const std::vector<QVariantMap>& lines, bool approving)
 {
-    // FOR SHARE on the server: a delete of the row waits until this action
-    // ends; SQLite's single writer serialises the two already.
-    const QString lock = IsPg(db) ? QStringLiteral(" FOR SHARE") : QString();
+    // FOR KEY SHARE on the server: a delete of the row (or a change of its
+    // code) waits until this action ends, while another posting's change of
+    // the balance columns, which no key holds, does not; SQLite's single
+    // writer serialises the two already.
+    const QString lock = IsPg(db) ? QStringLiteral(" FOR KEY SHARE") : QString();
     std::map<std::pair<QString, QString>, bool> seen; // table, code: exists
     // On the server every code the bill names is looked up with one read per
     // table, not one round trip per line: codes compare without regard to

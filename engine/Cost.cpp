@@ -1323,12 +1323,14 @@ void RecomputeAllBalances(const QSqlDatabase& db)
     {
         QString gys, kh, bank;
     };
+    // In the order a posting locks them: suppliers, customers, then
+    // accounts, each by code.
     std::vector<Job> jobs;
-    for (const QString& c : codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Autoid")))
-        jobs.push_back({QString(), c, QString()});
-    for (const QString& c : codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Autoid")))
+    for (const QString& c : codes(QStringLiteral("SELECT Gysnum FROM Z_Gys ORDER BY Gysnum")))
         jobs.push_back({c, QString(), QString()});
-    for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Autoid")))
+    for (const QString& c : codes(QStringLiteral("SELECT Khnum FROM Z_Kh ORDER BY Khnum")))
+        jobs.push_back({QString(), c, QString()});
+    for (const QString& c : codes(QStringLiteral("SELECT Banknum FROM Z_Bank ORDER BY Banknum")))
         jobs.push_back({QString(), QString(), c});
     // On the server a job is a run of partners, read and written together
     // (a few statements for two hundred partners instead of two each).
@@ -1342,17 +1344,19 @@ void RecomputeAllBalances(const QSqlDatabase& db)
             C_UpDateBal(db, j.gys, j.kh, j.bank, 0);
             return;
         }
-        QStringList gys, kh;
+        QStringList gys, kh, banks;
         for (qint64 k = i * per; k < std::min(qint64(jobs.size()), (i + 1) * per); ++k) {
             const Job& j = jobs[size_t(k)];
             if (!j.bank.isEmpty())
-                C_UpDateBal(db, QString(), QString(), j.bank, 0);
+                banks << j.bank;
             else if (!j.gys.isEmpty())
                 gys << j.gys;
             else
                 kh << j.kh;
         }
         C_UpDateBals(db, gys, kh);
+        for (const QString& bank : banks)
+            C_UpDateBal(db, QString(), QString(), bank, 0);
     });
 }
 

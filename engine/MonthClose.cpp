@@ -148,14 +148,41 @@ AcctPeriod ReadAcctPeriod(const QSqlDatabase& db)
 }
 
 namespace {
+// The server's advisory lock of the close.
+constexpr qint64 kCloseLockKey = 0x56654C436C6F7365;
+
+// Whether another session holds the close lock on the server. Looked at,
+// not tried: a posting that tried it would hold it for a moment, and
+// another posting looking at the same time would take it for a close.
+bool closeRunsElsewhere(const QSqlDatabase& db)
+{
+    return ScalarOn(db,
+                    QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_locks WHERE locktype = "
+                                   "'advisory' AND granted AND pid <> pg_backend_pid() AND "
+                                   "database = (SELECT oid FROM pg_database WHERE datname = "
+                                   "current_database()) AND CAST(classid AS bigint) = ? AND "
+                                   "CAST(objid AS bigint) = ? AND objsubid = 1)"),
+                    {kCloseLockKey >> 32, kCloseLockKey & 0xFFFFFFFF})
+        .toBool();
+}
+
 // The period a posting goes by. A closing mark whose close no longer holds
-// the close lock was left by a close that died: it is cleared in the
-// posting's own transaction, so a killed close blocks nobody.
+// the close lock was left by a close that died, and blocks nobody. On the
+// server it counts as no mark here and is cleared before the posting's
+// transaction (ClearDeadClosingMark): cleared here, under the shared lock
+// of the period row, two postings would each wait for the other's. On
+// SQLite, whose writers take turns, it is cleared in the posting's own
+// transaction.
 PeriodMemory readPostingPeriod(const QSqlDatabase& db)
 {
     PeriodMemory p = readPeriodLocked(db);
     if (!p.closingMonth.isValid())
         return p;
+    if (IsPg(db)) {
+        if (!closeRunsElsewhere(db))
+            p.closingMonth = QDate();
+        return p;
+    }
     // The lock is only tried, and let go before the mark is cleared: a
     // failing statement cannot leave this session holding it. Nobody can
     // set a new mark meanwhile, as the period row is held until commit.
@@ -171,6 +198,27 @@ PeriodMemory readPostingPeriod(const QSqlDatabase& db)
     return p;
 }
 } // namespace
+
+void ClearDeadClosingMark(const QSqlDatabase& db)
+{
+    if (!IsPg(db) || InTransaction(db) ||
+        !DateOf(ScalarOn(db, QStringLiteral("SELECT ClosingMonth FROM Sys_Setup WHERE Autoid = 1")))
+             .toDate()
+             .isValid())
+        return;
+    RunInTransaction(db, [&] {
+        // The row is held while the close lock is looked at: a close that
+        // took its lock sets its mark only after this ends, and the
+        // postings that found the mark too find it gone when they get here.
+        const QDate mark = DateOf(ScalarOn(db, QStringLiteral("SELECT ClosingMonth FROM "
+                                                              "Sys_Setup WHERE Autoid = 1 FOR "
+                                                              "NO KEY UPDATE")))
+                               .toDate();
+        if (mark.isValid() && !closeRunsElsewhere(db))
+            MustExec(db,
+                     QStringLiteral("UPDATE Sys_Setup SET ClosingMonth = NULL WHERE Autoid = 1"));
+    });
+}
 
 PostingPeriodScope::PostingPeriodScope(const QSqlDatabase& db)
 {
@@ -218,8 +266,7 @@ CloseLock::CloseLock(const QSqlDatabase& db) : m_db(db)
 {
     if (IsPg(db)) {
         m_pg = true;
-        m_held = ScalarOn(db, QStringLiteral("SELECT pg_try_advisory_lock(?)"),
-                          {qint64(0x56654C436C6F7365)})
+        m_held = ScalarOn(db, QStringLiteral("SELECT pg_try_advisory_lock(?)"), {kCloseLockKey})
                      .toBool();
         return;
     }
@@ -239,8 +286,7 @@ CloseLock::~CloseLock()
     if (!m_held)
         return;
     if (m_pg)
-        ExecSqlOn(m_db, QStringLiteral("SELECT pg_advisory_unlock(?)"),
-                  {qint64(0x56654C436C6F7365)});
+        ExecSqlOn(m_db, QStringLiteral("SELECT pg_advisory_unlock(?)"), {kCloseLockKey});
     else if (m_file)
         m_file->lock.unlock();
 }

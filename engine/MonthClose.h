@@ -36,8 +36,14 @@ enum class PostingKind { Save, Approve, Other };
 // action's transaction; the period is read with a shared row lock on the
 // server, so a close that sets its mark waits for postings in flight, and
 // read once per transaction (PostingPeriodScope). A mark whose close no
-// longer holds the close lock (the close died) is cleared there and then.
+// longer holds the close lock (the close died) counts as none; on SQLite it
+// is cleared there and then.
 void CheckPostingPeriod(const QSqlDatabase& db, const QDate& billDate, PostingKind kind);
+// On the server, before a posting's transaction: clears a closing mark whose
+// close no longer holds the close lock, in a short transaction of its own.
+// Postings that find the mark at once take turns on the period row, and the
+// first clears it.
+void ClearDeadClosingMark(const QSqlDatabase& db);
 // Reads the period once, with its lock, for the actions of one
 // transaction; the engine's action runner holds one around every action.
 class PostingPeriodScope

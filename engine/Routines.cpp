@@ -706,12 +706,30 @@ const PartnerBal kSupplierBal{"Z_Gys", "gysnum", "Gysnum", "Qcyf",   "Qcyuf",
 const PartnerBal kCustomerBal{"Z_Kh",  "khnum",  "Khnum", "Qcys",   "Qcyus",
                               "YsSum", "YusSum", "khbal", "PaySum", "GetSum"};
 
-// The read of a partner's opening amounts and ledger sums, locking its
-// row: for one code bound three times (`code` is "?"), or for every code
-// of an array, each row's sums taken for its own code (`code` is the
-// master row's column).
-QString partnerBalSql(const QSqlDatabase& db, const PartnerBal& p, const QString& code,
-                      const QString& where, const QString& lead = {})
+// On the server a balance row is locked before its ledger is summed, in a
+// statement of its own: a statement sees what was committed when it began,
+// so a posting this one waited for is counted. The lock stands only against
+// other balance changes (FOR NO KEY UPDATE: the balance columns are no
+// key), not against a posting that merely made sure the row exists. Rows
+// are locked in the order of their codes. SQLite's write transaction holds
+// the whole file already.
+void lockBalanceRows(const QSqlDatabase& db, const char* table, const char* key,
+                     const QString& where, const Binds& binds)
+{
+    if (!IsPg(db))
+        return;
+    // Table and key come from the fixed lists of this file.
+    Nums(db,
+         QStringLiteral("SELECT 1 FROM %1 m WHERE %3 ORDER BY m.%2 FOR NO KEY UPDATE")
+             .arg(QLatin1String(table), QLatin1String(key), where),
+         binds);
+}
+
+// The read of a partner's opening amounts and ledger sums: for one code
+// bound three times (`code` is "?"), or for every code of an array, each
+// row's sums taken for its own code (`code` is the master row's column).
+QString partnerBalSql(const PartnerBal& p, const QString& code, const QString& where,
+                      const QString& lead = {})
 {
     return QStringLiteral("SELECT ") + lead +
            QStringLiteral("m.%1, m.%2, "
@@ -723,8 +741,7 @@ QString partnerBalSql(const QSqlDatabase& db, const PartnerBal& p, const QString
                           "FROM %6 m WHERE %7")
                .arg(QLatin1String(p.qcDue), QLatin1String(p.qcAdv), QLatin1String(p.raise),
                     QLatin1String(p.lower), QLatin1String(p.ledgerKey), QLatin1String(p.table),
-                    where, code) +
-           ForUpdate(db);
+                    where, code);
 }
 
 // What the balance columns become for the read's opening amounts and sums.
@@ -736,11 +753,10 @@ Binds partnerBalValues(const std::vector<double>& r)
 
 void updatePartnerBal(const QSqlDatabase& db, const PartnerBal& p, const QString& code)
 {
+    const QString where = QStringLiteral("m.%1 = ?").arg(QLatin1String(p.key));
+    lockBalanceRows(db, p.table, p.key, where, {code});
     const std::vector<double> r =
-        Nums(db,
-             partnerBalSql(db, p, QStringLiteral("?"),
-                           QStringLiteral("m.%1 = ?").arg(QLatin1String(p.key))),
-             {code, code, code});
+        Nums(db, partnerBalSql(p, QStringLiteral("?"), where), {code, code, code});
     if (r.empty())
         return;
     MustExec(db,
@@ -760,9 +776,10 @@ void updatePartnerBals(const QSqlDatabase& db, const PartnerBal& p, const QStrin
                      {QLatin1String(p.key)},
                      {QStringLiteral("numeric"), QStringLiteral("numeric"),
                       QStringLiteral("numeric"), QStringLiteral("citext")});
+    const QString where = key + QStringLiteral(" = ANY(CAST(? AS citext[]))");
+    lockBalanceRows(db, p.table, p.key, where, {ServerArray(codes)});
     KeptEach(db,
-             partnerBalSql(db, p, key,
-                           key + QStringLiteral(" = ANY(CAST(? AS citext[])) ORDER BY m.Autoid"),
+             partnerBalSql(p, key, where + QStringLiteral(" ORDER BY m.Autoid"),
                            key + QStringLiteral(", ")),
              {ServerArray(codes)}, [&](const QSqlQuery& q) {
                  write.Add(partnerBalValues({q.value(1).toDouble(), q.value(2).toDouble(),
@@ -787,13 +804,13 @@ void C_UpDateBal(const QSqlDatabase& db, const QString& gys, const QString& kh, 
     if (!kh.isEmpty())
         updatePartnerBal(db, kCustomerBal, kh);
     if (!bank.isEmpty()) {
+        lockBalanceRows(db, "Z_Bank", "Banknum", QStringLiteral("m.Banknum = ?"), {bank});
         const std::vector<double> r =
             Nums(db,
                  QStringLiteral("SELECT b.QcBankBal, (SELECT SUM(GetSum - PaySum) FROM "
                                 "V_BankAllList WHERE banknum = ? AND %1) FROM Z_Bank b "
                                 "WHERE b.Banknum = ?")
-                         .arg(BankMoneyRows()) +
-                     ForUpdate(db),
+                     .arg(BankMoneyRows()),
                  {bank, bank});
         if (!r.empty())
             MustExec(db, QStringLiteral("UPDATE Z_Bank SET BankBal = ? WHERE Banknum = ?"),

@@ -6,18 +6,19 @@
 #include <QSqlDatabase>
 #include <QThread>
 #include <array>
+#include <vector>
 
-// Two operators at once: each of two threads opens its own connection to the
-// account set, both wait until the other is ready, then run `action(db, i)`
-// (i is 0 or 1) at the same moment. A connection that cannot be opened gives
-// a result whose `message` says why. `finished` is false when a thread did
-// not end within two minutes.
+// Several operators at once: each of `n` threads opens its own connection
+// to the account set, all wait until every one is ready, then run
+// `action(db, i)` (i from 0 to n - 1) at the same moment. A connection that
+// cannot be opened gives a result whose `message` says why. `finished` is
+// false when a thread did not end within two minutes.
 template <class Result, class Action>
-std::array<Result, 2> RaceOnTwoConnections(const ConnParams& params, const QString& dbname,
-                                           Action action, bool* finished)
+std::vector<Result> RaceOnConnections(const ConnParams& params, const QString& dbname, int n,
+                                      Action action, bool* finished)
 {
     QSemaphore ready, go;
-    std::array<Result, 2> results;
+    std::vector<Result> results(n);
     auto work = [&](int i) {
         const QString conn = QStringLiteral("racer%1").arg(i);
         QString error;
@@ -34,17 +35,29 @@ std::array<Result, 2> RaceOnTwoConnections(const ConnParams& params, const QStri
         }
         Conn::Close(conn);
     };
-    QThread* one = QThread::create(work, 0);
-    QThread* two = QThread::create(work, 1);
-    one->start();
-    two->start();
-    ready.acquire(2);
-    go.release(2);
-    const bool ok = one->wait(120000) && two->wait(120000);
+    std::vector<QThread*> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.push_back(QThread::create(work, i));
+        threads.back()->start();
+    }
+    ready.acquire(n);
+    go.release(n);
+    bool ok = true;
+    for (QThread* t : threads)
+        ok = t->wait(120000) && ok;
     if (ok) {
-        delete one;
-        delete two;
+        for (QThread* t : threads)
+            delete t;
     }
     *finished = ok;
     return results;
+}
+
+// The same for two operators.
+template <class Result, class Action>
+std::array<Result, 2> RaceOnTwoConnections(const ConnParams& params, const QString& dbname,
+                                           Action action, bool* finished)
+{
+    const std::vector<Result> r = RaceOnConnections<Result>(params, dbname, 2, action, finished);
+    return {r[0], r[1]};
 }
