@@ -7,6 +7,17 @@
 #include <map>
 #include <optional>
 
+namespace Engine {
+
+PriceAdjustmentFault PriceAdjustmentLineFault(double quantity, double moreSum)
+{
+    if (moreSum == 0)
+        return PriceAdjustmentFault::NoChange;
+    return quantity == 0 ? PriceAdjustmentFault::NoStock : PriceAdjustmentFault::None;
+}
+
+} // namespace Engine
+
 namespace Engine::Checks {
 
 using namespace Sql;
@@ -238,15 +249,21 @@ void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
 }
 
 // A price-adjustment line that changes nothing would post a ledger row of
-// 0: refused, as the window asks about it.
+// 0, and one of goods not in stock would post value without goods: both
+// refused, as the window asks about them.
 void checkPriceAdjustment(const QSqlDatabase& db, const Bill& bill)
 {
     int n = 0;
     for (const QVariantMap& l : bill.lines) {
         ++n;
-        if (ValueOf(l, "MoreSum") == 0)
-            throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
-                          QStringLiteral(" ,价格无变化!"));
+        const PriceAdjustmentFault fault =
+            PriceAdjustmentLineFault(ValueOf(l, "Quantity"), ValueOf(l, "MoreSum"));
+        if (fault == PriceAdjustmentFault::None)
+            continue;
+        throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
+                      (fault == PriceAdjustmentFault::NoChange
+                           ? QStringLiteral(" ,价格无变化!")
+                           : QStringLiteral(" ,库存数量为零不能执行调价！")));
     }
 }
 
