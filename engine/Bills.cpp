@@ -621,8 +621,6 @@ struct SavePlan
     const BillType* t = nullptr;
     QStringList hdrCols;
     Binds hdrVals;
-    double quanSum = 0, totSum = 0;
-    bool hasSums = false;
     bool adding = false;
     Options options;
 };
@@ -691,11 +689,6 @@ std::optional<Outcome> planSave(const QSqlDatabase& db, Bill& bill, SavePlan& pl
         hdrCols << col;
         hdrVals << it.value();
     }
-    for (const QVariantMap& l : bill.lines) {
-        plan.quanSum += ValueOf(l, "Quantity");
-        plan.totSum += ValueOf(l, "Unitsum");
-    }
-    plan.hasSums = ColumnOf(hdrTable(*t), QStringLiteral("QuanSum")).size() > 0;
     plan.adding = bill.billnum.trimmed().isEmpty();
     plan.hdrCols = std::move(hdrCols);
     plan.hdrVals = std::move(hdrVals);
@@ -715,8 +708,7 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
     const BillType* t = plan.t;
     const QStringList& hdrCols = plan.hdrCols;
     const Binds& hdrVals = plan.hdrVals;
-    const double quanSum = plan.quanSum, totSum = plan.totSum;
-    const bool hasSums = plan.hasSums, adding = plan.adding;
+    const bool adding = plan.adding;
     {
         CheckPostingPeriod(db, DateOf(FieldOf(bill.header, "Billdate")).toDate(),
                            PostingKind::Save);
@@ -737,10 +729,6 @@ QString saveIn(const QSqlDatabase& db, const SavePlan& plan, const Bill& bill, c
         Binds vals = hdrVals;
         cols << QStringLiteral("Czy");
         vals << who.user;
-        if (hasSums && !cols.contains(QStringLiteral("QuanSum"), Qt::CaseInsensitive)) {
-            cols << QStringLiteral("QuanSum") << QStringLiteral("TotSum");
-            vals << R(quanSum, 4) << R(totSum, 4);
-        }
         if (adding) {
             number = NewBillnumOn(db, QLatin1String(t->code), hdrTable(*t), now);
             cols << QStringLiteral("Billnum") << QStringLiteral("Indate") << QStringLiteral("IsSh");

@@ -7,6 +7,17 @@
 #include <map>
 #include <optional>
 
+namespace Engine {
+
+PriceAdjustmentFault PriceAdjustmentLineFault(double quantity, double moreSum)
+{
+    if (moreSum == 0)
+        return PriceAdjustmentFault::NoChange;
+    return quantity == 0 ? PriceAdjustmentFault::NoStock : PriceAdjustmentFault::None;
+}
+
+} // namespace Engine
+
 namespace Engine::Checks {
 
 using namespace Sql;
@@ -238,15 +249,21 @@ void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
 }
 
 // A price-adjustment line that changes nothing would post a ledger row of
-// 0: refused, as the window asks about it.
+// 0, and one of goods not in stock would post value without goods: both
+// refused, as the window asks about them.
 void checkPriceAdjustment(const QSqlDatabase& db, const Bill& bill)
 {
     int n = 0;
     for (const QVariantMap& l : bill.lines) {
         ++n;
-        if (ValueOf(l, "MoreSum") == 0)
-            throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
-                          QStringLiteral(" ,价格无变化!"));
+        const PriceAdjustmentFault fault =
+            PriceAdjustmentLineFault(ValueOf(l, "Quantity"), ValueOf(l, "MoreSum"));
+        if (fault == PriceAdjustmentFault::None)
+            continue;
+        throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
+                      (fault == PriceAdjustmentFault::NoChange
+                           ? QStringLiteral(" ,价格无变化!")
+                           : QStringLiteral(" ,库存数量为零不能执行调价！")));
     }
 }
 
@@ -436,12 +453,9 @@ void checkWriteOff(Bill& bill, int sub)
         if (n == 0)
             throw Refused(QStringLiteral("无") + side + QStringLiteral("单据明细，无法保存！"));
     }
-    const double advances = lineSum(bill, "ThisHx", 1);
-    if (R(advances, 4) != R(lineSum(bill, "ThisHx", 2), 4))
+    if (R(lineSum(bill, "ThisHx", 1), 4) != R(lineSum(bill, "ThisHx", 2), 4))
         throw Refused(QStringLiteral("本次") + adv + QStringLiteral("核销金额与") + due +
                       QStringLiteral("核销金额不一致！无法保存"));
-    if (FieldOf(bill.header, "HxSum").isNull())
-        setField(bill.header, "HxSum", R(advances, 4));
 }
 
 void checkFunds(const BillType& t, Bill& bill, int sub)
@@ -473,11 +487,7 @@ void checkFunds(const BillType& t, Bill& bill, int sub)
     } else {
         if (is(t, "FARE"))
             checkExpenseLines(bill);
-        // Expense and other receipt and payment bills: the total is the
-        // lines' sum; a partner debt moves no account.
-        const char* total = is(t, "FARE") ? "TotSum" : is(t, "QTSK") ? "GetSum" : "PaySum";
-        if (FieldOf(bill.header, total).isNull())
-            setField(bill.header, total, R(lineSum(bill, "Unitsum"), 4));
+        // A partner debt moves no account.
         if ((is(t, "QTSK") || is(t, "QTFK")) && sub == 1)
             setField(bill.header, "Banknum", QStringLiteral(""));
     }
@@ -543,9 +553,7 @@ void checkMember(const QSqlDatabase& db, const BillType& t, Bill& bill)
         setField(h, "Banknum", QStringLiteral(""));
 }
 
-} // namespace
-
-void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
+void checkBill(const QSqlDatabase& db, const BillType& t, Bill& bill)
 {
     const int sub = subtypeOf(t, bill);
     checkPartner(t, bill);
@@ -574,6 +582,53 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
         checkAssembly(db, bill, sub);
     checkTradeMoney(t, bill, lineSum(bill, "Unitsum"));
     checkMember(db, t, bill);
+}
+
+// A header column that totals a line column of the lines in one grid
+// (Tabtype; 0: every line).
+struct HeaderTotal
+{
+    const char* code; // nullptr: every goods bill
+    const char* column;
+    const char* line;
+    int tabtype = 0;
+};
+const HeaderTotal kHeaderTotals[] = {
+    {nullptr, "QuanSum", "Quantity"},
+    {nullptr, "TotSum", "Unitsum"},
+    {"CKDB", "InTotsum", "InUnitsum"},
+    {"SPTJ", "NewTotSum", "NewUnitsum"},
+    {"SPTJ", "MoreTotsum", "MoreSum"},
+    {"CKPD", "PdQuanSum", "PdQuan"},
+    {"CKPD", "MoreQuanSum", "MoreQuan"},
+    {"CKPD", "MoreTotSum", "MoreUnitsum"},
+    // The main goods' grid and the components', whichever way the goods go.
+    {"ZZCX", "InQuanSum", "Quantity", 1},
+    {"ZZCX", "InTotSum", "Unitsum", 1},
+    {"ZZCX", "OutQuanSum", "Quantity", 2},
+    {"ZZCX", "OutTotSum", "Unitsum", 2},
+    {"FARE", "TotSum", "Unitsum"},
+    {"QTSK", "GetSum", "Unitsum"},
+    {"QTFK", "PaySum", "Unitsum"},
+    // Both sides are equal; the advances' side is the amount written off.
+    {"ZJHX", "HxSum", "ThisHx", 1},
+};
+
+// The totals a header keeps of its lines are the lines' own, whatever the
+// caller gave: the window, the fixture tool and a second program alike.
+void setHeaderTotals(const BillType& t, Bill& bill)
+{
+    for (const HeaderTotal& h : kHeaderTotals)
+        if (h.code ? is(t, h.code) : t.family != Family::Funds)
+            setField(bill.header, h.column, R(lineSum(bill, h.line, h.tabtype), 4));
+}
+
+} // namespace
+
+void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
+{
+    checkBill(db, t, bill);
+    setHeaderTotals(t, bill);
 }
 
 namespace {

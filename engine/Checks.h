@@ -14,8 +14,9 @@ QString TextOf(const QVariantMap& m, const char* key);
 
 // The checks that read only the bill and the master data, run before the
 // save's transaction opens. They also complete what the save derives from
-// the bill itself: the totals of the funds bills, an assembly's main line
-// valued at its components, and the member-card columns of a sales bill.
+// the bill itself: every total the header keeps of the lines (the lines'
+// own, whatever the caller gave), an assembly's main line valued at its
+// components, and the member-card columns of a sales bill.
 void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill);
 
 // Inside the save's transaction, with the source lines locked: a line

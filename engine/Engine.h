@@ -131,6 +131,12 @@ struct Question
 // actor before their transaction opens.
 std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill, bool belowCostHint);
 
+// Why a price-adjustment line cannot be saved: it changes no value, or it
+// revalues goods the warehouse does not hold (the value would wait in the
+// stock and land on the next goods received).
+enum class PriceAdjustmentFault { None, NoChange, NoStock };
+PriceAdjustmentFault PriceAdjustmentLineFault(double quantity, double moreSum);
+
 // ---- line arithmetic ----
 
 struct LineNums

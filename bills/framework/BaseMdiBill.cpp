@@ -1142,7 +1142,7 @@ void TBasemdibillfrm::BfshClick()
     if (!o.ok) {
         if (o.cancelled)
             throw SilentAbort();
-        ShowInfo(o.message);
+        showRefusal(o);
         if (o.message.startsWith(QStringLiteral("该单据已被其他用户反审核"))) {
             LoadBill(number);
             SetFshState(false);

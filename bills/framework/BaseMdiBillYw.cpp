@@ -665,10 +665,6 @@ Engine::Bill TBasemdibillywfrm::GatherBill()
             break;
         }
     }
-    for (const auto& [col, field] : m_gspec.sums)
-        h.insert(col, RoundDian(ADOList->Sum(field), 4));
-    for (const auto& [col, field] : m_gspec.sums2)
-        h.insert(col, RoundDian(ADOList2 ? ADOList2->Sum(field) : 0.0, 4));
     GatherExtraHeader(h);
     // An empty box is an empty text, never a null.
     for (auto it = h.begin(); it != h.end(); ++it)

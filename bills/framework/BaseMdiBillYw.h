@@ -99,9 +99,6 @@ struct GoodsBillSpec
     QString listView2; // its lines (SELECT without WHERE)
     // The Tabtype each grid's lines are saved with (0: none).
     int tabtype = 0, tabtype2 = 0;
-    // Header columns that total a line column: (header column, line field),
-    // of the first and of the second grid.
-    std::vector<std::pair<QString, QString>> sums, sums2;
     QString subtypeCaption = QStringLiteral("单据类型：");
     QString ckCaption = QStringLiteral("仓    库 ：");
     // The goods picker needs the header warehouse first ("请先选择仓库").

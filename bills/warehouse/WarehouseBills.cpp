@@ -140,7 +140,6 @@ GoodsBillSpec transferSpec()
     commonHead(s);
     subtypes(s, "调拨方式*：", {QStringLiteral("同价调拨"), QStringLiteral("异价调拨")});
     s.ckCaption = QStringLiteral("调出仓库*：");
-    s.sums = {{QStringLiteral("InTotsum"), QStringLiteral("InUnitsum")}};
     return s;
 }
 
@@ -159,8 +158,6 @@ GoodsBillSpec priceAdjustSpec()
     s.head = {{"Cknum", HeadBox::HeaderCk}};
     commonHead(s);
     s.layouts = {0};
-    s.sums = {{QStringLiteral("NewTotSum"), QStringLiteral("NewUnitsum")},
-              {QStringLiteral("MoreTotsum"), QStringLiteral("MoreSum")}};
     return s;
 }
 
@@ -244,9 +241,6 @@ GoodsBillSpec stockTakingSpec()
     s.layouts = {0};
     s.ckCaption = QStringLiteral("仓  库*：");
     s.goodsNeedHeaderCk = true;
-    s.sums = {{QStringLiteral("PdQuanSum"), QStringLiteral("PdQuan")},
-              {QStringLiteral("MoreQuanSum"), QStringLiteral("MoreQuan")},
-              {QStringLiteral("MoreTotSum"), QStringLiteral("MoreUnitsum")}};
     return s;
 }
 
@@ -273,10 +267,6 @@ GoodsBillSpec assemblySpec()
     s.gridCaptions = {QStringLiteral("组装明细商品（出库）"),
                       QStringLiteral("分拆明细商品（入库）")};
     s.gridCaptions2 = {QStringLiteral("组装商品（入库）"), QStringLiteral("分拆商品（出库）")};
-    s.sums = {{QStringLiteral("OutQuanSum"), QStringLiteral("Quantity")},
-              {QStringLiteral("OutTotSum"), QStringLiteral("Unitsum")}};
-    s.sums2 = {{QStringLiteral("InQuanSum"), QStringLiteral("Quantity")},
-               {QStringLiteral("InTotSum"), QStringLiteral("Unitsum")}};
     s.barcode = false;
     return s;
 }

@@ -163,16 +163,18 @@ void PriceAdjustmentWalk(DataSet& l)
     for (int row = 0; row < l.RecordCount();) {
         ++n;
         checkGoodsAndBatch(l, row, n, QStringLiteral("！"));
-        const double more = num(l, row, "MoreSum");
-        if (num(l, row, "Quantity") != 0 && more != 0) {
+        const Engine::PriceAdjustmentFault fault =
+            Engine::PriceAdjustmentLineFault(num(l, row, "Quantity"), num(l, row, "MoreSum"));
+        if (fault == Engine::PriceAdjustmentFault::None) {
             ++row;
             continue;
         }
         const QString head =
             QStringLiteral("第%1行商品：").arg(n) + quoted(text(l, row, "Goodsname"));
-        if (!askDelete(head + (more == 0 ? QStringLiteral(" ,价格无变化!是否删除该明细！？")
-                                         : QStringLiteral(
-                                               " ,库存数量为零不能执行调价，是否删除该明细！？"))))
+        if (!askDelete(head +
+                       (fault == Engine::PriceAdjustmentFault::NoChange
+                            ? QStringLiteral(" ,价格无变化!是否删除该明细！？")
+                            : QStringLiteral(" ,库存数量为零不能执行调价，是否删除该明细！？"))))
             throw SilentAbort();
         l.RemoveRow(row);
     }

@@ -146,6 +146,17 @@ private slots:
                "AND OverQuan + BackQuan < Quantity) + (SELECT COUNT(*) FROM B_GoodsOutWTList "
                "WHERE OverQuan > 0 AND BackQuan > 0 AND OverQuan + BackQuan < Quantity)"
             << 2;
+        // Made through the engine, whose header totals are the lines' own.
+        QTest::newRow("a transfer and a stock-taking, their totals their lines'")
+            << "SELECT (SELECT COUNT(*) FROM B_CKDB h WHERE h.InTotsum <> 0 AND ABS(h.InTotsum - "
+               "(SELECT SUM(l.InUnitsum) FROM B_CKDBList l WHERE l.Billnum = h.Billnum)) < "
+               "0.00005) + (SELECT COUNT(*) FROM B_CkPD h WHERE h.PdQuanSum <> 0 AND "
+               "ABS(h.PdQuanSum - (SELECT SUM(l.PdQuan) FROM B_CkPDList l WHERE l.Billnum = "
+               "h.Billnum)) < 0.00005 AND ABS(h.MoreQuanSum - (SELECT SUM(l.MoreQuan) FROM "
+               "B_CkPDList l WHERE l.Billnum = h.Billnum)) < 0.00005 AND ABS(h.MoreTotSum - "
+               "(SELECT SUM(l.MoreUnitsum) FROM B_CkPDList l WHERE l.Billnum = h.Billnum)) < "
+               "0.00005)"
+            << 2;
         QTest::newRow("a default supplier for every goods")
             << "SELECT COUNT(*) FROM Z_Goods g JOIN Z_Gys s ON s.gysnum = g.Mrgysnum" << 30;
     }

@@ -37,6 +37,8 @@ private slots:
     void saveRefusals_data();
     void saveRefusals();
     void expenseLineWithoutItemDropped();
+    void headerTotalsFromLines_data();
+    void headerTotalsFromLines();
     void warningsBeforeSave_data();
     void warningsBeforeSave();
     void memberCard_data();
@@ -354,6 +356,161 @@ void TestBillChecks::expenseLineWithoutItemDropped()
     QCOMPARE(num("SELECT TotSum FROM B_zjFare WHERE Billnum = ?", {fare}), 300.0);
     QCOMPARE(num("SELECT SUM(PaySum) FROM V_BankAllList WHERE Billnum = ?", {fare}), 300.0);
     QCOMPARE(num("SELECT Bankbal FROM Z_Bank WHERE Banknum = 'BK00001'"), 700.0);
+}
+
+// ---------------------------------------------------------------- header totals
+
+namespace {
+// A header column that totals a line column of the lines of one grid
+// (Tabtype; 0: every line), and what it comes to.
+struct Total
+{
+    QString column, line;
+    int tabtype;
+    double value;
+};
+struct TotalsCase
+{
+    QString code;
+    QVariantMap header;
+    Lines lines;
+    std::vector<Total> totals;
+};
+} // namespace
+Q_DECLARE_METATYPE(TotalsCase)
+
+void TestBillChecks::headerTotalsFromLines_data()
+{
+    QTest::addColumn<TotalsCase>("c");
+    const QVariantMap ck{{"Cknum", "CK00001"}};
+    auto headerCk = [](QVariantMap l) {
+        l.remove(QStringLiteral("Cknum"));
+        return l;
+    };
+    auto counted = [](const char* goods, double book, double price, double count, double pdPrice) {
+        const double more = count - book;
+        return with(line(goods, book, price),
+                    {{"PdQuan", count},
+                     {"PdBasicQuan", count},
+                     {"PdPrice", pdPrice},
+                     {"PdBasicPrice", pdPrice},
+                     {"MoreQuan", more},
+                     {"MoreBasicQuan", more},
+                     {"MoreUnitsum", more * (more > 0 ? pdPrice : price)}});
+    };
+    auto adjusted = [&](const char* goods, double quan, double price, double newPrice) {
+        return with(headerCk(line(goods, quan, price)), {{"NewPrice", newPrice},
+                                                         {"NewBasicPrice", newPrice},
+                                                         {"NewUnitsum", newPrice * quan},
+                                                         {"MoreSum", (newPrice - price) * quan}});
+    };
+    const QVariantMap parts[] = {with(line("GS00002", 10, 6), {{"Tabtype", 2}}),
+                                 with(line("GS00004", 8, 5), {{"Tabtype", 2}})};
+    const std::vector<Total> quanAndTot{{"QuanSum", "Quantity", 0, 5},
+                                        {"TotSum", "Unitsum", 0, 35}};
+    const std::vector<TotalsCase> cases{
+        {"CGRK",
+         {{"GysNum", "SP00001"}, {"InBilltypenum", 0}},
+         {line("GS00001", 2, 10), line("GS00002", 3, 5)},
+         quanAndTot},
+        {"XSDD",
+         {{"KhNum", "KH00001"}},
+         {line("GS00001", 2, 10, nullptr), line("GS00002", 3, 5, nullptr)},
+         quanAndTot},
+        {"CKDB",
+         {{"Cknum", "CK00001"}, {"Incknum", "CK00002"}, {"Othbilltypenum", 1}},
+         {with(headerCk(line("GS00001", 2, 10)),
+               {{"InPrice", 11}, {"InBasicPrice", 11}, {"InUnitsum", 22}}),
+          with(headerCk(line("GS00002", 1, 3)),
+               {{"InPrice", 4}, {"InBasicPrice", 4}, {"InUnitsum", 4}})},
+         {{"QuanSum", "Quantity", 0, 3},
+          {"TotSum", "Unitsum", 0, 23},
+          {"InTotsum", "InUnitsum", 0, 26}}},
+        {"SPTJ",
+         ck,
+         {adjusted("GS00002", 10, 5, 6), adjusted("GS00001", 4, 2, 1.5)},
+         {{"QuanSum", "Quantity", 0, 14},
+          {"TotSum", "Unitsum", 0, 58},
+          {"NewTotSum", "NewUnitsum", 0, 66},
+          {"MoreTotsum", "MoreSum", 0, 8}}},
+        // A surplus of 2 at 11 in one line, a loss of 1 at 20 in the other.
+        {"CKPD",
+         ck,
+         {counted("GS00001", 10, 10, 12, 11), counted("GS00002", 5, 20, 4, 20)},
+         {{"QuanSum", "Quantity", 0, 15},
+          {"TotSum", "Unitsum", 0, 200},
+          {"PdQuanSum", "PdQuan", 0, 16},
+          {"MoreQuanSum", "MoreQuan", 0, 1},
+          {"MoreTotSum", "MoreUnitsum", 0, 2}}},
+        // The main goods is valued at its components when assembled.
+        {"ZZCX",
+         {{"Othbilltypenum", 0}, {"Othbilltype", "组装单"}},
+         {with(line("GS00001", 4, 0), {{"Tabtype", 1}}), parts[0], parts[1]},
+         {{"InQuanSum", "Quantity", 1, 4},
+          {"InTotSum", "Unitsum", 1, 100},
+          {"OutQuanSum", "Quantity", 2, 18},
+          {"OutTotSum", "Unitsum", 2, 100}}},
+        // Taken apart, the main goods is still the "in" grid.
+        {"ZZCX",
+         {{"Othbilltypenum", 1}, {"Othbilltype", "拆卸单"}},
+         {with(line("GS00001", 4, 20), {{"Tabtype", 1}}), parts[0], parts[1]},
+         {{"InQuanSum", "Quantity", 1, 4},
+          {"InTotSum", "Unitsum", 1, 80},
+          {"OutQuanSum", "Quantity", 2, 18},
+          {"OutTotSum", "Unitsum", 2, 100}}},
+        // The line without an item is dropped, and its amount with it.
+        {"FARE",
+         {{"Banknum", "BK00001"}},
+         {{{"Unitsum", 50}}, {{"Fareitemsnum", "1"}, {"Fareitems", "房租"}, {"Unitsum", 300}}},
+         {{"TotSum", "Unitsum", 0, 300}}},
+        {"QTSK",
+         {{"Othbilltypenum", 0}, {"KhNum", "KH00001"}, {"Banknum", "BK00001"}},
+         {{{"Getitems", "租金"}, {"Unitsum", 30}}, {{"Getitems", "押金"}, {"Unitsum", 15}}},
+         {{"GetSum", "Unitsum", 0, 45}}},
+        {"QTFK",
+         {{"Othbilltypenum", 0}, {"GysNum", "SP00001"}, {"Banknum", "BK00001"}},
+         {{{"Payitems", "房租"}, {"Unitsum", 40}}, {{"Payitems", "水电"}, {"Unitsum", 2.5}}},
+         {{"PaySum", "Unitsum", 0, 42.5}}},
+    };
+    for (const TotalsCase& c : cases) {
+        const QString kind = c.header.value(QStringLiteral("Othbilltype")).toString();
+        QTest::addRow("%s%s, totals left out", qPrintable(c.code), qPrintable(kind)) << c;
+        // Wrong totals, spelled as the caller likes.
+        TotalsCase wrong = c;
+        for (const Total& t : c.totals)
+            wrong.header.insert(t.column.toLower(), t.value + 50);
+        QTest::addRow("%s%s, wrong totals given", qPrintable(c.code), qPrintable(kind)) << wrong;
+    }
+}
+
+// Every total a header keeps of its lines is stored as the lines' own,
+// whoever saves the bill and whatever totals it gives.
+void TestBillChecks::headerTotalsFromLines()
+{
+    QFETCH(TotalsCase, c);
+    QVERIFY(ExecSqlOn(db(), QStringLiteral("INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, "
+                                           "Hstypenum) VALUES ('GS00004', '垫片', '个', 0)")));
+    const BillType* type = FindBillType(c.code);
+    Bill b{c.code, {}, with({{"Billdate", "2024-01-05"}}, c.header), c.lines};
+    const Outcome o = SaveBill(db(), b, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    // Each total as stored, and the sum of the stored lines it totals.
+    QStringList stored, ofLines, expected;
+    for (const Total& t : c.totals) {
+        const QString is = t.column + QLatin1Char('=');
+        stored << is + QString::number(num(QStringLiteral("SELECT %1 FROM %2 WHERE Billnum = ?")
+                                               .arg(t.column, QLatin1String(type->header)),
+                                           {b.billnum}));
+        ofLines << is + QString::number(num(
+                            QStringLiteral("SELECT SUM(%1) FROM %2 WHERE Billnum = ?%3")
+                                .arg(t.line, QLatin1String(type->lines),
+                                     t.tabtype ? QStringLiteral(" AND Tabtype = %1").arg(t.tabtype)
+                                               : QString()),
+                            {b.billnum}));
+        expected << is + QString::number(t.value);
+    }
+    QCOMPARE(stored, expected);
+    QCOMPARE(ofLines, expected);
 }
 
 // ---------------------------------------------------------------- warnings
@@ -950,7 +1107,8 @@ void TestBillChecks::writeOffSettlesBothSides()
                                 "Banknum = 'BK00001'")};
     };
     QCOMPARE(balances(), (QVariantList{60.0, 40.0, 20.0, 1040.0}));
-    const QString h = post("ZJHX", {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}},
+    // The amount written off is the lines', whatever the caller gave.
+    const QString h = post("ZJHX", {{"Othbilltypenum", 0}, {"Khnum", "KH00001"}, {"HxSum", 75}},
                            {{{"Tabtype", 1}, {"Oldbillnum", a}, {"ThisHx", 40}},
                             {{"Tabtype", 2}, {"Oldbillnum", s}, {"ThisHx", 40}}});
     QVERIFY2(!h.isEmpty(), qPrintable(m_error));

@@ -29,6 +29,7 @@ private slots:
     void stockRefusals();
     void materialReturnCountsInTheIssueUnit();
     void transferAtTwoPrices();
+    void priceAdjustmentWithoutStock();
     void lendingAndBorrowing_data();
     void lendingAndBorrowing();
     void linksLiveOnlyOnReturns();
@@ -223,6 +224,31 @@ void TestWarehouseBills::transferAtTwoPrices()
     QCOMPARE(num(stockOf.arg("Quantity"), {"CK00002"}), 4.0);
     QCOMPARE(num(stockOf.arg("Allsum"), {"CK00002"}), 20.0);
     QCOMPARE(num(stockOf.arg("Allsum"), {"CK00001"}), 12.0);
+}
+
+// Value put on goods the warehouse does not hold would wait in the stock
+// for the next goods to come in and raise their cost: a price adjustment
+// line of no quantity is refused, saved alone or saved and approved.
+void TestWarehouseBills::priceAdjustmentWithoutStock()
+{
+    QVariantMap l =
+        with(line("GS00001", 0, 0, nullptr),
+             {{"NewPrice", 7}, {"NewBasicPrice", 7}, {"NewUnitsum", 7}, {"MoreSum", 7}});
+    const QString refusal = QStringLiteral("第1行商品：\"螺丝\" ,库存数量为零不能执行调价！");
+    for (bool approve : {false, true}) {
+        Bill b{"SPTJ", {}, {{"Billdate", "2024-01-05"}, {"Cknum", "CK00001"}}, {l}};
+        const Outcome o = approve ? SaveAndApproveBill(db(), b, who) : SaveBill(db(), b, who);
+        QCOMPARE(o.message, refusal);
+        QVERIFY(!o.ok);
+    }
+    QCOMPARE(num("SELECT COUNT(*) FROM B_CKTJ"), 0.0);
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 10, 5)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), 10.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00001'"), 50.0);
+    QCOMPARE(num("SELECT Price FROM V_Stock WHERE Goodsnum = 'GS00001'"), 5.0);
 }
 
 // ---------------------------------------------------------------- stock refusals

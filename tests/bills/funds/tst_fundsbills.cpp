@@ -156,6 +156,7 @@ private slots:
     void headerOnlyRoad_data();
     void headerOnlyRoad();
     void overdrawnAccountRefusedInAWarningBox();
+    void overdrawingUnapprovalRefusedInAWarningBox();
     void itemBillRoad_data();
     void itemBillRoad();
     void saveRefusals_data();
@@ -594,6 +595,40 @@ void TestFundsBills::overdrawnAccountRefusedInAWarningBox()
     QCOMPARE(box.text, QStringLiteral("账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！"
                                       "\r\r账户：BK2 / 备用金\r\r账户余额:0，本次支出：200"));
     QCOMPARE(num(QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK2'")), 0.0);
+}
+
+// Undoing money that came into an account and has been spent since would
+// take the account below 0: the unapproval is refused in the same warning
+// box as such an approval, and the bill stays approved.
+void TestFundsBills::overdrawingUnapprovalRefusedInAWarningBox()
+{
+    TBasemdibillcwfrm* f = ShowFundsBill(QStringLiteral("ZJDB"), QStringLiteral("test"));
+    QVERIFY(f);
+    showActive(f);
+    typeBox(f->bankname, QStringLiteral("基本户"));
+    typeBox(f->inbankname, QStringLiteral("备用金"));
+    typeBox(f->sfksum, QStringLiteral("200"));
+    click(f->Bsave);
+    QVERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
+    click(f->bsh);
+    QCOMPARE(f->BillIsSh, 1);
+    // 150 of the 200 spent from 备用金 meanwhile.
+    QVERIFY(!post("FARE", {{"Banknum", "BK2"}}, {{{"Fareitems", "运输费"}, {"Unitsum", 150}}})
+                 .isEmpty());
+    ui->clear();
+    ui->answer(1);
+    click(f->Bfsh);
+    QCOMPARE(f->BillIsSh, 1);
+    QCOMPARE(ui->calls.size(), 2);
+    QCOMPARE(ui->calls.at(0).text2, QStringLiteral("反审核提示"));
+    const ScriptedUi::Call box = ui->calls.at(1);
+    QCOMPARE(box.kind, QStringLiteral("msgbox"));
+    QCOMPARE(box.text2, QStringLiteral("警告信息"));
+    QCOMPARE(box.icon, int(MsgIcon::Warning));
+    QCOMPARE(box.a, int(MsgButtons::Ok));
+    QCOMPARE(box.text, QStringLiteral("账户余额不足，无法完成单据支付，系统禁止账户余额小于0 ！！"
+                                      "\r\r账户：BK2 / 备用金\r\r账户余额:50，本次支出：200"));
+    QCOMPARE(num(QStringLiteral("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK2'")), 50.0);
 }
 
 // ---------------------------------------------------------------- item bills
