@@ -206,7 +206,7 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
     OnClick(Bprint, this, [this] { BprintClick(); });
     OnClick(Bout, this, [this] { BoutClick(); });
     OnClick(bthelp, this, [this] { bthelpClick(); });
-    OnClick(Bclose, this, [this] { close(); });
+    OnClick(Bclose, this, [this] { CloseMdiChild(this); });
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
