@@ -82,3 +82,24 @@ void BringMdiToFront(QWidget* w)
         g_mdi->setActiveSubWindow(sub);
     w->setFocus();
 }
+
+void CloseMdiChild(QWidget* w)
+{
+    if (!w)
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) {
+        w->close();
+        return;
+    }
+    // Left to itself the area gives the focus to the first window of its
+    // focus chain, the navigation page: the window active before this one
+    // comes back instead.
+    QPointer<QMdiSubWindow> before;
+    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::ActivationHistoryOrder))
+        if (s != sub && s->isVisible())
+            before = s;
+    if (sub->close() && before)
+        area->setActiveSubWindow(before);
+}

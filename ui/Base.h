@@ -51,6 +51,11 @@ QMdiSubWindow* AddMdiChild(QWidget* child);
 
 void BringMdiToFront(QWidget* w);
 
+// Closes a child window with its frame in the MDI area (the area then brings
+// the window that was active before it to the front); a top-level child
+// closes itself.
+void CloseMdiChild(QWidget* w);
+
 // A child window that the system sizes to the screen takes the MDI area it
 // opens in: its frame fills the area. Without an area it takes the
 // process's ChildWidth x ChildHeight.

@@ -21,7 +21,7 @@ QFont printFont(int pixelSize, bool bold = false)
                    QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
     f.setPixelSize(std::max(1, pixelSize));
     f.setBold(bold);
-    return f;
+    return PrintFont(f);
 }
 
 struct PrintColumn

@@ -192,3 +192,9 @@ void MapPrintedPdfText(const QPrinter& printer)
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         MapPdfFileTextToIdeographs(printer.outputFileName());
 }
+
+QFont PrintFont(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}

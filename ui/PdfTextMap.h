@@ -3,7 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+class QFont;
 class QPrinter;
+
+// A font to print with, as it must be set for the PDF's text: Latin text
+// unshaped keeps one glyph a character, so that a code such as GS00002 or
+// 330ml among Chinese text is extracted, searched and copied as printed
+// (shaped, its digits come out of the PDF as no text at all).
+QFont PrintFont(QFont font);
 
 // Qt's PDF writer gives every glyph of an embedded font the first code
 // point the font maps to it. The CJK fonts draw a radical and its

@@ -863,10 +863,7 @@ void TBasemdibillfrm::keyPressEvent(QKeyEvent* e)
 
 void TBasemdibillfrm::BcloseClick()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }
 
 void TBasemdibillfrm::bthelpClick()

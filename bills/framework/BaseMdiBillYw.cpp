@@ -209,12 +209,12 @@ void TBasemdibillywfrm::buildLines()
 
     connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
-                const int oldRow = m_curRow;
+                const int oldRow = CurRow();
                 const QString oldField = m_curField;
-                m_curRow = cur.isValid() ? cur.row() : -1;
+                m_curCell = cur;
                 m_curField =
                     cur.isValid() ? DBGridEh1->Column(cur.column()).FieldName.toLower() : QString();
-                if (oldRow >= 0 && (oldRow != m_curRow || oldField != m_curField))
+                if (oldRow >= 0 && (oldRow != CurRow() || oldField != m_curField))
                     RunAction([&] { CellLeft(oldRow, oldField); });
             });
     connect(ADOList, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) {
@@ -322,7 +322,7 @@ QString TBasemdibillywfrm::CurField() const
 
 int TBasemdibillywfrm::CurRow() const
 {
-    return m_curRow;
+    return m_curCell.isValid() ? m_curCell.row() : -1;
 }
 
 void TBasemdibillywfrm::CellLeft(int row, const QString& field)
@@ -346,7 +346,7 @@ void TBasemdibillywfrm::FlushLines()
     if (DBGridEh1->GridReadOnly())
         return;
     DBGridEh1->PostEdit();
-    CellLeft(m_curRow, m_curField);
+    CellLeft(CurRow(), m_curField);
 }
 
 void TBasemdibillywfrm::SetLinesEditable(bool on)
@@ -378,7 +378,7 @@ void TBasemdibillywfrm::openEmptyLines()
         DBGridEh2->RecalcFooter();
     }
     ADOList->OpenMemory(Calc->Fields());
-    m_curRow = -1;
+    m_curCell = QPersistentModelIndex();
     m_curField.clear();
     m_lineDirty = false;
     DBGridEh1->RecalcFooter();

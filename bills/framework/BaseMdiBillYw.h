@@ -5,6 +5,7 @@
 #include "GoodsLines.h"
 #include "GridLayout.h"
 
+#include <QPersistentModelIndex>
 #include <QSqlRecord>
 #include <memory>
 #include <vector>
@@ -210,7 +211,9 @@ private:
     GoodsBillSpec m_gspec;
     bool m_busy = false;      // the program is writing into the lines
     bool m_lineDirty = false; // the operator changed the current line
-    int m_curRow = -1;
+    // The current cell as the grid last reported it: its row follows lines
+    // deleted or added before it, which move the cell without a report.
+    QPersistentModelIndex m_curCell;
     QString m_curField;
 };
 

@@ -273,10 +273,7 @@ QFont fontOf(const FontSpec& base, const FontSpec& own)
     f.setBold(own.bold.value_or(base.bold.value_or(false)));
     f.setItalic(own.italic.value_or(base.italic.value_or(false)));
     f.setUnderline(own.underline.value_or(base.underline.value_or(false)));
-    // Unshaped Latin text keeps one glyph a character, so the PDF's text can
-    // be searched and copied as printed.
-    f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
+    return PrintFont(f);
 }
 
 Qt::Alignment alignOf(const Item& it)

@@ -132,6 +132,20 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
     timefw->setObjectName(QStringLiteral("timefw"));
     for (QLabel* l : {Bt, typeLab, Othtypelab, timefw})
         l->setTextFormat(Qt::PlainText);
+    // The title, the lists' texts after it and the date range at the right,
+    // on one line at the header's top (windows with a filter bar place it
+    // below); the window is never narrower than the line.
+    auto* head = new QHBoxLayout;
+    head->setSpacing(20);
+    head->addWidget(Bt, 0, Qt::AlignBottom);
+    head->addWidget(typeLab, 0, Qt::AlignBottom);
+    head->addWidget(Othtypelab, 0, Qt::AlignBottom);
+    head->addStretch(1);
+    head->addWidget(timefw, 0, Qt::AlignBottom);
+    auto* headBox = new QVBoxLayout(Panel2);
+    headBox->setContentsMargins(15, 8, 20, 0);
+    headBox->addLayout(head);
+    headBox->addStretch(1);
 
     DBGridEh1 = new DbGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
@@ -206,7 +220,7 @@ TBaseMdifindGofrm::TBaseMdifindGofrm(const ReportDef* def, QWidget* parent)
     OnClick(Bprint, this, [this] { BprintClick(); });
     OnClick(Bout, this, [this] { BoutClick(); });
     OnClick(bthelp, this, [this] { bthelpClick(); });
-    OnClick(Bclose, this, [this] { close(); });
+    OnClick(Bclose, this, [this] { CloseMdiChild(this); });
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -282,6 +296,15 @@ void TBaseMdifindGofrm::FormShow()
         l->setText(QStringLiteral("仓库：") + (ck.isEmpty() ? QStringLiteral("所有") : ck));
         l->setVisible(true);
     }
+    // A window narrower than its header's texts (one of its own size, which
+    // took its size before they were known) grows to show them whole.
+    Panel2->layout()->activate();
+    const int lack = minimumSizeHint().width() - width();
+    if (lack > 0) {
+        QWidget* frame =
+            parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
+        frame->resize(frame->width() + lack, frame->height());
+    }
     FormResize();
 
     ShowWait(QStringLiteral("正在查询，请稍后...."), WaitAnim::Busy);
@@ -335,16 +358,8 @@ void TBaseMdifindGofrm::resizeEvent(QResizeEvent* e)
 
 void TBaseMdifindGofrm::FormResize()
 {
-    if (!Bt)
+    if (!bar)
         return;
-    Bt->adjustSize();
-    Bt->move(15, 8);
-    typeLab->adjustSize();
-    typeLab->move(Bt->x() + Bt->width() + 20, 18);
-    Othtypelab->adjustSize();
-    Othtypelab->move(typeLab->x() + typeLab->width() + 20, 18);
-    timefw->adjustSize();
-    timefw->move(Panel2->width() - timefw->width() - 20, 18);
     bar->resize(qMax(200, Panel3->width() / 2), 18);
     bar->move(Panel3->width() - bar->width() - 15, (Panel3->height() - bar->height()) / 2);
 }

@@ -5,6 +5,7 @@
 #include "DbGrid.h"
 
 #include <QAbstractButton>
+#include <QMdiArea>
 #include <QSize>
 #include <QTest>
 
@@ -33,3 +34,19 @@ inline void CheckReportWindowAt(TBaseMdifindGofrm* w, QSize size)
     QVERIFY2(grid->viewport()->height() >= 5 * grid->verticalHeader()->defaultSectionSize(),
              "the grid has no room for its rows");
 }
+
+// The main window's area for child windows, shown at a size: report windows
+// open in it while it lives.
+struct ChildArea
+{
+    QMdiArea area;
+    explicit ChildArea(QSize size)
+    {
+        area.resize(size);
+        area.show();
+        SetMdiArea(&area);
+    }
+    ~ChildArea() { SetMdiArea(nullptr); }
+    ChildArea(const ChildArea&) = delete;
+    ChildArea& operator=(const ChildArea&) = delete;
+};

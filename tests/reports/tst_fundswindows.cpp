@@ -13,6 +13,7 @@
 #include "SysPubUi.h"
 #include "TestDb.h"
 #include "Watchdog.h"
+#include "WindowSizes.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -20,6 +21,7 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -45,6 +47,8 @@ private slots:
     void expenseDetailOfASummaryRowByBillNumber();
     void monthAmountsRunWhenOpened();
     void receivableBalancesOpenTheMonthSummary();
+    void summaryHeaderLabelsApart_data();
+    void summaryHeaderLabelsApart();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -391,6 +395,47 @@ void TestFundsWindows::receivableBalancesOpenTheMonthSummary()
     QCOMPARE(hz->Adofind->RecordCount(), 1);
     QCOMPARE(hz->Adofind->Value(0, QStringLiteral("khnum")).toString(), QStringLiteral("KH00002"));
     QCOMPARE(hz->Adofind->Value(0, QStringLiteral("BalSum")).toDouble(), 50.0);
+}
+
+void TestFundsWindows::summaryHeaderLabelsApart_data()
+{
+    QTest::addColumn<QSize>("area");
+    QTest::addColumn<QString>("grouping");
+    for (const char* g : {"费用支出类别", "费用支出项目"}) {
+        QTest::addRow("1024x768 %s", g) << kSmallScreen << QString::fromUtf8(g);
+        QTest::addRow("1600x1000 %s", g) << kLargeScreen << QString::fromUtf8(g);
+    }
+}
+
+// The expense summary in the main window's area, at the size it opens
+// with: its title, 汇总类型 and 日期范围 each whole, none drawn over another.
+void TestFundsWindows::summaryHeaderLabelsApart()
+{
+    QFETCH(QSize, area);
+    QFETCH(QString, grouping);
+    ChildArea child(area);
+    QVERIFY(QTest::qWaitForWindowExposed(&child.area));
+    Reports::ConditionSet c = january();
+    c.SetList(0, grouping == QStringLiteral("费用支出项目") ? 1 : 0, grouping);
+    TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("zj_farehz"), c);
+    QVERIFY(w);
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(w->typeLab->text(), QStringLiteral("汇总类型：") + grouping);
+    QCOMPARE(w->timefw->text(), QStringLiteral("日期范围：2024-01-01至2024-01-31"));
+    QList<QLabel*> shown;
+    for (QLabel* l : {w->Bt, w->typeLab, w->Othtypelab, w->timefw})
+        if (l->isVisible())
+            shown << l;
+    QCOMPARE(shown.size(), 3);
+    const QRect header(w->Panel2->mapTo(w, QPoint(0, 0)), w->Panel2->size());
+    auto drawn = [w](QLabel* l) { return QRect(l->mapTo(w, QPoint(0, 0)), l->size()); };
+    for (QLabel* l : shown) {
+        QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text() + " is cut"));
+        QVERIFY2(header.contains(drawn(l)), qPrintable(l->text() + " is outside the header"));
+        for (QLabel* other : shown)
+            QVERIFY2(l == other || !drawn(l).intersects(drawn(other)),
+                     qPrintable(l->text() + " over " + other->text()));
+    }
 }
 
 QTEST_MAIN(TestFundsWindows)

@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +57,8 @@ private slots:
     void billCentreRoadByKeys();
     void everyWindowAtBothSizes_data();
     void everyWindowAtBothSizes();
+    void closeLeavesNoEmptyFrame_data();
+    void closeLeavesNoEmptyFrame();
 
 private:
     std::unique_ptr<TestDb> m_db;
@@ -573,6 +576,56 @@ void TestReportWindows::everyWindowAtBothSizes()
     if (key == QLatin1String("ck_goodsiomx"))
         c.goods.code = QStringLiteral("GS00001");
     CheckReportWindowAt(OpenReportList(key, c), size);
+}
+
+void TestReportWindows::closeLeavesNoEmptyFrame_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("byEscape");
+    for (const char* key : {"ck_jsstock", "zj_faremx", "bill_alllist", "ck_goodsiomx"}) {
+        QTest::addRow("%s 关闭", key) << QString::fromLatin1(key) << false;
+        QTest::addRow("%s Esc", key) << QString::fromLatin1(key) << true;
+    }
+}
+
+// In the main window's area: 关闭 (or Esc) closes the report's frame with
+// it, and the window that was active before the report comes back to the
+// front, not the navigation page opened first.
+void TestReportWindows::closeLeavesNoEmptyFrame()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, byEscape);
+    ChildArea child(kLargeScreen);
+    QMdiArea& area = child.area;
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    auto* nav = new QWidget;
+    nav->setWindowTitle(QStringLiteral("导航"));
+    QMdiSubWindow* navFrame = AddMdiChild(nav);
+    auto* bill = new QWidget;
+    bill->setWindowTitle(QStringLiteral("销售出库单"));
+    QMdiSubWindow* billFrame = AddMdiChild(bill);
+    area.setActiveSubWindow(billFrame);
+    QCOMPARE(area.activeSubWindow(), billFrame);
+
+    Reports::ConditionSet c = january();
+    if (key == QLatin1String("ck_goodsiomx"))
+        c.goods.code = QStringLiteral("GS00001");
+    TBaseMdifindGofrm* w = OpenReportList(key, c);
+    QVERIFY(w);
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    QVERIFY(frame);
+    QVERIFY(Clerk::Show(w));
+    QCOMPARE(area.activeSubWindow(), frame.data());
+    if (byEscape) {
+        w->DBGridEh1->setFocus();
+        Clerk::Key(Qt::Key_Escape);
+    } else {
+        Clerk::Click(w->Bclose);
+    }
+    QTRY_VERIFY(!frame);
+    QCOMPARE(area.subWindowList(), (QList<QMdiSubWindow*>{navFrame, billFrame}));
+    QCOMPARE(area.activeSubWindow(), billFrame);
+    QVERIFY(!ReportWindow(key));
 }
 
 QTEST_MAIN(TestReportWindows)

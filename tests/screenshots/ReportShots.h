@@ -49,13 +49,16 @@ inline int RunReportShots(int argc, char** argv, const QString& seedFile,
     return shots(dir) ? 0 : 1;
 }
 
-// A report window at the pictures' size, the pointer over its grid, written
-// into the folder; false (said on standard error) when it could not be.
-inline bool ShootReport(TBaseMdifindGofrm* w, const QString& dir, const char* name)
+// A report window at the pictures' size (an invalid size: the size it opens
+// with), the pointer over its grid, written into the folder; false (said on
+// standard error) when it could not be.
+inline bool ShootReport(TBaseMdifindGofrm* w, const QString& dir, const char* name,
+                        QSize size = QSize(1000, 520))
 {
     if (!w)
         return false;
-    w->resize(1000, 520);
+    if (size.isValid())
+        w->resize(size);
     QTest::mouseMove(w->DBGridEh1->viewport(), QPoint(500, 300));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 // Pictures of the funds reports: the receivables summary with the ledger it
-// opened, a reconciliation statement with goods lines, and the assets and
-// liabilities analysis, over the shop's money of the report cases.
+// opened, a reconciliation statement with goods lines, the assets and
+// liabilities analysis and the expense summary, over the shop's money of the
+// report cases.
 #include "ReportEngine.h"
 #include "ReportShots.h"
 #include "SourcePath.h"
@@ -46,6 +47,13 @@ int main(int argc, char** argv)
             february.edate = QDate(2024, 2, 29);
             shoot(OpenReportList(QStringLiteral("tj_zcfz"), february), dir,
                   "report-assets-liabilities.png");
+
+            // The expense summary at the size it opens with.
+            Reports::ConditionSet expenses = february;
+            expenses.SetList(0, 0, QStringLiteral("费用支出类别"));
+            ok = ShootReport(OpenReportList(QStringLiteral("zj_farehz"), expenses), dir,
+                             "report-expense-summary.png", QSize()) &&
+                 ok;
             return ok;
         });
 }

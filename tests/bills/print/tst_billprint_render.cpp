@@ -1,5 +1,8 @@
 #include "BillPrint.h"
+#include "DataSet.h"
+#include "DbGrid.h"
 #include "DialogExec.h"
+#include "GridPrint.h"
 #include "ImportSheet.h"
 #include "PdfText.h"
 #include "ReportFormat.h"
@@ -47,6 +50,7 @@ private slots:
     void pdfHoldsWhatThePagesShow();
     void pdfTextReadsAsPrinted_data();
     void pdfTextReadsAsPrinted();
+    void gridPdfTextReadsAsPrinted();
     void excelWorkbookHoldsThePages();
     void printAndPreviewExportGoThroughTheSamePages();
     void barcodesDrawTheirValue_data();
@@ -257,6 +261,61 @@ void TestBillPrintRender::pdfTextReadsAsPrinted()
     QVERIFY(info.waitForFinished(60000));
     QCOMPARE(info.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+}
+
+// A list printed from its grid (a report's 打印): the codes, numbers and
+// specifications of its cells read back from the PDF as they were printed.
+void TestBillPrintRender::gridPdfTextReadsAsPrinted()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    DataSet rows;
+    rows.OpenMemory({QStringLiteral("Goodsnum"), QStringLiteral("Goodsname"),
+                     QStringLiteral("Spec"), QStringLiteral("Quantity"),
+                     QStringLiteral("Unitsum")});
+    rows.AppendRow(
+        {QStringLiteral("GS00002"), QStringLiteral("可乐"), QStringLiteral("330ml"), 48, 168.0});
+    rows.AppendRow(
+        {QStringLiteral("GS00014"), QStringLiteral("洗洁精"), QStringLiteral("1.5kg"), 6, 81.0});
+    rows.AppendRow(
+        {QStringLiteral("GS00027"), QStringLiteral("复印纸"), QStringLiteral("A4 70g"), 10, 260.5});
+    DbGrid grid;
+    grid.SetDataSet(&rows);
+    auto column = [&](const char* field, const char* title, int width, const char* format = "") {
+        GridColumn c;
+        c.FieldName = QLatin1String(field);
+        c.Title = QString::fromUtf8(title);
+        c.Width = width;
+        c.DisplayFormat = QLatin1String(format);
+        grid.AddColumn(c);
+    };
+    column("Goodsnum", "商品编码", 90);
+    column("Goodsname", "商品名称", 100);
+    column("Spec", "规格型号", 80);
+    column("Quantity", "数量", 60, "#0");
+    column("Unitsum", "金额", 80, "#0.00");
+    GridPrinter p;
+    p.Grid = &grid;
+    p.PageHeaderCenter = QStringLiteral("商品销售排行榜");
+    p.BeforeGridText = QStringLiteral("日期范围：2024-01-01至2024-01-31");
+    p.PrintDate = QDate(2024, 2, 1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    printer.setOutputFileName(pdf);
+    QCOMPARE(p.Print(&printer), 1);
+    // In the order the cells were drawn: a line of the list is one line of
+    // the text, whatever the widths of the columns.
+    const QStringList read = PdfText(pdf, QStringLiteral("-raw")).split(QLatin1Char('\n'));
+    const QStringList printed{QStringLiteral("商品销售排行榜"),
+                              QStringLiteral("日期范围：2024-01-01至2024-01-31"),
+                              QStringLiteral("商品编码 商品名称 规格型号 数量 金额"),
+                              QStringLiteral("GS00002 可乐 330ml 48 168.00"),
+                              QStringLiteral("GS00014 洗洁精 1.5kg 6 81.00"),
+                              QStringLiteral("GS00027 复印纸 A4 70g 10 260.50"),
+                              QStringLiteral("打印日期：2024-02-01 第 1页/共1页"),
+                              QStringLiteral("\f")};
+    QCOMPARE(read, printed);
 }
 
 void TestBillPrintRender::excelWorkbookHoldsThePages()

@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -68,6 +69,8 @@ private slots:
     void receiptByKeyboardAlone();
     void toolbarFollowsEachState();
     void deliveryByKeyboardAlone();
+    void codeTypedAfterLinesChangedLooksItsGoodsUp_data();
+    void codeTypedAfterLinesChangedLooksItsGoodsUp();
     void typedNamesOpenThePicker();
     void untouchedBillClosesWithoutAQuestion();
     void declinedSaveKeepsTheWindowInFront();
@@ -95,6 +98,9 @@ private:
     // A new receipt with supplier, one picked line and the given quantity.
     TBill_GoodsInFrm* newReceipt(double quan, double price);
     QString savedReceipt(double quan, double price);
+    // A new delivery, shown, its customer 乙客户 and warehouse 总仓 typed,
+    // the cursor in the lines; null when a step failed.
+    TBill_GoodsOutfrm* deliveryByKeys();
     void typeInto(TBasemdibillywfrm* f, int row, const char* field, const QVariant& v);
     std::unique_ptr<TestDb> t;
     std::unique_ptr<ScriptedUi> ui;
@@ -163,6 +169,20 @@ void TestTradeBills::pickGoodsWith(const QString& code)
             }
         return 0;
     });
+}
+
+TBill_GoodsOutfrm* TestTradeBills::deliveryByKeys()
+{
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    if (!f || !Clerk::Show(f))
+        return nullptr;
+    Clerk::Type(QStringLiteral("YKH"));
+    Clerk::Enter();
+    Clerk::Type(QStringLiteral("总仓"));
+    Clerk::Enter();
+    if (f->CurCknum != QLatin1String("CK1") || !Clerk::TabTo(f->DBGridEh1))
+        return nullptr;
+    return f;
 }
 
 void TestTradeBills::typeInto(TBasemdibillywfrm* f, int row, const char* field, const QVariant& v)
@@ -1329,6 +1349,138 @@ void TestTradeBills::deliveryByKeyboardAlone()
     QCOMPARE(num("SELECT CbPrice FROM B_GoodsOutList WHERE Billnum = ? AND Rownum = 1", {n}), 10.0);
 }
 
+namespace {
+// A line as the clerk reads it: code, name, specification, unit, quantity.
+QString shownLine(DbGrid* g, int row)
+{
+    QStringList cells;
+    for (const char* f : {"Goodsnum", "Goodsname", "Spec", "Units"})
+        cells << Clerk::CellText(g, row, QLatin1String(f));
+    // The quantity as a number: the cell shows it with the quantity decimals.
+    cells << QString::number(Clerk::CellText(g, row, QStringLiteral("Quantity")).toDouble());
+    return cells.join(QLatin1Char(' '));
+}
+} // namespace
+
+void TestTradeBills::codeTypedAfterLinesChangedLooksItsGoodsUp_data()
+{
+    // Steps, separated by ";": "click N field" (line N, from 1), "delete"
+    // (Ctrl+Delete, answered OK), "up", "down", "insert" (the Insert key),
+    // "type CODE" (typed into the cell, then Enter).
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("lines");
+    const QString g9 = QStringLiteral("GS00009 巧克力 100g 块 1"),
+                  g2 = QStringLiteral("GS00002 可乐 330ml 罐 2"),
+                  g3 = QStringLiteral("GS00003 橙汁 1L 瓶 3");
+    // A typed code fills its line afresh: one of the goods.
+    const QString g5 = QStringLiteral("GS00005 纯牛奶 250ml 盒 1");
+    QTest::newRow("third deleted from its amount, up, first deleted")
+        << "click 3 Unitsum; delete; up; delete; type GS00005" << QStringList{g5};
+    QTest::newRow("first deleted from its code cell")
+        << "click 1 Goodsnum; delete; type GS00005" << QStringList{g5, g3};
+    QTest::newRow("first deleted from its amount")
+        << "click 1 Unitsum; delete; type GS00005" << QStringList{g5, g3};
+    QTest::newRow("first and second deleted from their code cells")
+        << "click 1 Goodsnum; delete; delete; type GS00005" << QStringList{g5};
+    QTest::newRow("second deleted, the first overtyped")
+        << "click 2 Goodsnum; delete; up; type GS00005" << QStringList{g5, g3};
+    QTest::newRow("last deleted, up to the first")
+        << "click 3 Goodsnum; delete; up; type GS00005" << QStringList{g5, g2};
+    QTest::newRow("a line inserted, the first overtyped")
+        << "click 1 Goodsnum; insert; up; up; up; type GS00005" << QStringList{g5, g2, g3};
+    QTest::newRow("a line inserted, the first deleted, overtyped")
+        << "click 2 Goodsnum; insert; click 1 Goodsnum; delete; type GS00005"
+        << QStringList{g5, g3};
+    QTest::newRow("a line inserted, then the first deleted from the new line")
+        << "click 3 Goodsnum; insert; click 1 Goodsnum; delete; down; type GS00005"
+        << QStringList{g2, g5};
+}
+
+// Lines deleted or added before a code is typed over a line's code: the
+// line shows the typed goods with its name, specification and unit, and
+// the bill saves the lines as they are shown.
+void TestTradeBills::codeTypedAfterLinesChangedLooksItsGoodsUp()
+{
+    QFETCH(QString, steps);
+    QFETCH(QStringList, lines);
+    const char* goods[] = {
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, spec, Units, Hstypenum, Isstop) "
+        "VALUES ('GS00009', '巧克力', '100g', '块', 0, 0)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, spec, Units, Hstypenum, Isstop) "
+        "VALUES ('GS00002', '可乐', '330ml', '罐', 0, 0)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, spec, Units, Hstypenum, Isstop) "
+        "VALUES ('GS00003', '橙汁', '1L', '瓶', 0, 0)",
+        "INSERT INTO Z_Goods (Goodsnum, Goodsname, spec, Units, Hstypenum, Isstop) "
+        "VALUES ('GS00005', '纯牛奶', '250ml', '盒', 0, 0)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, xsPrice) "
+        "VALUES ('GS00009', 0, '块', 1, 13.9)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, xsPrice) "
+        "VALUES ('GS00002', 0, '罐', 1, 3.5)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, xsPrice) "
+        "VALUES ('GS00003', 0, '瓶', 1, 9.9)",
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf, xsPrice) "
+        "VALUES ('GS00005', 0, '盒', 1, 3.8)",
+    };
+    for (const char* s : goods)
+        exec(QString::fromUtf8(s));
+    TBill_GoodsOutfrm* f = deliveryByKeys();
+    QVERIFY(f);
+    DbGrid* g = f->DBGridEh1;
+    const char* codes[] = {"GS00009", "GS00002", "GS00003"};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            Clerk::Key(Qt::Key_Down);
+        QVERIFY(Clerk::LineByKeys(g, QLatin1String(codes[i]),
+                                  {{QStringLiteral("Quantity"), QString::number(i + 1)}}));
+    }
+    QCOMPARE(f->ADOList->RecordCount(), 3);
+
+    for (const QString& step : steps.split(QLatin1Char(';'))) {
+        const QStringList w = step.trimmed().split(QLatin1Char(' '));
+        const QString& verb = w.at(0);
+        if (verb == QLatin1String("click")) {
+            QVERIFY2(Clerk::ClickCell(g, w.at(1).toInt() - 1, w.at(2)), qPrintable(step));
+        } else if (verb == QLatin1String("delete")) {
+            Clerk::Answer(*ui, 1);
+            Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
+        } else if (verb == QLatin1String("up")) {
+            Clerk::Key(Qt::Key_Up);
+        } else if (verb == QLatin1String("down")) {
+            Clerk::Key(Qt::Key_Down);
+        } else if (verb == QLatin1String("insert")) {
+            Clerk::Key(Qt::Key_Insert);
+        } else if (verb == QLatin1String("type")) {
+            Clerk::Type(w.at(1));
+            Clerk::Enter();
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+        }
+    }
+    // The empty line the clerk was given is not a line of the bill.
+    QStringList shown;
+    for (int r = 0; r < f->ADOList->RecordCount(); ++r)
+        if (!Clerk::CellText(g, r, QStringLiteral("Goodsnum")).isEmpty())
+            shown << shownLine(g, r);
+    QCOMPARE(shown, lines);
+
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
+    QVERIFY2(f->CurBillnum.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
+    QSqlQuery q(db());
+    QVERIFY(q.prepare(QStringLiteral(
+        "SELECT l.Goodsnum, g.Goodsname, g.spec, l.Units, l.Quantity FROM B_GoodsOutList l "
+        "JOIN Z_Goods g ON g.Goodsnum = l.Goodsnum WHERE l.Billnum = ? ORDER BY l.Rownum")));
+    q.addBindValue(f->CurBillnum);
+    QVERIFY(q.exec());
+    QStringList saved;
+    while (q.next())
+        saved << QStringList{q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                             q.value(2).toString().trimmed(), q.value(3).toString().trimmed(),
+                             QString::number(q.value(4).toDouble())}
+                     .join(QLatin1Char(' '));
+    QCOMPARE(saved, lines);
+}
+
 // Part of a name that matches no supplier opens the picker with the text as
 // its filter; nothing is thrown away without a word. Clearing the supplier
 // clears the contact it filled.
@@ -1458,16 +1610,9 @@ void TestTradeBills::lineWithoutCodeIsRefusedAtSave_data()
 void TestTradeBills::lineWithoutCodeIsRefusedAtSave()
 {
     QFETCH(QString, quantity);
-    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    TBill_GoodsOutfrm* f = deliveryByKeys();
     QVERIFY(f);
-    QVERIFY(Clerk::Show(f));
     DbGrid* g = f->DBGridEh1;
-    Clerk::Type(QStringLiteral("YKH"));
-    Clerk::Enter();
-    Clerk::Type(QStringLiteral("总仓"));
-    Clerk::Enter();
-    QCOMPARE(f->CurCknum, QStringLiteral("CK1"));
-    QVERIFY(Clerk::TabTo(g));
     QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"),
                               {{QStringLiteral("Quantity"), QStringLiteral("2")}}));
     Clerk::Key(Qt::Key_Down);
