@@ -181,8 +181,16 @@ QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QStr
         throw std::invalid_argument("bill type code must be four letters");
     const QString day =
         (serverTime.isEmpty() ? GetServerDateOn(db) : serverTime.left(10)).remove(QLatin1Char('-'));
-    LockNumbering(db, table);
     const Backend b = Dialect::Of(db);
+    // On the server each number handed out is held by its own lock until
+    // its transaction ends, so that operators saving bills of one type at
+    // once each take the next free number without waiting for each other's
+    // posting to commit. (A number whose transaction rolls back while a
+    // later one commits stays unused, as a deleted bill's does.) SQLite's
+    // writers take turns anyway.
+    const bool numberLocks = b == Backend::PostgreSQL && InTransaction(db);
+    if (!numberLocks)
+        LockNumbering(db, table);
     const QString dayExpr = BillnumDayExpr(b), seqExpr = BillnumSeqExpr(b);
     // The day's highest sequence is read from the end of the day index, not
     // from every bill of the table. As text it is the highest as a number
@@ -207,10 +215,35 @@ QString NewBillnumOn(const QSqlDatabase& db, const QString& billType, const QStr
                                .arg(table),
                            {day})
                      .value(0);
-    const int next = maxSeq.isNull() ? 1 : maxSeq.toInt() + 1;
-    if (next > 9999)
-        Refuse(QStringLiteral("本日单据数量已达9999张上限，无法再生成新的单据编号！"));
-    return billType + day + QStringLiteral("%1").arg(next, 4, 10, QLatin1Char('0'));
+    int next = maxSeq.isNull() ? 1 : maxSeq.toInt() + 1;
+    const auto numberAt = [&](int seq) {
+        if (seq > 9999)
+            Refuse(QStringLiteral("本日单据数量已达9999张上限，无法再生成新的单据编号！"));
+        return billType + day + QStringLiteral("%1").arg(seq, 4, 10, QLatin1Char('0'));
+    };
+    if (!numberLocks)
+        return numberAt(next);
+    // A sequence another transaction holds is being saved there; one that
+    // was committed between the read above and its lock is taken: both are
+    // passed over. Once held, a sequence can only have been committed
+    // before. The types that share a header table share its sequence.
+    for (;; ++next) {
+        const QString number = numberAt(next);
+        const QString seq = number.right(4);
+        const bool held =
+            KeptFirst(db, QStringLiteral("SELECT pg_try_advisory_xact_lock(hashtext(?))"),
+                      {QStringLiteral("velmora-billnum:%1:%2%3").arg(table.toLower(), day, seq)})
+                .value(0)
+                .toBool();
+        if (held && !KeptFirst(db,
+                               QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2 = ? AND "
+                                              "%3 = ?)")
+                                   .arg(table, dayExpr, seqExpr),
+                               {day, seq})
+                         .value(0)
+                         .toBool())
+            return number;
+    }
 }
 
 QString NewBillnum(const QString& billType, const QString& table)
