@@ -193,6 +193,54 @@ private slots:
         QCOMPARE(whileOpen, QString());
         QCOMPARE(chosen(), first);
     }
+
+    // A delivery paid from the member card HY0001 (password 1234): the
+    // box 使用储值余额结算 ticked last, Ctrl+S, the password, Enter. The
+    // sales window stays in front with the keyboard: F9 approves the bill.
+    void cardPaymentKeepsTheSalesWindow()
+    {
+        const double stored =
+            ScalarOn(main(), QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"))
+                .toDouble();
+        TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
+        QVERIFY(f);
+        auto* m = qobject_cast<SalesMemberBill*>(f);
+        QVERIFY(m);
+        Clerk::TypeInto(f->khname, QStringLiteral("KH00003"), true);
+        QCOMPARE(f->CurKhnum, QStringLiteral("KH00003"));
+        QVERIFY(m->Czsumlab->isVisible());
+        Clerk::TypeInto(f->ckname, QStringLiteral("CK00001"), true);
+        QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
+        QVERIFY(Clerk::TabTo(f->DBGridEh1));
+        QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("10")},
+                                   {QStringLiteral("Price"), QStringLiteral("3.5")}}));
+        Clerk::TypeInto(f->sfksum, QStringLiteral("35"));
+        QVERIFY(Clerk::TabTo(m->IsCzGet));
+        XKeys::Tap(Qt::Key_Space);
+        QVERIFY(m->IsCzGet->isChecked());
+        QCOMPARE(QApplication::focusWidget(), m->IsCzGet);
+
+        bool asked = false;
+        Clerk::OnNextDialog([&asked](QDialog& d) {
+            asked = d.objectName() == QLatin1String("TCheckCardPswfrm");
+            XKeys::Type(QStringLiteral("1234"));
+            XKeys::Send(Qt::Key_Return);
+        });
+        XKeys::Tap(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(f->BillMode, BillMode::Browse);
+        QVERIFY(asked);
+        QVERIFY(!f->CurBillnum.isEmpty());
+        // Whatever the window manager does after the dialog has settled.
+        QTest::qWait(300);
+        XKeys::Tap(Qt::Key_F9);
+        QTRY_COMPARE(f->BillIsSh, 1);
+        QCOMPARE(activeBill(), f);
+        QCOMPARE(
+            ScalarOn(main(), QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"))
+                .toDouble(),
+            stored - 35);
+    }
 };
 
 XKEYS_TEST_MAIN(TestX11Clerk)
