@@ -96,9 +96,6 @@ private slots:
         QVERIFY(RunAction([this] { frame->FormShow(); }));
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         QVERIFY(frame->NavPanel());
-        // The program runs its dialogs with exec(), and nothing but the
-        // window manager gives the keyboard back afterwards.
-        Clerk::RunDialogsModal(true);
     }
 
     void cleanupTestCase()
@@ -118,6 +115,7 @@ private slots:
     // Each test opens its bill anew.
     void cleanup()
     {
+        Clerk::RunDialogsModal(false);
         for (QMdiSubWindow* s : area()->subWindowList())
             if (auto* b = qobject_cast<TBasemdibillfrm*>(s->widget())) {
                 b->IsModified = 0;
@@ -170,6 +168,9 @@ private slots:
             Clerk::Click(f->khname);
             QCOMPARE(QApplication::focusWidget(), f->khname);
         }
+        // The picker runs with exec(), as in the program (the set-up above
+        // waits for the keyboard to come back after each dialog).
+        Clerk::RunDialogsModal(true);
         const int before = XKeys::Presses(Qt::Key_Return);
         bool open = false;
         QString whileOpen = QStringLiteral("(no picker)");
@@ -221,6 +222,9 @@ private slots:
         QVERIFY(m->IsCzGet->isChecked());
         QCOMPARE(QApplication::focusWidget(), m->IsCzGet);
 
+        // The password dialog runs with exec(), and nothing but the window
+        // manager gives the keyboard back afterwards.
+        Clerk::RunDialogsModal(true);
         bool asked = false;
         Clerk::OnNextDialog([&asked](QDialog& d) {
             asked = d.objectName() == QLatin1String("TCheckCardPswfrm");

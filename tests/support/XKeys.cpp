@@ -29,7 +29,11 @@ constexpr int kTapMs = 30;
 // Longer than any key's way through the server and the event loop.
 constexpr int kDeliveryMs = 5000;
 
+// Between one key's release and the next key's press.
+constexpr int kGapMs = 20;
+
 Display* g_display = nullptr;
+QElapsedTimer g_lastUp;
 
 // The keys that reached the application's windows, by X key code: each key
 // event passes its window first, once, before any widget sees it.
@@ -153,6 +157,12 @@ void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, boo
         qWarning("XKeys: no X server or no key code (call XKeys::Ready first)");
         return;
     }
+    // A person's next key comes a while after the last one went up: one
+    // pressed in the same millisecond would be a held key's repeat.
+    if (g_lastUp.isValid() && g_lastUp.elapsed() < kGapMs) {
+        const qint64 rest = kGapMs - g_lastUp.elapsed();
+        waitFor([rest] { return g_lastUp.elapsed() >= kGapMs; }, int(rest) + 1);
+    }
     const int before = g_seen->releases.value(code);
     for (KeyCode m : modifiers)
         fake(m, true);
@@ -163,6 +173,7 @@ void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, boo
         fake(code, false);
         for (auto m = modifiers.crbegin(); m != modifiers.crend(); ++m)
             fake(*m, false);
+        g_lastUp.start();
         if (!hold)
             return;
         // Held: counted up once the release reached the application.
