@@ -168,6 +168,10 @@ private slots:
             Clerk::Click(f->khname);
             QCOMPARE(QApplication::focusWidget(), f->khname);
         }
+        // The X server sends the keys to the window that has its focus: the
+        // main window, once the window manager has settled.
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
         // The picker runs with exec(), as in the program (the set-up above
         // waits for the keyboard to come back after each dialog).
         Clerk::RunDialogsModal(true);
