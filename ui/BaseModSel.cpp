@@ -4,6 +4,7 @@
 #include "DbGrid.h"
 #include "FormEvents.h"
 #include "Icons.h"
+#include "KeyRepeat.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -76,6 +77,7 @@ TBaseModSelfrm::TBaseModSelfrm(QWidget* parent) : TBaseModfrm(parent)
     v->addWidget(split, 1);
     v->addWidget(buttonBar);
 
+    KeyRepeat::Watch();
     Findtype->installEventFilter(this);
     Findtj->installEventFilter(this);
     grid->installEventFilter(this);
@@ -168,7 +170,7 @@ bool TBaseModSelfrm::eventFilter(QObject* watched, QEvent* e)
             // An Enter still held down from the window that opened the
             // picker repeats into it: it neither leaves the find box nor
             // chooses a row, so what the clerk types next is the filter.
-            if (k->isAutoRepeat())
+            if (KeyRepeat::IsRepeat(k))
                 return true;
             if (watched == Findtype) {
                 Findtj->setFocus();

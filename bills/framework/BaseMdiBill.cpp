@@ -609,12 +609,17 @@ void TBasemdibillfrm::setPanelsEnabled(bool on)
 {
     // A box that loses its focus by being disabled would pass it to the
     // next window of the MDI area (the navigation page), which then comes
-    // in front of this one: the window keeps the focus itself.
+    // in front of this one: the window keeps the focus itself. Just after a
+    // dialog (the card's password in the middle of a save) the main window
+    // may not be active again yet: the box is then the one it gives the
+    // focus to once the window manager activates it.
     if (!on) {
-        QWidget* f = QApplication::focusWidget();
-        if (f && (Panel5->isAncestorOf(f) || Panel3->isAncestorOf(f) || f == BillDate ||
-                  BillDate->isAncestorOf(f)))
-            setFocus();
+        for (QWidget* f : {QApplication::focusWidget(), window()->focusWidget()})
+            if (f && (Panel5->isAncestorOf(f) || Panel3->isAncestorOf(f) || f == BillDate ||
+                      BillDate->isAncestorOf(f))) {
+                setFocus();
+                break;
+            }
     }
     Panel5->setEnabled(on);
     BillDate->setEnabled(on);

@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "GridLayout.h"
+#include "KeyRepeat.h"
 #include "SysPubUi.h"
 
 #include <QHBoxLayout>
@@ -232,6 +233,7 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
         if (i.column() != DBGridEh1->ColumnByField(QStringLiteral("IsSel")))
             Tick(i.row());
     });
+    KeyRepeat::Watch();
     DBGridEh1->installEventFilter(this);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
@@ -278,7 +280,7 @@ bool TSel_headbillfrm::eventFilter(QObject* o, QEvent* e)
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&
         (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
          static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
-        if (!static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        if (!KeyRepeat::IsRepeat(static_cast<QKeyEvent*>(e)))
             Btsel->click();
         return true;
     }

@@ -35,6 +35,12 @@ QStringList& unexpected()
     return l;
 }
 
+bool& modal()
+{
+    static bool on = false;
+    return on;
+}
+
 QString plain(QString text)
 {
     return text.remove(QLatin1Char('&')).trimmed();
@@ -49,6 +55,22 @@ int runDialog(QDialog& dialog)
         return QDialog::Rejected;
     }
     const DialogHandler h = handlers().dequeue();
+    if (modal()) {
+        // The handler's last key closes the dialog in exec()'s own loop,
+        // which returns at once, as the program's does; one still open a
+        // while after the handler is rejected.
+        QTimer::singleShot(0, &dialog, [&dialog, h] {
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                qWarning("Clerk: the dialog %s was never shown", qPrintable(dialog.windowTitle()));
+            (void)QTest::qWaitForWindowActive(&dialog, 1000);
+            h(dialog);
+            QTimer::singleShot(500, &dialog, [&dialog] {
+                if (dialog.isVisible())
+                    dialog.reject();
+            });
+        });
+        return dialog.exec();
+    }
     // The window the dialog came from gets the keys again afterwards.
     const QPointer<QWidget> from = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
@@ -380,6 +402,11 @@ QStringList UnexpectedDialogs()
     const QStringList l = unexpected();
     unexpected().clear();
     return l;
+}
+
+void RunDialogsModal(bool on)
+{
+    modal() = on;
 }
 
 void ResetDialogs()

@@ -88,6 +88,13 @@ void PressButton(const QString& text);
 QStringList UnexpectedDialogs();
 // Forgets the queued handlers and installs ExecDialog's test runner again.
 void ResetDialogs();
+// On: a dialog runs its own exec(), as in the program, and its handler runs
+// inside it once it is shown; the handler's last key may close it without
+// waiting (XKeys::Send), so exec() returns as soon as that key is handled.
+// Nothing gives the keyboard back to the window the dialog came from: the
+// window system decides where the keys go, as it does for a person (the
+// tests under a window manager).
+void RunDialogsModal(bool on);
 
 // ---- a bill's road by keyboard
 // Tab until `widget` (or a widget inside it, a grid's cell editor) has the

@@ -1,0 +1,255 @@
+// A clerk's keys through the X server, in the main window with its
+// navigation page, under a window manager: what only a real keyboard and a
+// real activation show (a key held down repeats; a dialog that closes
+// leaves the keyboard where the window manager puts it). The sample company
+// as the program prepares it on first start. Runs under Xvfb with openbox
+// (scripts/test); skips without an X server.
+#include "Base.h"
+#include "BillDispatch.h"
+#include "Clerk.h"
+#include "DataSet.h"
+#include "DbGrid.h"
+#include "DemoCompany.h"
+#include "DialogExec.h"
+#include "Dm.h"
+#include "Engine.h"
+#include "GridDesignsAll.h"
+#include "MainFrm.h"
+#include "MainMenu.h"
+#include "NavPanel.h"
+#include "PubState.h"
+#include "ScriptedUi.h"
+#include "TestDb.h"
+#include "TradeBills.h"
+#include "Watchdog.h"
+#include "XKeys.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+using namespace client;
+
+class TestX11Clerk : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedUi> ui;
+    std::unique_ptr<TMainFrm> frame;
+    QSqlDatabase main() const { return db->dm->ADOConnMain; }
+    QMdiArea* area() const { return frame->findChild<QMdiArea*>(); }
+
+    // A new bill of the type, shown and active in the main window, its
+    // cursor in the goods cell of its empty line.
+    TBasemdibillywfrm* open(const QString& code)
+    {
+        OpenBillByType(code, QString(), false);
+        QMdiSubWindow* sub = area()->activeSubWindow();
+        auto* f = sub ? qobject_cast<TBasemdibillywfrm*>(sub->widget()) : nullptr;
+        if (!f || !Clerk::Show(f))
+            return nullptr;
+        if (f->BillMode != BillMode::Add)
+            Clerk::Click(f->Badd);
+        return f->BillMode == BillMode::Add ? f : nullptr;
+    }
+
+    QWidget* activeBill() const
+    {
+        QMdiSubWindow* sub = area()->activeSubWindow();
+        return sub ? sub->widget() : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        XKEYS_READY();
+        Engine::InstallSqlFunctions();
+        RegisterAllGridDesigns();
+        client::InstallBillWindows();
+        db = std::make_unique<TestDb>();
+        ui = std::make_unique<ScriptedUi>();
+        {
+            const Watchdog::Pause building;
+            QString error;
+            QVERIFY2(DemoCompany::FillDemoCompany(
+                         main(), DemoCompany::StartMonth(QDate::currentDate()), &error),
+                     qPrintable(error));
+        }
+        SetDmFrm(db->dm.get());
+        PubState.DLtype = db->params.DLtype;
+        PubState.ZtDbname = db->dbname;
+        PubState.ZtAcctnum = QString::number(db->acctnum);
+        PubState.ZtAcctname = db->acctName;
+        PubState.Username = QStringLiteral("Admin");
+        PubState.UserMod = 0;
+        PubState.UserModname = QStringLiteral("系统管理员");
+        QVERIFY(db->dm->OpenOptions());
+        TMainFrm::SetNavPanelFactory([](TMainFrm* m) {
+            return new TDhfrm([m](const QString& name) { return m->MenuAction(name); });
+        });
+        frame = std::make_unique<TMainFrm>();
+        frame->showMaximized();
+        QVERIFY(RunAction([this] { frame->FormShow(); }));
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QVERIFY(frame->NavPanel());
+    }
+
+    void cleanupTestCase()
+    {
+        Clerk::RunDialogsModal(false);
+        Clerk::ResetDialogs();
+        SetDialogRunner({});
+        frame.reset();
+        TMainFrm::SetNavPanelFactory({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ui.reset();
+        db.reset();
+    }
+
+    void init() { ui->clear(); }
+
+    // Each test opens its bill anew.
+    void cleanup()
+    {
+        Clerk::RunDialogsModal(false);
+        for (QMdiSubWindow* s : area()->subWindowList())
+            if (auto* b = qobject_cast<TBasemdibillfrm*>(s->widget())) {
+                b->IsModified = 0;
+                s->close();
+            }
+        QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
+    }
+
+    void heldEnterChoosesNothing_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("first"); // what Enter, Enter takes in the picker
+        QTest::newRow("the empty goods cell") << "goods"
+                                              << "GS00001";
+        QTest::newRow("the empty customer box") << "customer"
+                                                << "KH00001";
+    }
+
+    // Enter held down 1.3 s where it opens a picker (a delivery's empty
+    // goods cell, its empty customer box) opens the picker once; the key's
+    // repeats choose nothing in it. The clerk's Enter, Enter afterwards
+    // still takes the first row.
+    void heldEnterChoosesNothing()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, first);
+        TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
+        QVERIFY(f);
+        const bool goods = where == QLatin1String("goods");
+        // The goods of the lines, or the customer chosen.
+        const auto chosen = [f, goods] {
+            if (!goods)
+                return f->CurKhnum;
+            QStringList codes;
+            for (int r = 0; r < f->ADOList->RecordCount(); ++r)
+                if (const QString c =
+                        f->ADOList->Value(r, QStringLiteral("Goodsnum")).toString().trimmed();
+                    !c.isEmpty())
+                    codes << c;
+            return codes.join(QLatin1Char(','));
+        };
+        if (goods) {
+            Clerk::TypeInto(f->khname, QStringLiteral("KH00001"), true);
+            QCOMPARE(f->CurKhnum, QStringLiteral("KH00001"));
+            Clerk::TypeInto(f->ckname, QStringLiteral("CK00001"), true);
+            QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
+            QVERIFY(Clerk::TabTo(f->DBGridEh1));
+            QCOMPARE(Clerk::CurrentField(f->DBGridEh1).toLower(), QStringLiteral("goodsnum"));
+        } else {
+            Clerk::Click(f->khname);
+            QCOMPARE(QApplication::focusWidget(), f->khname);
+        }
+        // The X server sends the keys to the window that has its focus: the
+        // main window, once the window manager has settled.
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+        // The picker runs with exec(), as in the program (the set-up above
+        // waits for the keyboard to come back after each dialog).
+        Clerk::RunDialogsModal(true);
+        const int before = XKeys::Presses(Qt::Key_Return);
+        bool open = false;
+        QString whileOpen = QStringLiteral("(no picker)");
+        Clerk::OnNextDialog([&](QDialog& picker) {
+            QVERIFY(XKeys::WaitReleased());
+            QTest::qWait(100);
+            open = picker.isVisible();
+            whileOpen = chosen();
+            if (!open)
+                return;
+            // From the find box to the list, and its first row.
+            XKeys::Enter();
+            XKeys::Send(Qt::Key_Return);
+        });
+        XKeys::Hold(Qt::Key_Return, 1300);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        // The server repeated the key, as a keyboard does.
+        QVERIFY2(XKeys::Presses(Qt::Key_Return) - before > 5,
+                 qPrintable(QString::number(XKeys::Presses(Qt::Key_Return) - before)));
+        QVERIFY(open);
+        QCOMPARE(whileOpen, QString());
+        QCOMPARE(chosen(), first);
+    }
+
+    // A delivery paid from the member card HY0001 (password 1234): the
+    // box 使用储值余额结算 ticked last, Ctrl+S, the password, Enter. The
+    // sales window stays in front with the keyboard: F9 approves the bill.
+    void cardPaymentKeepsTheSalesWindow()
+    {
+        const double stored =
+            ScalarOn(main(), QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"))
+                .toDouble();
+        TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
+        QVERIFY(f);
+        auto* m = qobject_cast<SalesMemberBill*>(f);
+        QVERIFY(m);
+        Clerk::TypeInto(f->khname, QStringLiteral("KH00003"), true);
+        QCOMPARE(f->CurKhnum, QStringLiteral("KH00003"));
+        QVERIFY(m->Czsumlab->isVisible());
+        Clerk::TypeInto(f->ckname, QStringLiteral("CK00001"), true);
+        QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
+        QVERIFY(Clerk::TabTo(f->DBGridEh1));
+        QVERIFY(Clerk::LineByKeys(f->DBGridEh1, QStringLiteral("GS00002"),
+                                  {{QStringLiteral("Quantity"), QStringLiteral("10")},
+                                   {QStringLiteral("Price"), QStringLiteral("3.5")}}));
+        Clerk::TypeInto(f->sfksum, QStringLiteral("35"));
+        QVERIFY(Clerk::TabTo(m->IsCzGet));
+        XKeys::Tap(Qt::Key_Space);
+        QVERIFY(m->IsCzGet->isChecked());
+        QCOMPARE(QApplication::focusWidget(), m->IsCzGet);
+
+        // The password dialog runs with exec(), and nothing but the window
+        // manager gives the keyboard back afterwards.
+        Clerk::RunDialogsModal(true);
+        bool asked = false;
+        Clerk::OnNextDialog([&asked](QDialog& d) {
+            asked = d.objectName() == QLatin1String("TCheckCardPswfrm");
+            XKeys::Type(QStringLiteral("1234"));
+            XKeys::Send(Qt::Key_Return);
+        });
+        XKeys::Tap(Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(f->BillMode, BillMode::Browse);
+        QVERIFY(asked);
+        QVERIFY(!f->CurBillnum.isEmpty());
+        // Whatever the window manager does after the dialog has settled.
+        QTest::qWait(300);
+        XKeys::Tap(Qt::Key_F9);
+        QTRY_COMPARE(f->BillIsSh, 1);
+        QCOMPARE(activeBill(), f);
+        QCOMPARE(
+            ScalarOn(main(), QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"))
+                .toDouble(),
+            stored - 35);
+    }
+};
+
+XKEYS_TEST_MAIN(TestX11Clerk)
+#include "tst_x11clerk.moc"

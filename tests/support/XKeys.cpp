@@ -1,0 +1,315 @@
+#include "XKeys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// Xlib's names for the event types hide Qt's.
+#undef KeyPress
+#undef KeyRelease
+
+namespace XKeys {
+
+namespace {
+
+// How long a typed key stays down: a quick typist's.
+constexpr int kTapMs = 30;
+// Longer than any key's way through the server and the event loop.
+constexpr int kDeliveryMs = 5000;
+
+// Between one key's release and the next key's press.
+constexpr int kGapMs = 20;
+
+Display* g_display = nullptr;
+QElapsedTimer g_lastUp;
+
+// The keys that reached the application's windows, by X key code: each key
+// event passes its window first, once, before any widget sees it.
+struct Seen : QObject
+{
+    QHash<quint32, int> presses, releases;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched->isWindowType() &&
+            (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+            const quint32 code = static_cast<QKeyEvent*>(e)->nativeScanCode();
+            ++(e->type() == QEvent::KeyPress ? presses : releases)[code];
+        }
+        return false;
+    }
+};
+Seen* g_seen = nullptr;
+int g_holding = 0; // holds whose release has not reached the application
+
+KeySym keysymOf(Qt::Key key)
+{
+    switch (key) {
+    case Qt::Key_Return:
+        return XK_Return;
+    case Qt::Key_Enter:
+        return XK_KP_Enter;
+    case Qt::Key_Tab:
+        return XK_Tab;
+    case Qt::Key_Backtab:
+        return XK_ISO_Left_Tab;
+    case Qt::Key_Escape:
+        return XK_Escape;
+    case Qt::Key_Backspace:
+        return XK_BackSpace;
+    case Qt::Key_Delete:
+        return XK_Delete;
+    case Qt::Key_Insert:
+        return XK_Insert;
+    case Qt::Key_Up:
+        return XK_Up;
+    case Qt::Key_Down:
+        return XK_Down;
+    case Qt::Key_Left:
+        return XK_Left;
+    case Qt::Key_Right:
+        return XK_Right;
+    case Qt::Key_Home:
+        return XK_Home;
+    case Qt::Key_End:
+        return XK_End;
+    case Qt::Key_PageUp:
+        return XK_Prior;
+    case Qt::Key_PageDown:
+        return XK_Next;
+    case Qt::Key_Space:
+        return XK_space;
+    default:
+        break;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+        return XK_F1 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return XK_a + (key - Qt::Key_A);
+    if (key > 0x20 && key < 0x7f)
+        return KeySym(key);
+    return NoSymbol;
+}
+
+KeyCode codeOf(KeySym sym)
+{
+    return g_display && sym != NoSymbol ? XKeysymToKeycode(g_display, sym) : 0;
+}
+
+void fake(KeyCode code, bool down)
+{
+    XTestFakeKeyEvent(g_display, code, down ? True : False, CurrentTime);
+    XSync(g_display, False);
+}
+
+QList<KeyCode> modifierCodes(Qt::KeyboardModifiers modifiers)
+{
+    QList<KeyCode> codes;
+    if (modifiers & Qt::ControlModifier)
+        codes << codeOf(XK_Control_L);
+    if (modifiers & Qt::ShiftModifier)
+        codes << codeOf(XK_Shift_L);
+    if (modifiers & Qt::AltModifier)
+        codes << codeOf(XK_Alt_L);
+    return codes;
+}
+
+// Waits in an event loop that sleeps until an event comes, as the
+// program's own does: QTest::qWait sleeps in between, so the window system's
+// events pile up meanwhile and Qt reads them as a batch, which hides what
+// their order does to a program that handles each as it comes (a held key's
+// repeats).
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(1);
+    QElapsedTimer t;
+    t.start();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || t.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    return done();
+}
+
+// The key down with its modifiers; after `ms` a timer lets them go, so the
+// event loops that run meanwhile (a dialog the key opens) see the release
+// when a person's would come. Returns once it reached the application.
+void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, bool wait = true)
+{
+    if (!g_display || !code) {
+        qWarning("XKeys: no X server or no key code (call XKeys::Ready first)");
+        return;
+    }
+    // A person's next key comes a while after the last one went up: one
+    // pressed in the same millisecond would be a held key's repeat.
+    if (g_lastUp.isValid() && g_lastUp.elapsed() < kGapMs) {
+        const qint64 rest = kGapMs - g_lastUp.elapsed();
+        waitFor([rest] { return g_lastUp.elapsed() >= kGapMs; }, int(rest) + 1);
+    }
+    const int before = g_seen->releases.value(code);
+    for (KeyCode m : modifiers)
+        fake(m, true);
+    fake(code, true);
+    if (hold)
+        ++g_holding;
+    QTimer::singleShot(ms, [code, modifiers, hold] {
+        fake(code, false);
+        for (auto m = modifiers.crbegin(); m != modifiers.crend(); ++m)
+            fake(*m, false);
+        g_lastUp.start();
+        if (!hold)
+            return;
+        // Held: counted up once the release reached the application.
+        const int released = g_seen->releases.value(code) + 1;
+        auto* check = new QTimer;
+        check->setInterval(5);
+        QObject::connect(check, &QTimer::timeout, check, [check, code, released] {
+            if (g_seen->releases.value(code) < released)
+                return;
+            --g_holding;
+            check->deleteLater();
+        });
+        check->start();
+    });
+    if (wait && !waitFor([code, before] { return g_seen->releases.value(code) > before; },
+                         ms + kDeliveryMs))
+        qWarning("XKeys: the release of key code %d never reached the application", int(code));
+}
+
+// A window manager that follows the desktop conventions names its check
+// window on the root window.
+bool windowManager()
+{
+    const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        check != None &&
+        XGetWindowProperty(g_display, DefaultRootWindow(g_display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &items, &after, &data) == Success &&
+        items == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+} // namespace
+
+bool Required()
+{
+    return qgetenv("VELMORA_X11_REQUIRED") == "1";
+}
+
+void ChoosePlatform()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb")
+        return;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
+    XCloseDisplay(d);
+}
+
+bool Ready(QString* why)
+{
+    const auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return fail(QStringLiteral("needs an X server with a window manager ($DISPLAY): "
+                                   "scripts/test runs the x11 tests under Xvfb with openbox"));
+    if (!g_display) {
+        g_display = XOpenDisplay(nullptr);
+        if (!g_display)
+            return fail(QStringLiteral("cannot open the X display %1")
+                            .arg(QString::fromLocal8Bit(qgetenv("DISPLAY"))));
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(g_display, &event, &error, &major, &minor))
+        return fail(QStringLiteral("the X server has no XTest extension"));
+    if (!waitFor(windowManager, 5000))
+        return fail(QStringLiteral("no window manager runs on the X display (openbox & first)"));
+    // A test that ended in the middle of a hold leaves its key down.
+    char keys[32] = {};
+    XQueryKeymap(g_display, keys);
+    for (int code = 8; code < 256; ++code)
+        if (keys[code / 8] & (1 << (code % 8)))
+            fake(KeyCode(code), false);
+    if (!g_seen) {
+        g_seen = new Seen;
+        g_seen->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(g_seen);
+    }
+    return true;
+}
+
+void Tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    press(codeOf(keysymOf(key)), modifierCodes(modifiers), kTapMs, false);
+}
+
+void Send(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    press(codeOf(keysymOf(key)), modifierCodes(modifiers), kTapMs, false, false);
+}
+
+void Enter()
+{
+    Tap(Qt::Key_Return);
+}
+
+void Type(const QString& text)
+{
+    for (const QChar c : text) {
+        const KeySym sym =
+            c.unicode() >= 0x20 && c.unicode() < 0x7f ? KeySym(c.unicode()) : NoSymbol;
+        const KeyCode code = codeOf(sym);
+        if (!code) {
+            qWarning("XKeys: no key types %s", qPrintable(QString(c)));
+            continue;
+        }
+        // Shift for what the key's plain level does not give.
+        const bool shift = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym;
+        press(code, shift ? modifierCodes(Qt::ShiftModifier) : QList<KeyCode>(), kTapMs, false);
+    }
+}
+
+void Hold(Qt::Key key, int ms)
+{
+    press(codeOf(keysymOf(key)), {}, ms, true);
+}
+
+bool WaitReleased(int timeoutMs)
+{
+    return waitFor([] { return g_holding == 0; }, timeoutMs);
+}
+
+int Presses(Qt::Key key)
+{
+    return g_seen ? g_seen->presses.value(codeOf(keysymOf(key))) : 0;
+}
+
+} // namespace XKeys

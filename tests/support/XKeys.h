@@ -1,0 +1,82 @@
+#pragma once
+
+// Keys through the X server, as a person's keyboard sends them (XTest, as
+// xdotool does): the server stamps them with its own time, repeats a key
+// held down as its keyboard does, and Qt reads them back as it reads a real
+// keyboard. A synthetic Qt event hides what only the window system does
+// (a held key's repeats, a window manager's activation); these tests press
+// keys here instead.
+//
+//   XKEYS_TEST_MAIN(TestClass)           in place of QTEST_MAIN
+//   initTestCase(): XKEYS_READY();        skips (fails) without an X server
+//   XKeys::Type("GS00002"); XKeys::Enter();
+//   XKeys::Hold(Qt::Key_Return, 1300);   held down 1.3 s, then let go
+//
+// The tests that use it carry the CTest label "x11" and run on the xcb
+// platform; without an X server (ctest offscreen on a developer's machine)
+// they skip, unless VELMORA_X11_REQUIRED=1 (scripts/test) makes that a
+// failure.
+
+#include <QString>
+#include <Qt>
+
+namespace XKeys {
+
+// Before the application object: on the xcb platform without an X server
+// to reach, the offscreen one (where Ready() says why the tests skip).
+void ChoosePlatform();
+
+// True when keys can go through the X server of the application, with a
+// window manager running (waited for a few seconds after its start);
+// otherwise `why` says what is missing. Lets go of any key an earlier test
+// left down.
+bool Ready(QString* why);
+// VELMORA_X11_REQUIRED=1: a test that cannot press keys through an X
+// server fails instead of skipping.
+bool Required();
+
+// A key pressed and let go after a short while, as a person types it; the
+// release comes from a timer, so a dialog that the press opens runs its
+// course meanwhile. Returns once the release has reached the application.
+void Tap(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The same key press, but returns at once: the key that closes a modal
+// dialog whose exec() returns as soon as the key is handled, with nothing
+// of the test's waiting in between (Clerk::RunDialogsModal).
+void Send(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void Enter();
+// Letters, digits and ASCII punctuation, one key at a time.
+void Type(const QString& text);
+
+// A key held down `ms` milliseconds: the X server repeats it as a keyboard
+// does. Returns once the release has reached the application; a dialog the
+// key opens meanwhile waits for it with WaitReleased().
+void Hold(Qt::Key key, int ms);
+// Inside a dialog opened during Hold: until the held key is up (false
+// after `timeoutMs`).
+bool WaitReleased(int timeoutMs = 5000);
+
+// Presses of `key` that reached the application so far, repeats included.
+int Presses(Qt::Key key);
+
+} // namespace XKeys
+
+#define XKEYS_READY()                                                                              \
+    do {                                                                                           \
+        QString xkeysWhy;                                                                          \
+        if (!XKeys::Ready(&xkeysWhy)) {                                                            \
+            if (XKeys::Required())                                                                 \
+                QFAIL(qPrintable(xkeysWhy));                                                       \
+            QSKIP(qPrintable(xkeysWhy));                                                           \
+        }                                                                                          \
+    } while (false)
+
+#define XKEYS_TEST_MAIN(TestObject)                                                                \
+    int main(int argc, char* argv[])                                                               \
+    {                                                                                              \
+        XKeys::ChoosePlatform();                                                                   \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
