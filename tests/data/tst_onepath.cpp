@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QtTest>
 
+#include <vector>
+
 namespace {
 
 // Top-level folders that are not product code.
@@ -57,12 +59,18 @@ QString withoutComment(const QString& line)
 // The forms found in one line of source (empty when it is clean).
 QStringList formsIn(const QString& line)
 {
+    // Compiled once: the scan matches every line of the tree against them.
+    static const std::vector<QRegularExpression> patterns = [] {
+        std::vector<QRegularExpression> res;
+        for (const Form& f : Forms)
+            res.emplace_back(QLatin1String(f.pattern));
+        return res;
+    }();
     QStringList found;
     const QString code = withoutComment(line);
-    for (const Form& f : Forms) {
-        const QRegularExpression re(QLatin1String(f.pattern));
-        if (re.match(code).hasMatch())
-            found << QLatin1String(f.name);
+    for (size_t i = 0; i < patterns.size(); ++i) {
+        if (patterns[i].match(code).hasMatch())
+            found << QLatin1String(Forms[i].name);
     }
     return found;
 }
