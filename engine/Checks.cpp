@@ -9,11 +9,14 @@
 
 namespace Engine {
 
-PriceAdjustmentFault PriceAdjustmentLineFault(double quantity, double moreSum)
+PriceAdjustmentFault PriceAdjustmentLineFault(const QSqlDatabase& db, const QString& goods,
+                                              const QString& cknum, const QString& batch,
+                                              double moreSum)
 {
     if (moreSum == 0)
         return PriceAdjustmentFault::NoChange;
-    return quantity == 0 ? PriceAdjustmentFault::NoStock : PriceAdjustmentFault::None;
+    const double stock = GetStockQuan(db, goods, cknum, batch, Sql::GoodsOf(db, goods).method);
+    return Sql::R(stock, 4) == 0 ? PriceAdjustmentFault::NoStock : PriceAdjustmentFault::None;
 }
 
 } // namespace Engine
@@ -250,21 +253,26 @@ void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
 
 // A price-adjustment line that changes nothing would post a ledger row of
 // 0, and one of goods not in stock would post value without goods: both
-// refused, as the window asks about them.
+// refused, as the window asks about them. The n-th line (from 1); `line`
+// gives the goods' name when the line carries it.
+void checkPriceAdjustmentLine(const QSqlDatabase& db, const QString& cknum, int n,
+                              const QVariantMap& line)
+{
+    const PriceAdjustmentFault fault = PriceAdjustmentLineFault(
+        db, TextOf(line, "Goodsnum"), cknum, TextOf(line, "Batchnum"), ValueOf(line, "MoreSum"));
+    if (fault == PriceAdjustmentFault::None)
+        return;
+    throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, line)) +
+                  (fault == PriceAdjustmentFault::NoChange
+                       ? QStringLiteral(" ,价格无变化!")
+                       : QStringLiteral(" ,库存数量为零不能执行调价！")));
+}
+
 void checkPriceAdjustment(const QSqlDatabase& db, const Bill& bill)
 {
     int n = 0;
-    for (const QVariantMap& l : bill.lines) {
-        ++n;
-        const PriceAdjustmentFault fault =
-            PriceAdjustmentLineFault(ValueOf(l, "Quantity"), ValueOf(l, "MoreSum"));
-        if (fault == PriceAdjustmentFault::None)
-            continue;
-        throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
-                      (fault == PriceAdjustmentFault::NoChange
-                           ? QStringLiteral(" ,价格无变化!")
-                           : QStringLiteral(" ,库存数量为零不能执行调价！")));
-    }
+    for (const QVariantMap& l : bill.lines)
+        checkPriceAdjustmentLine(db, TextOf(bill.header, "Cknum"), ++n, l);
 }
 
 // An expense line without an item is dropped, as the window drops it; a
@@ -629,6 +637,17 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
 {
     checkBill(db, t, bill);
     setHeaderTotals(t, bill);
+}
+
+void PriceAdjustmentInStock(const QSqlDatabase& db, const QString& cknum,
+                            const std::vector<Sql::Row>& lines)
+{
+    int n = 0;
+    for (const Sql::Row& l : lines)
+        checkPriceAdjustmentLine(db, cknum, ++n,
+                                 {{QStringLiteral("Goodsnum"), S(l, "Goodsnum")},
+                                  {QStringLiteral("Batchnum"), V(l, "Batchnum")},
+                                  {QStringLiteral("MoreSum"), V(l, "MoreSum")}});
 }
 
 namespace {
