@@ -1,6 +1,7 @@
 #include "Checks.h"
 
 #include "EngineSql.h"
+#include "KeptReads.h"
 #include "Members.h"
 #include "SysPub.h"
 
@@ -622,12 +623,17 @@ const HeaderTotal kHeaderTotals[] = {
     {"ZJHX", "HxSum", "ThisHx", 1},
 };
 
+bool keepsTotal(const BillType& t, const HeaderTotal& h)
+{
+    return h.code ? is(t, h.code) : t.family != Family::Funds;
+}
+
 // The totals a header keeps of its lines are the lines' own, whatever the
 // caller gave: the window, the fixture tool and a second program alike.
 void setHeaderTotals(const BillType& t, Bill& bill)
 {
     for (const HeaderTotal& h : kHeaderTotals)
-        if (h.code ? is(t, h.code) : t.family != Family::Funds)
+        if (keepsTotal(t, h))
             setField(bill.header, h.column, R(lineSum(bill, h.line, h.tabtype), 4));
 }
 
@@ -637,6 +643,59 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
 {
     checkBill(db, t, bill);
     setHeaderTotals(t, bill);
+}
+
+void StoreHeaderTotals(const QSqlDatabase& db, const BillType& t, const QSet<QString>& billnums)
+{
+    if (!t.lines || billnums.isEmpty())
+        return;
+    // Column names from the table above, never from data.
+    QStringList cols, sums;
+    for (const HeaderTotal& h : kHeaderTotals) {
+        if (!keepsTotal(t, h))
+            continue;
+        cols << QLatin1String(h.column);
+        sums << (h.tabtype ? QStringLiteral("COALESCE(SUM(CASE WHEN Tabtype = %1 THEN %2 END), 0)")
+                                 .arg(h.tabtype)
+                                 .arg(QLatin1String(h.line))
+                           : QStringLiteral("COALESCE(SUM(%1), 0)").arg(QLatin1String(h.line)));
+    }
+    if (cols.isEmpty())
+        return;
+    const QString select = sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                           QLatin1String(t.lines) + QStringLiteral(" WHERE Billnum ");
+    // Each bill's sums (case folded, as codes compare), read in one statement
+    // on the server, bill by bill on the embedded back end, whose kept
+    // statement costs less there.
+    const QStringList numbers(billnums.begin(), billnums.end());
+    QHash<QString, QVariantList> found;
+    if (IsPg(db) && numbers.size() > 1)
+        KeptEach(db,
+                 QStringLiteral("SELECT Billnum, ") + select +
+                     QStringLiteral("= ANY(CAST(? AS citext[])) GROUP BY Billnum"),
+                 {ServerArray(numbers)}, [&](const QSqlQuery& q) {
+                     QVariantList v;
+                     for (int i = 0; i < cols.size(); ++i)
+                         v << q.value(i + 1);
+                     found.insert(q.value(0).toString().toCaseFolded(), v);
+                 });
+    else
+        for (const QString& b : numbers)
+            found.insert(
+                b.toCaseFolded(),
+                KeptFirst(db, QStringLiteral("SELECT ") + select + QStringLiteral("= ?"), {b}));
+    QStringList types(cols.size(), QStringLiteral("numeric"));
+    types << QStringLiteral("citext");
+    RowUpdates totals(db, QLatin1String(t.header), cols, {QStringLiteral("Billnum")}, types);
+    for (const QString& b : numbers) {
+        const QVariantList v = found.value(b.toCaseFolded());
+        Binds row;
+        for (int i = 0; i < cols.size(); ++i)
+            row << R(v.value(i).toDouble(), 6);
+        row << b;
+        totals.Add(row);
+    }
+    totals.Flush();
 }
 
 void PriceAdjustmentInStock(const QSqlDatabase& db, const QString& cknum,

@@ -3,6 +3,8 @@
 #include "Engine.h"
 #include "EngineSql.h"
 
+#include <QSet>
+
 // The save checks of each bill type: what a bill must hold before it is
 // written. A failed check throws Refused with the text the operator sees.
 namespace Engine::Checks {
@@ -19,6 +21,12 @@ QString TextOf(const QVariantMap& m, const char* key);
 // own, whatever the caller gave), an assembly's main line valued at its
 // components, and the member-card columns of a sales bill.
 void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill);
+
+// Sets every total the headers of the given bills keep of their lines
+// (the save's table of them) from their lines as stored, to the six places
+// amounts are stored with: for the cost walk, which rewrites the lines of
+// approved bills.
+void StoreHeaderTotals(const QSqlDatabase& db, const BillType& t, const QSet<QString>& billnums);
 
 // At a price adjustment's approval, inside its transaction and on the stock
 // rows it holds: every line still finds stock of its goods (and batch) in
