@@ -984,6 +984,10 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
             const std::map<StockKey, Taken> taken =
                 settleStockKeys(db, ledgerKeys(db, code, billnum), -1, noRow, &seen);
             checkStock(db, taken, noRow, o, acc, stockWording(*t, h, false), lines);
+            // The stock the save saw may have gone out since: read again on
+            // the stock rows this approval now holds.
+            if (code == QLatin1String("SPTJ"))
+                Checks::PriceAdjustmentInStock(db, S(h, "Cknum"), lines);
         }
         updateBalances(db, h);
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);

@@ -1,6 +1,7 @@
 #include "Checks.h"
 
 #include "EngineSql.h"
+#include "KeptReads.h"
 #include "Members.h"
 #include "SysPub.h"
 
@@ -9,11 +10,14 @@
 
 namespace Engine {
 
-PriceAdjustmentFault PriceAdjustmentLineFault(double quantity, double moreSum)
+PriceAdjustmentFault PriceAdjustmentLineFault(const QSqlDatabase& db, const QString& goods,
+                                              const QString& cknum, const QString& batch,
+                                              double moreSum)
 {
     if (moreSum == 0)
         return PriceAdjustmentFault::NoChange;
-    return quantity == 0 ? PriceAdjustmentFault::NoStock : PriceAdjustmentFault::None;
+    const double stock = GetStockQuan(db, goods, cknum, batch, Sql::GoodsOf(db, goods).method);
+    return Sql::R(stock, 4) == 0 ? PriceAdjustmentFault::NoStock : PriceAdjustmentFault::None;
 }
 
 } // namespace Engine
@@ -250,21 +254,26 @@ void checkStockTaking(const QSqlDatabase& db, const Bill& bill)
 
 // A price-adjustment line that changes nothing would post a ledger row of
 // 0, and one of goods not in stock would post value without goods: both
-// refused, as the window asks about them.
+// refused, as the window asks about them. The n-th line (from 1); `line`
+// gives the goods' name when the line carries it.
+void checkPriceAdjustmentLine(const QSqlDatabase& db, const QString& cknum, int n,
+                              const QVariantMap& line)
+{
+    const PriceAdjustmentFault fault = PriceAdjustmentLineFault(
+        db, TextOf(line, "Goodsnum"), cknum, TextOf(line, "Batchnum"), ValueOf(line, "MoreSum"));
+    if (fault == PriceAdjustmentFault::None)
+        return;
+    throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, line)) +
+                  (fault == PriceAdjustmentFault::NoChange
+                       ? QStringLiteral(" ,价格无变化!")
+                       : QStringLiteral(" ,库存数量为零不能执行调价！")));
+}
+
 void checkPriceAdjustment(const QSqlDatabase& db, const Bill& bill)
 {
     int n = 0;
-    for (const QVariantMap& l : bill.lines) {
-        ++n;
-        const PriceAdjustmentFault fault =
-            PriceAdjustmentLineFault(ValueOf(l, "Quantity"), ValueOf(l, "MoreSum"));
-        if (fault == PriceAdjustmentFault::None)
-            continue;
-        throw Refused(QStringLiteral("第%1行商品：").arg(n) + quoted(goodsName(db, l)) +
-                      (fault == PriceAdjustmentFault::NoChange
-                           ? QStringLiteral(" ,价格无变化!")
-                           : QStringLiteral(" ,库存数量为零不能执行调价！")));
-    }
+    for (const QVariantMap& l : bill.lines)
+        checkPriceAdjustmentLine(db, TextOf(bill.header, "Cknum"), ++n, l);
 }
 
 // An expense line without an item is dropped, as the window drops it; a
@@ -614,12 +623,17 @@ const HeaderTotal kHeaderTotals[] = {
     {"ZJHX", "HxSum", "ThisHx", 1},
 };
 
+bool keepsTotal(const BillType& t, const HeaderTotal& h)
+{
+    return h.code ? is(t, h.code) : t.family != Family::Funds;
+}
+
 // The totals a header keeps of its lines are the lines' own, whatever the
 // caller gave: the window, the fixture tool and a second program alike.
 void setHeaderTotals(const BillType& t, Bill& bill)
 {
     for (const HeaderTotal& h : kHeaderTotals)
-        if (h.code ? is(t, h.code) : t.family != Family::Funds)
+        if (keepsTotal(t, h))
             setField(bill.header, h.column, R(lineSum(bill, h.line, h.tabtype), 4));
 }
 
@@ -629,6 +643,70 @@ void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill)
 {
     checkBill(db, t, bill);
     setHeaderTotals(t, bill);
+}
+
+void StoreHeaderTotals(const QSqlDatabase& db, const BillType& t, const QSet<QString>& billnums)
+{
+    if (!t.lines || billnums.isEmpty())
+        return;
+    // Column names from the table above, never from data.
+    QStringList cols, sums;
+    for (const HeaderTotal& h : kHeaderTotals) {
+        if (!keepsTotal(t, h))
+            continue;
+        cols << QLatin1String(h.column);
+        sums << (h.tabtype ? QStringLiteral("COALESCE(SUM(CASE WHEN Tabtype = %1 THEN %2 END), 0)")
+                                 .arg(h.tabtype)
+                                 .arg(QLatin1String(h.line))
+                           : QStringLiteral("COALESCE(SUM(%1), 0)").arg(QLatin1String(h.line)));
+    }
+    if (cols.isEmpty())
+        return;
+    const QString select = sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                           QLatin1String(t.lines) + QStringLiteral(" WHERE Billnum ");
+    // Each bill's sums (case folded, as codes compare), read in one statement
+    // on the server, bill by bill on the embedded back end, whose kept
+    // statement costs less there.
+    const QStringList numbers(billnums.begin(), billnums.end());
+    QHash<QString, QVariantList> found;
+    if (IsPg(db) && numbers.size() > 1)
+        KeptEach(db,
+                 QStringLiteral("SELECT Billnum, ") + select +
+                     QStringLiteral("= ANY(CAST(? AS citext[])) GROUP BY Billnum"),
+                 {ServerArray(numbers)}, [&](const QSqlQuery& q) {
+                     QVariantList v;
+                     for (int i = 0; i < cols.size(); ++i)
+                         v << q.value(i + 1);
+                     found.insert(q.value(0).toString().toCaseFolded(), v);
+                 });
+    else
+        for (const QString& b : numbers)
+            found.insert(
+                b.toCaseFolded(),
+                KeptFirst(db, QStringLiteral("SELECT ") + select + QStringLiteral("= ?"), {b}));
+    QStringList types(cols.size(), QStringLiteral("numeric"));
+    types << QStringLiteral("citext");
+    RowUpdates totals(db, QLatin1String(t.header), cols, {QStringLiteral("Billnum")}, types);
+    for (const QString& b : numbers) {
+        const QVariantList v = found.value(b.toCaseFolded());
+        Binds row;
+        for (int i = 0; i < cols.size(); ++i)
+            row << R(v.value(i).toDouble(), 6);
+        row << b;
+        totals.Add(row);
+    }
+    totals.Flush();
+}
+
+void PriceAdjustmentInStock(const QSqlDatabase& db, const QString& cknum,
+                            const std::vector<Sql::Row>& lines)
+{
+    int n = 0;
+    for (const Sql::Row& l : lines)
+        checkPriceAdjustmentLine(db, cknum, ++n,
+                                 {{QStringLiteral("Goodsnum"), S(l, "Goodsnum")},
+                                  {QStringLiteral("Batchnum"), V(l, "Batchnum")},
+                                  {QStringLiteral("MoreSum"), V(l, "MoreSum")}});
 }
 
 namespace {

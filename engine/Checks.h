@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Engine.h"
+#include "EngineSql.h"
+
+#include <QSet>
 
 // The save checks of each bill type: what a bill must hold before it is
 // written. A failed check throws Refused with the text the operator sees.
@@ -18,6 +21,18 @@ QString TextOf(const QVariantMap& m, const char* key);
 // own, whatever the caller gave), an assembly's main line valued at its
 // components, and the member-card columns of a sales bill.
 void BeforeSave(const QSqlDatabase& db, const BillType& t, Bill& bill);
+
+// Sets every total the headers of the given bills keep of their lines
+// (the save's table of them) from their lines as stored, to the six places
+// amounts are stored with: for the cost walk, which rewrites the lines of
+// approved bills.
+void StoreHeaderTotals(const QSqlDatabase& db, const BillType& t, const QSet<QString>& billnums);
+
+// At a price adjustment's approval, inside its transaction and on the stock
+// rows it holds: every line still finds stock of its goods (and batch) in
+// the bill's warehouse, refused with the save's text when not.
+void PriceAdjustmentInStock(const QSqlDatabase& db, const QString& cknum,
+                            const std::vector<Sql::Row>& lines);
 
 // Inside the save's transaction, with the source lines locked: a line
 // drawn from a consignment line takes no more than that line still holds

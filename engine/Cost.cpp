@@ -1,5 +1,6 @@
 #include "Cost.h"
 
+#include "Checks.h"
 #include "Dialogs.h"
 #include "Engine.h"
 #include "EngineSql.h"
@@ -231,9 +232,11 @@ int methodOf(const QSqlDatabase& db, const QString& goods)
 struct WriteBack
 {
     explicit WriteBack(const QSqlDatabase& db) : db(db) {}
-    // Bills whose lines' price is their cost: the header's total follows.
-    std::map<const BillType*, QSet<QString>> priced;
-    QSet<QString> pd, transfer, disassembly, assembly;
+    // Bills whose lines' amounts the walk rewrote: every total their
+    // headers keep of their lines follows.
+    std::map<const BillType*, QSet<QString>> totalled;
+    // Assemblies whose parts were rewritten: the assembled goods follow.
+    QSet<QString> assembly;
 
     // The rows the walk rewrites one after another, written together (on
     // the server; the embedded back end writes each at once): the out
@@ -335,7 +338,7 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
     case CostWriteBack::CostAndPrice:
         wb.lineCost(r.bill, true)
             ->Add(Binds{r6(P), r6(P * Q), r6(P), r6(P * Q), r6(P * F), r6(P * F)} << key);
-        wb.priced[r.bill].insert(r.billnum);
+        wb.totalled[r.bill].insert(r.billnum);
         break;
     case CostWriteBack::Assembly: {
         const bool assembly = r.othNull || r.oth == 0;
@@ -343,7 +346,9 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
                             "UnitPrice = ?") +
                  lineKey + QStringLiteral(" AND Tabtype = ?"),
              {r6(P), r6(P * Q), r6(P * F), r6(P * F)}, key + Binds{assembly ? 2 : 1});
-        (assembly ? wb.assembly : wb.disassembly).insert(r.billnum);
+        if (assembly)
+            wb.assembly.insert(r.billnum);
+        wb.totalled[r.bill].insert(r.billnum);
         break;
     }
     case CostWriteBack::StockTaking:
@@ -351,7 +356,7 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
                             "PdPrice = ?, UnitPrice = ?, Unitsum = ?, MoreUnitsum = ?") +
                  lineKey,
              {r6(P), r6(P * F), r6(P), r6(P * F), r6(P * F), r6(P * F * N), -r6(P * Q)}, key);
-        wb.pd.insert(r.billnum);
+        wb.totalled[r.bill].insert(r.billnum);
         break;
     case CostWriteBack::Transfer: {
         const bool samePrice = r.othNull || r.oth == 0;
@@ -385,25 +390,10 @@ void WriteBackCost(const QSqlDatabase& db, const LRow& r, double P, WriteBack& w
                      w,
                  {r6(P), r6(P * F), r6(P * F), r6(P * F * N)}, where);
         }
-        wb.transfer.insert(r.billnum);
+        wb.totalled[r.bill].insert(r.billnum);
         break;
     }
     }
-}
-
-void sumInto(const QSqlDatabase& db, const QString& header, const QString& setCol,
-             const QString& lines, const QString& lineCol, const QString& billnum,
-             const QString& cond = {})
-{
-    const std::vector<double> s =
-        Nums(db,
-             QStringLiteral("SELECT COALESCE(SUM(") + lineCol + QStringLiteral("), 0) FROM ") +
-                 lines + QStringLiteral(" WHERE Billnum = ?") + cond,
-             {billnum});
-    MustExec(db,
-             QStringLiteral("UPDATE ") + header + QStringLiteral(" SET ") + setCol +
-                 QStringLiteral(" = ? WHERE Billnum = ?"),
-             {s.empty() ? 0.0 : r6(s[0]), billnum});
 }
 
 // Assembled goods are worth what their parts cost: the finished line and
@@ -437,58 +427,16 @@ void finishAssembly(const QSqlDatabase& db, const QString& billnum)
                  {r6(unit), r6(G), r6(unit), r6(G), billnum, S(m, "Goodsnum")});
         queueCascade(db, S(m, "Goodsnum"), S(m, "Cknum"), V(m, "Batchnum").toString());
     }
-    MustExec(db,
-             QStringLiteral("UPDATE B_CkZZCX SET OutTotSum = ?, InTotSum = ? WHERE Billnum = ?"),
-             {r6(G), r6(G), billnum});
 }
 
 void flush(const QSqlDatabase& db, WriteBack& wb)
 {
-    // The header totals read the lines just written.
+    // The assembled goods and the header totals read the lines just written.
     wb.flushRows();
-    for (const auto& [type, bills] : wb.priced) {
-        if (!IsPg(db) || bills.size() < 2) {
-            for (const QString& b : bills)
-                sumInto(db, QLatin1String(type->header), QStringLiteral("TotSum"),
-                        QLatin1String(type->lines), QStringLiteral("Unitsum"), b);
-            continue;
-        }
-        // On the server the key's bills are summed in one read and their
-        // headers written in one statement.
-        const QStringList numbers(bills.begin(), bills.end());
-        QHash<QString, double> sums;
-        KeptEach(db,
-                 QStringLiteral("SELECT Billnum, COALESCE(SUM(Unitsum), 0) FROM ") +
-                     QLatin1String(type->lines) +
-                     QStringLiteral(" WHERE Billnum = ANY(CAST(? AS citext[])) GROUP BY Billnum"),
-                 {ServerArray(numbers)}, [&](const QSqlQuery& q) {
-                     sums.insert(q.value(0).toString().toLower(), q.value(1).toDouble());
-                 });
-        RowUpdates totals(db, QLatin1String(type->header), {QStringLiteral("TotSum")},
-                          {QStringLiteral("Billnum")},
-                          {QStringLiteral("numeric"), QStringLiteral("citext")});
-        for (const QString& b : numbers)
-            totals.Add({r6(sums.value(b.toLower(), 0.0)), b});
-        totals.Flush();
-    }
-    for (const QString& b : wb.pd) {
-        sumInto(db, QStringLiteral("B_CkPD"), QStringLiteral("TotSum"),
-                QStringLiteral("B_CkPDList"), QStringLiteral("Unitsum"), b);
-        sumInto(db, QStringLiteral("B_CkPD"), QStringLiteral("MoreTotSum"),
-                QStringLiteral("B_CkPDList"), QStringLiteral("MoreUnitsum"), b);
-    }
-    for (const QString& b : wb.transfer) {
-        sumInto(db, QStringLiteral("B_CKDB"), QStringLiteral("TotSum"),
-                QStringLiteral("B_CKDBList"), QStringLiteral("Unitsum"), b);
-        sumInto(db, QStringLiteral("B_CKDB"), QStringLiteral("InTotsum"),
-                QStringLiteral("B_CKDBList"), QStringLiteral("InUnitsum"), b);
-    }
-    for (const QString& b : wb.disassembly)
-        sumInto(db, QStringLiteral("B_CkZZCX"), QStringLiteral("InTotSum"),
-                QStringLiteral("B_CKZZCXList"), QStringLiteral("Unitsum"), b,
-                QStringLiteral(" AND Tabtype = 1"));
     for (const QString& b : wb.assembly)
         finishAssembly(db, b);
+    for (const auto& [type, bills] : wb.totalled)
+        Checks::StoreHeaderTotals(db, *type, bills);
 }
 
 // A return names the out row it came from and takes that row's cost. When

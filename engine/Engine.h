@@ -131,11 +131,17 @@ struct Question
 // actor before their transaction opens.
 std::vector<Question> SaveQuestions(const QSqlDatabase& db, const Bill& bill, bool belowCostHint);
 
-// Why a price-adjustment line cannot be saved: it changes no value, or it
-// revalues goods the warehouse does not hold (the value would wait in the
-// stock and land on the next goods received).
+// Why a price-adjustment line cannot be saved or approved: it changes no
+// value, or it revalues goods the warehouse does not hold (the value would
+// wait in the stock and land on the next goods received). The stock is read
+// as it stands: the goods' in the warehouse, of the line's batch for batch
+// goods, whatever quantity the line took when it was filled. The window's
+// save, the engine's save and the approval all ask here; the approval asks
+// inside its transaction once it holds the stock rows.
 enum class PriceAdjustmentFault { None, NoChange, NoStock };
-PriceAdjustmentFault PriceAdjustmentLineFault(double quantity, double moreSum);
+PriceAdjustmentFault PriceAdjustmentLineFault(const QSqlDatabase& db, const QString& goods,
+                                              const QString& cknum, const QString& batch,
+                                              double moreSum);
 
 // ---- line arithmetic ----
 

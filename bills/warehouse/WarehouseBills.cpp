@@ -455,7 +455,7 @@ void TBill_CKGoodsTjfrm::CheckBeforeSave()
     if (ADOList->RecordCount() == 0)
         Refuse(QStringLiteral("无明细数据，无法保存！"));
     try {
-        WarehouseLines::PriceAdjustmentWalk(*ADOList);
+        WarehouseLines::PriceAdjustmentWalk(*ADOList, DmFrm->ADOConnMain, CurCknum);
     } catch (...) {
         DBGridEh1->RecalcFooter();
         DBGridEh1->setFocus();

@@ -157,14 +157,14 @@ void ValueAssembly(DataSet& l, int row, double total)
     set(l, row, "BasicPrice", total / q / f);
 }
 
-void PriceAdjustmentWalk(DataSet& l)
+void PriceAdjustmentWalk(DataSet& l, const QSqlDatabase& db, const QString& cknum)
 {
     int n = 0;
     for (int row = 0; row < l.RecordCount();) {
         ++n;
         checkGoodsAndBatch(l, row, n, QStringLiteral("！"));
-        const Engine::PriceAdjustmentFault fault =
-            Engine::PriceAdjustmentLineFault(num(l, row, "Quantity"), num(l, row, "MoreSum"));
+        const Engine::PriceAdjustmentFault fault = Engine::PriceAdjustmentLineFault(
+            db, text(l, row, "Goodsnum"), cknum, text(l, row, "Batchnum"), num(l, row, "MoreSum"));
         if (fault == Engine::PriceAdjustmentFault::None) {
             ++row;
             continue;

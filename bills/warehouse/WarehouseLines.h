@@ -3,6 +3,7 @@
 #include <QString>
 
 class DataSet;
+class QSqlDatabase;
 
 // The warehouse bills' own line arithmetic and save walks, without any
 // widget: what a transfer's in-side, a price adjustment's new price, a
@@ -44,9 +45,10 @@ void ValueAssembly(DataSet& main, int row, double componentsTotal);
 
 // The price adjustment's walk over its lines before the save: a line
 // without goods or a batch-costed line without batch refuses the save; a
-// line without a price change or without stock is offered for deletion
+// line without a price change, or whose goods (and batch) have no stock in
+// the warehouse `cknum` as the stock now stands, is offered for deletion
 // (No abandons the save). No line left: "商品明细为空，无法保存单据！".
-void PriceAdjustmentWalk(DataSet& lines);
+void PriceAdjustmentWalk(DataSet& lines, const QSqlDatabase& db, const QString& cknum);
 
 // The stock-taking's walk: refusals of a line without goods, a
 // batch-costed line without batch and a surplus without counted price; a

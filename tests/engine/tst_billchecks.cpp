@@ -160,7 +160,8 @@ struct SaveCase
     QString code;
     QVariantMap header;
     Lines lines;
-    QString refusal; // empty: saved
+    QString refusal;     // empty: saved
+    Lines received = {}; // bought into stock first
 };
 Q_DECLARE_METATYPE(SaveCase)
 
@@ -317,9 +318,14 @@ void TestBillChecks::saveRefusals_data()
         return l;
     };
     const QVariantMap raised = adjusted("GS00002", 6), unchanged = adjusted("GS00001", 5);
-    QTest::newRow("price adjustment line without a change") << SaveCase{
-        "SPTJ", ck, {raised, unchanged}, QStringLiteral("第2行商品：\"螺丝\" ,价格无变化!")};
-    QTest::newRow("price adjustment with a change") << SaveCase{"SPTJ", ck, {raised}, {}};
+    const Lines inStock{line("GS00002", 10, 5)};
+    QTest::newRow("price adjustment line without a change")
+        << SaveCase{"SPTJ",
+                    ck,
+                    {raised, unchanged},
+                    QStringLiteral("第2行商品：\"螺丝\" ,价格无变化!"),
+                    inStock};
+    QTest::newRow("price adjustment with a change") << SaveCase{"SPTJ", ck, {raised}, {}, inStock};
     const QVariantMap bank{{"Banknum", "BK00001"}};
     const QVariantMap rent{{"Fareitemsnum", "1"}, {"Fareitems", "房租"}, {"Unitsum", 300}};
     const QVariantMap zero{{"Fareitemsnum", "2"}, {"Fareitems", "运费"}, {"Unitsum", 0}};
@@ -337,6 +343,9 @@ void TestBillChecks::saveRefusals()
     const QString count =
         QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(FindBillType(c.code)->header));
     const double before = num(count);
+    if (!c.received.empty())
+        QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, c.received).isEmpty(),
+                 qPrintable(m_error));
     const Outcome o = SaveBill(db(), b, who);
     QCOMPARE(o.message, c.refusal);
     QCOMPARE(o.ok, c.refusal.isEmpty());
@@ -375,6 +384,7 @@ struct TotalsCase
     QVariantMap header;
     Lines lines;
     std::vector<Total> totals;
+    Lines received = {}; // bought into stock first
 };
 } // namespace
 Q_DECLARE_METATYPE(TotalsCase)
@@ -432,7 +442,8 @@ void TestBillChecks::headerTotalsFromLines_data()
          {{"QuanSum", "Quantity", 0, 14},
           {"TotSum", "Unitsum", 0, 58},
           {"NewTotSum", "NewUnitsum", 0, 66},
-          {"MoreTotsum", "MoreSum", 0, 8}}},
+          {"MoreTotsum", "MoreSum", 0, 8}},
+         {line("GS00002", 10, 5), line("GS00001", 4, 2)}},
         // A surplus of 2 at 11 in one line, a loss of 1 at 20 in the other.
         {"CKPD",
          ck,
@@ -491,6 +502,9 @@ void TestBillChecks::headerTotalsFromLines()
     QVERIFY(ExecSqlOn(db(), QStringLiteral("INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, "
                                            "Hstypenum) VALUES ('GS00004', '垫片', '个', 0)")));
     const BillType* type = FindBillType(c.code);
+    if (!c.received.empty())
+        QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, c.received).isEmpty(),
+                 qPrintable(m_error));
     Bill b{c.code, {}, with({{"Billdate", "2024-01-05"}}, c.header), c.lines};
     const Outcome o = SaveBill(db(), b, who);
     QVERIFY2(o.ok, qPrintable(o.message));

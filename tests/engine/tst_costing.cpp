@@ -1,3 +1,4 @@
+#include "BillLines.h"
 #include "Connection.h"
 #include "Cost.h"
 #include "Engine.h"
@@ -117,6 +118,8 @@ private slots:
     void keyWithoutRowsTakesItsPrice();
     void returnIntoAnotherWarehouseFollowsItsSale();
     void saleInBoxesCostsBaseQuantity();
+    void headerTotalsFollowTheLines_data();
+    void headerTotalsFollowTheLines();
     void approvalAndDrainOnTwoConnections();
     void monthBalances();
     void allPartnerBalances();
@@ -865,6 +868,148 @@ void TestCosting::saleInBoxesCostsBaseQuantity()
     QCOMPARE(num(line.arg("CbPrice"), {sale}), 3.0);
     QCOMPARE(num(line.arg("CbSum"), {sale}), 72.0);
     QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'G1' AND Cknum = 'C1'"), 216.0);
+}
+
+namespace {
+// A header column that totals a line column of the lines of one grid
+// (Tabtype; 0: every line), and what it comes to.
+struct Total
+{
+    QString column, line;
+    int tabtype;
+    double value;
+};
+struct RecostCase
+{
+    QString code;
+    QVariantMap header;
+    TestLines::Lines lines;
+    std::vector<Total> totals;
+    int copies = 1; // bills of the same lines, walked in one drain
+};
+} // namespace
+Q_DECLARE_METATYPE(RecostCase)
+
+void TestCosting::headerTotalsFollowTheLines_data()
+{
+    using TestLines::line;
+    using TestLines::with;
+    QTest::addColumn<RecostCase>("c");
+    // Costed at approval at 5 (G1) and 6 (G2); after the back-dated
+    // receipt, at 6.5 and 7.5.
+    const TestLines::Lines issued{line("G1", 2, 5, "C1"), line("G2", 2, 6, "C1")};
+    auto moved = [](double inPrice) {
+        return with(line("G1", 2, 5, nullptr),
+                    {{"InPrice", inPrice}, {"InBasicPrice", inPrice}, {"InUnitsum", 2 * inPrice}});
+    };
+    // clang-format off
+    QTest::newRow("other issue, two bills") << RecostCase{
+        "QTCK", {{"Othbilltypenum", 0}, {"Othbilltype", "其他出库"}}, issued,
+        {{"QuanSum", "Quantity", 0, 4}, {"TotSum", "Unitsum", 0, 28}}, 2};
+    QTest::newRow("material issue") << RecostCase{
+        "SCLL", {{"Othbilltypenum", 0}, {"Othbilltype", "生产领料"}}, issued,
+        {{"QuanSum", "Quantity", 0, 4}, {"TotSum", "Unitsum", 0, 28}}};
+    // 10 on the books, 8 counted: a loss of 2.
+    QTest::newRow("stock-taking loss") << RecostCase{
+        "CKPD", {{"Cknum", "C1"}},
+        {with(line("G1", 10, 5, "C1"), {{"PdQuan", 8}, {"PdBasicQuan", 8}, {"PdPrice", 5},
+                                        {"PdBasicPrice", 5}, {"MoreQuan", -2},
+                                        {"MoreBasicQuan", -2}, {"MoreUnitsum", -10}})},
+        {{"QuanSum", "Quantity", 0, 10}, {"TotSum", "Unitsum", 0, 65},
+         {"PdQuanSum", "PdQuan", 0, 8}, {"MoreQuanSum", "MoreQuan", 0, -2},
+         {"MoreTotSum", "MoreUnitsum", 0, -13}}};
+    QTest::newRow("same-price transfer") << RecostCase{
+        "CKDB", {{"Othbilltypenum", 0}, {"Othbilltype", "同价调拨"}, {"Cknum", "C1"},
+                 {"Incknum", "C2"}},
+        {moved(5)},
+        {{"QuanSum", "Quantity", 0, 2}, {"TotSum", "Unitsum", 0, 13},
+         {"InTotsum", "InUnitsum", 0, 13}}};
+    QTest::newRow("transfer at two prices") << RecostCase{
+        "CKDB", {{"Othbilltypenum", 1}, {"Othbilltype", "异价调拨"}, {"Cknum", "C1"},
+                 {"Incknum", "C2"}},
+        {moved(9)},
+        {{"QuanSum", "Quantity", 0, 2}, {"TotSum", "Unitsum", 0, 13},
+         {"InTotsum", "InUnitsum", 0, 18}}};
+    // The assembled goods are worth their parts: 13 + 7.5.
+    QTest::newRow("assembly") << RecostCase{
+        "ZZCX", {{"Othbilltypenum", 0}, {"Othbilltype", "组装单"}},
+        {with(line("G3", 2, 0, "C1"), {{"Tabtype", 1}}),
+         with(line("G1", 2, 5, "C1"), {{"Tabtype", 2}}),
+         with(line("G2", 1, 6, "C1"), {{"Tabtype", 2}})},
+        {{"QuanSum", "Quantity", 0, 5}, {"TotSum", "Unitsum", 0, 41},
+         {"InQuanSum", "Quantity", 1, 2}, {"InTotSum", "Unitsum", 1, 20.5},
+         {"OutQuanSum", "Quantity", 2, 3}, {"OutTotSum", "Unitsum", 2, 20.5}}};
+    // The goods taken apart follow their stock; the parts keep their own.
+    QTest::newRow("disassembly") << RecostCase{
+        "ZZCX", {{"Othbilltypenum", 1}, {"Othbilltype", "拆卸单"}},
+        {with(line("G1", 2, 5, "C1"), {{"Tabtype", 1}}),
+         with(line("G2", 1, 4, "C2"), {{"Tabtype", 2}}),
+         with(line("G3", 1, 6, "C2"), {{"Tabtype", 2}})},
+        {{"QuanSum", "Quantity", 0, 4}, {"TotSum", "Unitsum", 0, 23},
+         {"InQuanSum", "Quantity", 1, 2}, {"InTotSum", "Unitsum", 1, 13},
+         {"OutQuanSum", "Quantity", 2, 2}, {"OutTotSum", "Unitsum", 2, 10}}};
+    // Sales lines take a new cost; their totals are of the sale.
+    QTest::newRow("delivery") << RecostCase{
+        "XSCK", {{"KhNum", "KH1"}, {"OutBilltypenum", 0}}, {line("G1", 2, 20, "C1")},
+        {{"QuanSum", "Quantity", 0, 2}, {"TotSum", "Unitsum", 0, 40}}};
+    QTest::newRow("consignment") << RecostCase{
+        "WTDX", {{"KhNum", "KH1"}, {"WTBilltypenum", 0}, {"WTbilltype", "委托代销"}},
+        {line("G1", 2, 20, "C1")},
+        {{"QuanSum", "Quantity", 0, 2}, {"TotSum", "Unitsum", 0, 40}}};
+    QTest::newRow("sales return") << RecostCase{
+        "XSTH", {{"KhNum", "KH1"}}, {line("G1", 1, 20, "C1")},
+        {{"QuanSum", "Quantity", 0, 1}, {"TotSum", "Unitsum", 0, 20}}};
+    // clang-format on
+}
+
+// A recompute that gives lines a new cost leaves every total their bill's
+// header keeps of them equal to the lines again, as the save stored them.
+void TestCosting::headerTotalsFollowTheLines()
+{
+    using TestLines::line;
+    QFETCH(RecostCase, c);
+    exec("INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('G3', 'd', '个', 0)");
+    exec(
+        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('G3', 0, '个', 1)");
+    const QVariantMap bought{{"InBilltypenum", 0}, {"GysNum", "SP1"}};
+    QVERIFY(!approved({"CGRK",
+                       {},
+                       TestLines::with({{"Billdate", "2024-01-05"}}, bought),
+                       {line("G1", 10, 5, "C1"), line("G2", 10, 6, "C1")}})
+                 .isEmpty());
+    QStringList bills;
+    for (int i = 0; i < c.copies; ++i) {
+        bills << approved(
+            {c.code, {}, TestLines::with({{"Billdate", "2024-01-10"}}, c.header), c.lines});
+        QVERIFY(!bills.last().isEmpty());
+    }
+    QVERIFY(!approved({"CGRK",
+                       {},
+                       TestLines::with({{"Billdate", "2024-01-08"}}, bought),
+                       {line("G1", 10, 8, "C1"), line("G2", 10, 9, "C1")}})
+                 .isEmpty());
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    const BillType* type = FindBillType(c.code);
+    for (const QString& b : bills) {
+        // Each total as stored, and the sum of the stored lines it totals.
+        QStringList stored, ofLines, expected;
+        for (const Total& t : c.totals) {
+            const QString is = t.column + QLatin1Char('=');
+            stored << is + QString::number(num(QStringLiteral("SELECT %1 FROM %2 WHERE Billnum = ?")
+                                                   .arg(t.column, QLatin1String(type->header)),
+                                               {b}));
+            ofLines << is + QString::number(num(
+                                QStringLiteral("SELECT SUM(%1) FROM %2 WHERE Billnum = ?%3")
+                                    .arg(t.line, QLatin1String(type->lines),
+                                         t.tabtype
+                                             ? QStringLiteral(" AND Tabtype = %1").arg(t.tabtype)
+                                             : QString()),
+                                {b}));
+            expected << is + QString::number(t.value);
+        }
+        QCOMPARE(ofLines, expected);
+        QCOMPARE(stored, expected);
+    }
 }
 
 // Runs `work` on its own connection in another thread while the caller goes

@@ -29,7 +29,9 @@ private slots:
     void stockRefusals();
     void materialReturnCountsInTheIssueUnit();
     void transferAtTwoPrices();
+    void priceAdjustmentWithoutStock_data();
     void priceAdjustmentWithoutStock();
+    void priceAdjustmentWhileItsStockGoesOut();
     void lendingAndBorrowing_data();
     void lendingAndBorrowing();
     void linksLiveOnlyOnReturns();
@@ -226,29 +228,169 @@ void TestWarehouseBills::transferAtTwoPrices()
     QCOMPARE(num(stockOf.arg("Allsum"), {"CK00001"}), 12.0);
 }
 
+namespace {
+// A price adjustment line of the goods in 一号库 (the bill's warehouse):
+// the stock the operator saw (quantity at the old price) and the new
+// amount.
+QVariantMap adjusted(const char* goods, double quan, double price, double newAmount,
+                     const char* batch = "")
+{
+    const double newPrice = quan != 0 ? newAmount / quan : newAmount;
+    return with(line(goods, quan, price, nullptr), {{"Batchnum", batch},
+                                                    {"NewPrice", newPrice},
+                                                    {"NewBasicPrice", newPrice},
+                                                    {"NewUnitsum", newAmount},
+                                                    {"MoreSum", newAmount - quan * price}});
+}
+
+struct NoStockCase
+{
+    Lines received;       // bought into stock before the adjustment is saved
+    QVariantMap adjusted; // the adjustment's line
+    Lines takenOut;       // issued (other-out) between its save and its approval
+    QString refusal;      // empty: approved
+    // The stock of the line's goods (and batch) in 一号库 after buying 10 more
+    // at 5 and recomputing the costs.
+    double quantity, value;
+};
+} // namespace
+Q_DECLARE_METATYPE(NoStockCase)
+
+void TestWarehouseBills::priceAdjustmentWithoutStock_data()
+{
+    QTest::addColumn<NoStockCase>("c");
+    const QString none = QStringLiteral("第1行商品：\"螺丝\" ,库存数量为零不能执行调价！");
+    const QString noBatch = QStringLiteral("第1行商品：\"钻头\" ,库存数量为零不能执行调价！");
+    QTest::newRow("no stock, a line of no quantity")
+        << NoStockCase{{}, adjusted("GS00001", 0, 0, 7), {}, none, 10, 50};
+    // The line says what the operator saw; the stock is what counts.
+    QTest::newRow("no stock, a line that says 10")
+        << NoStockCase{{}, adjusted("GS00001", 10, 2, 70), {}, none, 10, 50};
+    QTest::newRow("stock in another warehouse only") << NoStockCase{
+        {line("GS00001", 10, 2, "CK00002")}, adjusted("GS00001", 10, 2, 70), {}, none, 10, 50};
+    QTest::newRow("stock of another batch only")
+        << NoStockCase{{with(line("GS00003", 10, 2), {{"Batchnum", "B1"}})},
+                       adjusted("GS00003", 10, 2, 70, "B2"),
+                       {},
+                       noBatch,
+                       10,
+                       50};
+    QTest::newRow("stock issued between save and approval")
+        << NoStockCase{{line("GS00001", 10, 2)},
+                       adjusted("GS00001", 10, 2, 40),
+                       {line("GS00001", 10, 2)},
+                       none,
+                       10,
+                       50};
+    QTest::newRow("in stock") << NoStockCase{
+        {line("GS00001", 10, 2)}, adjusted("GS00001", 10, 2, 70), {}, {}, 20, 120};
+    QTest::newRow("batch in stock")
+        << NoStockCase{{with(line("GS00003", 10, 2), {{"Batchnum", "B1"}})},
+                       adjusted("GS00003", 10, 2, 70, "B1"),
+                       {},
+                       {},
+                       20,
+                       120};
+}
+
 // Value put on goods the warehouse does not hold would wait in the stock
 // for the next goods to come in and raise their cost: a price adjustment
-// line of no quantity is refused, saved alone or saved and approved.
+// line whose goods have no stock in the bill's warehouse (of its batch, for
+// batch goods), as the stock stands, is refused by the save and by the
+// approval, whatever quantity the line says; nothing is stored or posted.
 void TestWarehouseBills::priceAdjustmentWithoutStock()
 {
-    QVariantMap l =
-        with(line("GS00001", 0, 0, nullptr),
-             {{"NewPrice", 7}, {"NewBasicPrice", 7}, {"NewUnitsum", 7}, {"MoreSum", 7}});
-    const QString refusal = QStringLiteral("第1行商品：\"螺丝\" ,库存数量为零不能执行调价！");
-    for (bool approve : {false, true}) {
-        Bill b{"SPTJ", {}, {{"Billdate", "2024-01-05"}, {"Cknum", "CK00001"}}, {l}};
-        const Outcome o = approve ? SaveAndApproveBill(db(), b, who) : SaveBill(db(), b, who);
-        QCOMPARE(o.message, refusal);
+    QFETCH(NoStockCase, c);
+    if (!c.received.empty())
+        QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, c.received).isEmpty(),
+                 qPrintable(m_error));
+    const bool goneAtApproval = !c.takenOut.empty();
+    const QVariantMap header{{"Billdate", "2024-01-05"}, {"Cknum", "CK00001"}};
+    Bill b{"SPTJ", {}, header, {c.adjusted}};
+    const Outcome saved = SaveBill(db(), b, who);
+    if (!c.refusal.isEmpty() && !goneAtApproval) {
+        QCOMPARE(saved.message, c.refusal);
+        QVERIFY(!saved.ok);
+        // Saved and approved at once: the same refusal.
+        Bill again{"SPTJ", {}, header, {c.adjusted}};
+        const Outcome o = SaveAndApproveBill(db(), again, who);
+        QCOMPARE(o.message, c.refusal);
         QVERIFY(!o.ok);
+        QCOMPARE(num("SELECT COUNT(*) FROM B_CKTJ"), 0.0);
+    } else {
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        if (goneAtApproval)
+            QVERIFY2(!post("QTCK", {{"Othbilltypenum", 0}, {"Othbilltype", "其他出库"}}, c.takenOut)
+                          .isEmpty(),
+                     qPrintable(m_error));
+        const Outcome o = ApproveBill(db(), QStringLiteral("SPTJ"), b.billnum, who);
+        QCOMPARE(o.message, c.refusal);
+        QCOMPARE(o.ok, c.refusal.isEmpty());
+        QCOMPARE(num("SELECT IsSh FROM B_CKTJ WHERE Billnum = ?", {b.billnum}),
+                 c.refusal.isEmpty() ? 1.0 : 0.0);
     }
-    QCOMPARE(num("SELECT COUNT(*) FROM B_CKTJ"), 0.0);
-    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 10, 5)})
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'SPTJ'"),
+             c.refusal.isEmpty() ? 1.0 : 0.0);
+    const QString goods = c.adjusted.value(QStringLiteral("Goodsnum")).toString();
+    const QString batch = c.adjusted.value(QStringLiteral("Batchnum")).toString();
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}},
+                   {with(line(qPrintable(goods), 10, 5), {{"Batchnum", batch}})})
                   .isEmpty(),
              qPrintable(m_error));
     RunCostRecalc(db(), QStringLiteral("edit"));
-    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), 10.0);
-    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00001'"), 50.0);
-    QCOMPARE(num("SELECT Price FROM V_Stock WHERE Goodsnum = 'GS00001'"), 5.0);
+    const Binds key{goods, batch};
+    const QString stock =
+        QStringLiteral("SELECT SUM(%1) FROM V_Stock WHERE Goodsnum = ? AND Cknum = 'CK00001' AND "
+                       "batchnum = ?");
+    QCOMPARE(num(stock.arg("Quantity"), key), c.quantity);
+    QCOMPARE(num(stock.arg("Allsum"), key), c.value);
+    QCOMPARE(num(stock.arg("Price"), key), c.value / c.quantity);
+}
+
+// Another operator's issue of all the stock commits while a price
+// adjustment is being approved: the approval looks at the stock on the rows
+// it holds, after the issue, and is refused; the issue keeps its goods and
+// value, the adjustment posts nothing.
+void TestWarehouseBills::priceAdjustmentWhileItsStockGoesOut()
+{
+    QVERIFY2(!post("CGRK", {{"GysNum", "SP00001"}, {"InBilltypenum", 0}}, {line("GS00001", 10, 2)})
+                  .isEmpty(),
+             qPrintable(m_error));
+    const QString adjustment =
+        post("SPTJ", {{"Cknum", "CK00001"}}, {adjusted("GS00001", 10, 2, 40)}, false);
+    const QString issue = post("QTCK", {{"Othbilltypenum", 0}, {"Othbilltype", "其他出库"}},
+                               {line("GS00001", 10, 2)}, false);
+    QVERIFY2(!adjustment.isEmpty() && !issue.isEmpty(), qPrintable(m_error));
+    Outcome approval;
+    {
+        // The issue is approved and not yet committed when the adjustment's
+        // approval starts on another connection.
+        TxGuard tx(db());
+        QVERIFY(ApproveBill(db(), QStringLiteral("QTCK"), issue, who).ok);
+        const ConnParams params = t->params;
+        const QString dbname = t->dbname;
+        std::unique_ptr<QThread> other(QThread::create([&, params, dbname] {
+            const QString name = QStringLiteral("other-operator");
+            QString error;
+            if (Conn::OpenAccountSet(params, dbname, name, &error))
+                approval = ApproveBill(QSqlDatabase::database(name, false), QStringLiteral("SPTJ"),
+                                       adjustment, who);
+            else
+                approval.message = error;
+            Conn::Close(name);
+        }));
+        other->start();
+        QTest::qWait(500);
+        tx.Commit();
+        QVERIFY(other->wait(60000));
+    }
+    QCOMPARE(approval.message, QStringLiteral("第1行商品：\"螺丝\" ,库存数量为零不能执行调价！"));
+    QVERIFY(!approval.ok);
+    QCOMPARE(num("SELECT IsSh FROM B_CKTJ WHERE Billnum = ?", {adjustment}), 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM V_GoodsAllList WHERE billtypenum = 'SPTJ'"), 0.0);
+    RunCostRecalc(db(), QStringLiteral("edit"));
+    QCOMPARE(num("SELECT Quantity FROM V_Stock WHERE Goodsnum = 'GS00001'"), 0.0);
+    QCOMPARE(num("SELECT Allsum FROM V_Stock WHERE Goodsnum = 'GS00001'"), 0.0);
 }
 
 // ---------------------------------------------------------------- stock refusals

@@ -5,10 +5,12 @@
 #include "DataSet.h"
 #include "GoodsLines.h"
 #include "ScriptedUi.h"
+#include "TestDb.h"
 #include "WarehouseBills.h"
 #include "WarehouseLines.h"
 
 #include <QTest>
+#include <map>
 
 namespace {
 using Row = QVariantMap;
@@ -243,6 +245,9 @@ struct WalkCase
     QStringList asked;
     QString refusal;  // empty: the walk passed
     QStringList kept; // goods left
+    // Price adjustment: the stock in the bill's warehouse, by goods (and
+    // "goods/batch" for batch goods), whatever the lines say.
+    std::map<QString, double> stock = {};
 };
 Q_DECLARE_METATYPE(WalkCase)
 
@@ -275,31 +280,66 @@ void TestWarehouseLines::priceAdjustmentWalk_data()
     const QString none =
         QStringLiteral("第%1行商品：\"品%2\" ,库存数量为零不能执行调价，是否删除该明细！？");
     QTest::newRow("all changed") << WalkCase{
-        {adj("A", 2, 5), adj("B", 1, -3)}, {}, {}, {}, {"A", "B"}};
+        {adj("A", 2, 5), adj("B", 1, -3)}, {}, {}, {}, {"A", "B"}, {{"A", 2}, {"B", 1}}};
     QTest::newRow("unchanged deleted, numbering by place")
         << WalkCase{{adj("A", 2, 0), adj("B", 0, 4), adj("C", 1, 1)},
                     {1, 1},
                     {same.arg(1).arg("A"), none.arg(2).arg("B")},
                     {},
-                    {"C"}};
-    QTest::newRow("No abandons") << WalkCase{
-        {adj("A", 2, 0), adj("B", 1, 1)}, {2}, {same.arg(1).arg("A")}, "", {"A", "B"}};
+                    {"C"},
+                    {{"A", 2}, {"C", 1}}};
+    QTest::newRow("No abandons") << WalkCase{{adj("A", 2, 0), adj("B", 1, 1)},
+                                             {2},
+                                             {same.arg(1).arg("A")},
+                                             "",
+                                             {"A", "B"},
+                                             {{"A", 2}, {"B", 1}}};
     QTest::newRow("every line deleted") << WalkCase{{adj("A", 2, 0)},
                                                     {1},
                                                     {same.arg(1).arg("A")},
                                                     QStringLiteral("商品明细为空，无法保存单据！"),
-                                                    {}};
+                                                    {},
+                                                    {{"A", 2}}};
     QTest::newRow("batch goods without batch")
         << WalkCase{{adj("A", 2, 1, 1)},
                     {},
                     {},
                     QStringLiteral("第1行商品\"品A\"计价方式为\"分批计价法\"，必须录入批号！！"),
                     {"A"}};
+    // The line took its quantity from the stock when it was filled; the
+    // stock has gone out since.
+    QTest::newRow("stock gone since the line was filled") << WalkCase{
+        {adj("A", 2, 5), adj("B", 1, 3)}, {1}, {none.arg(2).arg("B")}, {}, {"A"}, {{"A", 2}}};
+    QTest::newRow("batch goods, only another batch in stock") << WalkCase{
+        {adj("A", 2, 1, 1, "P2")}, {2}, {none.arg(1).arg("A")}, {}, {"A"}, {{"A/P1", 2}}};
+    QTest::newRow("batch goods in stock")
+        << WalkCase{{adj("A", 2, 1, 1, "P1")}, {}, {}, {}, {"A"}, {{"A/P1", 2}, {"A/P2", 0}}};
 }
 
+// The walk reads the stock of the bill's warehouse from an account set.
 void TestWarehouseLines::priceAdjustmentWalk()
 {
-    walk("SPTJ", WarehouseLines::PriceAdjustmentWalk);
+    QFETCH(WalkCase, c);
+    TestDb t;
+    QVERIFY(ExecSqlOn(DmFrm->ADOConnMain,
+                      QStringLiteral("INSERT INTO Z_Ck (cknum, ckname) VALUES ('CK1', '总仓库')")));
+    for (const Row& r : c.rows)
+        QVERIFY(
+            ExecSqlOn(DmFrm->ADOConnMain,
+                      QStringLiteral("INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, "
+                                     "Hstypenum) VALUES (?, ?, '个', ?) ON CONFLICT DO NOTHING"),
+                      {r.value("Goodsnum"), r.value("Goodsname"), r.value("Hstypenum")}));
+    for (const auto& [key, quan] : c.stock)
+        QVERIFY(ExecSqlOn(
+            DmFrm->ADOConnMain,
+            QStringLiteral("INSERT INTO V_Stock (Goodsnum, Cknum, batchnum, "
+                           "Quantity, Allsum) VALUES (?, 'CK1', ?, ?, ?)"),
+            {key.section(QLatin1Char('/'), 0, 0),
+             key.contains(QLatin1Char('/')) ? key.section(QLatin1Char('/'), 1) : QStringLiteral(""),
+             quan, quan * 3}));
+    walk("SPTJ", [](DataSet& lines) {
+        WarehouseLines::PriceAdjustmentWalk(lines, DmFrm->ADOConnMain, QStringLiteral("CK1"));
+    });
 }
 
 void TestWarehouseLines::stockTakingWalk_data()

@@ -84,6 +84,16 @@ int filledLines(TBasemdibillywfrm* f)
     return n;
 }
 
+// A line of goods in the main warehouse, in their base unit, as the
+// engine's callers give it.
+QVariantMap mainWarehouseLine(const char* goods, const char* units, double quan, double price)
+{
+    return {{"Goodsnum", goods},  {"Cknum", "CK1"},          {"Units", units},
+            {"Fzsf", 1},          {"Quantity", quan},        {"Price", price},
+            {"UnitPrice", price}, {"Unitsum", quan * price}, {"BasicQuan", quan},
+            {"BasicPrice", price}};
+}
+
 TBasemdibillywfrm* open(const QString& code)
 {
     OpenBillByType(code, QString(), false);
@@ -112,6 +122,7 @@ private slots:
     void materialReturnColours();
     void otherInPartners();
     void stockTakingKeys();
+    void priceAdjustmentOfStockGone();
     void assemblyMainGrid();
     void roadByKeyboard_data();
     void roadByKeyboard();
@@ -182,26 +193,7 @@ void TestWarehouseWindows::init()
     Engine::Bill in{QStringLiteral("CGRK"),
                     {},
                     {{"Billdate", "2024-01-02"}, {"GysNum", "SP1"}, {"InBilltypenum", 0}},
-                    {{{"Goodsnum", "A1"},
-                      {"Cknum", "CK1"},
-                      {"Units", "个"},
-                      {"Fzsf", 1},
-                      {"Quantity", 100},
-                      {"Price", 2},
-                      {"UnitPrice", 2},
-                      {"Unitsum", 200},
-                      {"BasicQuan", 100},
-                      {"BasicPrice", 2}},
-                     {{"Goodsnum", "A2"},
-                      {"Cknum", "CK1"},
-                      {"Units", "把"},
-                      {"Fzsf", 1},
-                      {"Quantity", 50},
-                      {"Price", 10},
-                      {"UnitPrice", 10},
-                      {"Unitsum", 500},
-                      {"BasicQuan", 50},
-                      {"BasicPrice", 10}}}};
+                    {mainWarehouseLine("A1", "个", 100, 2), mainWarehouseLine("A2", "把", 50, 10)}};
     const Engine::Actor who{QStringLiteral("Admin"), {}};
     QVERIFY(Engine::SaveBill(db(), in, who).ok);
     QVERIFY(Engine::ApproveBill(db(), QStringLiteral("CGRK"), in.billnum, who).ok);
@@ -466,6 +458,37 @@ void TestWarehouseWindows::stockTakingKeys()
     QVERIFY(!act([&] { f->BsaveClick(); }));
     QCOMPARE(num("SELECT COUNT(*) FROM B_CkPD"), 0.0);
     QCOMPARE(f->ADOList->RecordCount(), 1);
+}
+
+// A price adjustment line filled from the stock whose goods have all gone
+// out by the time the clerk saves: the save looks at the stock as it is
+// now, not at the quantity the line took, and offers the line for deletion;
+// No keeps the bill unsaved.
+void TestWarehouseWindows::priceAdjustmentOfStockGone()
+{
+    auto* f = open(QStringLiteral("SPTJ"));
+    QVERIFY(f);
+    typeBox(f->ckname, QStringLiteral("总仓库"));
+    pickGoodsWith(QStringLiteral("A1"));
+    QVERIFY(act([&] { f->DBGridEh1EditButtonClick(QStringLiteral("goodsnum")); }));
+    QCOMPARE(f->ADOList->Value(0, QStringLiteral("Quantity")).toDouble(), 100.0);
+    typeInto(f, 0, "NewPrice", 3);
+    // Another operator issues all 100 screws meanwhile.
+    Engine::Bill out{
+        QStringLiteral("QTCK"),
+        {},
+        {{"Billdate", "2024-01-03"}, {"Othbilltypenum", 0}, {"Othbilltype", "其他出库"}},
+        {mainWarehouseLine("A1", "个", 100, 2)}};
+    const Engine::Actor who{QStringLiteral("Admin"), {}};
+    QVERIFY(Engine::SaveAndApproveBill(db(), out, who).ok);
+    ui->clear();
+    ui->answer(2);
+    QVERIFY(!act([&] { f->BsaveClick(); }));
+    QCOMPARE(ui->texts(QStringLiteral("msgbox")),
+             QStringList{QStringLiteral(
+                 "第1行商品：\"螺丝\" ,库存数量为零不能执行调价，是否删除该明细！？")});
+    QCOMPARE(num("SELECT COUNT(*) FROM B_CKTJ"), 0.0);
+    QCOMPARE(filledLines(f), 1);
 }
 
 // The main grid holds one line; a disassembly is priced from stock, an
