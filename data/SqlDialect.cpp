@@ -75,14 +75,17 @@ bool IsUniqueViolation(const QSqlError& e)
 bool IsLockConflict(const QSqlError& e)
 {
     const QString code = e.nativeErrorCode();
-    return code == QLatin1String("40001") || code == QLatin1String("40P01");
+    // PostgreSQL: a serialization failure or a deadlock. SQLite: the file
+    // stayed locked by another connection's write through the whole busy
+    // wait (SQLITE_BUSY), or a read began before another's write that this
+    // transaction now wants to follow (SQLITE_BUSY_SNAPSHOT).
+    return code == QLatin1String("40001") || code == QLatin1String("40P01") ||
+           code == QLatin1String("5") || code == QLatin1String("517");
 }
 
 bool IsRetryable(const QSqlError& e)
 {
-    const QString code = e.nativeErrorCode();
-    return IsUniqueViolation(e) || IsLockConflict(e) || code == QLatin1String("5") ||
-           code == QLatin1String("517");
+    return IsUniqueViolation(e) || IsLockConflict(e);
 }
 
 QString QuoteIdent(const QString& name)

@@ -29,8 +29,10 @@ bool TableExists(const QSqlDatabase& db, const QString& table);
 bool IsUniqueViolation(const QSqlError& e);
 // Errors after which a whole transaction may simply be tried again.
 bool IsRetryable(const QSqlError& e);
-// The server chose this transaction to give way to another that holds rows
-// it wants (a deadlock or a serialization failure).
+// Another operator's work holds what this transaction needs: on the server
+// this transaction was chosen to give way (a deadlock or a serialization
+// failure); on the embedded back end another connection kept the file's
+// write lock past the busy wait.
 bool IsLockConflict(const QSqlError& e);
 // Quotes an identifier that comes from a fixed list or a checked name.
 QString QuoteIdent(const QString& name);

@@ -477,14 +477,6 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const Row& h,
     }
 }
 
-// What an operator reads when the rows an action needs stayed in other
-// operators' hands through all its tries.
-QString BusyText(const QString& verb)
-{
-    return QStringLiteral("单据所用的往来单位、账户或商品正被其他用户处理，单据未能") + verb +
-           QStringLiteral("，请稍后再试！");
-}
-
 // Runs an action, asking the operator's questions between runs. `verb`
 // names the action in the refusal given when other operators kept the
 // rows it needs through all its tries.
@@ -556,6 +548,15 @@ Outcome unknownType(const QString& code)
 }
 
 } // namespace
+
+QString BusyText(const QString& verb, BusyWork work)
+{
+    const QString held = work == BusyWork::Bill ? QStringLiteral("单据所用的往来单位、账户或商品")
+                                                : QStringLiteral("会员卡或其所用的账户、商品");
+    const QString subject = work == BusyWork::Bill ? QStringLiteral("单据") : QString();
+    return held + QStringLiteral("正被其他用户处理，") + subject + QStringLiteral("未能") + verb +
+           QStringLiteral("，请稍后再试！");
+}
 
 // ---------------------------------------------------------------- settlements
 

@@ -62,6 +62,14 @@ struct Outcome
     QString caption; // of the warning box that shows the refusal; empty: the information box
 };
 
+// What an operator reads when the rows an action needs stayed in other
+// operators' hands through all its tries: on the server another posting
+// kept them, on the embedded back end another connection kept the file's
+// write lock. `verb` names the action ("保存", "审核", "储值", ...); a
+// member operation's text speaks of the card instead of a bill.
+enum class BusyWork { Bill, MemberCard };
+QString BusyText(const QString& verb, BusyWork work = BusyWork::Bill);
+
 // Who acts: the operator's name (maker, approver, log).
 struct Actor
 {

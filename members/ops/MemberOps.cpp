@@ -6,6 +6,7 @@
 #include "EngineSql.h"
 #include "Members.h"
 #include "Password.h"
+#include "SqlDialect.h"
 #include "SysPub.h"
 #include "Syspy.h"
 
@@ -23,8 +24,9 @@ namespace {
 const int kLogMaster = 1; // the log's module kind of master data
 
 // One operation in one transaction; refusals and database errors become
-// the outcome's message and leave nothing behind.
-Outcome run(const QSqlDatabase& db, const std::function<QString()>& body)
+// the outcome's message and leave nothing behind. `verb` names the
+// operation when other operators kept what it needs through all its tries.
+Outcome run(const QSqlDatabase& db, const char* verb, const std::function<QString()>& body)
 {
     try {
         QString result;
@@ -38,6 +40,11 @@ Outcome run(const QSqlDatabase& db, const std::function<QString()>& body)
     } catch (const PasswordHashError&) {
         return {false, {}, PasswordHashFailedText(), false};
     } catch (const DbError& e) {
+        if (Dialect::IsLockConflict(e.error))
+            return {false,
+                    {},
+                    Engine::BusyText(QString::fromUtf8(verb), Engine::BusyWork::MemberCard),
+                    false};
         return {
             false, {}, e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()), false};
     }
@@ -325,7 +332,7 @@ Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
                      const std::vector<BonusTier>& tiers, const std::vector<SortRate>& rates,
                      const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "保存", [&] {
         const int id = int(num(type, "Autoid"));
         checkType(type, id);
         QVariantMap cols = typeColumns(type);
@@ -390,7 +397,7 @@ Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
 
 Outcome SaveBonusTiers(const QSqlDatabase& db, int typeId, const std::vector<BonusTier>& tiers)
 {
-    return run(db, [&] {
+    return run(db, "保存", [&] {
         writeTiers(db, typeId, tiers);
         return QString::number(typeId);
     });
@@ -398,7 +405,7 @@ Outcome SaveBonusTiers(const QSqlDatabase& db, int typeId, const std::vector<Bon
 
 Outcome SaveSortRates(const QSqlDatabase& db, int typeId, const std::vector<SortRate>& rates)
 {
-    return run(db, [&] {
+    return run(db, "保存", [&] {
         writeRates(db, typeId, rates);
         return QString::number(typeId);
     });
@@ -406,7 +413,7 @@ Outcome SaveSortRates(const QSqlDatabase& db, int typeId, const std::vector<Sort
 
 Outcome DeleteCardType(const QSqlDatabase& db, int typeId, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "删除", [&] {
         const Row t = One(db,
                           QStringLiteral("SELECT Membertype FROM Z_Membertype WHERE Autoid = ?") +
                               ForUpdate(db),
@@ -446,7 +453,7 @@ double StoredValueFor(const QSqlDatabase& db, int typeId, double received)
 Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& money,
                   const QString& password, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "开卡", [&] {
         const QString cardnum = text(card, "Cardnum");
         if (cardnum.isEmpty())
             throw Refused(QStringLiteral("必须录入会员卡卡号！"));
@@ -500,7 +507,7 @@ Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& 
 Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantMap& person,
                  const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "保存", [&] {
         const Row c = One(
             db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {cardnum});
@@ -519,7 +526,7 @@ Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantM
 
 Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "删除", [&] {
         const Row c = One(
             db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
             {cardnum.trimmed()});
@@ -536,7 +543,7 @@ Outcome DeleteCard(const QSqlDatabase& db, const QString& cardnum, const QString
 
 Outcome DisableCard(const QSqlDatabase& db, const QString& cardnum, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "禁用", [&] {
         const QString card = cardnum.trimmed();
         if (MustExec(db,
                      QStringLiteral("UPDATE Z_Member SET Ztnum = 6, ztname = '禁用' WHERE "
@@ -553,7 +560,7 @@ Outcome DisableCard(const QSqlDatabase& db, const QString& cardnum, const QStrin
 Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money,
               const QString& remark, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "储值", [&] {
         const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("会员储值"), {EM::Normal});
         const Row type = typeOf(db, c);
@@ -595,6 +602,7 @@ struct Adjustment
     const char* part; // of C_UpdateaMember
     const char* logKind;
     const char* logAmount;
+    const char* verb; // when the card stayed busy
 };
 const Adjustment kStoredAdjustment{"储值金额调整",
                                    "IsCZ",
@@ -609,7 +617,8 @@ const Adjustment kStoredAdjustment{"储值金额调整",
                                    "储值调整。",
                                    "cz",
                                    "储值金额调整",
-                                   ",调整储值金额："};
+                                   ",调整储值金额：",
+                                   "调整储值"};
 const Adjustment kPointsAdjustment{"积分调整",
                                    "IsJf",
                                    " \" 无积分功能！ 无法完成操作！",
@@ -623,12 +632,13 @@ const Adjustment kPointsAdjustment{"积分调整",
                                    "积分调整。",
                                    "jf",
                                    "积分金额调整",
-                                   ",调整积分金额："};
+                                   ",调整积分金额：",
+                                   "调整积分"};
 
 Outcome adjust(const QSqlDatabase& db, const Adjustment& a, const QString& cardnum, double amount,
                const QString& remark, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, a.verb, [&] {
         const Row c = lockCard(db, cardnum);
         needState(c, QString::fromUtf8(a.operation), {EM::Normal});
         if (I(typeOf(db, c), a.feature) == 0)
@@ -688,7 +698,7 @@ const char* const kCardTables[] = {"B_Member",       "B_MemberJFDH",   "B_GoodsO
 Outcome ReportLost(const QSqlDatabase& db, const QString& cardnum, const QString& remark,
                    const QString& password, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "挂失", [&] {
         const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("挂失处理"), {EM::Normal});
         needPassword(db, c, password);
@@ -703,7 +713,7 @@ Outcome ReportLost(const QSqlDatabase& db, const QString& cardnum, const QString
 Outcome Recover(const QSqlDatabase& db, const QString& cardnum, const QString& remark,
                 const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "解挂", [&] {
         const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("解挂处理"), {EM::Lost});
         const QString card = S(c, "Cardnum");
@@ -717,7 +727,7 @@ Outcome Recover(const QSqlDatabase& db, const QString& cardnum, const QString& r
 Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString& newCardnum,
                    const QString& password, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "换卡", [&] {
         const QString fresh = newCardnum.trimmed();
         if (fresh.isEmpty())
             throw Refused(QStringLiteral("请录入新卡卡号！"));
@@ -747,7 +757,7 @@ Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString
 Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses,
               const Money& money, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "续卡", [&] {
         const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("续卡操作"), {EM::Normal, EM::Expired});
         if (I(c, "IsYxq") == 0)
@@ -780,7 +790,7 @@ Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses
 Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& refund,
                  const QString& password, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "退卡", [&] {
         const Row c = lockCard(db, cardnum);
         needState(c, QStringLiteral("退卡操作"), {EM::Normal});
         needPassword(db, c, password);
@@ -815,7 +825,7 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
 Outcome ChangePassword(const QSqlDatabase& db, const QString& cardnum, const QString& oldPassword,
                        const QString& newPassword, const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "修改密码", [&] {
         const Row c = lockCard(db, cardnum);
         if (!EM::CardPasswordMatches(S(c, "CardPsw"), oldPassword))
             throw Refused(QStringLiteral("原密码错误！请重新录入！"));
@@ -831,7 +841,7 @@ Outcome ChangePassword(const QSqlDatabase& db, const QString& cardnum, const QSt
 Outcome ResetPassword(const QSqlDatabase& db, const QString& cardnum, const QString& newPassword,
                       const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "重置密码", [&] {
         const Row c = lockCard(db, cardnum);
         const QString card = S(c, "Cardnum");
         ledger(db, card, "psdcz", "密码重置", {}, user);
@@ -845,7 +855,7 @@ Outcome ResetPassword(const QSqlDatabase& db, const QString& cardnum, const QStr
 bool CheckCardPassword(const QSqlDatabase& db, const QString& cardnum, const QString& typed)
 {
     bool ok = false;
-    const Outcome o = run(db, [&] {
+    const Outcome o = run(db, "核对密码", [&] {
         const Row c =
             One(db, QStringLiteral("SELECT Cardnum, CardPsw FROM Z_Member WHERE Cardnum = ?"),
                 {cardnum.trimmed()});
@@ -860,7 +870,7 @@ bool CheckCardPassword(const QSqlDatabase& db, const QString& cardnum, const QSt
 Outcome SaveGoodsUnitPoints(const QSqlDatabase& db,
                             const std::vector<std::pair<qint64, double>>& points)
 {
-    return run(db, [&] {
+    return run(db, "保存", [&] {
         for (const auto& [id, jf] : points)
             MustExec(db, QStringLiteral("UPDATE Z_GoodsUnits SET JfSum = ? WHERE Autoid = ?"),
                      {jf > 0 ? R(jf, 0) : 0.0, id});
@@ -871,7 +881,7 @@ Outcome SaveGoodsUnitPoints(const QSqlDatabase& db,
 Outcome SaveRedeemableGoods(const QSqlDatabase& db, const std::vector<RedeemableGoods>& rows,
                             const QString& user)
 {
-    return run(db, [&] {
+    return run(db, "保存", [&] {
         for (size_t i = 0; i < rows.size(); ++i)
             if (R(rows[i].jfsum, 0) <= 0)
                 throw Refused(QStringLiteral("第%1行商品，无兑换积分，请重新录入！").arg(i + 1));
@@ -911,7 +921,7 @@ Outcome SaveRedeemableGoods(const QSqlDatabase& db, const std::vector<Redeemable
 
 Outcome DeleteRedeemableGoods(const QSqlDatabase& db, qint64 autoid)
 {
-    return run(db, [&] {
+    return run(db, "删除", [&] {
         MustExec(db, QStringLiteral("DELETE FROM Z_MemberDhGoods WHERE Autoid = ?"), {autoid});
         return QString();
     });
@@ -959,7 +969,7 @@ Outcome Redeem(const QSqlDatabase& db, const QString& cardnum, const std::vector
 {
     const QString card = cardnum.trimmed();
     if (lines.empty())
-        return run(db, [&] {
+        return run(db, "兑换积分", [&] {
             lockCard(db, card);
             EM::C_UpdateaMember(db, card, QStringLiteral("jf"));
             return QString();

@@ -1,5 +1,6 @@
 #include "BillLines.h"
 #include "Engine.h"
+#include "LockConflicts.h"
 #include "MemberOps.h"
 #include "Members.h"
 #include "Password.h"
@@ -50,6 +51,8 @@ private slots:
     void cardTypeRefusals_data();
     void cardTypeRefusals();
     void oneCardNumberTwoOperators();
+    void busyCard_data();
+    void busyCard();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -905,6 +908,79 @@ void TestMemberEngine::oneCardNumberTwoOperators()
     QCOMPARE((results[0].ok ? results[1] : results[0]).message,
              QStringLiteral("会员卡号已存在，请重新录入！"));
     QCOMPARE(num("SELECT COUNT(*) FROM B_Member"), 1.0);
+}
+
+void TestMemberEngine::busyCard_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("table"); // on the server, the one whose changes give way
+    QTest::addColumn<QString>("verb");
+    QTest::newRow("top-up") << "top-up"
+                            << "Z_Member"
+                            << "储值";
+    QTest::newRow("top-up paid into an account") << "top-up paid"
+                                                 << "Z_Bank"
+                                                 << "储值";
+    QTest::newRow("stored-value adjustment") << "adjustment"
+                                             << "Z_Member"
+                                             << "调整储值";
+    QTest::newRow("report lost") << "report lost"
+                                 << "Z_Member"
+                                 << "挂失";
+    QTest::newRow("take back with a refund") << "take back"
+                                             << "Z_Bank"
+                                             << "退卡";
+    QTest::newRow("issue") << "issue"
+                           << "Z_Member"
+                           << "开卡";
+}
+
+// Other operators keep the card or the account through all the tries of a
+// member operation: the operator reads that they are busy, with the
+// operation's own verb, and nothing of the operation stays.
+void TestMemberEngine::busyCard()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, table);
+    QFETCH(QString, verb);
+    const int id = type(kStoredType);
+    issue(QStringLiteral("M1"), id, 20, 20);
+    auto books = [&] {
+        QStringList out;
+        QSqlQuery q = RunQuery(db(), QStringLiteral("SELECT Cardnum || ':' || CAST(Ztnum AS TEXT) "
+                                                    "|| ':' || CAST(CAST(Czsum AS INTEGER) AS "
+                                                    "TEXT) FROM Z_Member ORDER BY Cardnum"));
+        while (q.next())
+            out << q.value(0).toString();
+        out << str("SELECT CAST(COUNT(*) AS TEXT) FROM B_Member")
+            << str("SELECT CAST(COUNT(*) AS TEXT) FROM V_BankAllList")
+            << str("SELECT CAST(CAST(BankBal AS INTEGER) AS TEXT) FROM Z_Bank");
+        return out.join(QLatin1Char(' '));
+    };
+    const QString before = books();
+    const QString u = QStringLiteral("A"), m1 = QStringLiteral("M1");
+    const ::Members::Money paid{10, 10, QStringLiteral("BK00001"), QStringLiteral("基本户")};
+    Outcome o;
+    {
+        const BusyDatabase busy(*t, db(), table);
+        QVERIFY2(busy.error.isEmpty(), qPrintable(busy.error));
+        if (operation == QLatin1String("top-up"))
+            o = ::Members::TopUp(db(), m1, {0, 10, {}, {}}, {}, u);
+        else if (operation == QLatin1String("top-up paid"))
+            o = ::Members::TopUp(db(), m1, paid, {}, u);
+        else if (operation == QLatin1String("adjustment"))
+            o = ::Members::AdjustStoredValue(db(), m1, -5, {}, u);
+        else if (operation == QLatin1String("report lost"))
+            o = ::Members::ReportLost(db(), m1, {}, {}, u);
+        else if (operation == QLatin1String("take back"))
+            o = ::Members::TakeBack(db(), m1, paid, {}, u);
+        else
+            o = ::Members::IssueCard(db(), {{"Cardnum", "M2"}, {"Membertypenum", id}}, {}, {}, u);
+    }
+    QVERIFY(!o.ok);
+    QCOMPARE(o.message, QStringLiteral("会员卡或其所用的账户、商品正被其他用户处理，未能") + verb +
+                            QStringLiteral("，请稍后再试！"));
+    QCOMPARE(books(), before);
 }
 
 QTEST_GUILESS_MAIN(TestMemberEngine)
