@@ -1,7 +1,7 @@
 // The line grids of the funds bills as a clerk works them: lines added and
-// deleted by the context menu and the keys, and the current line after a
-// save dropped lines before it. Keys and clicks on the shown windows; set-up
-// only is done by code.
+// deleted by the context menu and the keys, the current line after a save
+// dropped lines before it, and an item picked for a filled line. Keys and
+// clicks on the shown windows; set-up only is done by code.
 #include "BillLines.h"
 #include "BillShop.h"
 #include "Clerk.h"
@@ -33,6 +33,8 @@ private slots:
     void linesAddedAndRemovedByMenuAndKeys();
     void linesDroppedBySaveLeaveTheCursorOnItsLine_data();
     void linesDroppedBySaveLeaveTheCursorOnItsLine();
+    void itemPickedForTheCurrentLine_data();
+    void itemPickedForTheCurrentLine();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -356,6 +358,81 @@ void TestFundsLineGrid::linesDroppedBySaveLeaveTheCursorOnItsLine()
     QVERIFY(Clerk::Show(f));
     Clerk::Key(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(g->model()->rowCount(), lines.size());
+}
+
+// ---------------------------------------------------------------- items
+
+void TestFundsLineGrid::itemPickedForTheCurrentLine_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("itemCode");
+    QTest::addColumn<QString>("items"); // the picker's items
+    QTest::newRow("expense") << "FARE"
+                             << "Fareitems"
+                             << "Fareitemsnum"
+                             << "SELECT Autoid, Farename FROM Z_Fare";
+    QTest::newRow("other receipt")
+        << "QTSK"
+        << "Getitems"
+        << "Getitemsnum"
+        << "SELECT Autoid, OthIoname FROM Z_OthIO WHERE Othiotypenum = 0";
+    QTest::newRow("other payment")
+        << "QTFK"
+        << "Payitems"
+        << "Payitemsnum"
+        << "SELECT Autoid, OthIoname FROM Z_OthIO WHERE Othiotypenum = 1";
+}
+
+// "…" on a filled line, or a double-click on its item, gives that line the
+// item chosen; the other lines stay as they are and no line is added.
+void TestFundsLineGrid::itemPickedForTheCurrentLine()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, key);
+    QFETCH(QString, itemCode);
+    QFETCH(QString, items);
+    QMap<QString, QString> ids; // item name → its code
+    QSqlQuery q(db());
+    QVERIFY(q.exec(items));
+    while (q.next())
+        ids.insert(q.value(1).toString().trimmed(), q.value(0).toString().trimmed());
+    QCOMPARE(ids.size(), 2);
+    TBasemdibillcwfrm* f = openBill(code, QString());
+    QVERIFY(f);
+    DbGrid* g = f->DBGridEh1;
+    pickLines(g, false, 2);
+    QCOMPARE(g->model()->rowCount(), 2);
+    typeAmount(g, 0, QStringLiteral("Unitsum"), QStringLiteral("10"));
+    typeAmount(g, 1, QStringLiteral("Unitsum"), QStringLiteral("20"));
+    const QString first = Clerk::CellText(g, 0, key);
+    QVERIFY(ids.contains(first));
+    QString other;
+    for (const QString& name : ids.keys())
+        if (name != first)
+            other = name;
+    auto shown = [&] {
+        QStringList l;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            l << QStringLiteral("%1 %2 %3")
+                     .arg(Clerk::CellText(g, r, key), g->dataSet()->Value(r, itemCode).toString(),
+                          QString::number(
+                              g->dataSet()->Value(r, QStringLiteral("Unitsum")).toDouble()));
+        return l;
+    };
+
+    QVERIFY(Clerk::ClickCell(g, 0, key));
+    const QModelIndex cell = g->currentIndex();
+    Clerk::PickRow(1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->EditButtonRect(cell).center());
+    QVERIFY(Clerk::UnexpectedDialogs().isEmpty());
+    QCOMPARE(shown(), (QStringList{other + QLatin1Char(' ') + ids.value(other) + " 10",
+                                   first + QLatin1Char(' ') + ids.value(first) + " 20"}));
+
+    Clerk::PickRow(1);
+    QVERIFY(Clerk::DoubleClickCell(g, 1, key));
+    QCOMPARE(shown(), (QStringList{other + QLatin1Char(' ') + ids.value(other) + " 10",
+                                   other + QLatin1Char(' ') + ids.value(other) + " 20"}));
 }
 
 QTEST_MAIN(TestFundsLineGrid)
