@@ -482,10 +482,11 @@ bool TBasemdibillfrm::eventFilter(QObject* o, QEvent* e)
 
 // ---------------------------------------------------------------- lines
 
-void TBasemdibillfrm::AttachLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField,
-                                     BillLineGrid::Hooks hooks)
+BillLineGrid* TBasemdibillfrm::AttachLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField,
+                                              BillLineGrid::Hooks hooks, BillLineGrid::Keys keys)
 {
-    LineGrid = new BillLineGrid(grid, lines, keyField, std::move(hooks), this);
+    LineGrid = new BillLineGrid(grid, lines, keyField, std::move(hooks), this, keys);
+    return LineGrid;
 }
 
 void TBasemdibillfrm::linesEditable(bool on)

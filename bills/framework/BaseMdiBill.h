@@ -283,9 +283,11 @@ protected:
     void ClearLayoutChanges();
 
     // The heir's line grid: the base gives it the menu Pop1, the keys of
-    // line entry and the empty line to type into (see BillLineGrid).
-    void AttachLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField,
-                        BillLineGrid::Hooks hooks);
+    // line entry, its current cell and, for typed keys, the empty line to
+    // type into (see BillLineGrid).
+    BillLineGrid* AttachLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField,
+                                 BillLineGrid::Hooks hooks,
+                                 BillLineGrid::Keys keys = BillLineGrid::Keys::Typed);
     // In add and edit mode: one empty line with the cursor in its key cell.
     void showEmptyLine();
 

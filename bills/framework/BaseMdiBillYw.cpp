@@ -207,16 +207,6 @@ void TBasemdibillywfrm::buildLines()
     DBGridEh1->installEventFilter(this);
     AddLayoutGrid(DBGridEh1, [this] { return GridLayout1(); });
 
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& cur, const QModelIndex&) {
-                const int oldRow = CurRow();
-                const QString oldField = m_curField;
-                m_curCell = cur;
-                m_curField =
-                    cur.isValid() ? DBGridEh1->Column(cur.column()).FieldName.toLower() : QString();
-                if (oldRow >= 0 && (oldRow != CurRow() || oldField != m_curField))
-                    RunAction([&] { CellLeft(oldRow, oldField); });
-            });
     connect(ADOList, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& i) {
         if (m_busy)
             return;
@@ -250,6 +240,7 @@ void TBasemdibillywfrm::buildLines()
     // A line whose goods code was emptied keeps what the clerk sees: the
     // save refuses it rather than drop it.
     hooks.blank = [this](int row) { return Calc->IsBlank(row); };
+    hooks.cellLeft = [this](int row, const QString& field) { CellLeft(row, field); };
     AttachLineGrid(DBGridEh1, ADOList, QStringLiteral("Goodsnum"), std::move(hooks));
     connect(AllRebate, &QLineEdit::editingFinished, this,
             [this] { RunAction([this] { AllRebateExit(); }); });
@@ -317,12 +308,12 @@ void TBasemdibillywfrm::afterLineChange()
 
 QString TBasemdibillywfrm::CurField() const
 {
-    return m_curField;
+    return LineGrid->CurField();
 }
 
 int TBasemdibillywfrm::CurRow() const
 {
-    return m_curCell.isValid() ? m_curCell.row() : -1;
+    return LineGrid->CurRow();
 }
 
 void TBasemdibillywfrm::CellLeft(int row, const QString& field)
@@ -345,8 +336,7 @@ void TBasemdibillywfrm::FlushLines()
 {
     if (DBGridEh1->GridReadOnly())
         return;
-    DBGridEh1->PostEdit();
-    CellLeft(CurRow(), m_curField);
+    LineGrid->Flush();
 }
 
 void TBasemdibillywfrm::SetLinesEditable(bool on)
@@ -378,8 +368,7 @@ void TBasemdibillywfrm::openEmptyLines()
         DBGridEh2->RecalcFooter();
     }
     ADOList->OpenMemory(Calc->Fields());
-    m_curCell = QPersistentModelIndex();
-    m_curField.clear();
+    LineGrid->ForgetCurrent();
     m_lineDirty = false;
     DBGridEh1->RecalcFooter();
 }
@@ -897,7 +886,7 @@ void TBasemdibillywfrm::DBGridEh1EditButtonClick(const QString& fieldName)
     // keys meant for the lines the picker fills.
     DBGridEh1->CancelEdit();
     const QString field = fieldName.toLower();
-    m_curField = field;
+    LineGrid->SetCurField(field);
     CheckRight(m_gspec.window.code, Right::IsEdit);
     if (BillMode == BillMode::Browse || DBGridEh1->GridReadOnly())
         return;
@@ -1132,7 +1121,7 @@ void TBasemdibillywfrm::AllRebateExit()
     AllRebate->setText(t);
     if (!ok)
         AllRebate->setFocus();
-    m_curField = QStringLiteral("rebate");
+    LineGrid->SetCurField(QStringLiteral("rebate"));
     afterLineChange();
 }
 

@@ -5,7 +5,6 @@
 #include "GoodsLines.h"
 #include "GridLayout.h"
 
-#include <QPersistentModelIndex>
 #include <QSqlRecord>
 #include <memory>
 #include <vector>
@@ -211,10 +210,6 @@ private:
     GoodsBillSpec m_gspec;
     bool m_busy = false;      // the program is writing into the lines
     bool m_lineDirty = false; // the operator changed the current line
-    // The current cell as the grid last reported it: its row follows lines
-    // deleted or added before it, which move the cell without a report.
-    QPersistentModelIndex m_curCell;
-    QString m_curField;
 };
 
 // A designed column of a bill's line grid: field, caption, width, typed

@@ -5,13 +5,15 @@
 #include "Dialogs.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <algorithm>
 
 BillLineGrid::BillLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField, Hooks hooks,
-                           QObject* parent)
-    : QObject(parent), m_grid(grid), m_lines(lines), m_key(keyField), m_hooks(std::move(hooks))
+                           QObject* parent, Keys keys)
+    : QObject(parent), m_grid(grid), m_lines(lines), m_key(keyField), m_hooks(std::move(hooks)),
+      m_keys(keys)
 {
     Pop1 = new QMenu(grid);
     Pop1->setObjectName(QStringLiteral("Pop1"));
@@ -39,11 +41,42 @@ BillLineGrid::BillLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField
             m_grid->setCurrentIndex(at);
         Pop1->popup(m_grid->viewport()->mapToGlobal(pos));
     });
-    grid->SetEnterMovesOn(true);
-    connect(grid, &DbGrid::EnterAtLineEnd, this,
-            [this](int row) { RunAction([this, row] { enterAtLineEnd(row); }); });
+    if (typed()) {
+        grid->SetEnterMovesOn(true);
+        connect(grid, &DbGrid::EnterAtLineEnd, this,
+                [this](int row) { RunAction([this, row] { enterAtLineEnd(row); }); });
+    }
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex&) {
+                const int oldRow = CurRow();
+                const QString oldField = m_curField;
+                m_curCell = cur;
+                m_curField =
+                    cur.isValid() ? m_grid->Column(cur.column()).FieldName.toLower() : QString();
+                if (oldRow >= 0 && (oldRow != CurRow() || oldField != m_curField) &&
+                    m_hooks.cellLeft)
+                    RunAction([&] { m_hooks.cellLeft(oldRow, oldField); });
+            });
     grid->installEventFilter(this);
     UpdateEditable();
+}
+
+int BillLineGrid::CurRow() const
+{
+    return m_curCell.isValid() ? m_curCell.row() : -1;
+}
+
+void BillLineGrid::ForgetCurrent()
+{
+    m_curCell = QPersistentModelIndex();
+    m_curField.clear();
+}
+
+void BillLineGrid::Flush()
+{
+    m_grid->PostEdit();
+    if (m_hooks.cellLeft)
+        m_hooks.cellLeft(CurRow(), m_curField);
 }
 
 bool BillLineGrid::editable() const
@@ -110,16 +143,17 @@ bool BillLineGrid::DeleteLine()
         m_hooks.changed();
     if (filled && m_hooks.removed)
         m_hooks.removed();
-    // The grid keeps a line to type into.
-    if (m_lines->RecordCount() == 0)
+    // A grid of typed keys keeps a line to type into.
+    if (m_lines->RecordCount() == 0 && typed())
         appendLine();
-    goToKeyCell(std::min(row, m_lines->RecordCount() - 1));
+    if (m_lines->RecordCount() > 0)
+        goToKeyCell(std::min(row, m_lines->RecordCount() - 1));
     return true;
 }
 
 int BillLineGrid::KeepEmptyLine()
 {
-    if (!editable())
+    if (!editable() || !typed())
         return -1;
     m_grid->PostEdit();
     const int last = m_lines->RecordCount() - 1;
@@ -135,6 +169,8 @@ void BillLineGrid::ShowEmptyLine()
 
 bool BillLineGrid::DropEmptyLastLine()
 {
+    if (!typed())
+        return false;
     m_grid->PostEdit();
     const int last = m_lines->RecordCount() - 1;
     if (last < 0 || LineFilled(last) || (m_hooks.blank && !m_hooks.blank(last)))
@@ -179,12 +215,12 @@ bool BillLineGrid::eventFilter(QObject* o, QEvent* e)
                 return true;
         }
     }
-    if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier && row >= 0 &&
+    if (k->key() == Qt::Key_Down && k->modifiers() == Qt::NoModifier &&
         row == m_lines->RecordCount() - 1) {
         // Down on the last line: a new line when this one is filled (with
-        // what its open cell holds).
+        // what its open cell holds); in an empty grid the first line.
         m_grid->PostEdit();
-        if (LineFilled(row))
+        if (row < 0 || LineFilled(row))
             RunAction([&] { goToKeyCell(appendLine()); });
         return true;
     }

@@ -232,9 +232,18 @@ TBasemdibillcwfrm::GridState* TBasemdibillcwfrm::stateOf(QObject* o)
     return nullptr;
 }
 
+QString TBasemdibillcwfrm::CurField() const
+{
+    return LineGrid ? LineGrid->CurField() : QString();
+}
+
+int TBasemdibillcwfrm::CurRow() const
+{
+    return LineGrid ? LineGrid->CurRow() : -1;
+}
+
 void TBasemdibillcwfrm::WireGrid(DbGrid* grid, DataSet* data, FundsLineCalc* calc)
 {
-    m_grids.push_back({grid, data, calc});
     // Amounts are typed as text into a plain line editor, so that the key
     // filter sees what is typed and a text that is no number is refused
     // when the cell is left.
@@ -249,21 +258,28 @@ void TBasemdibillcwfrm::WireGrid(DbGrid* grid, DataSet* data, FundsLineCalc* cal
         d->setItemEditorFactory(plain);
     grid->installEventFilter(this);
     grid->viewport()->installEventFilter(this);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, grid](const QModelIndex& cur, const QModelIndex&) {
-                GridState* s = stateOf(grid);
-                const int oldRow = s->row;
-                const QString oldField = s->field;
-                s->row = cur.isValid() ? cur.row() : -1;
-                s->field =
-                    cur.isValid() ? grid->Column(cur.column()).FieldName.toLower() : QString();
-                if (grid == DBGridEh1) {
-                    m_curRow = s->row;
-                    m_curField = s->field;
-                }
-                if (oldRow >= 0 && (oldRow != s->row || oldField != s->field))
-                    RunAction([&] { cellLeft(grid, *s->calc, oldRow, oldField); });
-            });
+    // Lines are added and deleted as in the goods bills; a new line waits
+    // for the last one's source bill or item, which only a picker gives.
+    BillLineGrid::Hooks hooks;
+    hooks.append = [this, calc] {
+        Busy b(m_busy);
+        return calc->Lines().AppendRow();
+    };
+    hooks.changed = [grid] { grid->RecalcFooter(); };
+    hooks.removed = [this] { IsModified = 1; };
+    hooks.enterOnEmptyKey = [this, grid](int) {
+        PickForLine(grid);
+        return true;
+    };
+    hooks.cellLeft = [this, grid, calc](int row, const QString& field) {
+        cellLeft(grid, *calc, row, field);
+    };
+    BillLineGrid* lines =
+        grid == DBGridEh1 ? AttachLineGrid(grid, data, calc->Rules().keyField, std::move(hooks),
+                                           BillLineGrid::Keys::Picked)
+                          : new BillLineGrid(grid, data, calc->Rules().keyField, std::move(hooks),
+                                             this, BillLineGrid::Keys::Picked);
+    m_grids.push_back({grid, data, calc, lines});
     connect(data, &QAbstractItemModel::dataChanged, this, [this, grid] {
         if (m_busy)
             return;
@@ -314,43 +330,18 @@ void TBasemdibillcwfrm::CheckFundsLineAmount(DbGrid* grid, FundsLineCalc& calc, 
     grid->RecalcFooter();
 }
 
-void TBasemdibillcwfrm::appendLine(DbGrid* grid, FundsLineCalc& calc)
-{
-    // A new line only once the current one names its source or item.
-    if (!calc.MayAppend(stateOf(grid)->row))
-        return;
-    int row = 0;
-    {
-        Busy b(m_busy);
-        row = calc.Lines().AppendRow();
-    }
-    const int col = grid->ColumnByField(calc.Rules().keyField);
-    grid->setCurrentIndex(grid->model()->index(row, qMax(0, col)));
-}
-
 bool TBasemdibillcwfrm::filterGridKey(DbGrid* grid, FundsLineCalc& calc, QKeyEvent* k,
                                       QLineEdit* editor)
 {
     GridState* s = stateOf(grid);
-    const int row = s->row;
-    const QString field = s->field;
+    const int row = s->lines->CurRow();
+    const QString field = s->lines->CurField();
     const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-    if (!editor) {
-        if (enter && row >= 0 && field.compare(calc.Rules().keyField, Qt::CaseInsensitive) == 0 &&
-            !calc.HasKey(row)) {
-            RunAction([&] { PickForLine(grid); });
-            return true;
-        }
-        if (enter && row < 0 && calc.Lines().RecordCount() == 0) {
-            appendLine(grid, calc);
-            RunAction([&] { PickForLine(grid); });
-            return true;
-        }
-        const bool lastRow = row == calc.Lines().RecordCount() - 1;
-        if (k->key() == Qt::Key_Insert || (k->key() == Qt::Key_Down && (lastRow || row < 0))) {
-            appendLine(grid, calc);
-            return true;
-        }
+    // Enter in a grid without lines: the first line and its picker.
+    if (!editor && enter && row < 0 && calc.Lines().RecordCount() == 0) {
+        s->lines->AddLine();
+        RunAction([&] { PickForLine(grid); });
+        return true;
     }
     if (k->text().isEmpty() || enter || k->text().at(0) < QLatin1Char(' ') || row < 0)
         return false;
@@ -439,13 +430,8 @@ void TBasemdibillcwfrm::OpenLines(FundsLineCalc& calc, DbGrid* grid)
     Busy b(m_busy);
     calc.Open();
     if (GridState* s = stateOf(grid)) {
-        s->row = -1;
-        s->field.clear();
+        s->lines->ForgetCurrent();
         s->dirty = false;
-    }
-    if (grid == DBGridEh1) {
-        m_curRow = -1;
-        m_curField.clear();
     }
     grid->RecalcFooter();
 }
@@ -578,19 +564,18 @@ bool TBasemdibillcwfrm::HasLines() const
 
 void TBasemdibillcwfrm::SetLinesEditable(bool on)
 {
-    for (GridState& s : m_grids)
+    for (GridState& s : m_grids) {
         s.grid->SetGridReadOnly(!on);
+        s.lines->UpdateEditable();
+    }
     btre->setEnabled(on);
 }
 
 void TBasemdibillcwfrm::FlushLines()
 {
-    for (GridState& s : m_grids) {
-        if (s.grid->GridReadOnly())
-            continue;
-        s.grid->PostEdit();
-        cellLeft(s.grid, *s.calc, s.row, s.field);
-    }
+    for (GridState& s : m_grids)
+        if (!s.grid->GridReadOnly())
+            s.lines->Flush();
 }
 
 void TBasemdibillcwfrm::PartnerPicked()

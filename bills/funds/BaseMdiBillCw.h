@@ -60,9 +60,9 @@ public:
     QString CurInBanknum;
 
     int Subtype() const;
-    // The grid's current field (lower case) and row.
-    QString CurField() const { return m_curField; }
-    int CurRow() const { return m_curRow; }
+    // The line grid's current field (lower case) and row.
+    QString CurField() const;
+    int CurRow() const;
     QString PartnerCode() const;
     bool SupplierSide() const;
 
@@ -103,7 +103,8 @@ protected:
     // The partner changed (picked, typed, or typed and not found).
     virtual void PartnerChangedDropLines();
 
-    // Wires a line grid to a calc: keys, cell leaving, the editor's keys.
+    // Wires a line grid to a calc: the line grid's menu and keys (the base
+    // bill's for DBGridEh1), cell leaving, the editor's keys.
     void WireGrid(DbGrid* grid, DataSet* data, FundsLineCalc* calc);
     void OpenLines(FundsLineCalc& calc, DbGrid* grid);
     void LoadGridLayout(DbGrid* grid, int layout);
@@ -121,7 +122,6 @@ private:
     void buildHeader();
     void cellLeft(DbGrid* grid, FundsLineCalc& calc, int row, const QString& field);
     bool filterGridKey(DbGrid* grid, FundsLineCalc& calc, QKeyEvent* k, QLineEdit* editor);
-    void appendLine(DbGrid* grid, FundsLineCalc& calc);
     void inBankExit();
 
     FundsBillSpec m_fspec;
@@ -130,14 +130,11 @@ private:
         DbGrid* grid;
         DataSet* data;
         FundsLineCalc* calc;
-        int row = -1;
-        QString field;
+        BillLineGrid* lines; // the menu, the keys and the current cell
         bool dirty = false;
     };
     std::vector<GridState> m_grids;
     GridState* stateOf(QObject* o);
-    int m_curRow = -1;
-    QString m_curField;
     bool m_busy = false;
     bool m_tabOrderSet = false;
     bool m_keyOpensEditor = false;

@@ -644,11 +644,14 @@ void TFundsItemsfrm::PickForLine(DbGrid* grid)
                  {id.trimmed().toLongLong()})
             .toString()
             .trimmed();
+    // The item goes to the current line, filled or not; only a grid
+    // without a current line gets a new one.
     int row = CurRow();
-    if (row < 0 || row >= ADOList->RecordCount() || Calc->HasKey(row)) {
-        if (!Calc->MayAppend(row))
+    if (row < 0 || row >= ADOList->RecordCount()) {
+        LineGrid->AddLine();
+        row = CurRow();
+        if (row < 0)
             return;
-        row = ADOList->AppendRow();
     }
     ADOList->SetValue(row, Calc->Rules().codeField, id.trimmed());
     ADOList->SetValue(row, Calc->Rules().keyField, name);

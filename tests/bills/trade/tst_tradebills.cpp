@@ -1366,7 +1366,8 @@ void TestTradeBills::codeTypedAfterLinesChangedLooksItsGoodsUp_data()
 {
     // Steps, separated by ";": "click N field" (line N, from 1), "delete"
     // (Ctrl+Delete, answered OK), "up", "down", "insert" (the Insert key),
-    // "type CODE" (typed into the cell, then Enter).
+    // "type CODE" (typed into the cell, then Enter), "keys CODE" (typed, the
+    // cell left open), "save" (Ctrl+S).
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QStringList>("lines");
     const QString g9 = QStringLiteral("GS00009 巧克力 100g 块 1"),
@@ -1394,11 +1395,20 @@ void TestTradeBills::codeTypedAfterLinesChangedLooksItsGoodsUp_data()
     QTest::newRow("a line inserted, then the first deleted from the new line")
         << "click 3 Goodsnum; insert; click 1 Goodsnum; delete; down; type GS00005"
         << QStringList{g2, g5};
+    // The save's own flush looks the code up, with the lines as they are.
+    QTest::newRow("first deleted from its code cell, saved straight after typing")
+        << "click 1 Goodsnum; delete; keys GS00005; save" << QStringList{g5, g3};
+    QTest::newRow("first and second deleted, saved straight after typing")
+        << "click 1 Goodsnum; delete; delete; keys GS00005; save" << QStringList{g5};
+    QTest::newRow("a line inserted, the first deleted, saved straight after typing")
+        << "click 2 Goodsnum; insert; click 1 Goodsnum; delete; keys GS00005; save"
+        << QStringList{g5, g3};
 }
 
 // Lines deleted or added before a code is typed over a line's code: the
 // line shows the typed goods with its name, specification and unit, and
-// the bill saves the lines as they are shown.
+// the bill saves the lines as they are shown, also when Ctrl+S comes
+// straight after the code.
 void TestTradeBills::codeTypedAfterLinesChangedLooksItsGoodsUp()
 {
     QFETCH(QString, steps);
@@ -1452,6 +1462,11 @@ void TestTradeBills::codeTypedAfterLinesChangedLooksItsGoodsUp()
         } else if (verb == QLatin1String("type")) {
             Clerk::Type(w.at(1));
             Clerk::Enter();
+        } else if (verb == QLatin1String("keys")) {
+            Clerk::Type(w.at(1));
+        } else if (verb == QLatin1String("save")) {
+            Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+            QTRY_VERIFY2(f->BillMode == BillMode::Browse, qPrintable(ui->lastInfo()));
         } else {
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
         }
