@@ -355,6 +355,53 @@ private slots:
         QCOMPARE(activeBill(), f);
     }
 
+    void newBillStartsInItsFirstBox_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("box");
+        // Purchase and sales bills: the partner.
+        for (const char* c : {"CGDD", "CGRK", "CGTH", "STRK"})
+            QTest::newRow(c) << c << "Gysname";
+        for (const char* c : {"XSDD", "XSCK", "XSTH", "WTDX"})
+            QTest::newRow(c) << c << "khname";
+        // Warehouse bills: the supplier where they have one, else the date.
+        for (const char* c : {"QTRK", "QTCK"})
+            QTest::newRow(c) << c << "Gysname";
+        for (const char* c : {"CKDB", "CKPD", "SPTJ", "ZZCX", "SCLL", "CPRK"})
+            QTest::newRow(c) << c << "BillDate";
+        // Funds bills: the partner, else the account.
+        for (const char* c : {"CGFK", "QTFK", "YFTZ"})
+            QTest::newRow(c) << c << "Gysname";
+        for (const char* c : {"XSSK", "QTSK", "ZJHX", "YSTZ"})
+            QTest::newRow(c) << c << "khname";
+        for (const char* c : {"ZJDB", "FARE", "ZJTZ"})
+            QTest::newRow(c) << c << "bankname";
+    }
+
+    // Where the cursor stands in a new bill of each kind, as the README
+    // tells the clerk; a goods bill's grid holds an empty line with its
+    // goods cell current, a funds bill's grid starts empty.
+    void newBillStartsInItsFirstBox()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, box);
+        OpenBillByType(code, QString(), false);
+        auto* f = qobject_cast<TBasemdibillfrm*>(activeBill());
+        QVERIFY(f);
+        QVERIFY(Clerk::Show(f));
+        QCOMPARE(f->BillMode, BillMode::Add);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), box);
+        QVERIFY(f->isAncestorOf(focus));
+        if (auto* goods = qobject_cast<TBasemdibillywfrm*>(f)) {
+            QCOMPARE(goods->ADOList->RecordCount(), 1);
+            QCOMPARE(Clerk::CurrentField(goods->DBGridEh1).toLower(), QStringLiteral("goodsnum"));
+        } else if (auto* funds = qobject_cast<TBasemdibillcwfrm*>(f); funds && funds->ADOList) {
+            QCOMPARE(funds->ADOList->RecordCount(), 0);
+        }
+    }
+
     // A delivery paid from the member card HY0001 (password 1234): the
     // box 使用储值余额结算 ticked last, Ctrl+S, the password, Enter. The
     // sales window stays in front with the keyboard: F9 approves the bill.
