@@ -1,5 +1,6 @@
 #include "Base.h"
 
+#include "KeyRepeat.h"
 #include "PubState.h"
 
 #include <QGuiApplication>
@@ -17,6 +18,9 @@ TBaseModfrm::TBaseModfrm(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    // The repeats of a held Enter reach no dialog, nor the window a dialog
+    // closed by it leaves.
+    KeyRepeat::Watch();
 }
 
 TBaseMdifrm::TBaseMdifrm(QWidget* parent) : QWidget(parent)

@@ -4,7 +4,6 @@
 #include "DbGrid.h"
 #include "FormEvents.h"
 #include "Icons.h"
-#include "KeyRepeat.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -77,7 +76,6 @@ TBaseModSelfrm::TBaseModSelfrm(QWidget* parent) : TBaseModfrm(parent)
     v->addWidget(split, 1);
     v->addWidget(buttonBar);
 
-    KeyRepeat::Watch();
     Findtype->installEventFilter(this);
     Findtj->installEventFilter(this);
     grid->installEventFilter(this);
@@ -167,11 +165,6 @@ bool TBaseModSelfrm::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            // An Enter still held down from the window that opened the
-            // picker repeats into it: it neither leaves the find box nor
-            // chooses a row, so what the clerk types next is the filter.
-            if (KeyRepeat::IsRepeat(k))
-                return true;
             if (watched == Findtype) {
                 Findtj->setFocus();
                 return true;

@@ -1,5 +1,6 @@
 #include "QtOperatorUi.h"
 
+#include "KeyRepeat.h"
 #include "Oth_ShowMsg.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ QString LineBreaks(const QString& text)
 std::unique_ptr<QMessageBox> NewMessageBox(QMessageBox::Icon icon, const QString& caption,
                                            const QString& text, QWidget* parent)
 {
+    KeyRepeat::Watch();
     auto box =
         std::make_unique<QMessageBox>(icon, caption, QString(), QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);

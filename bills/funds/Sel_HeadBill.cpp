@@ -7,7 +7,6 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "GridLayout.h"
-#include "KeyRepeat.h"
 #include "SysPubUi.h"
 
 #include <QHBoxLayout>
@@ -233,7 +232,6 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
         if (i.column() != DBGridEh1->ColumnByField(QStringLiteral("IsSel")))
             Tick(i.row());
     });
-    KeyRepeat::Watch();
     DBGridEh1->installEventFilter(this);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
@@ -275,13 +273,11 @@ void TSel_headbillfrm::Toggle(int row)
 
 bool TSel_headbillfrm::eventFilter(QObject* o, QEvent* e)
 {
-    // Enter takes the ticked bills, as in the other pickers; an Enter held
-    // down from the bill window that opened the picker does not.
+    // Enter takes the ticked bills, as in the other pickers.
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&
         (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return ||
          static_cast<QKeyEvent*>(e)->key() == Qt::Key_Enter)) {
-        if (!KeyRepeat::IsRepeat(static_cast<QKeyEvent*>(e)))
-            Btsel->click();
+        Btsel->click();
         return true;
     }
     if (o == DBGridEh1 && e->type() == QEvent::KeyPress &&

@@ -87,7 +87,9 @@ void SalesMemberBill::IsCzGetClick()
     }
     if (bankname->text() == QLatin1String("储值结算"))
         bankname->clear();
-    bankname->setEnabled(BillMode != BillMode::Browse);
+    // Greyed only while the card pays: a browsed bill's header is greyed
+    // as a whole, and a new or edited bill finds the box usable.
+    bankname->setEnabled(true);
     selbank->setVisible(true);
     ApplyDefaultAccount();
 }
@@ -288,7 +290,7 @@ void SalesMemberBill::MemberLoaded(const QSqlRecord& head)
             Czsumlab->show();
         }
     }
-    bankname->setEnabled(BillMode != BillMode::Browse);
+    bankname->setEnabled(true);
     selbank->setVisible(true);
 }
 

@@ -13,10 +13,12 @@
 #include "DialogExec.h"
 #include "Dm.h"
 #include "Engine.h"
+#include "FundsBills.h"
 #include "GridDesignsAll.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
 #include "NavPanel.h"
+#include "OpenItems.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
 #include "TestDb.h"
@@ -30,6 +32,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolButton>
 
 using namespace client;
 
@@ -61,6 +64,56 @@ class TestX11Clerk : public QObject
     {
         QMdiSubWindow* sub = area()->activeSubWindow();
         return sub ? sub->widget() : nullptr;
+    }
+
+    // A new funds bill of the type, shown and active, with its partner when
+    // it has one: the first customer or supplier with open bills of the kind
+    // its source-bill picker lists.
+    TBasemdibillcwfrm* openFunds(const QString& code)
+    {
+        OpenBillByType(code, QString(), false);
+        auto* f = qobject_cast<TBasemdibillcwfrm*>(activeBill());
+        if (!f || !Clerk::Show(f))
+            return nullptr;
+        if (f->BillMode != BillMode::Add)
+            Clerk::Click(f->Badd);
+        if (f->BillMode != BillMode::Add)
+            return nullptr;
+        if (f->FundsSpec().partner == FundsBillSpec::Partner::None)
+            return f;
+        const bool supplier = f->SupplierSide();
+        const Engine::OpenMode mode =
+            code == QLatin1String("ZJHX")
+                ? (supplier ? Engine::OpenMode::YUFK : Engine::OpenMode::YUSK)
+                : (supplier ? Engine::OpenMode::YFK : Engine::OpenMode::YSK);
+        for (int i = 1; i <= 6; ++i) {
+            const QString partner = (supplier ? QStringLiteral("SP%1") : QStringLiteral("KH%1"))
+                                        .arg(i, 5, 10, QLatin1Char('0'));
+            if (Engine::OpenItems(main(), mode, partner).empty())
+                continue;
+            Clerk::TypeInto(supplier ? f->Gysname : f->khname, partner, true);
+            return f->PartnerCode() == partner ? f : nullptr;
+        }
+        return nullptr;
+    }
+
+    // The first line grid of a funds bill: the write-off's advances.
+    static DbGrid* firstGrid(TBasemdibillcwfrm* f)
+    {
+        auto* main = f->findChild<DbGrid*>(QStringLiteral("DBGridMain"));
+        return main ? main : f->DBGridEh1;
+    }
+
+    // The source bills or items its lines show.
+    static QStringList keysOf(TBasemdibillcwfrm* f)
+    {
+        DbGrid* grid = firstGrid(f);
+        const QString key =
+            FundsRules(f->FundsSpec().window.code, grid == f->DBGridEh1 ? 0 : 1).keyField;
+        QStringList keys;
+        for (int r = 0; r < grid->dataSet()->RecordCount(); ++r)
+            keys << Clerk::CellText(grid, r, key);
+        return keys;
     }
 
 private slots:
@@ -126,23 +179,30 @@ private slots:
 
     void heldEnterChoosesNothing_data()
     {
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("first"); // what Enter, Enter takes in the picker
-        QTest::newRow("the empty goods cell") << "goods"
+        QTest::newRow("the empty goods cell") << "XSCK"
+                                              << "goods"
                                               << "GS00001";
-        QTest::newRow("the empty customer box") << "customer"
+        QTest::newRow("the empty customer box") << "XSCK"
+                                                << "customer"
                                                 << "KH00001";
+        QTest::newRow("a stock-taking's empty goods cell") << "CKPD"
+                                                           << "goods"
+                                                           << "GS00001";
     }
 
     // Enter held down 1.3 s where it opens a picker (a delivery's empty
-    // goods cell, its empty customer box) opens the picker once; the key's
-    // repeats choose nothing in it. The clerk's Enter, Enter afterwards
-    // still takes the first row.
+    // goods cell, its empty customer box, a warehouse bill's goods cell)
+    // opens the picker once; the key's repeats choose nothing in it. The
+    // clerk's Enter, Enter afterwards still takes the first row.
     void heldEnterChoosesNothing()
     {
+        QFETCH(QString, code);
         QFETCH(QString, where);
         QFETCH(QString, first);
-        TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
+        TBasemdibillywfrm* f = open(code);
         QVERIFY(f);
         const bool goods = where == QLatin1String("goods");
         // The goods of the lines, or the customer chosen.
@@ -158,8 +218,10 @@ private slots:
             return codes.join(QLatin1Char(','));
         };
         if (goods) {
-            Clerk::TypeInto(f->khname, QStringLiteral("KH00001"), true);
-            QCOMPARE(f->CurKhnum, QStringLiteral("KH00001"));
+            if (f->khname->isVisible()) {
+                Clerk::TypeInto(f->khname, QStringLiteral("KH00001"), true);
+                QCOMPARE(f->CurKhnum, QStringLiteral("KH00001"));
+            }
             Clerk::TypeInto(f->ckname, QStringLiteral("CK00001"), true);
             QCOMPARE(f->CurCknum, QStringLiteral("CK00001"));
             QVERIFY(Clerk::TabTo(f->DBGridEh1));
@@ -197,6 +259,147 @@ private slots:
         QVERIFY(open);
         QCOMPARE(whileOpen, QString());
         QCOMPARE(chosen(), first);
+    }
+
+    void heldEnterOpensADialogOnce_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::newRow("收款单's source bills") << "XSSK";
+        QTest::newRow("付款单's source bills") << "CGFK";
+        QTest::newRow("核销单's advances") << "ZJHX";
+        QTest::newRow("费用单's expense items") << "FARE";
+    }
+
+    // Enter held down 1.3 s in the empty line grid of a new funds bill
+    // opens the picker of the line's source bill or item once, for the new
+    // line it adds; the key's repeats choose nothing in it.
+    void heldEnterOpensADialogOnce()
+    {
+        QFETCH(QString, code);
+        TBasemdibillcwfrm* f = openFunds(code);
+        QVERIFY(f);
+        QVERIFY(Clerk::TabTo(firstGrid(f)));
+        QCOMPARE(keysOf(f), QStringList());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+        Clerk::RunDialogsModal(true);
+        const int before = XKeys::Presses(Qt::Key_Return);
+        int pickers = 0;
+        bool open = false;
+        QStringList whileOpen{QStringLiteral("(no picker)")};
+        Clerk::OnNextDialog([&](QDialog& picker) {
+            ++pickers;
+            QVERIFY(XKeys::WaitReleased());
+            QTest::qWait(100);
+            open = picker.isVisible();
+            whileOpen = keysOf(f);
+            if (open)
+                XKeys::Send(Qt::Key_Escape);
+        });
+        XKeys::Hold(Qt::Key_Return, 1300);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(XKeys::Presses(Qt::Key_Return) - before > 5,
+                 qPrintable(QString::number(XKeys::Presses(Qt::Key_Return) - before)));
+        QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
+        QCOMPARE(pickers, 1);
+        QVERIFY(open);
+        QCOMPARE(whileOpen, QStringList{QString()});
+        QCOMPARE(keysOf(f), QStringList{QString()});
+        QCOMPARE(activeBill(), f);
+    }
+
+    void heldEnterClosesTheDialogOnly_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("收款单's 选源单") << "XSSK"
+                                         << "btre";
+        QTest::newRow("付款单's 选源单") << "CGFK"
+                                         << "btre";
+        QTest::newRow("核销单's 选源单") << "ZJHX"
+                                         << "btHeldbill";
+    }
+
+    // 选源单 clicked, and Enter held down 1.3 s in the picker: the first
+    // press is its 确定, with nothing ticked; the repeats reach nothing in
+    // the bill behind it, which keeps its empty grid.
+    void heldEnterClosesTheDialogOnly()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, button);
+        TBasemdibillcwfrm* f = openFunds(code);
+        QVERIFY(f);
+        auto* pick = f->findChild<QToolButton*>(button);
+        QVERIFY(pick && pick->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+        Clerk::RunDialogsModal(true);
+        const int before = XKeys::Presses(Qt::Key_Return);
+        bool open = false;
+        int result = -1;
+        Clerk::OnNextDialog([&](QDialog& picker) {
+            open = picker.isVisible();
+            connect(&picker, &QDialog::finished, this, [&result](int r) { result = r; });
+            XKeys::StartHold(Qt::Key_Return, 1300);
+        });
+        Clerk::Click(pick);
+        QVERIFY(XKeys::WaitReleased());
+        QTest::qWait(300);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY2(XKeys::Presses(Qt::Key_Return) - before > 5,
+                 qPrintable(QString::number(XKeys::Presses(Qt::Key_Return) - before)));
+        QVERIFY(open);
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
+        QCOMPARE(keysOf(f), QStringList());
+        QCOMPARE(activeBill(), f);
+    }
+
+    void newBillStartsInItsFirstBox_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("box");
+        // Purchase and sales bills: the partner.
+        for (const char* c : {"CGDD", "CGRK", "CGTH", "STRK"})
+            QTest::newRow(c) << c << "Gysname";
+        for (const char* c : {"XSDD", "XSCK", "XSTH", "WTDX"})
+            QTest::newRow(c) << c << "khname";
+        // Warehouse bills: the supplier where they have one, else the date.
+        for (const char* c : {"QTRK", "QTCK"})
+            QTest::newRow(c) << c << "Gysname";
+        for (const char* c : {"CKDB", "CKPD", "SPTJ", "ZZCX", "SCLL", "CPRK"})
+            QTest::newRow(c) << c << "BillDate";
+        // Funds bills: the partner, else the account.
+        for (const char* c : {"CGFK", "QTFK", "YFTZ"})
+            QTest::newRow(c) << c << "Gysname";
+        for (const char* c : {"XSSK", "QTSK", "ZJHX", "YSTZ"})
+            QTest::newRow(c) << c << "khname";
+        for (const char* c : {"ZJDB", "FARE", "ZJTZ"})
+            QTest::newRow(c) << c << "bankname";
+    }
+
+    // Where the cursor stands in a new bill of each kind, as the README
+    // tells the clerk; a goods bill's grid holds an empty line with its
+    // goods cell current, a funds bill's grid starts empty.
+    void newBillStartsInItsFirstBox()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, box);
+        OpenBillByType(code, QString(), false);
+        auto* f = qobject_cast<TBasemdibillfrm*>(activeBill());
+        QVERIFY(f);
+        QVERIFY(Clerk::Show(f));
+        QCOMPARE(f->BillMode, BillMode::Add);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), box);
+        QVERIFY(f->isAncestorOf(focus));
+        if (auto* goods = qobject_cast<TBasemdibillywfrm*>(f)) {
+            QCOMPARE(goods->ADOList->RecordCount(), 1);
+            QCOMPARE(Clerk::CurrentField(goods->DBGridEh1).toLower(), QStringLiteral("goodsnum"));
+        } else if (auto* funds = qobject_cast<TBasemdibillcwfrm*>(f); funds && funds->ADOList) {
+            QCOMPARE(funds->ADOList->RecordCount(), 0);
+        }
     }
 
     // A delivery paid from the member card HY0001 (password 1234): the

@@ -55,6 +55,8 @@ private slots:
     void memberPriceQuestion_data();
     void memberPriceQuestion();
     void cancelForgetsTheCard();
+    void accountBoxTakesTyping_data();
+    void accountBoxTakesTyping();
     void returnRefundedToCard();
     void deliveryAtBothSizes_data();
     void deliveryAtBothSizes();
@@ -799,6 +801,74 @@ void TestMemberDialogs::cancelForgetsTheCard()
     QVERIFY(!f->Czsumlab->isVisible());
     QVERIFY(!f->IsCzGet->isEnabled());
     QVERIFY(f->selbank->isVisible());
+}
+
+void TestMemberDialogs::accountBoxTakesTyping_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("前单 to a delivery paid in cash, Ctrl+N") << "new";
+    QTest::newRow("前单 to a delivery paid in cash, F2") << "edit";
+    QTest::newRow("a new bill paid from the card dropped, Ctrl+N") << "dropped";
+}
+
+// Whatever bill the window showed before, a new or edited delivery takes
+// the settlement account typed into its box.
+void TestMemberDialogs::accountBoxTakesTyping()
+{
+    QFETCH(QString, road);
+    const int id = type({{"Membertype", "会员卡"}, {"IsCZ", 1}});
+    memberCard(this, db(), id);
+    exec(QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal, isstop) "
+                        "VALUES ('BK2', '备用金', 0, 0, 0)"));
+    TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+    QVERIFY(f);
+    QVERIFY(Clerk::Show(f));
+    DbGrid* g = f->DBGridEh1;
+    // A delivery to 丙客户, who has no card, 10 received in cash into 基本户.
+    QCOMPARE(Clerk::Focused(), f->khname);
+    Clerk::Type(QStringLiteral("BKH"));
+    Clerk::Enter();
+    Clerk::Type(QStringLiteral("总仓"));
+    Clerk::Enter();
+    Clerk::TypeInto(f->sfksum, QStringLiteral("10"));
+    Clerk::TypeInto(f->bankname, QStringLiteral("BK1"), true);
+    QCOMPARE(f->CurBanknum, QStringLiteral("BK1"));
+    QVERIFY(Clerk::TabTo(g));
+    QVERIFY(Clerk::LineByKeys(g, QStringLiteral("A1"), {{QStringLiteral("Quantity"), "1"}}));
+    Clerk::Key(Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, BillMode::Browse);
+    const QString n = f->CurBillnum;
+    QVERIFY2(n.startsWith(QStringLiteral("XSCK")), qPrintable(ui->lastInfo()));
+    Clerk::Key(Qt::Key_N, Qt::ControlModifier);
+    QTRY_COMPARE(f->BillMode, BillMode::Add);
+    if (road == QLatin1String("dropped")) {
+        // To 乙客户, paid from the card, then "取消" and "否".
+        Clerk::Type(QStringLiteral("YKH"));
+        Clerk::Enter();
+        Clerk::TypeInto(f->sfksum, QStringLiteral("10"));
+        QVERIFY(Clerk::TabTo(f->IsCzGet));
+        Clerk::Key(Qt::Key_Space);
+        QCOMPARE(f->bankname->text(), QStringLiteral("储值结算"));
+        ui->answer(2);
+        Clerk::Click(f->Bqx);
+        QTRY_COMPARE(f->BillMode, BillMode::Browse);
+        QVERIFY(f->CurBillnum.isEmpty());
+    } else {
+        Clerk::Click(f->Btup);
+        QTRY_COMPARE(f->CurBillnum, n);
+        QCOMPARE(f->BillMode, BillMode::Browse);
+        QCOMPARE(f->bankname->text(), QStringLiteral("基本户"));
+    }
+    if (road == QLatin1String("edit")) {
+        Clerk::Key(Qt::Key_F2);
+        QTRY_COMPARE(f->BillMode, BillMode::Edit);
+    } else {
+        Clerk::Key(Qt::Key_N, Qt::ControlModifier);
+        QTRY_COMPARE(f->BillMode, BillMode::Add);
+    }
+    Clerk::TypeInto(f->bankname, QStringLiteral("BK2"), true);
+    QCOMPARE(f->bankname->text(), QStringLiteral("备用金"));
+    QCOMPARE(f->CurBanknum, QStringLiteral("BK2"));
 }
 
 void TestMemberDialogs::returnRefundedToCard()

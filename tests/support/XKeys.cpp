@@ -35,20 +35,13 @@ constexpr int kGapMs = 20;
 Display* g_display = nullptr;
 QElapsedTimer g_lastUp;
 
-// The keys that reached the application's windows, by X key code: each key
-// event passes its window first, once, before any widget sees it.
-struct Seen : QObject
+// The keys that reached the application's windows, by X key code, counted
+// as the application hands each to its window, before any event filter of
+// the program can take it (a key event passes its window first, once,
+// before any widget sees it).
+struct Seen
 {
     QHash<quint32, int> presses, releases;
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (watched->isWindowType() &&
-            (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
-            const quint32 code = static_cast<QKeyEvent*>(e)->nativeScanCode();
-            ++(e->type() == QEvent::KeyPress ? presses : releases)[code];
-        }
-        return false;
-    }
 };
 Seen* g_seen = nullptr;
 int g_holding = 0; // holds whose release has not reached the application
@@ -258,12 +251,18 @@ bool Ready(QString* why)
     for (int code = 8; code < 256; ++code)
         if (keys[code / 8] & (1 << (code % 8)))
             fake(KeyCode(code), false);
-    if (!g_seen) {
+    if (!g_seen)
         g_seen = new Seen;
-        g_seen->setParent(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(g_seen);
-    }
     return true;
+}
+
+void Note(const QObject* receiver, const QEvent* e)
+{
+    if (g_seen && receiver->isWindowType() &&
+        (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
+        const quint32 code = static_cast<const QKeyEvent*>(e)->nativeScanCode();
+        ++(e->type() == QEvent::KeyPress ? g_seen->presses : g_seen->releases)[code];
+    }
 }
 
 void Tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -300,6 +299,11 @@ void Type(const QString& text)
 void Hold(Qt::Key key, int ms)
 {
     press(codeOf(keysymOf(key)), {}, ms, true);
+}
+
+void StartHold(Qt::Key key, int ms)
+{
+    press(codeOf(keysymOf(key)), {}, ms, true, false);
 }
 
 bool WaitReleased(int timeoutMs)

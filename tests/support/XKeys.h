@@ -20,6 +20,9 @@
 #include <QString>
 #include <Qt>
 
+class QEvent;
+class QObject;
+
 namespace XKeys {
 
 // Before the application object: on the xcb platform without an X server
@@ -51,12 +54,21 @@ void Type(const QString& text);
 // does. Returns once the release has reached the application; a dialog the
 // key opens meanwhile waits for it with WaitReleased().
 void Hold(Qt::Key key, int ms);
-// Inside a dialog opened during Hold: until the held key is up (false
-// after `timeoutMs`).
+// The same hold, but returns at once: a key held down from inside a modal
+// dialog's handler, so that exec() returns as soon as the key closes the
+// dialog and the repeats reach what the program does next. WaitReleased()
+// waits for the release.
+void StartHold(Qt::Key key, int ms);
+// Inside a dialog opened during Hold, or after StartHold: until the held
+// key is up (false after `timeoutMs`).
 bool WaitReleased(int timeoutMs = 5000);
 
 // Presses of `key` that reached the application so far, repeats included.
 int Presses(Qt::Key key);
+
+// Counts the keys that reach the application's windows; the application
+// of XKEYS_TEST_MAIN calls it with every event it hands out.
+void Note(const QObject* receiver, const QEvent* e);
 
 } // namespace XKeys
 
@@ -71,10 +83,20 @@ int Presses(Qt::Key key);
     } while (false)
 
 #define XKEYS_TEST_MAIN(TestObject)                                                                \
+    class XKeysApplication : public QApplication                                                   \
+    {                                                                                              \
+    public:                                                                                        \
+        using QApplication::QApplication;                                                          \
+        bool notify(QObject* receiver, QEvent* e) override                                         \
+        {                                                                                          \
+            XKeys::Note(receiver, e);                                                              \
+            return QApplication::notify(receiver, e);                                              \
+        }                                                                                          \
+    };                                                                                             \
     int main(int argc, char* argv[])                                                               \
     {                                                                                              \
         XKeys::ChoosePlatform();                                                                   \
-        QApplication app(argc, argv);                                                              \
+        XKeysApplication app(argc, argv);                                                          \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

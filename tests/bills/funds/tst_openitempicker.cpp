@@ -271,9 +271,11 @@ void TestOpenItemPicker::heldEnterKeepsThePickerOpen()
     QVERIFY(f);
     bool open = false;
     Clerk::OnNextDialog([&open](QDialog& d) {
+        // As the window system sends it: to the window, which hands it to
+        // its focused widget.
         QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
                          true);
-        QApplication::sendEvent(Clerk::Focused(), &repeat);
+        QApplication::sendEvent(d.windowHandle(), &repeat);
         QCoreApplication::processEvents();
         open = d.isVisible();
         Clerk::Key(Qt::Key_Space);

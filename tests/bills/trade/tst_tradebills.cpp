@@ -1659,11 +1659,12 @@ void TestTradeBills::goodsPickerTakesTyping_data()
 }
 
 namespace {
-// The repeat of an Enter key held down, as the window system sends it.
+// The repeat of an Enter key held down, as the window system sends it: to
+// the window, which hands it to its focused widget.
 void repeatedEnter()
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
-    QApplication::sendEvent(Clerk::Focused(), &press);
+    QApplication::sendEvent(Clerk::Focused()->window()->windowHandle(), &press);
     QCoreApplication::processEvents();
 }
 } // namespace
@@ -1703,10 +1704,9 @@ void TestTradeBills::goodsPickerTakesTyping()
         Clerk::Enter();
         Clerk::Enter();
     });
+    // A held key's first press is no repeat; its repeats follow.
     if (how == QLatin1String("double click"))
         QVERIFY(Clerk::DoubleClickCell(g, 0, QStringLiteral("Goodsnum")));
-    else if (held)
-        repeatedEnter();
     else
         Clerk::Enter();
     QCOMPARE(focus, QStringLiteral("Findtj"));
