@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -40,6 +41,7 @@ QElapsedTimer g_lastUp;
 struct Seen : QObject
 {
     QHash<quint32, int> presses, releases;
+    int buttonReleases = 0;
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched->isWindowType() &&
@@ -47,6 +49,8 @@ struct Seen : QObject
             const quint32 code = static_cast<QKeyEvent*>(e)->nativeScanCode();
             ++(e->type() == QEvent::KeyPress ? presses : releases)[code];
         }
+        if (watched->isWindowType() && e->type() == QEvent::MouseButtonRelease)
+            ++buttonReleases;
         return false;
     }
 };
@@ -310,6 +314,34 @@ bool WaitReleased(int timeoutMs)
 int Presses(Qt::Key key)
 {
     return g_seen ? g_seen->presses.value(codeOf(keysymOf(key))) : 0;
+}
+
+void Click(QPoint global)
+{
+    if (!g_display || !g_seen) {
+        qWarning("XKeys: no X server (call XKeys::Ready first)");
+        return;
+    }
+    // Two clicks of a person's on one spot, a window closed by each, are
+    // further apart than a double click.
+    static QElapsedTimer lastClick;
+    const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+    if (lastClick.isValid() && lastClick.elapsed() < apart)
+        waitFor([apart] { return lastClick.elapsed() >= apart; }, apart);
+    XTestFakeMotionEvent(g_display, -1, global.x(), global.y(), CurrentTime);
+    XSync(g_display, False);
+    // The pointer rests a moment where it arrived, as a hand's does.
+    waitFor([] { return false; }, 50);
+    const int before = g_seen->buttonReleases;
+    XTestFakeButtonEvent(g_display, Button1, True, CurrentTime);
+    XSync(g_display, False);
+    waitFor([] { return false; }, kTapMs);
+    XTestFakeButtonEvent(g_display, Button1, False, CurrentTime);
+    XSync(g_display, False);
+    g_lastUp.start();
+    lastClick.start();
+    if (!waitFor([before] { return g_seen->buttonReleases > before; }, kDeliveryMs))
+        qWarning("XKeys: the mouse button's release never reached the application");
 }
 
 } // namespace XKeys

@@ -11,12 +11,14 @@
 //   initTestCase(): XKEYS_READY();        skips (fails) without an X server
 //   XKeys::Type("GS00002"); XKeys::Enter();
 //   XKeys::Hold(Qt::Key_Return, 1300);   held down 1.3 s, then let go
+//   XKeys::Click(w->mapToGlobal(w->rect().center()));
 //
 // The tests that use it carry the CTest label "x11" and run on the xcb
 // platform; without an X server (ctest offscreen on a developer's machine)
 // they skip, unless VELMORA_X11_REQUIRED=1 (scripts/test) makes that a
 // failure.
 
+#include <QPoint>
 #include <QString>
 #include <Qt>
 
@@ -57,6 +59,12 @@ bool WaitReleased(int timeoutMs = 5000);
 
 // Presses of `key` that reached the application so far, repeats included.
 int Presses(Qt::Key key);
+
+// A click of the left mouse button at a point of the screen (a widget's
+// mapToGlobal): the pointer moves there, the button goes down and up, as a
+// person's mouse does. Returns once the release has reached the
+// application.
+void Click(QPoint global);
 
 } // namespace XKeys
 
