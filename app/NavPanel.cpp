@@ -305,6 +305,7 @@ NavTab::NavTab(const QString& caption, int glyph, QWidget* parent) : QWidget(par
     QFont f = Caption->font();
     f.setPixelSize(14);
     Caption->setFont(f);
+    colourCaption();
 }
 
 void NavTab::SetBoldCaption(bool on)
@@ -314,12 +315,29 @@ void NavTab::SetBoldCaption(bool on)
     Caption->setFont(f);
 }
 
+void NavTab::SetCurrent(bool on)
+{
+    if (m_current == on)
+        return;
+    m_current = on;
+    colourCaption();
+    update();
+}
+
+// Here and not while painting: a new style sheet makes the label repaint,
+// and so the tab under it, again and again while the program is idle.
+void NavTab::colourCaption()
+{
+    Caption->setStyleSheet(m_current ? QStringLiteral("color: white")
+                                     : QStringLiteral("color: #1F3A6E"));
+}
+
 void NavTab::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (Current) {
+    if (m_current) {
         QLinearGradient g(r.topLeft(), r.bottomLeft());
         g.setColorAt(0, QColor(0x4A, 0x7E, 0xC2));
         g.setColorAt(1, QColor(0x2E, 0x5C, 0x9E));
@@ -331,9 +349,7 @@ void NavTab::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor(0x9F, 0xB9, 0xD9)));
         p.drawRoundedRect(r, 6, 6);
     }
-    drawGlyph(p, QRectF(8, 5, 36, 33), m_glyph, Current ? Qt::white : Navy);
-    Caption->setStyleSheet(Current ? QStringLiteral("color: white")
-                                   : QStringLiteral("color: #1F3A6E"));
+    drawGlyph(p, QRectF(8, 5, 36, 33), m_glyph, m_current ? Qt::white : Navy);
 }
 
 void NavTab::mousePressEvent(QMouseEvent*)
@@ -839,7 +855,7 @@ void TDhfrm::ChooseTab(Tab tab)
     BottomLine->setVisible(!withStrip);
     for (NavTab* t : Tabs) {
         t->Hover = false;
-        t->Current = false;
+        t->SetCurrent(false);
         t->SetBoldCaption(false);
         t->update();
     }
@@ -854,9 +870,8 @@ void TDhfrm::ChooseTab(Tab tab)
     if (LinkLists[tab])
         LinkLists[tab]->show();
     FormResize();
-    Tabs[tab]->Current = true;
+    Tabs[tab]->SetCurrent(true);
     Tabs[tab]->SetBoldCaption(true);
-    Tabs[tab]->update();
     if (withStrip) {
         static const char* all[] = {"Goodszl", "khzl", "gyszl", "ckzl", "zhzl", "ygzl", "bmzl"};
         for (const char* n : all)
@@ -1105,7 +1120,7 @@ void TDhfrm::clearHover()
         b->SetBold(false);
     clearLinkHighlight();
     for (NavTab* t : Tabs) {
-        if (!t->Current)
+        if (!t->IsCurrent())
             t->SetBoldCaption(false);
         t->Hover = false;
         t->update();
@@ -1164,7 +1179,7 @@ bool TDhfrm::eventFilter(QObject* watched, QEvent* e)
         clearHover();
     } else if (watched == TabPicture) {
         for (NavTab* t : Tabs) {
-            if (!t->Current)
+            if (!t->IsCurrent())
                 t->SetBoldCaption(false);
             t->Hover = false;
             t->update();

@@ -55,9 +55,11 @@ class NavTab : public QWidget
 public:
     NavTab(const QString& caption, int glyph, QWidget* parent);
     QLabel* Caption = nullptr;
-    bool Hover = false;   // the hover picture shows
-    bool Current = false; // the current picture shows
+    bool Hover = false; // the hover picture shows
     void SetBoldCaption(bool on);
+    // The current picture, with the caption in its colour.
+    void SetCurrent(bool on);
+    bool IsCurrent() const { return m_current; }
 
 signals:
     void Clicked();
@@ -70,6 +72,8 @@ protected:
 
 private:
     int m_glyph;
+    bool m_current = false;
+    void colourCaption();
 };
 
 // The navigation panel "导航图": the business as eight tabs, each with a flow

@@ -456,12 +456,7 @@ TOth_DevpTabSetfrm::TOth_DevpTabSetfrm(QWidget* parent) : TBaseMdifrm(parent)
         if (!known)
             layoutGrid->SetDefaultColumns();
     });
-    connect(btClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
-            sub->close();
-        else
-            close();
-    });
+    connect(btClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
 
     auto listRead = [this] {
         const QString key = chosen(readBilltype);

@@ -104,12 +104,7 @@ TOth_Remindfrm::TOth_Remindfrm(QWidget* parent) : TBaseMdifrm(parent)
     });
     connect(bthelp, &QPushButton::clicked, this,
             [] { RunAction([] { OpenHelpTopic(QStringLiteral("htm/超限期提醒.htm")); }); });
-    connect(btclose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
-            sub->close();
-        else
-            close();
-    });
+    connect(btclose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
     resize(820, 480);
     RunAction([this] { ListTab(); });
 }

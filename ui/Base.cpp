@@ -3,15 +3,123 @@
 #include "KeyRepeat.h"
 #include "PubState.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 
 namespace {
 QPointer<QMdiArea> g_mdi;
-}
+
+// The order in which the windows of an MDI area came to the front, the
+// latest last. A closing window hands the keyboard on while it goes (the
+// area activates whichever window takes it, often the navigation page):
+// such a visit is no choice of the clerk's and does not count.
+class FrontHistory : public QObject
+{
+public:
+    explicit FrontHistory(QMdiArea* area) : QObject(area)
+    {
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+            if (!sub || closing)
+                return;
+            m_order.removeAll(sub);
+            m_order.removeAll(nullptr);
+            m_order.append(sub);
+        });
+    }
+
+    static FrontHistory* Of(QMdiArea* area)
+    {
+        for (QObject* child : area->children())
+            if (auto* h = dynamic_cast<FrontHistory*>(child))
+                return h;
+        return new FrontHistory(area);
+    }
+
+    // The window that was in front before `sub`.
+    QMdiSubWindow* Before(const QMdiSubWindow* sub) const
+    {
+        for (auto it = m_order.crbegin(); it != m_order.crend(); ++it)
+            if (*it && *it != sub && (*it)->mdiArea() && (*it)->isVisible())
+                return *it;
+        return nullptr;
+    }
+
+    bool InFront(const QMdiSubWindow* sub) const
+    {
+        for (auto it = m_order.crbegin(); it != m_order.crend(); ++it)
+            if (*it)
+                return *it == sub;
+        return false;
+    }
+
+    // Windows closing at the moment: meanwhile activations do not count.
+    int closing = 0;
+
+private:
+    QList<QPointer<QMdiSubWindow>> m_order;
+};
+
+// The frame of a child window in the MDI area. However it closes (its
+// window's 关闭 or Esc, the frame's ×, Ctrl+F4, the main window closing
+// them all), the window that was in front before it comes back with the
+// keyboard when this one was in front.
+class ChildFrame : public QMdiSubWindow
+{
+public:
+    explicit ChildFrame(QWidget* child)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWidget(child);
+        auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
+        closeKey->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    }
+
+protected:
+    // A frame that came to the front under a resting pointer (the one in
+    // front before was closed by its ×, at the same place) has seen no
+    // move of the mouse yet, and its title bar takes a press for one on
+    // nothing: it learns from the press where the pointer is.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton) {
+            QMdiSubWindow::mousePressEvent(e);
+            return;
+        }
+        QMouseEvent move(QEvent::MouseMove, e->position(), e->scenePosition(), e->globalPosition(),
+                         Qt::NoButton, Qt::NoButton, e->modifiers());
+        QMdiSubWindow::mouseMoveEvent(&move);
+        QMdiSubWindow::mousePressEvent(e);
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        QMdiArea* area = mdiArea();
+        if (!area) {
+            QMdiSubWindow::closeEvent(e);
+            return;
+        }
+        FrontHistory* history = FrontHistory::Of(area);
+        const bool inFront = history->InFront(this);
+        {
+            const QScopedValueRollback during(history->closing, history->closing + 1);
+            QMdiSubWindow::closeEvent(e);
+        }
+        if (!e->isAccepted() || !inFront)
+            return;
+        if (QMdiSubWindow* before = history->Before(this))
+            area->setActiveSubWindow(before);
+    }
+};
+} // namespace
 
 TBaseModfrm::TBaseModfrm(QWidget* parent) : QDialog(parent)
 {
@@ -46,8 +154,8 @@ QMdiSubWindow* AddMdiChild(QWidget* child)
         child->show();
         return nullptr;
     }
-    QMdiSubWindow* sub = g_mdi->addSubWindow(child);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    FrontHistory::Of(g_mdi);
+    QMdiSubWindow* sub = g_mdi->addSubWindow(new ChildFrame(child));
     sub->move(0, 0);
     sub->show();
     return sub;
@@ -91,19 +199,8 @@ void CloseMdiChild(QWidget* w)
 {
     if (!w)
         return;
-    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
-    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-    if (!area) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()); sub && sub->mdiArea())
+        sub->close();
+    else
         w->close();
-        return;
-    }
-    // Left to itself the area gives the focus to the first window of its
-    // focus chain, the navigation page: the window active before this one
-    // comes back instead.
-    QPointer<QMdiSubWindow> before;
-    for (QMdiSubWindow* s : area->subWindowList(QMdiArea::ActivationHistoryOrder))
-        if (s != sub && s->isVisible())
-            before = s;
-    if (sub->close() && before)
-        area->setActiveSubWindow(before);
 }

@@ -51,9 +51,9 @@ QMdiSubWindow* AddMdiChild(QWidget* child);
 
 void BringMdiToFront(QWidget* w);
 
-// Closes a child window with its frame in the MDI area (the area then brings
-// the window that was active before it to the front); a top-level child
-// closes itself.
+// Closes a child window with its frame in the MDI area (as the frame's ×
+// and Ctrl+F4 do: the window that was in front before it comes back); a
+// top-level child closes itself.
 void CloseMdiChild(QWidget* w);
 
 // A child window that the system sizes to the screen takes the MDI area it

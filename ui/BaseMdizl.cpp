@@ -343,10 +343,7 @@ void TbaseMdizlfrm::bthelpClick()
 
 void TbaseMdizlfrm::BcloseClick()
 {
-    if (auto* sub = parentWidget(); sub && sub->inherits("QMdiSubWindow"))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }
 
 ListLayoutRef TbaseMdizlfrm::LayoutUntilStarted(const QString& key)

@@ -13,6 +13,7 @@
 #include "LoginSetup.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
+#include "NavPanel.h"
 #include "Oth_About.h"
 #include "Paths.h"
 #include "PubState.h"
@@ -20,8 +21,10 @@
 #include "TestDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QHash>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +38,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 using namespace client;
@@ -64,6 +68,63 @@ protected:
         ++*asked;
         e->accept();
     }
+};
+
+// The paint events that the widgets of a page get, each widget's apart.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* page) : m_page(page) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    PaintCount(const PaintCount&) = delete;
+    PaintCount& operator=(const PaintCount&) = delete;
+
+    // The paints of the widget painted most often.
+    int most() const
+    {
+        int n = 0;
+        for (const Painted& p : m_counts)
+            n = std::max(n, p.times);
+        return n;
+    }
+    // Which widgets painted how often, the most often painted first.
+    QString busiest() const
+    {
+        QList<Painted> all = m_counts.values();
+        std::sort(all.begin(), all.end(),
+                  [](const Painted& a, const Painted& b) { return a.times > b.times; });
+        QStringList text;
+        for (qsizetype i = 0; i < all.size() && i < 5; ++i)
+            text << QStringLiteral("%1 %2 times").arg(all[i].name).arg(all[i].times);
+        return QStringLiteral("painted in two idle seconds: ") + text.join(QStringLiteral(", "));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && watched->isWidgetType() && m_page) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w == m_page || m_page->isAncestorOf(w)) {
+                Painted& p = m_counts[w];
+                if (p.name.isEmpty())
+                    p.name =
+                        QStringLiteral("%1 %2 in %3")
+                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                                 w->parentWidget() ? w->parentWidget()->objectName() : QString());
+                ++p.times;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Painted
+    {
+        QString name;
+        int times = 0;
+    };
+    QPointer<QWidget> m_page;
+    QHash<const QObject*, Painted> m_counts;
 };
 } // namespace
 
@@ -849,6 +910,34 @@ private slots:
             QCOMPARE(made, 1);
         }
         TMainFrm::SetNavPanelFactory({});
+    }
+
+    // An idle main window with the navigation page in front paints nothing
+    // once it is on screen: a page that keeps asking to be painted again
+    // keeps a processor busy while the clerk does nothing.
+    void idleNavigationPageStaysStill()
+    {
+        setAcct(true, QStringLiteral("2024-01-01"), false, false);
+        db->dm->OpenOptions();
+        TMainFrm::SetNavPanelFactory([](TMainFrm* m) {
+            return new TDhfrm([m](const QString& name) { return m->MenuAction(name); });
+        });
+        TMainFrm w;
+        w.resize(1600, 1000);
+        w.show();
+        QVERIFY(show(w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* nav = qobject_cast<TDhfrm*>(w.NavPanel());
+        QVERIFY(nav);
+        QVERIFY(w.mdiArea()->activeSubWindow());
+        QCOMPARE(w.mdiArea()->activeSubWindow()->widget(), nav);
+        QVERIFY(nav->Tabs[nav->CurrentTab()]->isVisible());
+        // What the first showing paints has been painted.
+        QTest::qWait(300);
+        PaintCount paints(nav);
+        QTest::qWait(2000);
+        TMainFrm::SetNavPanelFactory({});
+        QVERIFY2(paints.most() <= 2, qPrintable(paints.busiest()));
     }
     // "重算商品成本" on a set whose sale was costed before a back-dated
     // receipt arrived: the menu's work recosts it, shows its progress and

@@ -5,6 +5,7 @@
 // as the program prepares it on first start. Runs under Xvfb with openbox
 // (scripts/test); skips without an X server.
 #include "Base.h"
+#include "BaseMdiFindGo.h"
 #include "BillDispatch.h"
 #include "Clerk.h"
 #include "DataSet.h"
@@ -20,6 +21,7 @@
 #include "NavPanel.h"
 #include "OpenItems.h"
 #include "PubState.h"
+#include "ReportConditions.h"
 #include "ScriptedUi.h"
 #include "TestDb.h"
 #include "TradeBills.h"
@@ -31,6 +33,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -58,6 +62,18 @@ class TestX11Clerk : public QObject
         if (f->BillMode != BillMode::Add)
             Clerk::Click(f->Badd);
         return f->BillMode == BillMode::Add ? f : nullptr;
+    }
+
+    // Every window closed but the navigation page.
+    void closeWindows()
+    {
+        for (QMdiSubWindow* s : area()->subWindowList()) {
+            if (s->widget() == frame->NavPanel())
+                continue;
+            if (auto* b = qobject_cast<TBasemdibillfrm*>(s->widget()))
+                b->IsModified = 0;
+            s->close();
+        }
     }
 
     QWidget* activeBill() const
@@ -116,6 +132,31 @@ class TestX11Clerk : public QObject
         return keys;
     }
 
+    // The caption of the window in front, for messages.
+    QString activeCaption() const
+    {
+        QMdiSubWindow* sub = area()->activeSubWindow();
+        return sub ? sub->windowTitle() : QStringLiteral("(none)");
+    }
+
+    // The middle of the close button (×) on a child window's title bar, on
+    // the screen, placed as the frame places it for its style.
+    static QPoint closeButtonOf(QMdiSubWindow* sub)
+    {
+        QStyleOptionTitleBar opt;
+        opt.initFrom(sub);
+        opt.subControls = QStyle::SC_All;
+        opt.titleBarFlags = sub->windowFlags();
+        opt.titleBarState = sub->windowState();
+        QStyle* style = sub->style();
+        const int border = style->styleHint(QStyle::SH_TitleBar_NoBorder, &opt, sub) ? 0 : 4;
+        const int height = style->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub) + border;
+        opt.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+        const QRect r =
+            style->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarCloseButton, sub);
+        return r.isValid() ? sub->mapToGlobal(r.center()) : QPoint();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -149,6 +190,9 @@ private slots:
         QVERIFY(RunAction([this] { frame->FormShow(); }));
         QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         QVERIFY(frame->NavPanel());
+        // The reminders that open with the main window.
+        QCoreApplication::processEvents();
+        closeWindows();
     }
 
     void cleanupTestCase()
@@ -165,15 +209,11 @@ private slots:
 
     void init() { ui->clear(); }
 
-    // Each test opens its bill anew.
+    // Each test opens its windows anew.
     void cleanup()
     {
         Clerk::RunDialogsModal(false);
-        for (QMdiSubWindow* s : area()->subWindowList())
-            if (auto* b = qobject_cast<TBasemdibillfrm*>(s->widget())) {
-                b->IsModified = 0;
-                s->close();
-            }
+        closeWindows();
         QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
     }
 
@@ -451,6 +491,109 @@ private slots:
             ScalarOn(main(), QStringLiteral("SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"))
                 .toDouble(),
             stored - 35);
+    }
+
+    void closingBringsBackTheWindowBefore_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("关闭 clicked") << "button";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("the frame's × clicked") << "frame";
+        QTest::newRow("Ctrl+F4") << "ctrl+f4";
+    }
+
+    // Over the sales window four report windows, opened one after the
+    // other: 即时库存, 单据查询中心, 费用支出汇总, 商品销售汇总. Closed one
+    // after the other, all the same way, each brings back the window that
+    // was in front before it, with the keyboard; the sales window, closed
+    // last, brings back the navigation page.
+    void closingBringsBackTheWindowBefore()
+    {
+        QFETCH(QString, how);
+        QCOMPARE(area()->subWindowList().size(), 1);
+        QCOMPARE(activeBill(), frame->NavPanel());
+        TBasemdibillywfrm* sales = open(QStringLiteral("XSCK"));
+        QVERIFY(sales);
+        QList<QPointer<QWidget>> shown{frame->NavPanel(), sales};
+        const Reports::ConditionSet conds = Reports::DefaultConditions(QDate::currentDate());
+        for (const char* key : {"ck_jsstock", "bill_alllist", "zj_farehz", "xs_outhz"}) {
+            TBaseMdifindGofrm* w = OpenReportList(QLatin1String(key), conds);
+            QVERIFY2(w, key);
+            QVERIFY(Clerk::Show(w));
+            QTRY_COMPARE(activeBill(), w);
+            w->DBGridEh1->setFocus();
+            shown << w;
+        }
+        // The keys go where the window manager has put the keyboard: the
+        // main window, once it has settled.
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+
+        while (shown.size() > 1) {
+            QWidget* top = shown.takeLast();
+            QVERIFY(top);
+            const QString caption = top->windowTitle();
+            QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(top->parentWidget());
+            QVERIFY(sub);
+            QCOMPARE(activeBill(), top);
+            auto* report = qobject_cast<TBaseMdifindGofrm*>(top);
+            QToolButton* closeButton = report ? report->Bclose : sales->Bclose;
+            if (how == QLatin1String("button") || (how == QLatin1String("escape") && !report)) {
+                // A bill keeps Esc for its boxes: its 关闭 closes it.
+                QVERIFY(closeButton->isVisible());
+                XKeys::Click(closeButton->mapToGlobal(closeButton->rect().center()));
+            } else if (how == QLatin1String("escape")) {
+                XKeys::Tap(Qt::Key_Escape);
+            } else if (how == QLatin1String("frame")) {
+                // 单据查询中心 and 即时库存 take the same place: the second
+                // × is clicked where the pointer rests after the first.
+                const QPoint x = closeButtonOf(sub);
+                QVERIFY(!x.isNull());
+                XKeys::Click(x);
+            } else {
+                XKeys::Tap(Qt::Key_F4, Qt::ControlModifier);
+            }
+            QTRY_VERIFY2(!sub, qPrintable(caption + QStringLiteral(" stayed open")));
+            QWidget* before = shown.last();
+            QVERIFY(before);
+            QTRY_VERIFY2(activeBill() == before,
+                         qPrintable(QStringLiteral("closing %1 brought %2 forward, not %3")
+                                        .arg(caption, activeCaption(), before->windowTitle())));
+            // The keyboard went with it (to the frame of a page without
+            // boxes).
+            QWidget* beforeFrame = before->parentWidget();
+            QTRY_VERIFY2(QApplication::focusWidget() &&
+                             (QApplication::focusWidget() == beforeFrame ||
+                              beforeFrame->isAncestorOf(QApplication::focusWidget())),
+                         qPrintable(caption));
+            // Whatever the window manager does after a close has settled.
+            QTest::qWait(150);
+            QCOMPARE(activeBill(), before);
+        }
+    }
+
+    // The navigation page called to the front over the sales window
+    // ("导航图"), then a report opened: closing the report brings back the
+    // navigation page, the window in front before it.
+    void closingBringsBackTheNavigationPageInFrontBefore()
+    {
+        TBasemdibillywfrm* sales = open(QStringLiteral("XSCK"));
+        QVERIFY(sales);
+        frame->MenuAction(QStringLiteral("N13"))->trigger();
+        QTRY_COMPARE(activeBill(), frame->NavPanel());
+        TBaseMdifindGofrm* w = OpenReportList(QStringLiteral("ck_jsstock"),
+                                              Reports::DefaultConditions(QDate::currentDate()));
+        QVERIFY(w);
+        QVERIFY(Clerk::Show(w));
+        QTRY_COMPARE(activeBill(), w);
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+        XKeys::Tap(Qt::Key_Escape);
+        QTRY_VERIFY(!ReportWindow(QStringLiteral("ck_jsstock")));
+        QTRY_VERIFY2(activeBill() == frame->NavPanel(), qPrintable(activeCaption()));
+        QTest::qWait(150);
+        QCOMPARE(activeBill(), frame->NavPanel());
+        QVERIFY(sales->isVisible());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -42,6 +43,7 @@ QElapsedTimer g_lastUp;
 struct Seen
 {
     QHash<quint32, int> presses, releases;
+    int buttonReleases = 0;
 };
 Seen* g_seen = nullptr;
 int g_holding = 0; // holds whose release has not reached the application
@@ -263,6 +265,8 @@ void Note(const QObject* receiver, const QEvent* e)
         const quint32 code = static_cast<const QKeyEvent*>(e)->nativeScanCode();
         ++(e->type() == QEvent::KeyPress ? g_seen->presses : g_seen->releases)[code];
     }
+    if (g_seen && receiver->isWindowType() && e->type() == QEvent::MouseButtonRelease)
+        ++g_seen->buttonReleases;
 }
 
 void Tap(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -314,6 +318,34 @@ bool WaitReleased(int timeoutMs)
 int Presses(Qt::Key key)
 {
     return g_seen ? g_seen->presses.value(codeOf(keysymOf(key))) : 0;
+}
+
+void Click(QPoint global)
+{
+    if (!g_display || !g_seen) {
+        qWarning("XKeys: no X server (call XKeys::Ready first)");
+        return;
+    }
+    // Two clicks of a person's on one spot, a window closed by each, are
+    // further apart than a double click.
+    static QElapsedTimer lastClick;
+    const int apart = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+    if (lastClick.isValid() && lastClick.elapsed() < apart)
+        waitFor([apart] { return lastClick.elapsed() >= apart; }, apart);
+    XTestFakeMotionEvent(g_display, -1, global.x(), global.y(), CurrentTime);
+    XSync(g_display, False);
+    // The pointer rests a moment where it arrived, as a hand's does.
+    waitFor([] { return false; }, 50);
+    const int before = g_seen->buttonReleases;
+    XTestFakeButtonEvent(g_display, Button1, True, CurrentTime);
+    XSync(g_display, False);
+    waitFor([] { return false; }, kTapMs);
+    XTestFakeButtonEvent(g_display, Button1, False, CurrentTime);
+    XSync(g_display, False);
+    g_lastUp.start();
+    lastClick.start();
+    if (!waitFor([before] { return g_seen->buttonReleases > before; }, kDeliveryMs))
+        qWarning("XKeys: the mouse button's release never reached the application");
 }
 
 } // namespace XKeys

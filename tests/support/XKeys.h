@@ -11,12 +11,14 @@
 //   initTestCase(): XKEYS_READY();        skips (fails) without an X server
 //   XKeys::Type("GS00002"); XKeys::Enter();
 //   XKeys::Hold(Qt::Key_Return, 1300);   held down 1.3 s, then let go
+//   XKeys::Click(w->mapToGlobal(w->rect().center()));
 //
 // The tests that use it carry the CTest label "x11" and run on the xcb
 // platform; without an X server (ctest offscreen on a developer's machine)
 // they skip, unless VELMORA_X11_REQUIRED=1 (scripts/test) makes that a
 // failure.
 
+#include <QPoint>
 #include <QString>
 #include <Qt>
 
@@ -69,6 +71,12 @@ int Presses(Qt::Key key);
 // Counts the keys that reach the application's windows; the application
 // of XKEYS_TEST_MAIN calls it with every event it hands out.
 void Note(const QObject* receiver, const QEvent* e);
+
+// A click of the left mouse button at a point of the screen (a widget's
+// mapToGlobal): the pointer moves there, the button goes down and up, as a
+// person's mouse does. Returns once the release has reached the
+// application.
+void Click(QPoint global);
 
 } // namespace XKeys
 

@@ -56,6 +56,7 @@ private slots:
     void disabledPartsIgnoreTheMouse();
     void currentTabGlyphIsVisible_data();
     void currentTabGlyphIsVisible();
+    void captionColourFollowsTheCurrentTab();
 
 private:
     std::unique_ptr<TestDb> db;
@@ -157,7 +158,7 @@ void TestNavPanel::tabsBeforeAndAfterStart()
         QVERIFY(panel->PanZl->isVisible());
         QVERIFY(!panel->BottomLine->isVisible());
     }
-    QVERIFY(panel->Tabs[panel->CurrentTab()]->Current);
+    QVERIFY(panel->Tabs[panel->CurrentTab()]->IsCurrent());
     QVERIFY(panel->Tabs[panel->CurrentTab()]->Caption->font().bold());
     QVERIFY(panel->Pages[panel->CurrentTab()]->isVisible());
     int pagesShown = 0;
@@ -530,7 +531,7 @@ void TestNavPanel::currentTabGlyphIsVisible()
     open();
     panel->ChooseTab(TDhfrm::Tab(tab));
     NavTab* t = panel->Tabs[tab];
-    QVERIFY(t->Current);
+    QVERIFY(t->IsCurrent());
     const QImage img = t->grab().toImage();
     if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
         img.save(qEnvironmentVariable("VELMORA_SHOTS") + QStringLiteral("/tab%1.png").arg(tab));
@@ -545,6 +546,44 @@ void TestNavPanel::currentTabGlyphIsVisible()
         }
     QVERIFY2(lightest - darkest > 80,
              qPrintable(QStringLiteral("glyph contrast %1").arg(lightest - darkest)));
+}
+
+// The caption's letters as the tab shows them: the colour of its caption
+// farthest from the tab's own colour beside the letters.
+static QColor captionInk(NavTab* tab)
+{
+    const QImage img = tab->grab().toImage();
+    const QRect caption = tab->Caption->geometry();
+    const QColor ground = img.pixelColor(caption.right() - 4, caption.center().y());
+    QColor ink = ground;
+    int far = -1;
+    for (int y = caption.top() + 4; y < caption.bottom() - 4; ++y)
+        for (int x = caption.left(); x < caption.right() - 4; ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int d = std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                          std::abs(c.blue() - ground.blue());
+            if (d > far) {
+                far = d;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+// The current tab's caption is light on its dark picture; the tab that was
+// current before shows its caption dark again.
+void TestNavPanel::captionColourFollowsTheCurrentTab()
+{
+    setStarted(true, false);
+    open();
+    panel->ChooseTab(TDhfrm::Xs);
+    QVERIFY2(qGray(captionInk(panel->Tabs[TDhfrm::Xs]).rgb()) > 200,
+             qPrintable(captionInk(panel->Tabs[TDhfrm::Xs]).name()));
+    panel->ChooseTab(TDhfrm::Cg);
+    QVERIFY2(qGray(captionInk(panel->Tabs[TDhfrm::Cg]).rgb()) > 200,
+             qPrintable(captionInk(panel->Tabs[TDhfrm::Cg]).name()));
+    QVERIFY2(qGray(captionInk(panel->Tabs[TDhfrm::Xs]).rgb()) < 100,
+             qPrintable(captionInk(panel->Tabs[TDhfrm::Xs]).name()));
 }
 
 QTEST_MAIN(TestNavPanel)
