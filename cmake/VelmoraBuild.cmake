@@ -7,6 +7,22 @@ option(VELMORA_PCH "Precompile the Qt headers of each kind of library" ON)
 option(VELMORA_UNITY "Compile each library's sources in batches of eight (unity build)" ON)
 set(VELMORA_DEBUG_INFO "" CACHE STRING
   "Debug information: empty keeps the build type's, 0, 1 or 2 give -g0, -g1 or -g2")
+set(VELMORA_TEST_OPTIMIZE "" CACHE STRING
+  "Optimization of the tests' and benchmarks' own code: empty keeps the build type's, 0 to 3 give -O0 to -O3")
+if(NOT VELMORA_TEST_OPTIMIZE MATCHES "^[0-3]?$")
+  message(FATAL_ERROR "VELMORA_TEST_OPTIMIZE must be empty, 0, 1, 2 or 3")
+endif()
+
+# velmora_test_optimize(): called at the top of the tests' and the
+# benchmarks' folders. Their own code is thin (the work is in the libraries,
+# which keep the build type's optimization), yet optimizing the many test
+# programs costs about a third of their compile time. Their precompiled
+# headers are built in the same folders, so they match.
+macro(velmora_test_optimize)
+  if(NOT VELMORA_TEST_OPTIMIZE STREQUAL "")
+    add_compile_options(-O${VELMORA_TEST_OPTIMIZE})
+  endif()
+endmacro()
 
 # mold links the many test programs several times faster than ld.bfd; the
 # build falls back to the default linker where it is not installed.
