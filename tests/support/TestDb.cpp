@@ -9,10 +9,13 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <functional>
 
 QString UniqueDbName(const QString& stem)
 {
@@ -25,6 +28,21 @@ QString UniqueDbName(const QString& stem)
 }
 
 namespace {
+
+// Builds the account-set schema in the empty database `name`.
+bool buildSchema(const ConnParams& params, const QString& name, QString* error)
+{
+    const QString conn = QStringLiteral("testdb-template-") + name;
+    if (!Conn::OpenAccountSet(params, name, conn, error))
+        return false;
+    bool ok;
+    {
+        QSqlDatabase db = QSqlDatabase::database(conn, false);
+        ok = Schema::CreateAccountSet(db, error);
+    }
+    Conn::Close(conn);
+    return ok;
+}
 
 // On PostgreSQL every account set of a test program is a copy of one
 // template database that the program builds once (CREATE DATABASE …
@@ -59,16 +77,7 @@ QString ensurePgTemplate(const ConnParams& params)
     QString error;
     if (!Conn::CreateDatabase(params, name, &error))
         qFatal("template %s: %s", qPrintable(name), qPrintable(error));
-    const QString conn = QStringLiteral("testdb-template-") + name;
-    if (!Conn::OpenAccountSet(params, name, conn, &error))
-        qFatal("open template %s: %s", qPrintable(name), qPrintable(error));
-    bool ok;
-    {
-        QSqlDatabase db = QSqlDatabase::database(conn, false);
-        ok = Schema::CreateAccountSet(db, &error);
-    }
-    Conn::Close(conn);
-    if (!ok) {
+    if (!buildSchema(params, name, &error)) {
         Conn::DropDatabase(params, name);
         qFatal("template schema %s: %s", qPrintable(name), qPrintable(error));
     }
@@ -76,6 +85,30 @@ QString ensurePgTemplate(const ConnParams& params)
     t.params = params;
     qAddPostRoutine(dropPgTemplate);
     return name;
+}
+
+// On SQLite likewise: the program builds the account set's schema and the
+// config file once, into files of its own temporary folder, and every test
+// starts from copies of them (the config file is SQLite on both back ends). Closing a template's
+// only connection writes its log back into the file and removes the log, so the file alone holds
+// the whole database.
+void copySqliteTemplate(const QString& fileName,
+                        const std::function<bool(const QString&, QString*)>& build,
+                        const QString& to)
+{
+    static QTemporaryDir dir; // removed when the program ends
+    if (!dir.isValid())
+        qFatal("template folder: %s", qPrintable(dir.errorString()));
+    const QString path = dir.filePath(fileName);
+    if (!QFileInfo::exists(path)) {
+        QString error;
+        if (!build(path, &error))
+            qFatal("template %s: %s", qPrintable(path), qPrintable(error));
+        if (QFileInfo::exists(path + QStringLiteral("-wal")))
+            qFatal("template %s: its log was not written back", qPrintable(path));
+    }
+    if (!QFile::copy(path, to))
+        qFatal("cannot copy %s to %s", qPrintable(path), qPrintable(to));
 }
 
 } // namespace
@@ -130,8 +163,8 @@ TestDb::TestDb(bool open)
             break;
         QTest::qWait(100); // another test created it at the same moment
     }
-    if (!Schema::CreateConfigDb(Paths::ConfigDbPath(), &error))
-        qFatal("config: %s", qPrintable(error));
+    copySqliteTemplate(QStringLiteral("Configs.qdb"), Schema::CreateConfigDb,
+                       Paths::ConfigDbPath());
 
     if (!open)
         return;
@@ -167,20 +200,15 @@ int TestDb::AddAccountSet(const QString& name, const QString& display, int state
             qFatal("create %s: %s", qPrintable(name), qPrintable(e.text()));
         m_created << name;
     } else {
-        if (!Conn::CreateDatabase(params, name, &error))
-            qFatal("create %s: %s", qPrintable(name), qPrintable(error));
+        const auto buildSet = [](const QString& path, QString* error) {
+            ConnParams p;
+            p.DLtype = QStringLiteral("f");
+            p.Server = QFileInfo(path).absolutePath();
+            const QString tpl = QFileInfo(path).completeBaseName();
+            return Conn::CreateDatabase(p, tpl, error) && buildSchema(p, tpl, error);
+        };
+        copySqliteTemplate(QStringLiteral("tpl.db"), buildSet, Conn::AccountSetFile(params, name));
         m_created << name;
-        const QString conn = QStringLiteral("testdb-build-") + name;
-        if (!Conn::OpenAccountSet(params, name, conn, &error))
-            qFatal("open %s: %s", qPrintable(name), qPrintable(error));
-        bool ok;
-        {
-            QSqlDatabase db = QSqlDatabase::database(conn, false);
-            ok = Schema::CreateAccountSet(db, &error);
-        }
-        Conn::Close(conn);
-        if (!ok)
-            qFatal("schema %s: %s", qPrintable(name), qPrintable(error));
     }
     Schema::AcctRow row;
     row.Dbname = name;
