@@ -485,6 +485,21 @@ QString BusyText(const QString& verb)
            QStringLiteral("，请稍后再试！");
 }
 
+// Clears, once the action has ended however it ended, a closing mark that
+// its transaction found left by a dead close.
+struct DeadMarkSweep
+{
+    const QSqlDatabase& db;
+    ~DeadMarkSweep()
+    {
+        try {
+            ClearDeadClosingMark(db);
+        } catch (const DbError&) {
+            // The mark blocks nobody; the next posting that finds it clears it.
+        }
+    }
+};
+
 // Runs an action, asking the operator's questions between runs. `verb`
 // names the action in the refusal given when other operators kept the
 // rows it needs through all its tries.
@@ -492,11 +507,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const char* verb,
             const std::function<QString(Accepted)>& body)
 {
     Accepted acc;
-    try {
-        ClearDeadClosingMark(db);
-    } catch (const DbError&) {
-        // The posting reads the period itself and goes by what it finds.
-    }
+    const DeadMarkSweep sweep{db};
     for (int round = 0; round < 3; ++round) {
         try {
             QString number;
