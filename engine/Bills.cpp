@@ -1000,7 +1000,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
-        Members::ApproveSteps(db, *t, billnum, who.user);
+        Members::ApproveSteps(db, *t, h, billnum, who.user);
         std::vector<LogRow> log = savedLog ? *savedLog : std::vector<LogRow>();
         log.push_back({who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
                        QStringLiteral("单号：") + billnum});

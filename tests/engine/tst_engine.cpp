@@ -626,8 +626,8 @@ void TestEngine::statementsOfTwentyLines_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("most");
     QTest::newRow("purchase saved and approved") << QStringLiteral("CGRK save and approve") << 33;
-    QTest::newRow("sale saved and approved") << QStringLiteral("XSCK save and approve") << 37;
-    QTest::newRow("saved sale approved") << QStringLiteral("XSCK approve") << 29;
+    QTest::newRow("sale saved and approved") << QStringLiteral("XSCK save and approve") << 36;
+    QTest::newRow("saved sale approved") << QStringLiteral("XSCK approve") << 28;
     QTest::newRow("sale unapproved") << QStringLiteral("XSCK unapprove") << 27;
 }
 
@@ -635,7 +635,7 @@ void TestEngine::statementsOfTwentyLines_data()
 // round trip, which on a shop's network is most of an approval's time): a
 // handful per table, not one or more per line, and in an open month not
 // one more than the action needs (no look at the closing mark before the
-// transaction). The second bill
+// transaction, no second read of the header it approved). The second bill
 // of its kind is counted, as the statements the first one prepared are
 // kept.
 void TestEngine::statementsOfTwentyLines()
