@@ -141,6 +141,7 @@ void BM_OneCustomer(benchmark::State& state)
         std::atomic<bool> stop{false};
         std::vector<QString> failures(clients);
         std::vector<qint64> serverPids(clients, 0);
+        std::vector<double> serverSeconds(clients, 0);
         const Engine::Actor who{QStringLiteral("Admin"), {}};
         auto client = [&](int c) {
             const QString name = QStringLiteral("client%1").arg(c);
@@ -164,6 +165,11 @@ void BM_OneCustomer(benchmark::State& state)
                         break;
                     }
                 }
+                // The session's time, read while it still runs: its process
+                // ends with the connection, and a client that finishes
+                // early would otherwise count nothing.
+                if (pg)
+                    serverSeconds[c] = processSeconds(serverPids[c]);
             }
             Conn::Close(name);
         };
@@ -229,11 +235,9 @@ void BM_OneCustomer(benchmark::State& state)
             t->wait();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         const double cpu = processorSecondsOfThisProcess() - cpuBefore;
-        // The sessions end with their connections: their time is read first.
-        double server = 0;
-        for (qint64 p : serverPids)
-            server += processSeconds(p);
-        server -= serverBefore;
+        double server = -serverBefore;
+        for (double t : serverSeconds)
+            server += t;
         stop = true;
         if (sampler) {
             sampler->wait();

@@ -477,6 +477,21 @@ void saveLastPrices(const QSqlDatabase& db, const BillType& t, const Row& h,
     }
 }
 
+// Clears, once the action has ended however it ended, a closing mark that
+// its transaction found left by a dead close.
+struct DeadMarkSweep
+{
+    const QSqlDatabase& db;
+    ~DeadMarkSweep()
+    {
+        try {
+            ClearDeadClosingMark(db);
+        } catch (const DbError&) {
+            // The mark blocks nobody; the next posting that finds it clears it.
+        }
+    }
+};
+
 // Runs an action, asking the operator's questions between runs. `verb`
 // names the action in the refusal given when other operators kept the
 // rows it needs through all its tries.
@@ -484,11 +499,7 @@ Outcome run(const QSqlDatabase& db, const Actor& who, const char* verb,
             const std::function<QString(Accepted)>& body)
 {
     Accepted acc;
-    try {
-        ClearDeadClosingMark(db);
-    } catch (const DbError&) {
-        // The posting reads the period itself and goes by what it finds.
-    }
+    const DeadMarkSweep sweep{db};
     for (int round = 0; round < 3; ++round) {
         try {
             QString number;
@@ -994,7 +1005,7 @@ QString approveIn(const QSqlDatabase& db, const BillType* t, const QString& bill
         checkBank(db, bankOut(db, moneyCodes, moneyNumbers), o, acc);
         Sources::MoveCounters(db, *t, subtype(*t, h), lines, 1);
         saveLastPrices(db, *t, h, lines, now.left(10));
-        Members::ApproveSteps(db, *t, billnum, who.user);
+        Members::ApproveSteps(db, *t, h, billnum, who.user);
         std::vector<LogRow> log = savedLog ? *savedLog : std::vector<LogRow>();
         log.push_back({who.user, t->logModule, QString::fromUtf8(t->name), QStringLiteral("审核"),
                        QStringLiteral("单号：") + billnum});

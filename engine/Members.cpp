@@ -431,20 +431,13 @@ bool PaidFromCard(const BillType& t, const Row& h)
            D(h, "GetSum") != 0;
 }
 
-void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& billnum,
+void ApproveSteps(const QSqlDatabase& db, const BillType& t, const Row& h, const QString& billnum,
                   const QString& user)
 {
     bool delivery = false;
-    if (!salesBill(t, &delivery))
+    if (!salesBill(t, &delivery) || I(h, "IsHy") != 1)
         return;
     const QString hdr = QLatin1String(t.header);
-    const Row h =
-        One(db,
-            QStringLiteral("SELECT KhNum, Cardnum, IsHy, IsCzGet, GetSum FROM %1 WHERE Billnum = ?")
-                .arg(hdr),
-            {billnum});
-    if (h.isEmpty() || I(h, "IsHy") != 1)
-        return;
     const bool stored = PaidFromCard(t, h);
     const double amount = D(h, "GetSum");
     const QString kh = S(h, "KhNum");

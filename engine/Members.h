@@ -68,9 +68,11 @@ bool PaidFromCard(const BillType& t, const Sql::Row& header);
 // The member steps of an approval of a sales delivery or return, after its
 // postings: the card re-checked with its row locked, the stored value
 // taken or refunded, the points and the consumption. Refuses with the
-// operator's texts; the caller's transaction then rolls all back.
-void ApproveSteps(const QSqlDatabase& db, const BillType& t, const QString& billnum,
-                  const QString& user);
+// operator's texts; the caller's transaction then rolls all back. `header`
+// is the bill as the approval marked it approved (its customer, card and
+// money as they stand).
+void ApproveSteps(const QSqlDatabase& db, const BillType& t, const Sql::Row& header,
+                  const QString& billnum, const QString& user);
 // The member checks and reversal of an unapproval; `header` is the bill as
 // it was before the unapproval.
 void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Sql::Row& header,

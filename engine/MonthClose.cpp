@@ -166,21 +166,27 @@ bool closeRunsElsewhere(const QSqlDatabase& db)
         .toBool();
 }
 
+// Whether a posting of this thread found a dead closing mark that is not
+// cleared yet.
+thread_local bool g_deadMarkSeen = false;
+
 // The period a posting goes by. A closing mark whose close no longer holds
 // the close lock was left by a close that died, and blocks nobody. On the
-// server it counts as no mark here and is cleared before the posting's
-// transaction (ClearDeadClosingMark): cleared here, under the shared lock
-// of the period row, two postings would each wait for the other's. On
-// SQLite, whose writers take turns, it is cleared in the posting's own
-// transaction.
+// server it counts as no mark here and is cleared once the posting's
+// transaction has ended (ClearDeadClosingMark): cleared here, under the
+// shared lock of the period row, two postings would each wait for the
+// other's. On SQLite, whose writers take turns, it is cleared in the
+// posting's own transaction.
 PeriodMemory readPostingPeriod(const QSqlDatabase& db)
 {
     PeriodMemory p = readPeriodLocked(db);
     if (!p.closingMonth.isValid())
         return p;
     if (IsPg(db)) {
-        if (!closeRunsElsewhere(db))
+        if (!closeRunsElsewhere(db)) {
             p.closingMonth = QDate();
+            g_deadMarkSeen = true;
+        }
         return p;
     }
     // The lock is only tried, and let go before the mark is cleared: a
@@ -201,11 +207,9 @@ PeriodMemory readPostingPeriod(const QSqlDatabase& db)
 
 void ClearDeadClosingMark(const QSqlDatabase& db)
 {
-    if (!IsPg(db) || InTransaction(db) ||
-        !DateOf(ScalarOn(db, QStringLiteral("SELECT ClosingMonth FROM Sys_Setup WHERE Autoid = 1")))
-             .toDate()
-             .isValid())
+    if (!g_deadMarkSeen || !IsPg(db) || InTransaction(db))
         return;
+    g_deadMarkSeen = false;
     RunInTransaction(db, [&] {
         // The row is held while the close lock is looked at: a close that
         // took its lock sets its mark only after this ends, and the

@@ -39,10 +39,11 @@ enum class PostingKind { Save, Approve, Other };
 // longer holds the close lock (the close died) counts as none; on SQLite it
 // is cleared there and then.
 void CheckPostingPeriod(const QSqlDatabase& db, const QDate& billDate, PostingKind kind);
-// On the server, before a posting's transaction: clears a closing mark whose
-// close no longer holds the close lock, in a short transaction of its own.
-// Postings that find the mark at once take turns on the period row, and the
-// first clears it.
+// On the server, after a posting's transaction, when the posting found a
+// closing mark whose close no longer held the close lock: clears the mark,
+// if its close still holds no lock, in a short transaction of its own.
+// Postings that found the mark at once take turns on the period row, and
+// the first clears it. A posting that found no such mark sends nothing.
 void ClearDeadClosingMark(const QSqlDatabase& db);
 // Reads the period once, with its lock, for the actions of one
 // transaction; the engine's action runner holds one around every action.

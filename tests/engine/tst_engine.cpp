@@ -624,21 +624,26 @@ Bill twentyLines(const char* code, double price, double quan = 2)
 void TestEngine::statementsOfTwentyLines_data()
 {
     QTest::addColumn<QString>("action");
-    QTest::newRow("purchase saved and approved") << QStringLiteral("CGRK save and approve");
-    QTest::newRow("sale saved and approved") << QStringLiteral("XSCK save and approve");
-    QTest::newRow("saved sale approved") << QStringLiteral("XSCK approve");
-    QTest::newRow("sale unapproved") << QStringLiteral("XSCK unapprove");
+    QTest::addColumn<int>("most");
+    QTest::newRow("purchase saved and approved") << QStringLiteral("CGRK save and approve") << 33;
+    QTest::newRow("sale saved and approved") << QStringLiteral("XSCK save and approve") << 36;
+    QTest::newRow("saved sale approved") << QStringLiteral("XSCK approve") << 28;
+    QTest::newRow("sale unapproved") << QStringLiteral("XSCK unapprove") << 27;
 }
 
 // What one bill of 20 lines costs on the server, in statements (each a
 // round trip, which on a shop's network is most of an approval's time): a
-// handful per table, not one or more per line. The second bill of its kind
-// is counted, as the statements the first one prepared are kept.
+// handful per table, not one or more per line, and in an open month not
+// one more than the action needs (no look at the closing mark before the
+// transaction, no second read of the header it approved). The second bill
+// of its kind is counted, as the statements the first one prepared are
+// kept.
 void TestEngine::statementsOfTwentyLines()
 {
     if (!TestDb::UsingPg())
         QSKIP("counts the statements sent to the server");
     QFETCH(QString, action);
+    QFETCH(int, most);
     for (int i = 0; i < 20; ++i) {
         const QString g = QStringLiteral("GT%1").arg(i, 5, 10, QLatin1Char('0'));
         QVERIFY(ExecSqlOn(db(),
@@ -684,10 +689,10 @@ void TestEngine::statementsOfTwentyLines()
     QVERIFY(act(1));
     const qint64 sent = StatementsSent(db()) - before;
     qInfo("%s: %lld statements", qPrintable(action), sent);
-    QVERIFY2(sent <= 40,
-             qPrintable(QStringLiteral("%1 statements for one bill of 20 lines; at most "
-                                       "40")
-                            .arg(sent)));
+    QVERIFY2(sent <= most,
+             qPrintable(QStringLiteral("%1 statements for one bill of 20 lines; at most %2")
+                            .arg(sent)
+                            .arg(most)));
 }
 
 // Lines that repeat a goods and unit (its code written in either case)

@@ -857,6 +857,16 @@ void TestMonthClose::closeKilledAfterItsMarkBlocksNothing()
         QVERIFY2(o.ok, qPrintable(o.message));
     }
     QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+    // On the server a posting refused for a reason of its own clears the
+    // dead mark it found all the same. (The embedded back end clears it in
+    // the posting's own transaction, which the refusal rolls back.)
+    QVERIFY(SetClosingMark(db(), QDate(2024, 1, 1)));
+    QCOMPARE(ApproveBill(db(), QStringLiteral("XSCK"), out1, who).message,
+             QStringLiteral("该单据已被其他用户审核,无法再次审核！"));
+    if (TestDb::UsingPg())
+        QVERIFY(!ReadAcctPeriod(db()).closingMonth.isValid());
+    else
+        ClearClosingMark(db());
     // A reversal is not blocked by a dead mark either.
     QCOMPARE(int(CloseMonth(db(), QStringLiteral("Admin"), 2, yes()).kind), int(CloseResult::Done));
     MustExec(db(), QStringLiteral("UPDATE Sys_Setup SET ClosingMonth = ?"), {QDate(2024, 2, 1)});
