@@ -400,7 +400,7 @@ int main(int argc, char** argv)
         std::printf("%d bills of %d lines, median of the runs: engine on %s %.1f bills/s\n",
                     billCount(), kLines, TestDb::UsingPg() ? "PostgreSQL" : "SQLite", engine);
     if (engine > 0 && TestDb::UsingPg()) {
-        std::printf("statements sent per bill: %.1f (goal: at most 40)\n",
+        std::printf("statements sent per bill: %.1f (goal: at most 37)\n",
                     run.Counter("BM_EngineSaveApprove", "statements_per_bill"));
         if (const double logged = run.Counter("BM_EngineSaveApprove", "logged_per_bill"))
             std::printf("statements in the server's log per bill: %.1f\n", logged);
