@@ -7,6 +7,7 @@
 
 #include "AcctAdmin.h"
 #include "Base.h"
+#include "ElidedLabel.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -92,7 +93,7 @@ class TAcctSetDlg : public TBaseModfrm
 {
     Q_OBJECT
 public:
-    QLabel* lbAcct = nullptr;
+    ElidedLabel* lbAcct = nullptr;
     QPushButton* btOk = nullptr;
     QPushButton* btClose = nullptr;
     QPushButton* btHelp = nullptr;

@@ -1,5 +1,6 @@
 #include "MgrLogin.h"
 
+#include "DialogExec.h"
 #include "Dialogs.h"
 #include "MgrSysPub.h"
 #include "ServerSetup.h"
@@ -133,14 +134,14 @@ void ShowAbout(const QString& callFrom)
 {
     TOth_aboutfrm f;
     f.CallFrom = callFrom;
-    f.exec();
+    ExecDialog(f);
 }
 
 void ShowMgrLoginSetup(const QString& callFrom)
 {
     TLoginSetupfrm f(MgrSetupProfile());
     f.CallFrom = callFrom;
-    f.exec();
+    ExecDialog(f);
 }
 
 } // namespace Mgr

@@ -1,5 +1,6 @@
 // Creating and registering account sets.
 #include "AcctDialogs.h"
+#include "DialogExec.h"
 #include "Dialogs.h"
 #include "DlgLayout.h"
 #include "MgrSysPub.h"
@@ -188,7 +189,7 @@ void TSysAdddbFrm::btOkClick()
 bool CreateAcct(AcctAdmin& admin, int* autoid)
 {
     TSysAdddbFrm f(admin);
-    f.exec();
+    ExecDialog(f);
     if (autoid)
         *autoid = f.CreatedAutoid();
     return f.IsOk == 1;
@@ -276,7 +277,7 @@ void TSyszcFrm::btOkClick()
 void RegisterAcct(AcctAdmin& admin, int* autoid)
 {
     TSyszcFrm f(admin);
-    f.exec();
+    ExecDialog(f);
     if (autoid)
         *autoid = f.CreatedAutoid();
 }

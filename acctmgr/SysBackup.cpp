@@ -1,5 +1,6 @@
 // Backup, restore and shrink of one account set.
 #include "AcctDialogs.h"
+#include "DialogExec.h"
 #include "Dialogs.h"
 #include "DlgLayout.h"
 #include "IniFile.h"
@@ -59,8 +60,7 @@ TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QStrin
                              "通过下面的选项选择备份文件的路径并设置\r\r     备份文件的名称。")));
     auto* box = new QGroupBox(QStringLiteral("备份路径"), this);
     auto* g = new QGridLayout(box);
-    lbAcct = new QLabel(box);
-    lbAcct->setTextFormat(Qt::PlainText); // names are data
+    lbAcct = new ElidedLabel(box);
     g->addWidget(lbAcct, 0, 0, 1, 3);
     backlj = DlgLayout::Field(g, QStringLiteral("备份路径："), "backlj", true);
     btFolder = new QToolButton(box);
@@ -82,8 +82,7 @@ TSysBackupfrm::TSysBackupfrm(AcctAdmin& admin, const AcctInfo& row, const QStrin
 
 void TSysBackupfrm::FormShow()
 {
-    lbAcct->setText(QStringLiteral("当前账套：") + m_row.Dbname + QLatin1Char('/') +
-                    m_row.AcctName);
+    lbAcct->SetName(QStringLiteral("当前账套："), m_row.Dbname + QLatin1Char('/') + m_row.AcctName);
     backname->setText(
         ProposedBackupName(m_row.AcctName, QDate::currentDate(), m_mode == QLatin1String("cj")));
     backlj->setText(LastBackupFolder());
@@ -124,7 +123,7 @@ void TSysBackupfrm::btOkClick()
 void BackupAcct(const QString& mode, AcctAdmin& admin, const AcctInfo& row)
 {
     TSysBackupfrm f(admin, row, mode);
-    f.exec();
+    ExecDialog(f);
 }
 
 // ---------------------------------------------------------------- restore
@@ -141,8 +140,7 @@ TSysDbRestorefrm::TSysDbRestorefrm(AcctAdmin& admin, const AcctInfo& row, QWidge
                                   "       选择备份文件！")));
     auto* box = new QGroupBox(QStringLiteral("选择备份文件"), this);
     auto* g = new QGridLayout(box);
-    lbAcct = new QLabel(box);
-    lbAcct->setTextFormat(Qt::PlainText); // names are data
+    lbAcct = new ElidedLabel(box);
     g->addWidget(lbAcct, 0, 0, 1, 3);
     backlj = DlgLayout::Field(g, QStringLiteral("备份文件选择："), "backlj", true);
     btFile = new QToolButton(box);
@@ -159,8 +157,7 @@ TSysDbRestorefrm::TSysDbRestorefrm(AcctAdmin& admin, const AcctInfo& row, QWidge
 
 void TSysDbRestorefrm::FormShow()
 {
-    lbAcct->setText(QStringLiteral("当前账套：") + m_row.AcctName + QLatin1Char('/') +
-                    m_row.Dbname);
+    lbAcct->SetName(QStringLiteral("当前账套："), m_row.AcctName + QLatin1Char('/') + m_row.Dbname);
     StartFolder = LastBackupFolder();
 }
 
@@ -207,7 +204,7 @@ void TSysDbRestorefrm::btOkClick()
 void RestoreAcct(AcctAdmin& admin, const AcctInfo& row)
 {
     TSysDbRestorefrm f(admin, row);
-    f.exec();
+    ExecDialog(f);
 }
 
 // ---------------------------------------------------------------- shrink
@@ -222,9 +219,8 @@ TSysDBRepairfrm::TSysDBRepairfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
                                              "成数据库备份文件体积增加，占用大量磁盘空间。为了\r\r"
                                              "节省磁盘空间，可使本功能来收缩数据库。\r\r\r"
                                              "请点击“收缩数据库”按钮！")));
-    lbAcct = new QLabel(this);
-    lbAcct->setTextFormat(Qt::PlainText); // names are data
-    lbAcct->setText(QStringLiteral("当前账套：") + row.Dbname + QLatin1Char('/') + row.AcctName);
+    lbAcct = new ElidedLabel(this);
+    lbAcct->SetName(QStringLiteral("当前账套："), row.Dbname + QLatin1Char('/') + row.AcctName);
     top->addWidget(lbAcct);
     addButtons(top, QStringLiteral("收缩数据库"), QStringLiteral("退出"),
                QStringLiteral("htm/数据压缩与修复.htm"));
@@ -249,7 +245,7 @@ void TSysDBRepairfrm::btOkClick()
 void ShrinkAcct(AcctAdmin& admin, const AcctInfo& row)
 {
     TSysDBRepairfrm f(admin, row);
-    f.exec();
+    ExecDialog(f);
 }
 
 } // namespace dbacct

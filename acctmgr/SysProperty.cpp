@@ -1,5 +1,6 @@
 // Properties, rebuild and the manager's password.
 #include "AcctDialogs.h"
+#include "DialogExec.h"
 #include "Dialogs.h"
 #include "DlgLayout.h"
 #include "MgrSysPub.h"
@@ -71,7 +72,7 @@ void TSysPropertyfrm::btOkClick()
 void EditAcctProperty(AcctAdmin& admin, const AcctInfo& row)
 {
     TSysPropertyfrm f(admin, row);
-    f.exec();
+    ExecDialog(f);
 }
 
 // ---------------------------------------------------------------- rebuild
@@ -87,10 +88,9 @@ TSys_rebuildfrm::TSys_rebuildfrm(AcctAdmin& admin, const AcctInfo& row, QWidget*
                             this);
     warn->setStyleSheet(QStringLiteral("color:red; font-weight:bold;"));
     top->addWidget(warn);
-    lbAcct = new QLabel(this);
-    lbAcct->setTextFormat(Qt::PlainText); // names are data
-    lbAcct->setText(QStringLiteral("所选帐套：") + row.Dbname + QStringLiteral(" / ") +
-                    row.AcctName);
+    lbAcct = new ElidedLabel(this);
+    lbAcct->SetName(QStringLiteral("所选帐套："),
+                    row.Dbname + QStringLiteral(" / ") + row.AcctName);
     top->addWidget(lbAcct);
     RbQc = new QRadioButton(QStringLiteral("清除业务数据 （保留基础资料和期初数据，返回启用前）"),
                             this);
@@ -160,7 +160,7 @@ void TSys_rebuildfrm::btOkClick()
 void RebuildAcct(AcctAdmin& admin, const AcctInfo& row)
 {
     TSys_rebuildfrm f(admin, row);
-    f.exec();
+    ExecDialog(f);
 }
 
 // ---------------------------------------------------------------- password
@@ -210,7 +210,7 @@ void TSys_Userpassfrm::btOkClick()
 void ChangeMgrPassword()
 {
     TSys_Userpassfrm f;
-    f.exec();
+    ExecDialog(f);
 }
 
 } // namespace dbacct

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "ElidedLabel.h"
 #include "Icons.h"
 #include "Login.h"
 #include "MainMenu.h"
@@ -89,9 +90,9 @@ TMainFrm::TMainFrm(QWidget* parent) : QMainWindow(parent)
     SetMdiArea(m_mdi);
 
     sbrTitle = new QLabel(QStringLiteral("DorvaneTrq 商贸进销存管理"), this);
-    sbrUser = new QLabel(this);
+    sbrUser = new ElidedLabel(this);
     sbrUser->setObjectName(QStringLiteral("sbrUser"));
-    sbrZt = new QLabel(this);
+    sbrZt = new ElidedLabel(this);
     sbrZt->setObjectName(QStringLiteral("sbrZt"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(sbrTitle);
@@ -365,8 +366,8 @@ void TMainFrm::FormShow()
     PubState.SumDian = ws.Int(WsOpt::SetSumdian);
     PubState.DefaultIme = ws.Text(WsOpt::MrImes);
 
-    sbrUser->setText(QStringLiteral("用户：") + PubState.Username + QLatin1Char('/') +
-                     PubState.UserModname);
+    sbrUser->SetName(QStringLiteral("用户："),
+                     PubState.Username + QLatin1Char('/') + PubState.UserModname);
     RefreshZtStatus();
 
     openNavPanel();
@@ -557,16 +558,13 @@ QString PeriodText()
     return QStringLiteral("未启用");
 }
 
-QString ZtPanelText()
-{
-    return QStringLiteral("帐套：") + PubState.ZtAcctnum + QLatin1Char('/') + PubState.ZtAcctname +
-           QStringLiteral("  期间：") + PeriodText();
-}
-
 void RefreshZtStatus()
 {
+    // A long account-set name is shortened; the period stays in view.
     if (MainFrm)
-        MainFrm->sbrZt->setText(ZtPanelText());
+        MainFrm->sbrZt->SetName(QStringLiteral("帐套："),
+                                PubState.ZtAcctnum + QLatin1Char('/') + PubState.ZtAcctname,
+                                QStringLiteral("  期间：") + PeriodText());
 }
 
 bool IsLocalDbServer(const ConnParams& p)

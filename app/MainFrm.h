@@ -7,6 +7,7 @@
 
 class QAction;
 class QLabel;
+class ElidedLabel;
 class QMdiArea;
 class QMdiSubWindow;
 struct ConnParams;
@@ -60,9 +61,9 @@ public:
     void DiscardChildWindows();
     QMdiArea* mdiArea() const { return m_mdi; }
 
-    QLabel* sbrTitle = nullptr; // fixed caption
-    QLabel* sbrUser = nullptr;  // "用户：" ...
-    QLabel* sbrZt = nullptr;    // "帐套：" ... "  期间：" ...
+    QLabel* sbrTitle = nullptr;     // fixed caption
+    ElidedLabel* sbrUser = nullptr; // "用户：" ...
+    ElidedLabel* sbrZt = nullptr;   // "帐套：" ... "  期间：" ...
 
     // Shows the login dialog in re-login mode (tests replace it).
     std::function<bool(const QString& callFrom, bool relogin)> LoginRunner;
@@ -92,10 +93,8 @@ extern TMainFrm* MainFrm;
 // The account set's period for the status bar: "已结转" once carried over,
 // the current month as "yyyy-MM" once started, else "未启用".
 QString PeriodText();
-// "帐套：" number "/" name "  期间：" period.
-QString ZtPanelText();
-// Rewrites the account-set panel of the status bar (after a month-end close
-// and the like).
+// Rewrites the account-set panel of the status bar ("帐套：" number "/" name
+// "  期间：" period) after a month-end close and the like.
 void RefreshZtStatus();
 
 // Whether the database of the connection is on this PC (the backup command

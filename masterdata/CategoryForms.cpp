@@ -30,7 +30,7 @@ TZ_Sortfrm::TZ_Sortfrm(EditKind mode, const QString& modname, const QString& fnu
     ModName = QStringLiteral("类别管理");
     const SortFamily& f = SortFamilyOf(modname);
     auto* g = new QGridLayout(fieldsPanel);
-    parentLabel = new QLabel(fieldsPanel);
+    parentLabel = new ElidedLabel(fieldsPanel);
     parentLabel->setObjectName(QStringLiteral("Label1"));
     sortName = new QLineEdit(fieldsPanel);
     sortName->setObjectName(QStringLiteral("Sortname"));
@@ -45,14 +45,14 @@ TZ_Sortfrm::TZ_Sortfrm(EditKind mode, const QString& modname, const QString& fnu
         Btadd->setText(QStringLiteral("保存(&A)"));
         Btclose->setText(QStringLiteral("退出(&C)"));
         cb1->hide();
-        parentLabel->setText(QStringLiteral("上级类别：") + SortNameOf(modname, m_fnum));
+        parentLabel->SetName(QStringLiteral("上级类别："), SortNameOf(modname, m_fnum));
         m_loadedName = SortNameOf(modname, m_sortnum);
         sortName->setText(m_loadedName);
     } else {
         setWindowTitle(f.caption + QStringLiteral("类别管理-新增"));
         Btadd->setText(QStringLiteral("新增(&A)"));
         Btclose->setText(QStringLiteral("取消(&C)"));
-        parentLabel->setText(QStringLiteral("上级类别：") + SortNameOf(modname, m_sortnum));
+        parentLabel->SetName(QStringLiteral("上级类别："), SortNameOf(modname, m_sortnum));
     }
     sortName->setFocus();
 }

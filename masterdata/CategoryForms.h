@@ -5,6 +5,7 @@
 // or picker calls them with its tree and its family ("GS", "KH", "GYS").
 
 #include "BaseModzlAdd.h"
+#include "ElidedLabel.h"
 
 class QLabel;
 class QLineEdit;
@@ -38,9 +39,9 @@ class TZ_Sortfrm : public TBaseModZlAddfrm
 public:
     TZ_Sortfrm(EditKind mode, const QString& modname, const QString& fnum, const QString& sortnum,
                QTreeWidget* tree, QWidget* parent = nullptr);
-    QLabel* parentLabel;  // "上级类别："
-    QLineEdit* sortName;  // "类别名称："
-    QString SavedSortnum; // the last category saved
+    ElidedLabel* parentLabel; // "上级类别："
+    QLineEdit* sortName;      // "类别名称："
+    QString SavedSortnum;     // the last category saved
 
 protected:
     void onSave() override;

@@ -6,6 +6,7 @@
 #include "DialogExec.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "ElidedLabel.h"
 #include "GridLayout.h"
 #include "SysPubUi.h"
 
@@ -86,18 +87,20 @@ QString HeadBillCaption(OpenMode m)
     return QStringLiteral("选择预收款单据");
 }
 
-QString HeadBillCountText(OpenMode m, const QString& name, int rows)
+// "客户：" name " 共有：N条应收单据" (or " 无应收单据"), a long name shortened.
+static void ShowHeadBillCount(ElidedLabel* label, OpenMode m, const QString& name, int rows)
 {
     const bool sup = Engine::IsSupplierMode(m);
-    const QString who = (sup ? QStringLiteral("供应商：") : QStringLiteral("客户：")) + name;
     const QString kind = m == OpenMode::YFK    ? QStringLiteral("应付")
                          : m == OpenMode::YUFK ? QStringLiteral("预付")
                          : m == OpenMode::YSK  ? QStringLiteral("应收")
                                                : QStringLiteral("预收");
-    if (rows == 0)
-        return who + QStringLiteral(" 无") + kind + QStringLiteral("单据");
-    return who + QStringLiteral(" 共有：") + QString::number(rows) + QStringLiteral("条") + kind +
-           (Engine::IsDueMode(m) ? QStringLiteral("单据") : QStringLiteral("数据"));
+    const QString count =
+        rows == 0
+            ? QStringLiteral(" 无") + kind + QStringLiteral("单据")
+            : QStringLiteral(" 共有：") + QString::number(rows) + QStringLiteral("条") + kind +
+                  (Engine::IsDueMode(m) ? QStringLiteral("单据") : QStringLiteral("数据"));
+    label->SetName(sup ? QStringLiteral("供应商：") : QStringLiteral("客户："), name, count);
 }
 
 TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner,
@@ -116,11 +119,12 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
     f.setPointSize(f.pointSize() + 4);
     f.setBold(true);
     Label2->setFont(f);
-    Label1 = new QLabel(this);
+    Label1 = new ElidedLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    // The count takes the room the heading leaves, right-aligned.
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     head->addWidget(Label2);
-    head->addStretch(1);
-    head->addWidget(Label1);
+    head->addWidget(Label1, 1);
     head->addSpacing(15);
     v->addLayout(head);
     DBGridEh1 = new DbGrid(this);
@@ -211,7 +215,7 @@ TSel_headbillfrm::TSel_headbillfrm(FundsLineCalc& target, const QString& partner
             ADOQuery1->AppendRow(row);
         }
     });
-    Label1->setText(HeadBillCountText(mode, partnerName.trimmed(), ADOQuery1->RecordCount()));
+    ShowHeadBillCount(Label1, mode, partnerName.trimmed(), ADOQuery1->RecordCount());
     DBGridEh1->RecalcFooter();
     if (ADOQuery1->RecordCount() > 0)
         DBGridEh1->SetCurrentRecord(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base.h"
+#include "ElidedLabel.h"
 #include "FundsLines.h"
 #include "OpenItems.h"
 
@@ -22,8 +23,8 @@ public:
                      const QString& callerCode, Engine::OpenMode mode, const QString& editing = {},
                      QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr; // the count
-    QLabel* Label2 = nullptr; // the heading
+    ElidedLabel* Label1 = nullptr; // the partner and the count
+    QLabel* Label2 = nullptr;      // the heading
     DbGrid* DBGridEh1 = nullptr;
     DataSet* ADOQuery1 = nullptr;
     QPushButton *Btsel, *Btclose, *btSeebill, *Allsel, *Allfalsh;
@@ -55,6 +56,5 @@ int SelHeadBill(FundsLineCalc& target, const QString& partner, const QString& pa
 
 // The picker's captions by mode.
 QString HeadBillCaption(Engine::OpenMode mode);
-QString HeadBillCountText(Engine::OpenMode mode, const QString& name, int rows);
 
 void RegisterFundsPickerGridDesigns();

@@ -7,6 +7,7 @@
 #include "MgrLogin.h"
 #include "MgrMain.h"
 #include "MgrSysPub.h"
+#include "MgrWorld.h"
 #include "Password.h"
 #include "Paths.h"
 #include "SysPub.h"
@@ -30,22 +31,6 @@ using namespace dbacct;
 using namespace acctadmin;
 
 namespace {
-
-// Makes the manager's data module work on the world's catalog.
-void useWorld(AcctWorld& w)
-{
-    Mgr::MgrState.Reset();
-    Mgr::MgrState.DLtype = w.db.params.DLtype;
-    Mgr::MgrState.ServerName = w.db.params.Server;
-    Mgr::MgrState.DbUser = w.db.params.User;
-    Mgr::MgrState.DbPass = w.db.params.Password;
-    IniFile ini = LogStp();
-    ini.WriteString("Server", "DLtype", w.db.params.DLtype);
-    ini.WriteString("Server", "IP", w.db.params.Server);
-    ini.WriteString("Server", "User", w.db.params.User);
-    ini.WriteString("Server", "Pass", ScrambleText(w.db.params.Password));
-    QVERIFY(Mgr::MgrConnectMaster());
-}
 
 bool pg(const AcctWorld& w)
 {
@@ -330,7 +315,7 @@ void TstAcctMgrWin::mainButtonStates()
         if (row == QLatin1String("carried"))
             setCatalogState(w, id, 2, false, false);
     }
-    useWorld(w);
+    UseWorld(w);
     ScriptedUi ui;
     TMainfrm m;
     m.Reload(id);
@@ -350,7 +335,7 @@ void TstAcctMgrWin::mainStopAndReenable()
 {
     AcctWorld w;
     const AcctInfo made = w.Create();
-    useWorld(w);
+    UseWorld(w);
     ScriptedUi ui;
     TMainfrm m;
     m.Reload(made.Autoid);
@@ -391,7 +376,7 @@ void TstAcctMgrWin::mainRebuildChecks()
     AcctWorld w;
     const AcctInfo made = w.Create();
     setCatalogState(w, made.Autoid, statenum, statenum == 3, style);
-    useWorld(w);
+    UseWorld(w);
     ScriptedUi ui;
     TMainfrm m;
     m.Reload(made.Autoid);
@@ -403,7 +388,7 @@ void TstAcctMgrWin::mainUpgrade()
 {
     AcctWorld w;
     const AcctInfo made = w.Create();
-    useWorld(w);
+    UseWorld(w);
     ScriptedUi ui;
     TMainfrm m;
     m.Reload(made.Autoid);
@@ -424,7 +409,7 @@ void TstAcctMgrWin::mainDeleteWhileConnected()
 {
     AcctWorld w;
     const AcctInfo made = w.Create(Template::Empty, QStringLiteral("要删的"));
-    useWorld(w);
+    UseWorld(w);
     auto session = TakeClientSession(w.db.params, made.Dbname);
     QVERIFY(w.OpenClient(made.Dbname, "client-del"));
     ScriptedUi ui;
@@ -881,7 +866,7 @@ void TstAcctMgrWin::loginDialog()
     QFETCH(QString, message);
     QFETCH(bool, accepted);
     AcctWorld w;
-    useWorld(w);
+    UseWorld(w);
     Mgr::SetMgrDmFrm(nullptr);
     Mgr::MgrSetPassword(QStringLiteral("pw"));
     ScriptedUi ui;

@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "CostCommands.h"
 #include "Dm.h"
+#include "ElidedLabel.h"
 #include "Engine.h"
 #include "Fixture.h"
 #include "IniFile.h"
@@ -292,6 +293,41 @@ private slots:
         QCOMPARE(w.sbrTitle->width(), 220);
         QCOMPARE(w.sbrUser->width(), int(std::nearbyint((bar - 320) / 2.0)));
         QCOMPARE(w.sbrZt->width(), w.sbrUser->width());
+    }
+
+    // A long account-set or user name is shortened in its panel; the
+    // period stays in view, and the panel's tooltip holds the whole text.
+    void statusBarKeepsThePeriodInView()
+    {
+        setAcct(true, QStringLiteral("2013-09-01"), false, true);
+        PubState.ZtAcctname = QStringLiteral("华东\"长江\"贸易有限公司").repeated(30);
+        PubState.Username = QStringLiteral("longuser").repeated(20);
+        TMainFrm w;
+        w.resize(1024, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(show(w));
+        const int statusWidth = w.statusBar()->width();
+        struct Panel
+        {
+            ElidedLabel* label;
+            QString start, end, whole;
+        };
+        const QString zt = QStringLiteral("帐套：") + PubState.ZtAcctnum + QLatin1Char('/') +
+                           PubState.ZtAcctname + QStringLiteral("  期间：2013-09");
+        const QString user =
+            QStringLiteral("用户：") + PubState.Username + QStringLiteral("/系统管理员");
+        for (const Panel& p :
+             {Panel{w.sbrZt, QStringLiteral("帐套："), QStringLiteral("…  期间：2013-09"), zt},
+              Panel{w.sbrUser, QStringLiteral("用户："), QStringLiteral("…"), user}}) {
+            const QString shown = p.label->ShownText();
+            QVERIFY2(shown.startsWith(p.start) && shown.endsWith(p.end), qPrintable(shown));
+            QVERIFY2(p.label->fontMetrics().horizontalAdvance(shown) <=
+                         p.label->contentsRect().width(),
+                     qPrintable(shown));
+            QVERIFY(p.label->geometry().right() < statusWidth);
+            QCOMPARE(p.label->toolTip(), p.whole);
+        }
     }
 
     void reportMenuByRole_data()

@@ -790,6 +790,19 @@ void TestFundsBills::pickerTicksAndSkips()
                          QStringLiteral("XSSK"), Engine::OpenMode::YUSK);
     QVERIFY(adv.btSeebill->isHidden());
     QCOMPARE(adv.Label1->text(), QStringLiteral("客户：乙客户 无预收单据"));
+    // A long name is shortened in the count, and the picker keeps its size.
+    adv.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&adv));
+    TSel_headbillfrm longName(*f->Calc, QStringLiteral("KH1"),
+                              QStringLiteral("乙客户\"华东\"有限公司").repeated(40),
+                              QStringLiteral("XSSK"), Engine::OpenMode::YUSK);
+    longName.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&longName));
+    QCOMPARE(longName.size(), adv.size());
+    QVERIFY2(longName.Label1->ShownText().startsWith(QStringLiteral("客户：乙客户")) &&
+                 longName.Label1->ShownText().endsWith(QStringLiteral("… 无预收单据")),
+             qPrintable(longName.Label1->ShownText()));
+    QCOMPARE(longName.Label1->toolTip(), longName.Label1->text());
 }
 
 // ---------------------------------------------------------------- keys
