@@ -72,13 +72,16 @@ int flag(const QVariantMap& m, const char* key)
     return num(m, key) != 0 ? 1 : 0;
 }
 
-// The card, its row locked; refused when there is none.
-Row lockCard(const QSqlDatabase& db, const QString& cardnum)
+// The card, its row locked after the row of the account the operation
+// receives money into or pays it out of (`account`, empty for none), in the
+// engine's lock order: a sale to the card's customer paid into the same
+// account takes them in that order too. Refused when there is no card.
+Row lockCard(const QSqlDatabase& db, const QString& cardnum, const QString& account = {})
 {
-    EM::CheckCardExpiry(db, cardnum);
-    const Row c =
-        One(db, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
-            {cardnum.trimmed()});
+    const QString card = cardnum.trimmed();
+    Engine::LockRowsInOrder(db, {.accounts = {account}, .cards = {card}});
+    EM::CheckCardExpiry(db, card);
+    const Row c = One(db, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?"), {card});
     if (c.isEmpty())
         throw Refused(QStringLiteral("无此卡号会员！请重新录入！"));
     return c;
@@ -132,6 +135,12 @@ void ledger(const QSqlDatabase& db, const QString& cardnum, const char* code, co
                             "Czy, Indate) VALUES (?, ?, ?, ?, ?, 0, 0, ?, 0, ?, ?, '', ?, ?, ?)"),
              {cardnum, QLatin1String(code), QString::fromUtf8(name), getSum, czSum, jfSum,
               nn(banknum), nn(bankname), nn(rem), nn(user), ServerTime(db)});
+}
+
+// The account whose balance the money moves; empty when no money moves.
+QString paidAccount(const Money& m)
+{
+    return m.received != 0 ? m.banknum : QString();
 }
 
 // Money received for a card: the "sk" row, its receipt in the accounts
@@ -462,6 +471,11 @@ Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& 
             One(db, QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"), {typeId});
         if (type.isEmpty())
             throw Refused(QStringLiteral("必须选择一个会员卡类型！"));
+        // The account comes before the card in the lock order, even before a
+        // card that is only being made: another operator issuing the same
+        // number or to the same customer into the same account waits on the
+        // account, not on the card, and the checks below then see its card.
+        Engine::LockRowsInOrder(db, {.accounts = {paidAccount(money)}});
         if (Exists(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Cardnum = ?"), {cardnum}))
             throw Refused(QStringLiteral("会员卡号已存在，请重新录入！"));
         checkLinkedCustomer(db, text(card, "Linkkhnum"), cardnum);
@@ -561,7 +575,7 @@ Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money
               const QString& remark, const QString& user)
 {
     return run(db, "储值", [&] {
-        const Row c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum, paidAccount(money));
         needState(c, QStringLiteral("会员储值"), {EM::Normal});
         const Row type = typeOf(db, c);
         if (I(type, "IsCZ") == 0)
@@ -758,7 +772,7 @@ Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses
               const Money& money, const QString& user)
 {
     return run(db, "续卡", [&] {
-        const Row c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum, paidAccount(money));
         needState(c, QStringLiteral("续卡操作"), {EM::Normal, EM::Expired});
         if (I(c, "IsYxq") == 0)
             throw Refused(QStringLiteral("该卡没有有效期限制"));
@@ -791,7 +805,7 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
                  const QString& password, const QString& user)
 {
     return run(db, "退卡", [&] {
-        const Row c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum, paidAccount(refund));
         needState(c, QStringLiteral("退卡操作"), {EM::Normal});
         needPassword(db, c, password);
         const QString card = S(c, "Cardnum");
