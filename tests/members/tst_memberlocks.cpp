@@ -40,6 +40,9 @@ QString run(const QSqlDatabase& db, const Step& s)
 const Step kAccount{"SELECT 1 FROM Z_Bank WHERE Banknum = ? FOR NO KEY UPDATE", "BK00001"};
 const Step kStock{"SELECT 1 FROM V_Stock WHERE Goodsnum = ? FOR NO KEY UPDATE", "GS00001"};
 const Step kCard{"SELECT 1 FROM Z_Member WHERE Cardnum = ? FOR UPDATE", "M1"};
+// A sale to the card's customer being approved: the approval holds its
+// own header first of all.
+const Step kSaleHeader{"SELECT 1 FROM B_GoodsOut WHERE Cardnum = ? FOR NO KEY UPDATE", "M1"};
 // Another operator issuing card M2 into the same account.
 const Step kNewCard{"INSERT INTO Z_Member (Cardnum, Ztnum, ztname) VALUES (?, 1, '正常')", "M2"};
 
@@ -134,6 +137,13 @@ void TestMemberLocks::init()
         m_user);
     QVERIFY2(o.ok, qPrintable(o.message));
     m_redeemable = qint64(num("SELECT Autoid FROM Z_MemberDhGoods"));
+    // A sale to the card's customer, saved and waiting for its approval.
+    Bill sale{QStringLiteral("XSCK"),
+              {},
+              {{"Billdate", "2024-01-05"}, {"KhNum", "KH00001"}},
+              {line("GS00001", 1, 10)}};
+    o = SaveBill(db(), sale, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
 }
 
 void TestMemberLocks::cleanup()
@@ -151,6 +161,11 @@ void TestMemberLocks::rowsInTheEngineOrder_data()
     QTest::newRow("renewal with a fee") << "renew" << kAccount << kCard << QString();
     QTest::newRow("take-back with a refund") << "take back" << kAccount << kCard << QString();
     QTest::newRow("points redemption") << "redeem" << kStock << kCard << QString();
+    // The bills that name the card are renamed before the card is locked.
+    QTest::newRow("take-back beside an approval of a sale on the card")
+        << "take back" << kSaleHeader << kCard << QString();
+    QTest::newRow("card change beside an approval of a sale on the card")
+        << "change card" << kSaleHeader << kCard << QString();
     // The other issues the same number first: the issue then finds it.
     QTest::newRow("issue with a deposit")
         << "issue" << kAccount << kNewCard << QStringLiteral("会员卡号已存在，请重新录入！");
@@ -184,12 +199,14 @@ void TestMemberLocks::rowsInTheEngineOrder()
                 o = ::Members::Renew(c, m1, 30, 0, m_paid, m_user);
             else if (operation == QLatin1String("take back"))
                 o = ::Members::TakeBack(c, m1, m_paid, {}, m_user);
+            else if (operation == QLatin1String("change card"))
+                o = ::Members::ChangeCard(c, m1, QStringLiteral("M3"), {}, m_user);
             else if (operation == QLatin1String("redeem"))
                 o = ::Members::Redeem(c, m1, {{m_redeemable, QStringLiteral("CK00001"), {}, 2, {}}},
                                       {}, who);
             else
-                o = ::Members::IssueCard(c, {{"Cardnum", "M2"}, {"Membertypenum", m_type}},
-                                         m_paid, {}, m_user);
+                o = ::Members::IssueCard(c, {{"Cardnum", "M2"}, {"Membertypenum", m_type}}, m_paid,
+                                         {}, m_user);
         },
         &pid);
     QVERIFY2(e.isEmpty(), qPrintable(e));
