@@ -122,6 +122,23 @@ struct SourceBill
 // numbers of those that still exist and are approved.
 QStringList LockSourceHeaders(const QSqlDatabase& db, std::vector<SourceBill> sources);
 
+// The rows of step 4 past the stock an action is about to change, by their
+// codes (empty codes are skipped).
+struct OrderedRows
+{
+    QStringList suppliers, customers, accounts, cards;
+};
+// Takes the row locks of step 4 after the stock rows (SettleStockKeys and
+// RunStockAction take those, in the order of their keys): the suppliers,
+// the customers, the accounts, then the member cards, each kind in the
+// order of its codes and each row once. Balance rows are locked as
+// C_UpDateBal locks them, only against other balance changes; a card row
+// whole. Work outside the bills that touches these rows (the member
+// operations) locks them here before it changes any of them. One that must
+// read a card to learn which accounts or goods it touches reads it without
+// a lock, locks here, and checks that what it read still holds.
+void LockRowsInOrder(const QSqlDatabase& db, const OrderedRows& rows);
+
 // A fingerprint of a saved bill's header and lines as they are stored;
 // empty when there is no such bill. Any change of the bill (a save from
 // another window, an approval) changes it.

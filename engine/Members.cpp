@@ -508,11 +508,23 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Row& h, con
         return;
     const QString card = S(h, "Cardnum");
     const QString kh = S(h, "KhNum");
+    // Every card the bill's rows name, and the bill's own card, locked in
+    // the engine's order before the bill's card is checked.
+    std::set<QString> cards;
+    if (!card.isEmpty())
+        cards.insert(card);
+    for (const Row& r :
+         All(db,
+             QStringLiteral("SELECT Cardnum FROM B_Member WHERE Billnum = ? UNION SELECT Cardnum "
+                            "FROM V_BankAllList WHERE billtypenum = 'HYJS' AND oldbillnum = ?"),
+             {billnum, billnum}))
+        if (!S(r, "Cardnum").isEmpty())
+            cards.insert(S(r, "Cardnum"));
+    LockRowsInOrder(db, {.cards = QStringList(cards.begin(), cards.end())});
     if (I(h, "IsCzGet") == 1) {
         const Row m = One(db,
                           QStringLiteral("SELECT Ztnum, ztname FROM Z_Member WHERE Cardnum "
-                                         "= ? AND Linkkhnum = ?") +
-                              ForUpdate(db),
+                                         "= ? AND Linkkhnum = ?"),
                           {card, kh});
         if (m.isEmpty())
             throw Refused(delivery ? QStringLiteral("该单据收款结算的会员卡不存在，可能退卡，不能"
@@ -524,20 +536,6 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Row& h, con
                                     : QStringLiteral("该单据储值卡退款的会员卡状态为：“")) +
                           S(m, "ztname") + QStringLiteral("” 不能执行反审核操作！"));
     }
-    // Every card the bill's rows name, and the bill's own card.
-    std::set<QString> cards;
-    if (!card.isEmpty())
-        cards.insert(card);
-    for (const Row& r :
-         All(db,
-             QStringLiteral("SELECT Cardnum FROM B_Member WHERE Billnum = ? UNION SELECT Cardnum "
-                            "FROM V_BankAllList WHERE billtypenum = 'HYJS' AND oldbillnum = ?"),
-             {billnum, billnum}))
-        if (!S(r, "Cardnum").isEmpty())
-            cards.insert(S(r, "Cardnum"));
-    for (const QString& c : cards)
-        One(db, QStringLiteral("SELECT Cardnum FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
-            {c});
     MustExec(db, QStringLiteral("DELETE FROM B_Member WHERE Billnum = ?"), {billnum});
     MustExec(
         db,

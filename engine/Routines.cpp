@@ -790,6 +790,36 @@ void updatePartnerBals(const QSqlDatabase& db, const PartnerBal& p, const QStrin
 }
 } // namespace
 
+void LockRowsInOrder(const QSqlDatabase& db, const OrderedRows& rows)
+{
+    if (!IsPg(db))
+        return;
+    struct Kind
+    {
+        const char* table;
+        const char* key;
+        const QStringList& codes;
+    };
+    for (const Kind& k : {Kind{kSupplierBal.table, kSupplierBal.key, rows.suppliers},
+                          Kind{kCustomerBal.table, kCustomerBal.key, rows.customers},
+                          Kind{"Z_Bank", "Banknum", rows.accounts}}) {
+        QStringList codes = k.codes;
+        codes.removeAll(QString());
+        if (!codes.isEmpty())
+            lockBalanceRows(
+                db, k.table, k.key,
+                QStringLiteral("m.%1 = ANY(CAST(? AS citext[]))").arg(QLatin1String(k.key)),
+                {ServerArray(codes)});
+    }
+    QStringList cards = rows.cards;
+    cards.removeAll(QString());
+    if (!cards.isEmpty())
+        Nums(db,
+             QStringLiteral("SELECT 1 FROM Z_Member m WHERE m.Cardnum = ANY(CAST(? AS citext[])) "
+                            "ORDER BY m.Cardnum FOR UPDATE"),
+             {ServerArray(cards)});
+}
+
 QString BankMoneyRows(const QString& alias)
 {
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');

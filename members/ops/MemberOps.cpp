@@ -72,16 +72,26 @@ int flag(const QVariantMap& m, const char* key)
     return num(m, key) != 0 ? 1 : 0;
 }
 
-// The card, its row locked; refused when there is none.
-Row lockCard(const QSqlDatabase& db, const QString& cardnum)
+// The card as stored, its row not locked; refused when there is none.
+Row readCard(const QSqlDatabase& db, const QString& cardnum)
 {
-    EM::CheckCardExpiry(db, cardnum);
     const Row c =
-        One(db, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?") + ForUpdate(db),
-            {cardnum.trimmed()});
+        One(db, QStringLiteral("SELECT * FROM Z_Member WHERE Cardnum = ?"), {cardnum.trimmed()});
     if (c.isEmpty())
         throw Refused(QStringLiteral("无此卡号会员！请重新录入！"));
     return c;
+}
+
+// The card, its row locked after the row of the account the operation
+// receives money into or pays it out of (`account`, empty for none), in the
+// engine's lock order: a sale to the card's customer paid into the same
+// account takes them in that order too. Refused when there is no card.
+Row lockCard(const QSqlDatabase& db, const QString& cardnum, const QString& account = {})
+{
+    const QString card = cardnum.trimmed();
+    Engine::LockRowsInOrder(db, {.accounts = {account}, .cards = {card}});
+    EM::CheckCardExpiry(db, card);
+    return readCard(db, card);
 }
 
 void needState(const Row& card, const QString& operation, std::initializer_list<int> ok)
@@ -114,12 +124,16 @@ bool passwordOpens(const QSqlDatabase& db, const Row& card, const QString& typed
     return true;
 }
 
+QString wrongPassword()
+{
+    return QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后"
+                          "再试！");
+}
+
 void needPassword(const QSqlDatabase& db, const Row& card, const QString& typed)
 {
     if (!passwordOpens(db, card, typed))
-        throw Refused(
-            QStringLiteral("会员卡密码错误！无法执行操作！\r\r如确认会员为本人，可重置密码后"
-                           "再试！"));
+        throw Refused(wrongPassword());
 }
 
 void ledger(const QSqlDatabase& db, const QString& cardnum, const char* code, const char* name,
@@ -132,6 +146,12 @@ void ledger(const QSqlDatabase& db, const QString& cardnum, const char* code, co
                             "Czy, Indate) VALUES (?, ?, ?, ?, ?, 0, 0, ?, 0, ?, ?, '', ?, ?, ?)"),
              {cardnum, QLatin1String(code), QString::fromUtf8(name), getSum, czSum, jfSum,
               nn(banknum), nn(bankname), nn(rem), nn(user), ServerTime(db)});
+}
+
+// The account whose balance the money moves; empty when no money moves.
+QString paidAccount(const Money& m)
+{
+    return m.received != 0 ? m.banknum : QString();
 }
 
 // Money received for a card: the "sk" row, its receipt in the accounts
@@ -462,6 +482,11 @@ Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& 
             One(db, QStringLiteral("SELECT * FROM Z_Membertype WHERE Autoid = ?"), {typeId});
         if (type.isEmpty())
             throw Refused(QStringLiteral("必须选择一个会员卡类型！"));
+        // The account comes before the card in the lock order, even before a
+        // card that is only being made: another operator issuing the same
+        // number or to the same customer into the same account waits on the
+        // account, not on the card, and the checks below then see its card.
+        Engine::LockRowsInOrder(db, {.accounts = {paidAccount(money)}});
         if (Exists(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Cardnum = ?"), {cardnum}))
             throw Refused(QStringLiteral("会员卡号已存在，请重新录入！"));
         checkLinkedCustomer(db, text(card, "Linkkhnum"), cardnum);
@@ -561,7 +586,7 @@ Outcome TopUp(const QSqlDatabase& db, const QString& cardnum, const Money& money
               const QString& remark, const QString& user)
 {
     return run(db, "储值", [&] {
-        const Row c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum, paidAccount(money));
         needState(c, QStringLiteral("会员储值"), {EM::Normal});
         const Row type = typeOf(db, c);
         if (I(type, "IsCZ") == 0)
@@ -689,10 +714,42 @@ void setState(const QSqlDatabase& db, const QString& card, int state, const char
     MustExec(db, QStringLiteral("UPDATE Z_Member SET Ztnum = ?, ztname = ? WHERE Cardnum = ?"),
              {state, QString::fromUtf8(name), card});
 }
-// The tables that name a card besides the card itself, in the order a
-// change of card number renames them.
-const char* const kCardTables[] = {"B_Member",       "B_MemberJFDH",   "B_GoodsOut",
-                                   "B_GoodsOutBack", "V_GoodsAllList", "V_BankAllList"};
+// The bills and ledgers of goods and money that name a card. A posting
+// holds their rows before it reaches the card (the engine's lock order), so
+// an operation that renames the card renames them before it locks the card.
+const char* const kBillTables[] = {"B_GoodsOut", "B_GoodsOutBack", "V_GoodsAllList",
+                                   "V_BankAllList"};
+void renameInBills(const QSqlDatabase& db, const QString& from, const QString& to)
+{
+    for (const char* table : kBillTables)
+        MustExec(
+            db,
+            QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?").arg(QLatin1String(table)),
+            {to, from});
+}
+// The member's own ledgers, written under the card's lock.
+const char* const kMemberTables[] = {"B_Member", "B_MemberJFDH"};
+
+// The card an operation renames (a change of number, a take-back), locked
+// after `account`: it is read and checked as it stands (`check`, then the
+// password), the bills and ledgers that name it are renamed to
+// `renamed(card)`, and once its row is locked it is checked again. The
+// locked card.
+Row renameBeforeLock(const QSqlDatabase& db, const QString& cardnum, const QString& account,
+                     const QString& password, const std::function<void(const Row&)>& check,
+                     const std::function<QString(const QString&)>& renamed)
+{
+    const Row seen = readCard(db, cardnum);
+    check(seen);
+    if (!EM::CardPasswordMatches(S(seen, "CardPsw"), password))
+        throw Refused(wrongPassword());
+    const QString card = S(seen, "Cardnum");
+    renameInBills(db, card, renamed(card));
+    const Row c = lockCard(db, card, account);
+    check(c);
+    needPassword(db, c, password);
+    return c;
+}
 } // namespace
 
 Outcome ReportLost(const QSqlDatabase& db, const QString& cardnum, const QString& remark,
@@ -731,15 +788,18 @@ Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString
         const QString fresh = newCardnum.trimmed();
         if (fresh.isEmpty())
             throw Refused(QStringLiteral("请录入新卡卡号！"));
-        const Row c = lockCard(db, cardnum);
+        const Row c = renameBeforeLock(
+            db, cardnum, {}, password,
+            [&](const Row& r) {
+                if (fresh.compare(S(r, "Cardnum"), Qt::CaseInsensitive) == 0)
+                    throw Refused(QStringLiteral("新卡卡号不能与原卡卡号相同！"));
+                if (Exists(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Cardnum = ?"), {fresh}))
+                    throw Refused(QStringLiteral("新卡卡号已被使用请重新录入！"));
+                needState(r, QStringLiteral("换卡操作"), {EM::Normal});
+            },
+            [&](const QString&) { return fresh; });
         const QString card = S(c, "Cardnum");
-        if (fresh.compare(card, Qt::CaseInsensitive) == 0)
-            throw Refused(QStringLiteral("新卡卡号不能与原卡卡号相同！"));
-        if (Exists(db, QStringLiteral("SELECT 1 FROM Z_Member WHERE Cardnum = ?"), {fresh}))
-            throw Refused(QStringLiteral("新卡卡号已被使用请重新录入！"));
-        needState(c, QStringLiteral("换卡操作"), {EM::Normal});
-        needPassword(db, c, password);
-        for (const char* table : kCardTables)
+        for (const char* table : kMemberTables)
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?")
                          .arg(QLatin1String(table)),
@@ -758,7 +818,7 @@ Outcome Renew(const QSqlDatabase& db, const QString& cardnum, int days, int uses
               const Money& money, const QString& user)
 {
     return run(db, "续卡", [&] {
-        const Row c = lockCard(db, cardnum);
+        const Row c = lockCard(db, cardnum, paidAccount(money));
         needState(c, QStringLiteral("续卡操作"), {EM::Normal, EM::Expired});
         if (I(c, "IsYxq") == 0)
             throw Refused(QStringLiteral("该卡没有有效期限制"));
@@ -791,20 +851,17 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
                  const QString& password, const QString& user)
 {
     return run(db, "退卡", [&] {
-        const Row c = lockCard(db, cardnum);
-        needState(c, QStringLiteral("退卡操作"), {EM::Normal});
-        needPassword(db, c, password);
+        // A card taken back keeps its rows under its number marked so.
+        auto takenBack = [](const QString& card) { return card + QStringLiteral("-T"); };
+        const Row c = renameBeforeLock(
+            db, cardnum, paidAccount(refund), password,
+            [](const Row& r) { needState(r, QStringLiteral("退卡操作"), {EM::Normal}); },
+            takenBack);
         const QString card = S(c, "Cardnum");
-        const QString gone = card + QStringLiteral("-T");
-        for (const char* table : {"B_Member", "B_MemberJFDH"})
+        const QString gone = takenBack(card);
+        for (const char* table : kMemberTables)
             MustExec(db,
                      QStringLiteral("UPDATE %1 SET Cardnum = ?, Istk = 1 WHERE Cardnum = ?")
-                         .arg(QLatin1String(table)),
-                     {gone, card});
-        for (const char* table :
-             {"B_GoodsOut", "B_GoodsOutBack", "V_GoodsAllList", "V_BankAllList"})
-            MustExec(db,
-                     QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?")
                          .arg(QLatin1String(table)),
                      {gone, card});
         if (refund.received != 0) {

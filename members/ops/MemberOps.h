@@ -10,8 +10,10 @@
 // The member operations without widgets: card types with their rules,
 // issuing and editing cards, stored value and points, and the card
 // operations. The dialogs, the tests, the fixture tool and the benchmarks
-// call them alike. Each is one transaction: the card row is locked, the
-// checks run again inside with the operator's texts, the rows are written,
+// call them alike. Each is one transaction: the card row is locked (in the
+// engine's lock order, after the bills that name it when the card is
+// renamed and after the account its money moves through), the checks run
+// again inside with the operator's texts, the rows are written,
 // the card's totals recomputed and the log row added; nothing stays when
 // a step fails. Questions, confirmations and the operator's own password
 // prompts come before, in the caller.

@@ -5,7 +5,6 @@
 #include "TestDb.h"
 
 #include <QTest>
-#include <atomic>
 
 // Postings that meet other operators' work holding their rows: one that the
 // server picks to give way in a deadlock goes through on its next try; one
@@ -39,34 +38,6 @@ QString lockRow(const QSqlDatabase& db, const HeldRow& r)
         return e.text();
     return {};
 }
-
-// Another operator's transaction, rolled back unless committed: a check
-// that fails leaves no posting waiting for its rows.
-class OtherTransaction
-{
-public:
-    explicit OtherTransaction(const QSqlDatabase& db) : m_db(db)
-    {
-        m_open = ExecSqlOn(m_db, QStringLiteral("BEGIN"));
-    }
-    ~OtherTransaction()
-    {
-        if (m_open)
-            ExecSqlOn(m_db, QStringLiteral("ROLLBACK"));
-    }
-    OtherTransaction(const OtherTransaction&) = delete;
-    OtherTransaction& operator=(const OtherTransaction&) = delete;
-    bool open() const { return m_open; }
-    bool Commit()
-    {
-        m_open = false;
-        return ExecSqlOn(m_db, QStringLiteral("COMMIT"));
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
 } // namespace
 
 Q_DECLARE_METATYPE(HeldRow)
@@ -153,30 +124,11 @@ void TestLockConflicts::approveMeetingOther(const QString& code, const QString& 
                                             const HeldRow& held, const HeldRow& then,
                                             Outcome* outcome, int* pid)
 {
-    QSqlDatabase other = t->SecondConnection(QStringLiteral("other"));
-    // This side never gives way: the approval is the one the server fails.
-    QVERIFY(ExecSqlOn(other, QStringLiteral("SET deadlock_timeout = '10s'")));
-    QVERIFY(ExecSqlOn(other, QStringLiteral("SET lock_timeout = '10s'")));
-    std::atomic<int> approver = 0;
-    // Declared first, so that it is waited for after the other ended.
-    std::unique_ptr<Operator<Outcome>> approval;
-    OtherTransaction holding(other);
-    QVERIFY(holding.open());
-    QCOMPARE(lockRow(other, held), QString());
-    approval = std::make_unique<Operator<Outcome>>(
-        t->params, t->dbname, QStringLiteral("approver"), [&, this](const QSqlDatabase& c) {
-            ExecSqlOn(c, QStringLiteral("SET deadlock_timeout = '100ms'"));
-            ExecSqlOn(c, QStringLiteral("SET lock_timeout = '20s'"));
-            approver = BackendPid(c);
-            return ApproveBill(c, code, billnum, who);
-        });
-    QVERIFY2(QTest::qWaitFor([&] { return approver != 0; }, 10000), qPrintable(approval->error()));
-    *pid = approver;
-    QVERIFY2(WaitsForLockWithin(db(), *pid, 10000), "the approval never waited for the row");
-    QCOMPARE(lockRow(other, then), QString());
-    QVERIFY(holding.Commit());
-    QVERIFY2(approval->Finish(30000), qPrintable(approval->error()));
-    *outcome = approval->result();
+    const QString e = MeetOther(
+        *t, db(), [&](const QSqlDatabase& other) { return lockRow(other, held); },
+        [&](const QSqlDatabase& other) { return lockRow(other, then); },
+        [&](const QSqlDatabase& c) { *outcome = ApproveBill(c, code, billnum, who); }, pid);
+    QVERIFY2(e.isEmpty(), qPrintable(e));
 }
 
 void TestLockConflicts::busyThroughAllTries_data()

@@ -7,10 +7,39 @@
 #include <QDeadlineTimer>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace {
 int holders = 0;
+
+// Another operator's transaction, rolled back unless committed: a check
+// that fails leaves no action waiting for its rows.
+class OtherTransaction
+{
+public:
+    explicit OtherTransaction(const QSqlDatabase& db) : m_db(db)
+    {
+        m_open = ExecSqlOn(m_db, QStringLiteral("BEGIN"));
+    }
+    ~OtherTransaction()
+    {
+        if (m_open)
+            ExecSqlOn(m_db, QStringLiteral("ROLLBACK"));
+    }
+    OtherTransaction(const OtherTransaction&) = delete;
+    OtherTransaction& operator=(const OtherTransaction&) = delete;
+    bool open() const { return m_open; }
+    bool Commit()
+    {
+        m_open = false;
+        return ExecSqlOn(m_db, QStringLiteral("COMMIT"));
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
 
 // Waits at most `ms` for `done`, looking again every few milliseconds.
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -99,4 +128,44 @@ qint64 ServerDeadlocks(const QSqlDatabase& db, const QList<int>& ended)
     return ScalarOn(db, QStringLiteral("SELECT deadlocks FROM pg_stat_database WHERE datname = "
                                        "current_database()"))
         .toLongLong();
+}
+
+QString MeetOther(TestDb& t, const QSqlDatabase& watch,
+                  const std::function<QString(const QSqlDatabase&)>& held,
+                  const std::function<QString(const QSqlDatabase&)>& then,
+                  const std::function<void(const QSqlDatabase&)>& action, int* pid)
+{
+    QSqlDatabase other = t.SecondConnection(QStringLiteral("other"));
+    // This side never gives way: the action is the one the server fails.
+    if (!ExecSqlOn(other, QStringLiteral("SET deadlock_timeout = '10s'")) ||
+        !ExecSqlOn(other, QStringLiteral("SET lock_timeout = '10s'")))
+        return QStringLiteral("the other connection kept its timeouts");
+    std::atomic<int> actor = 0;
+    // Declared first, so that it is waited for after the other ended.
+    std::unique_ptr<Operator<bool>> acting;
+    OtherTransaction holding(other);
+    if (!holding.open())
+        return QStringLiteral("the other transaction did not open");
+    if (const QString e = held(other); !e.isEmpty())
+        return QStringLiteral("the other did not take its rows: ") + e;
+    acting = std::make_unique<Operator<bool>>(
+        t.params, t.dbname, QStringLiteral("actor"), [&](const QSqlDatabase& c) {
+            ExecSqlOn(c, QStringLiteral("SET deadlock_timeout = '100ms'"));
+            ExecSqlOn(c, QStringLiteral("SET lock_timeout = '20s'"));
+            actor = BackendPid(c);
+            action(c);
+            return true;
+        });
+    if (!waitFor([&] { return actor != 0; }, 10000))
+        return QStringLiteral("the action never started: ") + acting->error();
+    *pid = actor;
+    if (!WaitsForLockWithin(watch, *pid, 10000))
+        return QStringLiteral("the action never waited for a row");
+    if (const QString e = then(other); !e.isEmpty())
+        return QStringLiteral("the other did not take its next rows: ") + e;
+    if (!holding.Commit())
+        return QStringLiteral("the other did not commit");
+    if (!acting->Finish(30000))
+        return acting->error();
+    return {};
 }

@@ -46,6 +46,20 @@ bool WaitsForLockWithin(const QSqlDatabase& db, int pid, int ms);
 // the statistics on its way out); -1 when one stayed past ten seconds.
 qint64 ServerDeadlocks(const QSqlDatabase& db, const QList<int>& ended = {});
 
+// Server only: an action that meets another operator's transaction. The
+// other, on a second connection of `t`, opens a transaction, runs `held`
+// and keeps what it took; `action` then runs on a connection of its own,
+// which gives way at once when it finds itself in a deadlock while the
+// other never does: the action is the one the server fails. Once the
+// action waits for a lock (as `watch` sees it), the other runs `then` and
+// commits. `held` and `then` return the server's error, empty when their
+// statements ran. Empty when all went so, else what did not; the server
+// process of the action's connection in `pid`.
+QString MeetOther(TestDb& t, const QSqlDatabase& watch,
+                  const std::function<QString(const QSqlDatabase&)>& held,
+                  const std::function<QString(const QSqlDatabase&)>& then,
+                  const std::function<void(const QSqlDatabase&)>& action, int* pid);
+
 // One operator working on a connection of its own in a thread of its own
 // while the test goes on: `action` runs once the connection is open; its
 // result is read with Finish, which waits at most `ms` milliseconds.
