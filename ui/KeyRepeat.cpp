@@ -73,4 +73,9 @@ void Watch()
     QCoreApplication::instance()->installEventFilter(guard);
 }
 
+void Stop()
+{
+    delete guard;
+}
+
 } // namespace KeyRepeat

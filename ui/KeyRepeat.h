@@ -19,5 +19,9 @@ namespace KeyRepeat {
 // nothing). Every dialog calls it when it is built, before any key that
 // concerns it can repeat.
 void Watch();
+// Stops guarding, as before the first Watch(), and forgets the keys seen.
+// The tests start each case so: every dialog that a held Enter concerns
+// must start the guard itself, not count on one an earlier case built.
+void Stop();
 
 } // namespace KeyRepeat

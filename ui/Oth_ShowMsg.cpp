@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
 #include <QPushButton>
@@ -97,6 +98,20 @@ void TOth_showmsgfrm::addButton(const QString& caption, int answer, bool isDefau
         accept();
     });
     m_buttons->addWidget(b);
+}
+
+void TOth_showmsgfrm::keyPressEvent(QKeyEvent* e)
+{
+    // A button's letter alone answers with it, as in the system's question
+    // boxes: Y 是, N 否, without Alt. Esc closes the dialog with the answer
+    // 0: 取消, or 否 where there is no 取消.
+    if (!(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)))
+        for (QPushButton* b : findChildren<QPushButton*>())
+            if (!b->shortcut().isEmpty() && b->shortcut()[0].key() == e->key()) {
+                b->click();
+                return;
+            }
+    TBaseModfrm::keyPressEvent(e);
 }
 
 TOth_waitfrm::TOth_waitfrm(const QString& text, WaitAnim anim, QWidget* parent)

@@ -16,6 +16,9 @@ public:
     QLabel* messageText = nullptr;
     QLabel* detailText = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void addButton(const QString& caption, int answer, bool isDefault);
     int m_answer = 0;

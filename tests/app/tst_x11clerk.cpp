@@ -16,6 +16,7 @@
 #include "Engine.h"
 #include "FundsBills.h"
 #include "GridDesignsAll.h"
+#include "KeyRepeat.h"
 #include "MainFrm.h"
 #include "MainMenu.h"
 #include "NavPanel.h"
@@ -207,7 +208,14 @@ private slots:
         db.reset();
     }
 
-    void init() { ui->clear(); }
+    // Each case holds by itself: the guard against a held Enter's repeats
+    // is gone, as in a program that has built no dialog yet, so a case
+    // passes only where its own dialogs start the guard.
+    void init()
+    {
+        ui->clear();
+        KeyRepeat::Stop();
+    }
 
     // Each test opens its windows anew.
     void cleanup()
@@ -222,26 +230,35 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("first"); // what Enter, Enter takes in the picker
+        // Enter tapped to open the picker, and held in the picker.
+        QTest::addColumn<bool>("inPicker");
         QTest::newRow("the empty goods cell") << "XSCK"
                                               << "goods"
-                                              << "GS00001";
+                                              << "GS00001" << false;
         QTest::newRow("the empty customer box") << "XSCK"
                                                 << "customer"
-                                                << "KH00001";
+                                                << "KH00001" << false;
         QTest::newRow("a stock-taking's empty goods cell") << "CKPD"
                                                            << "goods"
-                                                           << "GS00001";
+                                                           << "GS00001" << false;
+        QTest::newRow("in the goods picker") << "XSCK"
+                                             << "goods"
+                                             << "GS00001" << true;
     }
 
     // Enter held down 1.3 s where it opens a picker (a delivery's empty
     // goods cell, its empty customer box, a warehouse bill's goods cell)
     // opens the picker once; the key's repeats choose nothing in it. The
-    // clerk's Enter, Enter afterwards still takes the first row.
+    // clerk's Enter, Enter afterwards still takes the first row. Held in
+    // the picker a tapped Enter opened, its first press goes from the find
+    // box to the list, and its repeats choose nothing there either: the
+    // picker stays open.
     void heldEnterChoosesNothing()
     {
         QFETCH(QString, code);
         QFETCH(QString, where);
         QFETCH(QString, first);
+        QFETCH(bool, inPicker);
         TBasemdibillywfrm* f = open(code);
         QVERIFY(f);
         const bool goods = where == QLatin1String("goods");
@@ -281,22 +298,33 @@ private slots:
         bool open = false;
         QString whileOpen = QStringLiteral("(no picker)");
         Clerk::OnNextDialog([&](QDialog& picker) {
-            QVERIFY(XKeys::WaitReleased());
+            if (inPicker) {
+                // The tapped Enter's release has come meanwhile.
+                QTest::qWait(200);
+                XKeys::Hold(Qt::Key_Return, 1300);
+            } else {
+                QVERIFY(XKeys::WaitReleased());
+            }
             QTest::qWait(100);
             open = picker.isVisible();
             whileOpen = chosen();
             if (!open)
                 return;
-            // From the find box to the list, and its first row.
-            XKeys::Enter();
+            // From the find box to the list (where the held key went), and
+            // its first row.
+            if (!inPicker)
+                XKeys::Enter();
             XKeys::Send(Qt::Key_Return);
         });
-        XKeys::Hold(Qt::Key_Return, 1300);
+        if (inPicker)
+            XKeys::Tap(Qt::Key_Return);
+        else
+            XKeys::Hold(Qt::Key_Return, 1300);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         // The server repeated the key, as a keyboard does.
         QVERIFY2(XKeys::Presses(Qt::Key_Return) - before > 5,
                  qPrintable(QString::number(XKeys::Presses(Qt::Key_Return) - before)));
-        QVERIFY(open);
+        QVERIFY2(open, qPrintable(QStringLiteral("the picker closed; chosen: ") + chosen()));
         QCOMPARE(whileOpen, QString());
         QCOMPARE(chosen(), first);
     }

@@ -302,7 +302,11 @@ void Type(const QString& text)
 
 void Hold(Qt::Key key, int ms)
 {
-    press(codeOf(keysymOf(key)), {}, ms, true);
+    // Each of the key's repeats comes with a release of its own: the hold
+    // is over at the release its timer makes.
+    press(codeOf(keysymOf(key)), {}, ms, true, false);
+    if (!WaitReleased(ms + kDeliveryMs))
+        qWarning("XKeys: the release of a held key never reached the application");
 }
 
 void StartHold(Qt::Key key, int ms)

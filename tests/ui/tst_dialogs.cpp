@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -287,7 +288,7 @@ void TestDialogs::dataShownAsPlainText()
 }
 
 // The question opens over the window that asked, and each of its
-// buttons answers to its own Alt key.
+// buttons answers to its own letter, with Alt or alone; Esc is 取消.
 void TestDialogs::boxesOpenOverTheirWindowWithOwnAccelerators()
 {
     QWidget window;
@@ -303,21 +304,38 @@ void TestDialogs::boxesOpenOverTheirWindowWithOwnAccelerators()
         QWidget* parent = nullptr;
         QPoint centre;
     };
-    for (const auto& [key, answer] : {std::pair{Qt::Key_Y, 1}, std::pair{Qt::Key_N, 2}}) {
+    struct Press
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int answer;
+    };
+    for (const Press& p :
+         {Press{Qt::Key_Y, Qt::AltModifier, 1}, Press{Qt::Key_N, Qt::AltModifier, 2},
+          Press{Qt::Key_Y, Qt::NoModifier, 1}, Press{Qt::Key_N, Qt::NoModifier, 2},
+          Press{Qt::Key_C, Qt::NoModifier, 0}, Press{Qt::Key_Escape, Qt::NoModifier, 0}}) {
         Seen seen;
+        bool leftOpen = false;
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTimer::singleShot(50, &window, [&seen, key = key] {
-            QWidget* box = QApplication::activeModalWidget();
+        QTimer::singleShot(50, &window, [&seen, &leftOpen, p] {
+            QPointer<QWidget> box = QApplication::activeModalWidget();
             if (!box)
                 return;
             seen.parent = box->parentWidget();
             seen.centre = box->geometry().center();
-            QTest::keyClick(box, key, Qt::AltModifier);
+            QTest::keyClick(box, p.key, p.modifiers);
+            // A key that answers nothing: the box goes, so that the case ends.
+            if (!QTest::qWaitFor([box] { return !box || !box->isVisible(); }, 500)) {
+                leftOpen = true;
+                box->close();
+            }
         });
         const int got = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
                                    QStringLiteral("数据已修改，是否保存数据？"));
-        QCOMPARE(got, answer);
+        const QString key = QKeySequence(p.key | p.modifiers).toString();
+        QVERIFY2(!leftOpen, qPrintable(key + QStringLiteral(" left the box open")));
+        QCOMPARE(got, p.answer);
         QCOMPARE(seen.parent, &window);
         // Over the window, not at the screen's corner.
         QVERIFY2(window.geometry().contains(seen.centre),
