@@ -30,9 +30,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -594,6 +597,146 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(activeBill(), frame->NavPanel());
         QVERIFY(sales->isVisible());
+    }
+
+    void billInFrontTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("behind"); // a saved bill shown, every box disabled
+        QTest::addColumn<QString>("item");   // its menu item
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("付款单 behind 核销单 closed by Ctrl+F4: Ctrl+F4") << "CGFK"
+                                                                         << "N56"
+                                                                         << "ZJHX"
+                                                                         << "close"
+                                                                         << "ctrl+f4";
+        QTest::newRow("费用支出单 behind 收款单 closed by Ctrl+F4: Ctrl+N") << "FARE"
+                                                                            << "N58"
+                                                                            << "XSSK"
+                                                                            << "close"
+                                                                            << "ctrl+n";
+        QTest::newRow("销售出库单 behind 付款单 closed by Ctrl+F4: Ctrl+N") << "XSCK"
+                                                                            << ""
+                                                                            << "CGFK"
+                                                                            << "close"
+                                                                            << "ctrl+n";
+        QTest::newRow("付款单's title clicked: Ctrl+F4") << "CGFK"
+                                                         << "N56"
+                                                         << "ZJHX"
+                                                         << "title"
+                                                         << "ctrl+f4";
+        QTest::newRow("费用支出单's title clicked: Ctrl+N") << "FARE"
+                                                            << "N58"
+                                                            << "XSSK"
+                                                            << "title"
+                                                            << "ctrl+n";
+        QTest::newRow("付款单 from the menu: Ctrl+F4") << "CGFK"
+                                                       << "N56"
+                                                       << "ZJHX"
+                                                       << "menu"
+                                                       << "ctrl+f4";
+        QTest::newRow("费用支出单 from the menu: Ctrl+N") << "FARE"
+                                                          << "N58"
+                                                          << "XSSK"
+                                                          << "menu"
+                                                          << "ctrl+n";
+    }
+
+    // A bill window showing a saved bill (前单 clicked: every box disabled)
+    // behind another bill window comes to the front again: the bill in
+    // front closed by Ctrl+F4, the title of the one behind clicked, or its
+    // menu item chosen. It takes the keyboard at once: Ctrl+F4 closes it,
+    // Ctrl+N starts a new bill in it.
+    void billInFrontTakesTheKeyboard()
+    {
+        QFETCH(QString, behind);
+        QFETCH(QString, item);
+        QFETCH(QString, front);
+        QFETCH(QString, how);
+        QFETCH(QString, key);
+        OpenBillByType(behind, QString(), false);
+        QPointer<TBasemdibillfrm> back = qobject_cast<TBasemdibillfrm*>(activeBill());
+        QVERIFY(back);
+        QVERIFY(Clerk::Show(back));
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        XKeys::Click(back->Btup->mapToGlobal(back->Btup->rect().center()));
+        QTRY_COMPARE(back->BillMode, BillMode::Browse);
+        QVERIFY(!back->CurBillnum.isEmpty());
+        QVERIFY(!back->BillDate->isEnabled());
+        QPointer<QMdiSubWindow> backSub = qobject_cast<QMdiSubWindow*>(back->parentWidget());
+        QVERIFY(backSub);
+
+        OpenBillByType(front, QString(), false);
+        auto* over = qobject_cast<TBasemdibillfrm*>(activeBill());
+        QVERIFY(over && over != back);
+        QVERIFY(Clerk::Show(over));
+        QTRY_COMPARE(activeBill(), over);
+        QPointer<QMdiSubWindow> overSub = qobject_cast<QMdiSubWindow*>(over->parentWidget());
+        QVERIFY(overSub);
+        // The keys go where the window manager has put the keyboard: the
+        // main window, once it has settled.
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+
+        if (how == QLatin1String("close")) {
+            XKeys::Tap(Qt::Key_F4, Qt::ControlModifier);
+            QTRY_VERIFY2(!overSub, qPrintable(activeCaption()));
+        } else if (how == QLatin1String("title")) {
+            // The window in front lowered a little, so that the title of
+            // the one behind shows above it.
+            QStyleOptionTitleBar opt;
+            opt.initFrom(backSub);
+            const int title =
+                backSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, backSub);
+            overSub->move(0, 3 * title);
+            QTest::qWait(100);
+            XKeys::Click(backSub->mapToGlobal(QPoint(backSub->width() / 3, title / 2)));
+        } else {
+            QAction* entry = frame->MenuAction(item);
+            QVERIFY(entry);
+            QMenu* menu = nullptr;
+            for (QObject* o : entry->associatedObjects())
+                if (auto* m = qobject_cast<QMenu*>(o))
+                    menu = m;
+            QVERIFY(menu);
+            QMenuBar* bar = frame->menuBar();
+            const QRect top = bar->actionGeometry(menu->menuAction());
+            QVERIFY(top.isValid());
+            XKeys::Click(bar->mapToGlobal(top.center()));
+            QTRY_VERIFY(menu->isVisible());
+            QTest::qWait(100);
+            XKeys::Click(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+            QTRY_VERIFY(!menu->isVisible());
+        }
+        QTRY_VERIFY2(activeBill() == back, qPrintable(activeCaption()));
+        // Whatever the window manager does after a close or a click.
+        QTest::qWait(150);
+        QCOMPARE(back->BillMode, BillMode::Browse);
+
+        if (key == QLatin1String("ctrl+f4")) {
+            const QString caption = back->windowTitle();
+            XKeys::Tap(Qt::Key_F4, Qt::ControlModifier);
+            QTRY_VERIFY2(!backSub, qPrintable(QStringLiteral("%1 stayed open, the keyboard at %2")
+                                                  .arg(caption, focusName())));
+        } else {
+            XKeys::Tap(Qt::Key_N, Qt::ControlModifier);
+            QTRY_VERIFY2(
+                back->BillMode == BillMode::Add,
+                qPrintable(QStringLiteral("no new bill, the keyboard at %1").arg(focusName())));
+            QCOMPARE(activeBill(), back);
+        }
+    }
+
+private:
+    // The widget that has the keyboard, for messages.
+    static QString focusName()
+    {
+        QWidget* w = QApplication::focusWidget();
+        if (!w)
+            return QStringLiteral("(none)");
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
     }
 };
 
