@@ -81,6 +81,32 @@ public:
         auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4), this);
         closeKey->setContext(Qt::WidgetWithChildrenShortcut);
         connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+        // The area gives the keyboard to the box the window had it in; once
+        // it has tried (after this signal), a window whose boxes are all
+        // disabled (a bill only shown) takes the keyboard itself.
+        connect(this, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates was, Qt::WindowStates now) {
+                    if (!(was & Qt::WindowActive) && (now & Qt::WindowActive))
+                        QMetaObject::invokeMethod(
+                            this, [this] { takeKeyboard(); }, Qt::QueuedConnection);
+                });
+    }
+
+private:
+    // However a window came to the front (the one before it closed, a click
+    // on its title, its menu item), its keys work at once.
+    void takeKeyboard()
+    {
+        QWidget* child = widget();
+        if (!child || !mdiArea() || mdiArea()->activeSubWindow() != this)
+            return;
+        const auto takes = [child](const QWidget* w) {
+            return w && child->isAncestorOf(w) && w->isEnabled() && w->isVisible();
+        };
+        if (takes(window()->focusWidget()))
+            return;
+        QWidget* last = child->focusWidget();
+        (takes(last) ? last : child)->setFocus(Qt::ActiveWindowFocusReason);
     }
 
 protected:

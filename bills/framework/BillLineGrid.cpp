@@ -41,11 +41,9 @@ BillLineGrid::BillLineGrid(DbGrid* grid, DataSet* lines, const QString& keyField
             m_grid->setCurrentIndex(at);
         Pop1->popup(m_grid->viewport()->mapToGlobal(pos));
     });
-    if (typed()) {
-        grid->SetEnterMovesOn(true);
-        connect(grid, &DbGrid::EnterAtLineEnd, this,
-                [this](int row) { RunAction([this, row] { enterAtLineEnd(row); }); });
-    }
+    grid->SetEnterMovesOn(true);
+    connect(grid, &DbGrid::EnterAtLineEnd, this,
+            [this](int row) { RunAction([this, row] { enterAtLineEnd(row); }); });
     connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
                 const int oldRow = CurRow();
@@ -190,7 +188,7 @@ void BillLineGrid::enterAtLineEnd(int row)
         return;
     }
     // The last line: a filled one gets a new line after it; an empty one
-    // waits for its goods.
+    // waits for its key.
     if (LineFilled(row))
         goToKeyCell(appendLine());
     else

@@ -17,12 +17,12 @@ class QMenu;
 // cell, which follows its line when lines before it are deleted or added,
 // and the cell left, which is recomputed or checked by the bill.
 //
-// A grid whose lines get their key typed (the goods code of a goods bill)
-// keeps one empty line with the cursor in its key cell when a bill is
-// started or edited, drops it before a save, and moves on with Enter to the
-// next editable cell and from the line's last one to the next line. A grid
-// whose keys come from a picker only (the source bill or the item of a
-// funds bill) starts with no line, and Enter stays where the grid puts it.
+// Enter moves on to the next editable cell and from the line's last one to
+// the next line (a new one after a filled last line). A grid whose lines
+// get their key typed (the goods code of a goods bill) keeps one empty line
+// with the cursor in its key cell when a bill is started or edited, and
+// drops it before a save. A grid whose keys come from a picker only (the
+// source bill or the item of a funds bill) starts with no line.
 //
 // A line counts as filled when its key field holds a text; a new line
 // waits until the last one is filled. The bill window base keeps one for

@@ -308,7 +308,8 @@ void TFundsPayGetfrm::btreClick()
         IsModified = 1;
     DBGridEh1->RecalcFooter();
     DBGridEh1->setFocus();
-    if (ADOList->RecordCount() > 0) {
+    // The first bill taken shows its amount; with none the cursor stays.
+    if (added > 0) {
         const int col = DBGridEh1->ColumnByField(Calc->Rules().thisField);
         DBGridEh1->setCurrentIndex(
             DBGridEh1->model()->index(ADOList->RecordCount() - added, qMax(0, col)));

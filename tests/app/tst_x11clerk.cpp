@@ -24,6 +24,7 @@
 #include "PubState.h"
 #include "ReportConditions.h"
 #include "ScriptedUi.h"
+#include "Sel_HeadBill.h"
 #include "TestDb.h"
 #include "TradeBills.h"
 #include "Watchdog.h"
@@ -31,9 +32,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -622,6 +626,314 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(activeBill(), frame->NavPanel());
         QVERIFY(sales->isVisible());
+    }
+
+    void billInFrontTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("behind"); // a saved bill shown, every box disabled
+        QTest::addColumn<QString>("item");   // its menu item
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("付款单 behind 核销单 closed by Ctrl+F4: Ctrl+F4") << "CGFK"
+                                                                         << "N56"
+                                                                         << "ZJHX"
+                                                                         << "close"
+                                                                         << "ctrl+f4";
+        QTest::newRow("费用支出单 behind 收款单 closed by Ctrl+F4: Ctrl+N") << "FARE"
+                                                                            << "N58"
+                                                                            << "XSSK"
+                                                                            << "close"
+                                                                            << "ctrl+n";
+        QTest::newRow("销售出库单 behind 付款单 closed by Ctrl+F4: Ctrl+N") << "XSCK"
+                                                                            << ""
+                                                                            << "CGFK"
+                                                                            << "close"
+                                                                            << "ctrl+n";
+        QTest::newRow("付款单's title clicked: Ctrl+F4") << "CGFK"
+                                                         << "N56"
+                                                         << "ZJHX"
+                                                         << "title"
+                                                         << "ctrl+f4";
+        QTest::newRow("费用支出单's title clicked: Ctrl+N") << "FARE"
+                                                            << "N58"
+                                                            << "XSSK"
+                                                            << "title"
+                                                            << "ctrl+n";
+        QTest::newRow("付款单 from the menu: Ctrl+F4") << "CGFK"
+                                                       << "N56"
+                                                       << "ZJHX"
+                                                       << "menu"
+                                                       << "ctrl+f4";
+        QTest::newRow("费用支出单 from the menu: Ctrl+N") << "FARE"
+                                                          << "N58"
+                                                          << "XSSK"
+                                                          << "menu"
+                                                          << "ctrl+n";
+    }
+
+    // A bill window showing a saved bill (前单 clicked: every box disabled)
+    // behind another bill window comes to the front again: the bill in
+    // front closed by Ctrl+F4, the title of the one behind clicked, or its
+    // menu item chosen. It takes the keyboard at once: Ctrl+F4 closes it,
+    // Ctrl+N starts a new bill in it.
+    void billInFrontTakesTheKeyboard()
+    {
+        QFETCH(QString, behind);
+        QFETCH(QString, item);
+        QFETCH(QString, front);
+        QFETCH(QString, how);
+        QFETCH(QString, key);
+        OpenBillByType(behind, QString(), false);
+        QPointer<TBasemdibillfrm> back = qobject_cast<TBasemdibillfrm*>(activeBill());
+        QVERIFY(back);
+        QVERIFY(Clerk::Show(back));
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        XKeys::Click(back->Btup->mapToGlobal(back->Btup->rect().center()));
+        QTRY_COMPARE(back->BillMode, BillMode::Browse);
+        QVERIFY(!back->CurBillnum.isEmpty());
+        QVERIFY(!back->BillDate->isEnabled());
+        QPointer<QMdiSubWindow> backSub = qobject_cast<QMdiSubWindow*>(back->parentWidget());
+        QVERIFY(backSub);
+
+        OpenBillByType(front, QString(), false);
+        auto* over = qobject_cast<TBasemdibillfrm*>(activeBill());
+        QVERIFY(over && over != back);
+        QVERIFY(Clerk::Show(over));
+        QTRY_COMPARE(activeBill(), over);
+        QPointer<QMdiSubWindow> overSub = qobject_cast<QMdiSubWindow*>(over->parentWidget());
+        QVERIFY(overSub);
+        // The keys go where the window manager has put the keyboard: the
+        // main window, once it has settled.
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+
+        if (how == QLatin1String("close")) {
+            XKeys::Tap(Qt::Key_F4, Qt::ControlModifier);
+            QTRY_VERIFY2(!overSub, qPrintable(activeCaption()));
+        } else if (how == QLatin1String("title")) {
+            // The window in front lowered a little, so that the title of
+            // the one behind shows above it.
+            QStyleOptionTitleBar opt;
+            opt.initFrom(backSub);
+            const int title =
+                backSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, backSub);
+            overSub->move(0, 3 * title);
+            QTest::qWait(100);
+            XKeys::Click(backSub->mapToGlobal(QPoint(backSub->width() / 3, title / 2)));
+        } else {
+            QAction* entry = frame->MenuAction(item);
+            QVERIFY(entry);
+            QMenu* menu = nullptr;
+            for (QObject* o : entry->associatedObjects())
+                if (auto* m = qobject_cast<QMenu*>(o))
+                    menu = m;
+            QVERIFY(menu);
+            QMenuBar* bar = frame->menuBar();
+            const QRect top = bar->actionGeometry(menu->menuAction());
+            QVERIFY(top.isValid());
+            XKeys::Click(bar->mapToGlobal(top.center()));
+            QTRY_VERIFY(menu->isVisible());
+            QTest::qWait(100);
+            XKeys::Click(menu->mapToGlobal(menu->actionGeometry(entry).center()));
+            QTRY_VERIFY(!menu->isVisible());
+        }
+        QTRY_VERIFY2(activeBill() == back, qPrintable(activeCaption()));
+        // Whatever the window manager does after a close or a click.
+        QTest::qWait(150);
+        QCOMPARE(back->BillMode, BillMode::Browse);
+
+        if (key == QLatin1String("ctrl+f4")) {
+            const QString caption = back->windowTitle();
+            XKeys::Tap(Qt::Key_F4, Qt::ControlModifier);
+            QTRY_VERIFY2(!backSub, qPrintable(QStringLiteral("%1 stayed open, the keyboard at %2")
+                                                  .arg(caption, focusName())));
+        } else {
+            XKeys::Tap(Qt::Key_N, Qt::ControlModifier);
+            QTRY_VERIFY2(
+                back->BillMode == BillMode::Add,
+                qPrintable(QStringLiteral("no new bill, the keyboard at %1").arg(focusName())));
+            QCOMPARE(activeBill(), back);
+        }
+    }
+
+    void enterMovesAlongAFundsBillsLines_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<QString>("key");    // the field the picker fills
+        QTest::addColumn<QString>("amount"); // the amount the clerk types
+        QTest::newRow("付款单") << "CGFK"
+                                << "DBGridEh1"
+                                << "Oldbillnum"
+                                << "ThisPay";
+        QTest::newRow("收款单") << "XSSK"
+                                << "DBGridEh1"
+                                << "Oldbillnum"
+                                << "ThisGet";
+        QTest::newRow("核销单's advances") << "ZJHX"
+                                           << "DBGridMain"
+                                           << "Oldbillnum"
+                                           << "ThisHx";
+        QTest::newRow("核销单's dues") << "ZJHX"
+                                       << "DBGridEh1"
+                                       << "Oldbillnum"
+                                       << "ThisHx";
+        QTest::newRow("费用单") << "FARE"
+                                << "DBGridEh1"
+                                << "Fareitems"
+                                << "Unitsum";
+        QTest::newRow("其他收款单") << "QTSK"
+                                    << "DBGridEh1"
+                                    << "Getitems"
+                                    << "Unitsum";
+        QTest::newRow("其他付款单") << "QTFK"
+                                    << "DBGridEh1"
+                                    << "Payitems"
+                                    << "Unitsum";
+    }
+
+    // In a funds bill's lines Enter opens the picker in the empty grid;
+    // closed with nothing chosen, it leaves the grid on its new line's cell,
+    // and the next Enter asks again and takes the first row. The line's
+    // amount clicked and typed, Enter goes on to 备注 and from there to a new
+    // line, whose source bill or item Enter asks for, again and again.
+    void enterMovesAlongAFundsBillsLines()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, grid);
+        QFETCH(QString, key);
+        QFETCH(QString, amount);
+        if (code == QLatin1String("QTSK") || code == QLatin1String("QTFK"))
+            QVERIFY(haveIncomeAndPaymentItems());
+        TBasemdibillcwfrm* f = openFunds(code);
+        QVERIFY(f);
+        auto* g = f->findChild<DbGrid*>(grid);
+        QVERIFY(g);
+        const QString partner = f->PartnerCode();
+        if (code == QLatin1String("ZJHX") && g == f->DBGridEh1)
+            QVERIFY2(!Engine::OpenItems(main(), Engine::OpenMode::YSK, partner).empty(),
+                     qPrintable(partner));
+        QVERIFY(Clerk::TabTo(g));
+        QCOMPARE(g->dataSet()->RecordCount(), 0);
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QTest::qWait(200);
+        Clerk::RunDialogsModal(true);
+        // The grid has the keyboard, with the cell `field` of line `row`
+        // current.
+        const auto at = [g](int row, const QString& field) {
+            QWidget* focus = QApplication::focusWidget();
+            const bool inGrid = focus && (focus == g || g->isAncestorOf(focus));
+            return QStringLiteral("%1 %2 %3")
+                       .arg(inGrid ? QStringLiteral("grid") : focusName())
+                       .arg(g->CurrentRecord())
+                       .arg(Clerk::CurrentField(g).toLower())
+                       .compare(QStringLiteral("grid %1 %2").arg(row).arg(field.toLower())) == 0;
+        };
+        const auto where = [g] {
+            return QStringLiteral("keyboard at %1, line %2, cell %3")
+                .arg(focusName())
+                .arg(g->CurrentRecord())
+                .arg(Clerk::CurrentField(g));
+        };
+        // The dialog the grid's Enter opens next: closed by Esc with nothing
+        // chosen, or its first row taken (the source picker's first bill
+        // ticked by Space).
+        int pickers = 0;
+        const auto picker = [&pickers](bool choose) {
+            Clerk::OnNextDialog([&pickers, choose](QDialog& d) {
+                ++pickers;
+                if (!choose) {
+                    XKeys::Send(Qt::Key_Escape);
+                    return;
+                }
+                if (qobject_cast<TSel_headbillfrm*>(&d))
+                    XKeys::Tap(Qt::Key_Space);
+                for (int i = 0; i < 3 && d.isVisible(); ++i) {
+                    XKeys::Send(Qt::Key_Return);
+                    QTest::qWait(300);
+                }
+            });
+        };
+        // After a dialog, the window manager gives the keyboard back.
+        const auto settle = [this] {
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+            QTest::qWait(200);
+        };
+
+        // Enter in the empty grid: a line and its picker, closed with
+        // nothing chosen; the next Enter asks again and takes the first row.
+        picker(false);
+        XKeys::Enter();
+        settle();
+        QCOMPARE(pickers, 1);
+        QVERIFY2(at(0, key), qPrintable(where()));
+        picker(true);
+        XKeys::Enter();
+        settle();
+        QCOMPARE(pickers, 2);
+        QCOMPARE(g->dataSet()->RecordCount(), 1);
+        const QString first = g->dataSet()->Value(0, key).toString().trimmed();
+        QVERIFY(!first.isEmpty());
+
+        // The amount clicked, typed, Enter: on to 备注, then to a new line.
+        const int col = g->ColumnByField(amount);
+        QVERIFY(col >= 0);
+        const QRect cell = g->visualRect(g->model()->index(0, col));
+        QVERIFY(cell.isValid());
+        XKeys::Click(g->viewport()->mapToGlobal(cell.center()));
+        QTRY_VERIFY2(at(0, amount), qPrintable(where()));
+        XKeys::Type(QStringLiteral("1"));
+        XKeys::Enter();
+        QTRY_VERIFY2(at(0, QStringLiteral("Rem")), qPrintable(where()));
+        QCOMPARE(g->dataSet()->Value(0, amount).toDouble(), 1.0);
+        XKeys::Enter();
+        QTRY_VERIFY2(at(1, key), qPrintable(where()));
+        QCOMPARE(g->dataSet()->RecordCount(), 2);
+
+        // Enter in the new line's empty key cell asks; nothing chosen, twice.
+        for (int i = 3; i <= 4; ++i) {
+            picker(false);
+            XKeys::Enter();
+            settle();
+            QCOMPARE(pickers, i);
+            QVERIFY2(at(1, key), qPrintable(where()));
+        }
+        QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
+        QCOMPARE(g->dataSet()->RecordCount(), 2);
+        QCOMPARE(g->dataSet()->Value(0, key).toString().trimmed(), first);
+        QCOMPARE(activeBill(), f);
+    }
+
+private:
+    // The widget that has the keyboard, for messages.
+    static QString focusName()
+    {
+        QWidget* w = QApplication::focusWidget();
+        if (!w)
+            return QStringLiteral("(none)");
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                         : w->objectName();
+    }
+
+    // The sample company keeps no income or payment items: one of each.
+    bool haveIncomeAndPaymentItems()
+    {
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM Z_OthIO WHERE Othiotypenum = ?");
+        for (int kind : {0, 1}) {
+            if (ScalarOn(main(), sql, {kind}).toInt() > 0)
+                continue;
+            if (!ExecSqlOn(
+                    main(),
+                    QStringLiteral("INSERT INTO Z_OthIO (Othiotypenum, Othiotype, OthIoname, "
+                                   "py) VALUES (?, ?, ?, ?)"),
+                    {kind, kind == 0 ? QStringLiteral("收入") : QStringLiteral("支出"),
+                     kind == 0 ? QStringLiteral("租金") : QStringLiteral("罚款"),
+                     kind == 0 ? QStringLiteral("ZJ") : QStringLiteral("FK")}))
+                return false;
+        }
+        return true;
     }
 };
 

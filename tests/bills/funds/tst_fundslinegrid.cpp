@@ -318,6 +318,8 @@ void TestFundsLineGrid::linesDroppedBySaveLeaveTheCursorOnItsLine()
     QCOMPARE(g->model()->rowCount(), 4);
     typeAmount(g, 2, field, QStringLiteral("30"));
     typeAmount(g, 3, field, QStringLiteral("20"));
+    // Enter went on to 备注: back to the amount.
+    QVERIFY(Clerk::ClickCell(g, 3, field));
 
     Clerk::Answer(*ui, 1);
     Clerk::Answer(*ui, 0);
