@@ -31,8 +31,8 @@ QSize ElidedLabel::sizeHint() const
     const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
     const int fixed = fm.horizontalAdvance(m_before + m_after);
-    const int name = qMin(fm.horizontalAdvance(m_name),
-                          fm.horizontalAdvance(QStringLiteral("帐")) * kNameChars);
+    const int name =
+        qMin(fm.horizontalAdvance(m_name), fm.horizontalAdvance(QStringLiteral("帐")) * kNameChars);
     return {fixed + name + m.left() + m.right() + 2 * margin(),
             fm.height() + m.top() + m.bottom() + 2 * margin()};
 }

@@ -13,9 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTableView>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 
