@@ -1,5 +1,6 @@
 #include "BillLines.h"
 #include "Engine.h"
+#include "EngineShop.h"
 #include "LockConflicts.h"
 #include "SysPub.h"
 #include "TestDb.h"
@@ -81,23 +82,9 @@ void TestLockConflicts::init()
 {
     InstallSqlFunctions();
     t = std::make_unique<TestDb>();
-    const char* setup[] = {
-        "UPDATE Sys_Setup SET IsSysStat = 1, StatDate = '2024-01-01', NowDate = '2024-01-01' "
-        "WHERE Autoid = 1",
-        "INSERT INTO Z_Goods (Goodsnum, Goodsname, Units, Hstypenum) VALUES ('GS00001', '螺丝', "
-        "'个', 0)",
-        "INSERT INTO Z_GoodsUnits (Goodsnum, Unitstypenum, Units, Fzsf) VALUES ('GS00001', 0, "
-        "'个', 1)",
-        "INSERT INTO Z_Ck (cknum, ckname, Cktypenum) VALUES ('CK00001', '一号库', 0)",
-        "INSERT INTO Z_Gys (gysnum, gysname) VALUES ('SP00001', '甲供应商')",
-        "INSERT INTO Z_Kh (khnum, khname) VALUES ('KH00001', '乙客户')",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00001', '基本户', "
-        "1000, 1000)",
-        "INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, BankBal) VALUES ('BK00002', '一般户', "
-        "1000, 1000)",
-    };
-    for (const char* s : setup)
-        QVERIFY2(ExecSqlOn(db(), QString::fromUtf8(s)), s);
+    SeedEngineShop(db(), 1000);
+    QVERIFY(ExecSqlOn(db(), QStringLiteral("INSERT INTO Z_Bank (Banknum, Bankname, QcBankBal, "
+                                           "BankBal) VALUES ('BK00002', '一般户', 1000, 1000)")));
 }
 
 void TestLockConflicts::cleanup()
