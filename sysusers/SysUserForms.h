@@ -6,6 +6,7 @@
 
 #include "Base.h"
 #include "DialogExec.h"
+#include "ElidedLabel.h"
 #include "SysUserOps.h"
 
 #include <QPointer>
@@ -147,9 +148,9 @@ class TSys_waitfrm : public TBaseModfrm
     Q_OBJECT
 public:
     explicit TSys_waitfrm(QWidget* parent = nullptr);
-    QLabel* Label4;     // "当前用户："
-    QLineEdit* Edit1;   // "密    码："
-    QPushButton* Btent; // "重新进入"
+    ElidedLabel* Label4; // "当前用户："
+    QLineEdit* Edit1;    // "密    码："
+    QPushButton* Btent;  // "重新进入"
     QPushButton* bthelp;
     void BtentClick();
 

@@ -564,10 +564,9 @@ TSys_UserPassfrm::TSys_UserPassfrm(QWidget* parent) : TBaseModfrm(parent)
 {
     setObjectName(QStringLiteral("TSys_UserPassfrm"));
     setWindowTitle(QStringLiteral("更换密码"));
-    auto* who = new QLabel(QStringLiteral("当前用户：") + PubState.Username + QLatin1Char('/') +
-                               PubState.UserModname,
-                           this);
-    who->setTextFormat(Qt::PlainText);
+    auto* who = new ElidedLabel(this);
+    who->SetName(QStringLiteral("当前用户："),
+                 PubState.Username + QLatin1Char('/') + PubState.UserModname);
     oldpsd = passwordBox(this, "oldpsd");
     newpsd = passwordBox(this, "newpsd");
     newpsd2 = passwordBox(this, "newpsd2");

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
+#include "ElidedLabel.h"
 #include "Password.h"
 #include "PubState.h"
 #include "ScriptedUi.h"
@@ -44,6 +45,7 @@ private slots:
     void passwordChange();
     void lockScreen_data();
     void lockScreen();
+    void userNameOfAnyLengthKeepsTheDialogs();
     void lockScreenEndsClientWhenUserGone();
     void logFilters_data();
     void logFilters();
@@ -603,6 +605,38 @@ void TestSysUsers::lockScreen_data()
     QTest::newRow("blanks are part of the password") << " pw" << true << " pw" << true;
     QTest::newRow("old clear text, right") << "pw" << false << "pw" << true;
     QTest::newRow("old clear text, wrong") << "pw" << false << "p" << false;
+}
+
+// The lock screen and the password dialog show the operator's name; the
+// longest name a user may have leaves them the size they have with a short
+// one, the name shortened and whole in the tooltip.
+void TestSysUsers::userNameOfAnyLengthKeepsTheDialogs()
+{
+    const auto sizes = [](const QString& user, QStringList* shown) {
+        loginAs(user, 1);
+        TSys_waitfrm lock;
+        TSys_UserPassfrm pass;
+        QList<QSize> got;
+        for (QDialog* d : {static_cast<QDialog*>(&lock), static_cast<QDialog*>(&pass)}) {
+            d->show();
+            if (!QTest::qWaitForWindowExposed(d))
+                return got;
+            got << d->size();
+            for (auto* l : d->findChildren<ElidedLabel*>())
+                *shown << l->ShownText() + QLatin1Char('|') + l->toolTip();
+        }
+        return got;
+    };
+    QStringList shortShown, longShown;
+    const QList<QSize> usual = sizes(QStringLiteral("u1"), &shortShown);
+    QCOMPARE(shortShown, QStringList(2, QStringLiteral("当前用户：u1/操作员|")));
+    const QString longest = QStringLiteral("W").repeated(50);
+    QCOMPARE(sizes(longest, &longShown), usual);
+    for (const QString& s : longShown) {
+        QVERIFY2(s.startsWith(QStringLiteral("当前用户：W")), qPrintable(s));
+        QVERIFY2(s.contains(QStringLiteral("…|当前用户：") + longest + QStringLiteral("/操作员")),
+                 qPrintable(s));
+    }
 }
 
 void TestSysUsers::lockScreen()
