@@ -28,7 +28,7 @@ namespace {
 struct Seen
 {
     QString title;
-    QRect frame;         // on the screen, with the window manager's frame
+    QRect geometry;      // on the screen, without the window manager's frame
     QString label;       // the set's label as drawn ("当前账套：…")
     QString labelTip;    // its tooltip
     bool closed = false; // by a click on its close button
@@ -61,7 +61,9 @@ Seen openFromToolbar(const QString& acctName, const QString& action, const QStri
     Clerk::RunDialogsModal(true);
     Clerk::OnNextDialog([&](QDialog& d) {
         seen.title = d.windowTitle();
-        seen.frame = d.frameGeometry();
+        // The window manager may add its frame a moment later: the
+        // dialog's own rectangle is what its layout decides.
+        seen.geometry = d.geometry();
         if (auto* l = d.findChild<ElidedLabel*>()) {
             seen.label = l->ShownText();
             seen.labelTip = l->toolTip();
@@ -145,9 +147,9 @@ private slots:
         QVERIFY(usual.closed);
         const Seen seen = openFromToolbar(longSet.AcctName, action, closeText);
         QCOMPARE(seen.title, title);
-        QCOMPARE(seen.frame.size(), usual.frame.size());
-        QVERIFY2(QApplication::primaryScreen()->availableGeometry().contains(seen.frame),
-                 qPrintable(QStringLiteral("%1 px wide").arg(seen.frame.width())));
+        QCOMPARE(seen.geometry.size(), usual.geometry.size());
+        QVERIFY2(QApplication::primaryScreen()->availableGeometry().contains(seen.geometry),
+                 qPrintable(QStringLiteral("%1 px wide").arg(seen.geometry.width())));
         // Closed by a click on its own button.
         QVERIFY(seen.closed);
         if (prefix.isEmpty())
