@@ -366,8 +366,7 @@ void TMainFrm::FormShow()
     PubState.SumDian = ws.Int(WsOpt::SetSumdian);
     PubState.DefaultIme = ws.Text(WsOpt::MrImes);
 
-    sbrUser->SetName(QStringLiteral("用户："),
-                     PubState.Username + QLatin1Char('/') + PubState.UserModname);
+    sbrUser->SetName(QStringLiteral("用户："), PubState.OperatorText());
     RefreshZtStatus();
 
     openNavPanel();

@@ -54,6 +54,8 @@ struct ProcessState
 
     // Default child-window size from the screen size.
     void ComputeChildSize();
+    // The operator as the windows name them: "Username/UserModname".
+    QString OperatorText() const { return Username + QLatin1Char('/') + UserModname; }
     // Back to the state of a fresh process (tests, re-login).
     void Reset();
 };

@@ -96,8 +96,7 @@ TSys_waitfrm::TSys_waitfrm(QWidget* parent) : TBaseModfrm(parent)
     auto* l1 = new QLabel(QStringLiteral("操作员暂时离开，当前系统处于挂起状态！"), this);
     auto* l2 = new QLabel(QStringLiteral("继续使用请输入用户密码！"), this);
     Label4 = new ElidedLabel(this);
-    Label4->SetName(QStringLiteral("当前用户："),
-                    PubState.Username + QLatin1Char('/') + PubState.UserModname);
+    Label4->SetName(QStringLiteral("当前用户："), PubState.OperatorText());
     Label4->setObjectName(QStringLiteral("Label4"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));

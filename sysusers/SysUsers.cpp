@@ -565,8 +565,7 @@ TSys_UserPassfrm::TSys_UserPassfrm(QWidget* parent) : TBaseModfrm(parent)
     setObjectName(QStringLiteral("TSys_UserPassfrm"));
     setWindowTitle(QStringLiteral("更换密码"));
     auto* who = new ElidedLabel(this);
-    who->SetName(QStringLiteral("当前用户："),
-                 PubState.Username + QLatin1Char('/') + PubState.UserModname);
+    who->SetName(QStringLiteral("当前用户："), PubState.OperatorText());
     oldpsd = passwordBox(this, "oldpsd");
     newpsd = passwordBox(this, "newpsd");
     newpsd2 = passwordBox(this, "newpsd2");
