@@ -506,21 +506,45 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Row& h, con
     bool delivery = false;
     if (!salesBill(t, &delivery) || I(h, "IsHy") != 1)
         return;
-    const QString card = S(h, "Cardnum");
+    QString card = S(h, "Cardnum");
     const QString kh = S(h, "KhNum");
     // Every card the bill's rows name, and the bill's own card, locked in
-    // the engine's order before the bill's card is checked.
-    std::set<QString> cards;
+    // the engine's order before the bill's card is checked. A card change or
+    // take-back that held one of them when this unapproval came to it has
+    // renamed the bill's member rows meanwhile and left the bill's header
+    // to it (see the member operations): the rows are read again under the
+    // locks until no other number turns up, and the header takes the
+    // number its rows now bear.
+    auto named = [&] {
+        std::set<QString> found;
+        for (const Row& r : All(db,
+                                QStringLiteral("SELECT Cardnum FROM B_Member WHERE Billnum = ? "
+                                               "UNION SELECT Cardnum FROM V_BankAllList WHERE "
+                                               "billtypenum = 'HYJS' AND oldbillnum = ?"),
+                                {billnum, billnum}))
+            if (!S(r, "Cardnum").isEmpty())
+                found.insert(S(r, "Cardnum"));
+        return found;
+    };
+    std::set<QString> cards = named();
     if (!card.isEmpty())
         cards.insert(card);
-    for (const Row& r :
-         All(db,
-             QStringLiteral("SELECT Cardnum FROM B_Member WHERE Billnum = ? UNION SELECT Cardnum "
-                            "FROM V_BankAllList WHERE billtypenum = 'HYJS' AND oldbillnum = ?"),
-             {billnum, billnum}))
-        if (!S(r, "Cardnum").isEmpty())
-            cards.insert(S(r, "Cardnum"));
-    LockRowsInOrder(db, {.cards = QStringList(cards.begin(), cards.end())});
+    for (std::set<QString> locked;;) {
+        LockRowsInOrder(db, {.cards = QStringList(cards.begin(), cards.end())});
+        locked = cards;
+        const std::set<QString> now = named();
+        cards.insert(now.begin(), now.end());
+        if (cards == locked) {
+            if (now.size() == 1 && !now.contains(card)) {
+                card = *now.begin();
+                MustExec(db,
+                         QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Billnum = ?")
+                             .arg(QLatin1String(t.header)),
+                         {card, billnum});
+            }
+            break;
+        }
+    }
     if (I(h, "IsCzGet") == 1) {
         const Row m = One(db,
                           QStringLiteral("SELECT Ztnum, ztname FROM Z_Member WHERE Cardnum "

@@ -714,40 +714,91 @@ void setState(const QSqlDatabase& db, const QString& card, int state, const char
     MustExec(db, QStringLiteral("UPDATE Z_Member SET Ztnum = ?, ztname = ? WHERE Cardnum = ?"),
              {state, QString::fromUtf8(name), card});
 }
-// The bills and ledgers of goods and money that name a card. A posting
-// holds their rows before it reaches the card (the engine's lock order), so
-// an operation that renames the card renames them before it locks the card.
-const char* const kBillTables[] = {"B_GoodsOut", "B_GoodsOutBack", "V_GoodsAllList",
-                                   "V_BankAllList"};
-void renameInBills(const QSqlDatabase& db, const QString& from, const QString& to)
-{
-    for (const char* table : kBillTables)
-        MustExec(
-            db,
-            QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?").arg(QLatin1String(table)),
-            {to, from});
-}
+// The sales bills that name a card, returns first (a return's approval
+// holds its own header before its source delivery's), and the ledgers of
+// goods and money.
+const char* const kBillTables[] = {"B_GoodsOutBack", "B_GoodsOut"};
+const char* const kLedgerTables[] = {"V_GoodsAllList", "V_BankAllList"};
 // The member's own ledgers, written under the card's lock.
 const char* const kMemberTables[] = {"B_Member", "B_MemberJFDH"};
 
+enum class Held { Wait, Skip };
+// Renames card `from` to `to` in the sales bills, in bill-number order;
+// a bill another operator holds is waited for, or with `Held::Skip` left
+// to that operator.
+void renameInBills(const QSqlDatabase& db, const QString& from, const QString& to, Held held)
+{
+    for (const char* table : kBillTables) {
+        if (!IsPg(db)) {
+            MustExec(db,
+                     QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?")
+                         .arg(QLatin1String(table)),
+                     {to, from});
+            continue;
+        }
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Billnum IN (SELECT Billnum FROM "
+                                "%1 WHERE Cardnum = ? ORDER BY Billnum FOR NO KEY UPDATE%2)")
+                     .arg(QLatin1String(table),
+                          held == Held::Skip ? QStringLiteral(" SKIP LOCKED") : QString()),
+                 {to, from});
+    }
+}
+void renameIn(const QSqlDatabase& db, const char* const (&tables)[2], const QString& from,
+              const QString& to, const QString& alsoSet = {})
+{
+    for (const char* table : tables)
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET Cardnum = ?%2 WHERE Cardnum = ?")
+                     .arg(QLatin1String(table), alsoSet),
+                 {to, from});
+}
+
 // The card an operation renames (a change of number, a take-back), locked
-// after `account`: it is read and checked as it stands (`check`, then the
-// password), the bills and ledgers that name it are renamed to
-// `renamed(card)`, and once its row is locked it is checked again. The
-// locked card.
-Row renameBeforeLock(const QSqlDatabase& db, const QString& cardnum, const QString& account,
-                     const QString& password, const std::function<void(const Row&)>& check,
-                     const std::function<QString(const QString&)>& renamed)
+// after `account`, with everything that names it renamed to
+// `renamed(card)` but the card's own row and the member's ledgers, which
+// the operation renames under the lock.
+//
+// Why no bill is left naming a card that is gone, and why this meets no
+// other operator in a circle. An approval of a sale holds its bill's header
+// first and reaches the card last (by the customer's link, the engine's
+// lock order), and it writes the card's number as it finds it there into
+// the bill and the member's ledgers. So:
+//  1. The card is read and checked without a lock, and everything that
+//     names it is renamed, waiting for whoever holds one of those rows. The
+//     operation holds no card yet, so whoever it waits for can finish.
+//  2. The account, then the card, are locked and checked again (a card
+//     reported lost, a password changed or a number taken meanwhile counts
+//     as from the start). From now on no approval gets past its card step
+//     before this operation commits; one that got past it before has
+//     committed, as the lock waited for it.
+//  3. The bills and ledgers are renamed once more: this takes the bills
+//     saved and approved between 1 and 2, which 1 could not see. A bill
+//     header another operator holds now is skipped, never waited for: that
+//     operator has not reached the card (this operation holds it) and
+//     waits for it there, so waiting for the operator would close the
+//     circle. When it reaches the card it finds the new number, or no card,
+//     and writes that into the bill itself. The ledgers are waited for:
+//     their rows that name a card are written only under the card's lock,
+//     and who holds one without it (a cost walk, an unapproval before its
+//     member step) never waits for a card.
+Row renameWithLock(const QSqlDatabase& db, const QString& cardnum, const QString& account,
+                   const QString& password, const std::function<void(const Row&)>& check,
+                   const std::function<QString(const QString&)>& renamed)
 {
     const Row seen = readCard(db, cardnum);
     check(seen);
     if (!EM::CardPasswordMatches(S(seen, "CardPsw"), password))
         throw Refused(wrongPassword());
     const QString card = S(seen, "Cardnum");
-    renameInBills(db, card, renamed(card));
+    const QString to = renamed(card);
+    renameInBills(db, card, to, Held::Wait);
+    renameIn(db, kLedgerTables, card, to);
     const Row c = lockCard(db, card, account);
     check(c);
     needPassword(db, c, password);
+    renameInBills(db, card, to, Held::Skip);
+    renameIn(db, kLedgerTables, card, to);
     return c;
 }
 } // namespace
@@ -788,7 +839,7 @@ Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString
         const QString fresh = newCardnum.trimmed();
         if (fresh.isEmpty())
             throw Refused(QStringLiteral("请录入新卡卡号！"));
-        const Row c = renameBeforeLock(
+        const Row c = renameWithLock(
             db, cardnum, {}, password,
             [&](const Row& r) {
                 if (fresh.compare(S(r, "Cardnum"), Qt::CaseInsensitive) == 0)
@@ -799,11 +850,7 @@ Outcome ChangeCard(const QSqlDatabase& db, const QString& cardnum, const QString
             },
             [&](const QString&) { return fresh; });
         const QString card = S(c, "Cardnum");
-        for (const char* table : kMemberTables)
-            MustExec(db,
-                     QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Cardnum = ?")
-                         .arg(QLatin1String(table)),
-                     {fresh, card});
+        renameIn(db, kMemberTables, card, fresh);
         MustExec(db, QStringLiteral("UPDATE Z_Member SET Cardnum = ? WHERE Cardnum = ?"),
                  {fresh, card});
         ledger(db, fresh, "hk", "换卡",
@@ -853,17 +900,13 @@ Outcome TakeBack(const QSqlDatabase& db, const QString& cardnum, const Money& re
     return run(db, "退卡", [&] {
         // A card taken back keeps its rows under its number marked so.
         auto takenBack = [](const QString& card) { return card + QStringLiteral("-T"); };
-        const Row c = renameBeforeLock(
+        const Row c = renameWithLock(
             db, cardnum, paidAccount(refund), password,
             [](const Row& r) { needState(r, QStringLiteral("退卡操作"), {EM::Normal}); },
             takenBack);
         const QString card = S(c, "Cardnum");
         const QString gone = takenBack(card);
-        for (const char* table : kMemberTables)
-            MustExec(db,
-                     QStringLiteral("UPDATE %1 SET Cardnum = ?, Istk = 1 WHERE Cardnum = ?")
-                         .arg(QLatin1String(table)),
-                     {gone, card});
+        renameIn(db, kMemberTables, card, gone, QStringLiteral(", Istk = 1"));
         if (refund.received != 0) {
             EM::PostMemberReceipt(db, QStringLiteral("tk"), gone, QStringLiteral("会员退卡退款"),
                                   refund.received, refund.banknum);
