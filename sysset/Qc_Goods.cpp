@@ -470,6 +470,7 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
     price = numberBox(fieldsPanel, "price");
     amount = numberBox(fieldsPanel, "amount");
     units = new QLabel(fieldsPanel);
+    units->setTextFormat(Qt::PlainText); // the goods' unit
     btFzUnits = button(fieldsPanel, "btFzUnits", QStringLiteral("辅助单位录入"));
     btLocknum = button(fieldsPanel, "btLocknum", QStringLiteral("..."));
     btLocknum->setToolTip(QStringLiteral("序列号录入"));
@@ -880,6 +881,7 @@ TQc_GoodsOthHsINfrm::TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind m
     price = numberBox(fieldsPanel, "price");
     amount = numberBox(fieldsPanel, "amount");
     units = new QLabel(fieldsPanel);
+    units->setTextFormat(Qt::PlainText); // the goods' unit
     btFzUnits = button(fieldsPanel, "btFzUnits", QStringLiteral("辅助单位录入"));
     auto* qrow = new QHBoxLayout;
     qrow->addWidget(quantity, 1);

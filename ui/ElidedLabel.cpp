@@ -1,5 +1,7 @@
 #include "ElidedLabel.h"
 
+#include "RichText.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -77,6 +79,6 @@ void ElidedLabel::refit()
         const int nameRoom = room - fm.horizontalAdvance(m_before + m_after);
         m_shown = m_before + fm.elidedText(m_name, Qt::ElideRight, qMax(0, nameRoom)) + m_after;
     }
-    setToolTip(m_shown == whole ? QString() : whole);
+    setToolTip(m_shown == whole ? QString() : RichTextOf(whole));
     update();
 }

@@ -280,8 +280,10 @@ void TBasemdibillfrm::buildFooter(QVBoxLayout* main)
     Selbm->show();
     czy = new QLabel(Panel3);
     czy->setObjectName(QStringLiteral("czy"));
+    czy->setTextFormat(Qt::PlainText); // an operator's name
     Entmen = new QLabel(Panel3);
     Entmen->setObjectName(QStringLiteral("Entmen"));
+    Entmen->setTextFormat(Qt::PlainText);
     foot->addWidget(new QLabel(QStringLiteral("业务员："), Panel3));
     foot->addWidget(ygname);
     foot->addWidget(Selyg);

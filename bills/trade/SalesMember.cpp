@@ -35,6 +35,7 @@ SalesMemberBill::SalesMemberBill(GoodsBillSpec spec, const QString& storedValueC
     IsCzGet->setObjectName(QStringLiteral("IsCzGet"));
     Czsumlab = new QLabel(QStringLiteral("所选客户为会员,储值余额："), Panel5);
     Czsumlab->setObjectName(QStringLiteral("Czsumlab"));
+    Czsumlab->setTextFormat(Qt::PlainText); // the card's number
     const int row = boxLayout->rowCount();
     boxLayout->addWidget(IsCzGet, row, 1);
     boxLayout->addWidget(Czsumlab, row, 2, 1, -1);

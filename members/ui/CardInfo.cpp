@@ -90,6 +90,7 @@ CardInfoPanel::CardInfoPanel(QWidget* parent) : QWidget(parent)
     top->addWidget(btquery);
     typeLabel = new QLabel(QStringLiteral("卡类型："), this);
     typeLabel->setObjectName(QStringLiteral("typeLabel"));
+    typeLabel->setTextFormat(Qt::PlainText); // the type's name
     top->addWidget(typeLabel, 1);
     v->addLayout(top);
 

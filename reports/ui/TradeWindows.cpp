@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Dm.h"
 #include "FormEvents.h"
+#include "RichText.h"
 #include "TradeReports.h"
 
 #include <QBarCategoryAxis>
@@ -93,8 +94,9 @@ private:
             // Small slices of a crowded pie stay unlabelled.
             const double minLabelled = d.values.size() > 12 ? 2.0 : 0.0;
             for (int i = 0; i < d.values.size(); ++i) {
+                // The chart reads its labels as rich text: names go in as typed.
                 QPieSlice* slice = s->append(
-                    QStringLiteral("%1 %2%").arg(d.labels[i]).arg(d.percents[i], 0, 'f', 1),
+                    RichTextOf(d.labels[i]) + QStringLiteral(" %1%").arg(d.percents[i], 0, 'f', 1),
                     d.values[i]);
                 slice->setLabelVisible(d.percents[i] >= minLabelled);
                 if (i == d.pulled) {
@@ -111,7 +113,8 @@ private:
             s->append(set);
             chart->addSeries(s);
             auto* x = new QBarCategoryAxis(chart);
-            x->append(d.labels);
+            for (const QString& label : d.labels)
+                x->append(RichTextOf(label));
             chart->addAxis(x, Qt::AlignBottom);
             s->attachAxis(x);
             auto* y = new QValueAxis(chart);

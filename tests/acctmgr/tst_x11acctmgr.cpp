@@ -30,7 +30,7 @@ struct Seen
     QString title;
     QRect geometry;      // on the screen, without the window manager's frame
     QString label;       // the set's label as drawn ("当前账套：…")
-    QString labelTip;    // its tooltip
+    QString labelTip;    // its tooltip as drawn
     bool closed = false; // by a click on its close button
 };
 
@@ -66,7 +66,7 @@ Seen openFromToolbar(const QString& acctName, const QString& action, const QStri
         seen.geometry = d.geometry();
         if (auto* l = d.findChild<ElidedLabel*>()) {
             seen.label = l->ShownText();
-            seen.labelTip = l->toolTip();
+            seen.labelTip = Clerk::Rendered(l->toolTip());
         }
         for (auto* b : d.findChildren<QPushButton*>())
             if (b->text() == closeText && b->isVisible()) {

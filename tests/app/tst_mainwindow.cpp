@@ -2,6 +2,7 @@
 // rights, closing, re-login.
 #include "AppFixture.h"
 #include "Base.h"
+#include "Clerk.h"
 #include "Connection.h"
 #include "CostCommands.h"
 #include "Dm.h"
@@ -326,7 +327,7 @@ private slots:
                          p.label->contentsRect().width(),
                      qPrintable(shown));
             QVERIFY(p.label->geometry().right() < statusWidth);
-            QCOMPARE(p.label->toolTip(), p.whole);
+            QCOMPARE(Clerk::Rendered(p.label->toolTip()), p.whole);
         }
     }
 

@@ -286,7 +286,7 @@ void TestTradeWindows::rankChartSwitchesKeepingTheData()
         for (int i = 0; i < pie->count(); ++i)
             if (pie->slices().at(i)->isExploded())
                 pulled = i;
-        firstLabel = pie->slices().at(0)->label();
+        firstLabel = Clerk::Rendered(pie->slices().at(0)->label());
         // 图形样式 by keyboard: the bar series keeps the rows.
         auto* style = d.findChild<QComboBox*>(QStringLiteral("cb1"));
         style->setFocus();
@@ -362,7 +362,7 @@ void TestTradeWindows::rankPieFitsTheView()
             for (int i = 0; i < pie->count(); ++i) {
                 QPieSlice* s = pie->slices().at(i);
                 if (s->isLabelVisible())
-                    labels << s->label();
+                    labels << Clerk::Rendered(s->label());
                 if (s->isExploded()) {
                     pulled = i;
                     QCOMPARE(s->explodeDistanceFactor(), 0.45);

@@ -2,6 +2,7 @@
 
 #include "DbGrid.h"
 #include "DialogExec.h"
+#include "ElidedLabel.h"
 #include "ScriptedUi.h"
 
 #include <QAbstractButton>
@@ -9,12 +10,16 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QQueue>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 #include <QtTest>
 #include <memory>
@@ -301,6 +306,42 @@ QString CellText(DbGrid* grid, int row, const QString& field)
 {
     const int col = grid->ColumnByField(field);
     return col < 0 ? QString() : grid->CellText(row, col);
+}
+
+QString Rendered(const QString& text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument doc;
+    if (format == Qt::MarkdownText)
+        doc.setMarkdown(text);
+    else
+        doc.setHtml(text);
+    return doc.toPlainText();
+}
+
+QString ShownText(const QLabel* label)
+{
+    if (const auto* elided = qobject_cast<const ElidedLabel*>(label))
+        return elided->ShownText();
+    return Rendered(label->text(), label->textFormat());
+}
+
+QString ShownToolTip(QWidget* widget)
+{
+    const QPoint at = widget->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &hover);
+    // The event goes up to the window until a widget with a tooltip takes
+    // it; left unhandled, a tip still shown from an earlier widget is not
+    // this one's.
+    if (!hover.isAccepted() || !QToolTip::isVisible())
+        return {};
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tip = qobject_cast<QLabel*>(w);
+            tip && tip->isVisible() && w->objectName() == QLatin1String("qtooltip_label"))
+            return ShownText(tip);
+    return {};
 }
 
 QString CurrentField(DbGrid* grid)

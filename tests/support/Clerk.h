@@ -28,6 +28,7 @@
 
 class DbGrid;
 class QDialog;
+class QLabel;
 class QMenu;
 class QWidget;
 class ScriptedUi;
@@ -70,6 +71,17 @@ bool ChooseFromContextMenu(DbGrid* grid, int row, const QString& field, const QS
 // The enabled items of the context menu that a right-click on the cell
 // brings up (the menu is closed again).
 QStringList ContextMenuItems(DbGrid* grid, int row, const QString& field);
+
+// ---- what the clerk sees
+// A text as a widget that takes this format draws it: rich text (Qt::AutoText
+// reads text that looks like HTML as rich text) rendered as Qt renders it,
+// tags gone, entities read, an image as its placeholder character.
+QString Rendered(const QString& text, Qt::TextFormat format = Qt::AutoText);
+// A label's text as it is drawn (an ElidedLabel's: the shortened text).
+QString ShownText(const QLabel* label);
+// The tooltip that the mouse resting on the widget brings up, as it is
+// drawn; empty when none comes up.
+QString ShownToolTip(QWidget* widget);
 
 // ---- modal dialogs
 using DialogHandler = std::function<void(QDialog&)>;

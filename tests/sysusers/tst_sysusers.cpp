@@ -1,3 +1,4 @@
+#include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
@@ -623,7 +624,7 @@ void TestSysUsers::userNameOfAnyLengthKeepsTheDialogs()
                 return got;
             got << d->size();
             for (auto* l : d->findChildren<ElidedLabel*>())
-                *shown << l->ShownText() + QLatin1Char('|') + l->toolTip();
+                *shown << l->ShownText() + QLatin1Char('|') + Clerk::Rendered(l->toolTip());
         }
         return got;
     };

@@ -82,6 +82,7 @@ TSel_Oldbillfrm::TSel_Oldbillfrm(const QString& callerCode, const QString& gysnu
     edate = PickerDateBox(GroupBox3, "edate");
     Label3 = new QLabel(GroupBox3);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText); // the partner's name
     btfind = new QPushButton(QStringLiteral("查询(&F)"), GroupBox3);
     btfind->setObjectName(QStringLiteral("btfind"));
     g->addWidget(new QLabel(QStringLiteral("日期范围："), GroupBox3));

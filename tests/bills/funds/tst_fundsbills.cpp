@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -802,7 +803,10 @@ void TestFundsBills::pickerTicksAndSkips()
     QVERIFY2(longName.Label1->ShownText().startsWith(QStringLiteral("客户：乙客户")) &&
                  longName.Label1->ShownText().endsWith(QStringLiteral("… 无预收单据")),
              qPrintable(longName.Label1->ShownText()));
-    QCOMPARE(longName.Label1->toolTip(), longName.Label1->text());
+    // The tooltip is rich text that shows the name as typed.
+    QTextDocument tip;
+    tip.setHtml(longName.Label1->toolTip());
+    QCOMPARE(tip.toPlainText(), longName.Label1->text());
 }
 
 // ---------------------------------------------------------------- keys

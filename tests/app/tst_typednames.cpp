@@ -1,0 +1,369 @@
+// Names and codes as the windows show them: a name typed with markup in it
+// ("<b>x</b>", "<img src=…>", "&amp;") is shown as typed, in the labels
+// that show it and in their tooltips, never read as rich text.
+#include "AppFixture.h"
+#include "BillShop.h"
+#include "CardInfo.h"
+#include "CardOp.h"
+#include "CategoryForms.h"
+#include "Clerk.h"
+#include "DataSet.h"
+#include "DialogExec.h"
+#include "ElidedLabel.h"
+#include "Engine.h"
+#include "FundsLines.h"
+#include "GridDesignsAll.h"
+#include "MainFrm.h"
+#include "MemberOps.h"
+#include "PickerForms.h"
+#include "PubState.h"
+#include "QcGoodsForms.h"
+#include "QtOperatorUi.h"
+#include "ScriptedUi.h"
+#include "Sel_HeadBill.h"
+#include "SysUserForms.h"
+#include "TestDb.h"
+#include "TradeBills.h"
+#include "TradeWindows.h"
+#include "Watchdog.h"
+
+#include <QChartView>
+#include <QComboBox>
+#include <QGraphicsTextItem>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// What one place shows of a name: the text it means to show (the name in
+// its fixed words), the text as drawn and the tooltip as drawn. A chart
+// shortens a long label and has no tooltip to show the whole.
+struct Seen
+{
+    QString meant, shown, tip;
+    bool tips = true;
+};
+
+Seen OfLabel(QLabel* label, const QString& meant)
+{
+    return {meant, Clerk::ShownText(label), Clerk::ShownToolTip(label)};
+}
+
+// A text drawn shortened: its start and its end (around "…" or "...") as
+// in the whole text.
+bool Shortened(const QString& shown, const QString& whole)
+{
+    for (const QString& mark : {QStringLiteral("…"), QStringLiteral("...")}) {
+        const qsizetype at = shown.lastIndexOf(mark);
+        if (at < 0)
+            continue;
+        const QString start = shown.left(at), end = shown.mid(at + mark.size());
+        if (!start.isEmpty() && whole.startsWith(start) && whole.endsWith(end) &&
+            start.size() + end.size() < whole.size())
+            return true;
+    }
+    return false;
+}
+
+// The main window's status bar: the account set's panel or the operator's.
+Seen StatusBarPanel(bool accountSet, const QString& meant)
+{
+    client::TMainFrm w;
+    w.resize(1024, 700);
+    if (!Clerk::Show(&w) || !RunAction([&w] { w.FormShow(); }))
+        return {};
+    return OfLabel(accountSet ? w.sbrZt : w.sbrUser, meant);
+}
+
+// The sales ranking's chart of one goods, as a pie or as bars: its one
+// label that is not a number (the slice's, or the category under the bar;
+// the value axis shows numbers).
+Seen RankingChartLabel(const QString& name, bool bars)
+{
+    DataSet rows;
+    rows.OpenMemory({"goodsnum", "Goodsname", "xsQuan", "xssum", "lrsum"});
+    rows.AppendRow({"A1", name, 30, 100, 40});
+    Seen seen{bars ? name : name + QStringLiteral(" 100.0%"), {}, {}, false};
+    Clerk::OnNextDialog([&](QDialog& d) {
+        if (bars) {
+            d.findChild<QComboBox*>(QStringLiteral("cb1"))->setFocus();
+            Clerk::Key(Qt::Key_Down);
+        }
+        auto* view = d.findChild<QChartView*>(QStringLiteral("dbtx"));
+        QCoreApplication::processEvents();
+        for (QGraphicsItem* item : view->scene()->items())
+            if (auto* text = qgraphicsitem_cast<QGraphicsTextItem*>(item);
+                text && text->isVisible() && !text->toPlainText().isEmpty()) {
+                bool number = false;
+                text->toPlainText().toDouble(&number);
+                if (!number)
+                    seen.shown = text->toPlainText();
+            }
+        Clerk::Click(d.findChild<QPushButton*>(QStringLiteral("Btclose")));
+    });
+    ShowRankChart(rows, 0);
+    return seen;
+}
+
+} // namespace
+
+class TestTypedNames : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<ScriptedUi> ui;
+
+    QSqlDatabase main() const { return db->dm->ADOConnMain; }
+    void exec(const QString& sql, const Binds& binds = {})
+    {
+        QVERIFY2(ExecSqlOn(main(), sql, binds), qPrintable(sql));
+    }
+
+    // Every name the places show becomes `name`: the customer, the member's
+    // card number and card type, the goods category and unit, the operator
+    // and the account set.
+    void nameEverything(const QString& name)
+    {
+        exec(QStringLiteral("UPDATE Z_Kh SET khname = ? WHERE khnum = 'KH1'"), {name});
+        exec(QStringLiteral("UPDATE Z_Member SET Cardnum = ?, Membertype = ?"), {name, name});
+        exec(QStringLiteral("UPDATE Z_Sort SET Sortname = ? WHERE Modname = 'GS' AND Sortnum = "
+                            "'01'"),
+             {name});
+        exec(QStringLiteral("UPDATE Z_Goods SET Units = ? WHERE Goodsnum = 'A1'"), {name});
+        PubState.Username = name;
+        PubState.UserMod = 0;
+        PubState.UserModname = QStringLiteral("系统管理员");
+        PubState.ZtAcctname = name;
+    }
+
+    // A new sales delivery to the customer, chosen by its initials as a
+    // clerk chooses it.
+    TBill_GoodsOutfrm* deliveryToTheCustomer()
+    {
+        TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+        if (!f || !Clerk::Show(f))
+            return nullptr;
+        Clerk::TypeInto(f->khname, QStringLiteral("YKH"), true);
+        return f->CurKhnum == QLatin1String("KH1") ? f : nullptr;
+    }
+
+    // The places, each opened as the clerk meets it with the name in it.
+    using Place = std::function<Seen(TestTypedNames&, const QString& name)>;
+    static const QList<QPair<const char*, Place>>& places();
+
+private slots:
+    void initTestCase()
+    {
+        Watchdog::Pause pause;
+        db = std::make_unique<TestDb>();
+        ui = std::make_unique<ScriptedUi>();
+        Engine::InstallSqlFunctions();
+        RegisterAllGridDesigns();
+        RegisterTradeBillWindows();
+        SeedBillShop(main());
+        if (QTest::currentTestFailed())
+            return;
+        exec(QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj) VALUES "
+                            "('GS', '01', '五金', '00', 1)"));
+        QVERIFY(DmFrm->OpenOptions());
+        DmFrm->ADOSysCF.Set(WsOpt::Mrcknum, QStringLiteral("CK1"));
+        DmFrm->ADOSysCF.Set(WsOpt::Mrckname, QStringLiteral("总仓"));
+        QVERIFY(DmFrm->ADOSysCF.Post());
+        // A stored-value card with 100 on it for the customer.
+        const Members::Outcome type = Members::SaveCardType(
+            main(), {{"Membertype", "会员卡"}, {"IsCZ", 1}}, {}, {}, QStringLiteral("Admin"));
+        QVERIFY2(type.ok, qPrintable(type.message));
+        Members::Money m;
+        m.received = 100;
+        m.credited = 100;
+        m.banknum = QStringLiteral("BK1");
+        m.bankname = QStringLiteral("基本户");
+        const Members::Outcome card = Members::IssueCard(main(),
+                                                         {{"Cardnum", "C1"},
+                                                          {"Membertypenum", type.billnum.toInt()},
+                                                          {"Hyname", "张三"},
+                                                          {"Linkkhnum", "KH1"},
+                                                          {"Linkkhname", "乙客户"}},
+                                                         m, QStringLiteral("123"),
+                                                         QStringLiteral("Admin"));
+        QVERIFY2(card.ok, qPrintable(card.message));
+        AppFixture::WriteSettings(*db, QString::number(db->acctnum), db->dbname, db->acctName);
+    }
+
+    void cleanup()
+    {
+        QToolTip::hideText();
+        CloseBillWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(Clerk::UnexpectedDialogs(), QStringList());
+        Clerk::ResetDialogs();
+        ui->clear();
+    }
+
+    void cleanupTestCase()
+    {
+        ui.reset();
+        db.reset();
+    }
+
+    void shownAsTyped_data()
+    {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("name");
+        const QList<QPair<const char*, QString>> names = {
+            {"bold tags", QStringLiteral("<b>x</b>")},
+            {"image", QStringLiteral("<img src=/tmp/x.png>")},
+            {"entity", QStringLiteral("&amp;")},
+            {"escaped tag", QStringLiteral("&lt;i&gt;y")},
+            {"spaces", QStringLiteral("甲  <u>乙</u>")},
+            {"long with markup", QStringLiteral("<b>BOLD</b>") + QStringLiteral("长").repeated(100)},
+        };
+        for (int p = 0; p < places().size(); ++p)
+            for (const auto& [label, name] : names)
+                QTest::addRow("%s, %s", places().at(p).first, label) << p << name;
+    }
+
+    // The place shows the name in its fixed words as typed, or shortened
+    // with its start and end as typed and the whole in its tooltip.
+    void shownAsTyped()
+    {
+        QFETCH(int, place);
+        QFETCH(QString, name);
+        nameEverything(name);
+        if (QTest::currentTestFailed())
+            return;
+        const Seen seen = places().at(place).second(*this, name);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(!seen.meant.isEmpty(), "the place never came up");
+        if (seen.shown == seen.meant) {
+            QVERIFY2(seen.tip.isEmpty() || seen.tip == seen.meant, qPrintable(seen.tip));
+        } else {
+            QVERIFY2(Shortened(seen.shown, seen.meant),
+                     qPrintable(QStringLiteral("shown \"%1\" for \"%2\"").arg(seen.shown, seen.meant)));
+            if (seen.tips)
+                QCOMPARE(seen.tip, seen.meant);
+        }
+    }
+};
+
+const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
+{
+    static const QList<QPair<const char*, Place>> all = {
+        // 选源单 of a receipt: the customer and the count.
+        {"open bills picker",
+         [](TestTypedNames&, const QString& name) {
+             DataSet lines;
+             FundsLineCalc calc(lines, FundsRules(QStringLiteral("XSSK")));
+             calc.Open();
+             TSel_headbillfrm p(calc, QStringLiteral("KH1"), name, QStringLiteral("XSSK"),
+                                Engine::OpenMode::YUSK);
+             if (!Clerk::Show(&p))
+                 return Seen{};
+             return OfLabel(p.Label1, QStringLiteral("客户：") + name + QStringLiteral(" 无预收单据"));
+         }},
+        // 调用订单 of a delivery: the customer above the orders.
+        {"source bill picker",
+         [](TestTypedNames& t, const QString& name) {
+             Seen seen;
+             TBill_GoodsOutfrm* f = t.deliveryToTheCustomer();
+             if (!f)
+                 return seen;
+             Clerk::OnNextDialog([&](QDialog& d) {
+                 auto& p = static_cast<TSel_Oldbillfrm&>(d);
+                 seen = OfLabel(p.Label3, QStringLiteral("客户：") + name);
+                 Clerk::Click(p.Btclose);
+             });
+             Clerk::Click(f->btSeldd);
+             return seen;
+         }},
+        {"bill maker",
+         [](TestTypedNames&, const QString& name) {
+             TBill_GoodsOutfrm* f = ShowBillGoodsOut(QStringLiteral("test"));
+             if (!f || !Clerk::Show(f))
+                 return Seen{};
+             return OfLabel(f->czy, name);
+         }},
+        {"member card of a sale",
+         [](TestTypedNames& t, const QString& name) {
+             TBill_GoodsOutfrm* f = t.deliveryToTheCustomer();
+             if (!f)
+                 return Seen{};
+             return OfLabel(f->Czsumlab, QStringLiteral("会员卡号：") + name +
+                                             QStringLiteral(",储值余额：100.00,状态：正常"));
+         }},
+        {"card type of a card operation",
+         [](TestTypedNames&, const QString& name) {
+             TZ_MemberEditfrm f(QStringLiteral("gs"), name, 1);
+             if (!Clerk::Show(&f))
+                 return Seen{};
+             return OfLabel(f.card->typeLabel, QStringLiteral("卡类型：") + name);
+         }},
+        {"status bar operator",
+         [](TestTypedNames&, const QString& name) {
+             return StatusBarPanel(false, QStringLiteral("用户：") + name +
+                                              QStringLiteral("/系统管理员"));
+         }},
+        {"status bar account set",
+         [](TestTypedNames&, const QString& name) {
+             return StatusBarPanel(true, QStringLiteral("帐套：") + PubState.ZtAcctnum +
+                                             QLatin1Char('/') + name +
+                                             QStringLiteral("  期间：2024-01"));
+         }},
+        {"lock screen",
+         [](TestTypedNames&, const QString& name) {
+             TSys_waitfrm f;
+             if (!Clerk::Show(&f))
+                 return Seen{};
+             return OfLabel(f.Label4, QStringLiteral("当前用户：") + name + QStringLiteral("/系统管理员"));
+         }},
+        {"password change",
+         [](TestTypedNames&, const QString& name) {
+             TSys_UserPassfrm f;
+             if (!Clerk::Show(&f))
+                 return Seen{};
+             return OfLabel(f.findChild<ElidedLabel*>(),
+                            QStringLiteral("当前用户：") + name + QStringLiteral("/系统管理员"));
+         }},
+        {"parent category",
+         [](TestTypedNames&, const QString& name) {
+             TZ_Sortfrm f(EditKind::Add, QStringLiteral("GS"), QStringLiteral("00"),
+                          QStringLiteral("01"), nullptr);
+             if (!Clerk::Show(&f))
+                 return Seen{};
+             return OfLabel(f.parentLabel, QStringLiteral("上级类别：") + name);
+         }},
+        {"opening stock unit",
+         [](TestTypedNames&, const QString& name) {
+             DataSet list;
+             list.OpenMemory(
+                 {"Goodsnum", "Cknum", "Ckname", "Firquantity", "Firprice", "Firsum"});
+             list.AppendRow({"A1", "CK1", "总仓", 0, 0, 0});
+             TQc_GoodsPJAddfrm f(&list, 0);
+             if (!Clerk::Show(&f))
+                 return Seen{};
+             return OfLabel(f.units, name);
+         }},
+        // The sales ranking's chart: a slice's label and a bar's category.
+        {"ranking pie",
+         [](TestTypedNames&, const QString& name) { return RankingChartLabel(name, false); }},
+        {"ranking bars",
+         [](TestTypedNames&, const QString& name) { return RankingChartLabel(name, true); }},
+        {"message box",
+         [](TestTypedNames&, const QString& name) {
+             const QString text = QStringLiteral("客户“") + name + QStringLiteral("”已停用！");
+             const auto box =
+                 NewMessageBox(QMessageBox::Information, QStringLiteral("提示信息"), text, nullptr);
+             return OfLabel(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")), text);
+         }},
+    };
+    return all;
+}
+
+QTEST_MAIN(TestTypedNames)
+#include "tst_typednames.moc"
