@@ -2,6 +2,7 @@
 
 #include "Dm.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -47,6 +48,45 @@ QString DaysBetween(Backend b, const QString& from, const QString& to)
     if (b == Backend::PostgreSQL)
         return QStringLiteral("(CAST(%2 AS DATE) - CAST(%1 AS DATE))").arg(from, to);
     return QStringLiteral("CAST(julianday(%2) - julianday(%1) AS INTEGER)").arg(from, to);
+}
+
+QString OrderBy(Backend b, const QString& terms)
+{
+    if (b != Backend::PostgreSQL)
+        return terms;
+    // The terms split at the commas outside parentheses and quoted texts.
+    QStringList parts;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < terms.size(); ++i) {
+        const QChar c = terms.at(i);
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts << terms.mid(from, i - from);
+            from = i + 1;
+        }
+    }
+    parts << terms.mid(from);
+    static const QRegularExpression placed(QStringLiteral("\\sNULLS\\s+(FIRST|LAST)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression desc(QStringLiteral("\\sDESC\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (QString& t : parts) {
+        t = t.trimmed();
+        if (t.isEmpty() || placed.match(t).hasMatch())
+            continue;
+        t += desc.match(t).hasMatch() ? QStringLiteral(" NULLS LAST")
+                                      : QStringLiteral(" NULLS FIRST");
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 bool TableExists(const QSqlDatabase& db, const QString& table)

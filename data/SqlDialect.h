@@ -24,6 +24,11 @@ QString LikeCI(Backend b);
 QString YearMonth(Backend b, const QString& expr);
 // Whole days from the date expression `from` to the date expression `to`.
 QString DaysBetween(Backend b, const QString& from, const QString& to);
+// An ORDER BY list (without the keywords) whose null keys sort as the
+// embedded back end sorts them, first when ascending and last when
+// descending: the server's default is the other way round. Terms that say
+// where their nulls go are left as they are.
+QString OrderBy(Backend b, const QString& terms);
 // Whether a table (or view) exists in the database.
 bool TableExists(const QSqlDatabase& db, const QString& table);
 bool IsUniqueViolation(const QSqlError& e);

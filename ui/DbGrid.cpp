@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Dialogs.h"
+#include "Dm.h"
 #include "GridFind.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
@@ -44,6 +45,37 @@ int FormatDecimals(const QString& displayFormat)
     return n;
 }
 
+QString ValueText(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d) || d == 0)
+            return QString::number(d == 0 ? 0.0 : d);
+        // Decimals that leave fifteen significant digits (none past them
+        // for a number that large, at most 100 for one that small).
+        const int whole = int(std::floor(std::log10(std::fabs(d)))) + 1;
+        QString s = QString::number(d, 'f', std::clamp(15 - whole, 0, 100));
+        if (s.contains(QLatin1Char('.'))) {
+            while (s.endsWith(QLatin1Char('0')))
+                s.chop(1);
+            if (s.endsWith(QLatin1Char('.')))
+                s.chop(1);
+        }
+        return s == QLatin1String("-0") ? QStringLiteral("0") : s;
+    }
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return StoredValue(Backend::SQLite, value).toString();
+    default:
+        return value.toString();
+    }
+}
+
 QString FormatValue(const QVariant& value, const QString& displayFormat)
 {
     if (value.isNull())
@@ -63,7 +95,9 @@ QString FormatValue(const QVariant& value, const QString& displayFormat)
             return QString::number(d, 'f', 10)
                 .remove(QRegularExpression(QStringLiteral("\\.?0+$")));
     }
-    return value.toString();
+    // Dates and times as the program writes them, alike from both back ends
+    // (the server's driver gives them typed, the embedded one as text).
+    return ValueText(value);
 }
 
 // ---------------------------------------------------------------------------

@@ -40,6 +40,13 @@ struct GridColumn
 int FormatDecimals(const QString& displayFormat);
 // A value as a column with that display format shows it.
 QString FormatValue(const QVariant& value, const QString& displayFormat);
+// A value as text, whatever a column would show of it: a number to fifteen
+// significant digits (all a double holds reliably, so a sum's binary noise
+// does not show), without exponent or trailing zeros; a date as
+// "yyyy-MM-dd", a date-time as "yyyy-MM-dd HH:mm:ss", a time as "HH:mm:ss"
+// (as the embedded back end stores them and the program writes them
+// everywhere); empty for a null.
+QString ValueText(const QVariant& value);
 
 // The colours of one row, given by a grid's row-colour rule; an invalid
 // colour leaves the column's own.

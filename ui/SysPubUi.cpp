@@ -310,11 +310,13 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
             if (cols[c].rowNumber) {
                 v = QString::number(r + 1);
             } else {
-                const QVariant d = model->data(model->index(r, cols[c].logical), Qt::DisplayRole);
+                // The field's value, not the cell's display text: a rounded
+                // or formatted number is written whole, a tick as its flag.
+                const QVariant d = model->data(model->index(r, cols[c].logical), Qt::EditRole);
                 if (d.typeId() == QMetaType::Bool)
                     v = d.toBool() ? QStringLiteral("是") : QStringLiteral("否");
                 else
-                    v = d.isNull() ? QString() : d.toString();
+                    v = ValueText(d);
                 if (v == QLatin1String("True"))
                     v = QStringLiteral("是");
                 else if (v == QLatin1String("False"))

@@ -622,16 +622,25 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
             unordered = JoinGroupNames(split, inner);
         }
     }
-    QStringList order;
+    QStringList terms;
     if (!g.orderBy.isEmpty() && !(g.sourceOrdered && def.sourceFn))
-        order << g.orderBy;
+        terms << g.orderBy;
     if (!g.tieBreak.isEmpty() && !(g.sourceOrdered && def.sourceFn))
-        order << g.tieBreak;
+        terms << g.tieBreak;
+    // A summary's groups without a key (bills that name no salesperson,
+    // department, …) come where the embedded back end puts them, on either
+    // back end. A list is ordered by its rows' dates, entry times, numbers
+    // and codes, which a saved bill or a master row always has: its order
+    // stays the one a date or code index gives on the server, which placing
+    // nulls would turn into a sort of every row of the period.
+    QString order = terms.join(QStringLiteral(", "));
+    if (!g.groupBy.isEmpty())
+        order = Dialect::OrderBy(backend, order);
     q.sql = unordered;
     // A list's count and totals need no names: read without them.
     q.unorderedSql = g.groupBy.isEmpty() ? withoutNames(unordered) : unordered;
     if (!order.isEmpty())
-        q.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+        q.sql += QStringLiteral(" ORDER BY ") + order;
     q.countSql = g.groupBy.isEmpty() && p.having.isEmpty()
                      ? withoutNames(QStringLiteral("SELECT COUNT(*)") + body)
                      : QStringLiteral("SELECT COUNT(*) FROM (%1) vm_count").arg(unordered);
@@ -646,8 +655,7 @@ ReportQuery BuildReportQuery(const ReportDef& def, int grouping, const Condition
                           : Schema::ReportViewNamed(
                                 def.source, lean + QStringLiteral(" LIMIT ? OFFSET ?"), backend);
         if (!named.isEmpty())
-            q.pageSql = QStringLiteral("SELECT * FROM (%1) vm_page ORDER BY %2")
-                            .arg(named, order.join(QStringLiteral(", ")));
+            q.pageSql = QStringLiteral("SELECT * FROM (%1) vm_page ORDER BY %2").arg(named, order);
     }
     if (def.sourceFn && def.countSourceFn && g.groupBy.isEmpty()) {
         // The count and the totals from the lean rows: the same conditions

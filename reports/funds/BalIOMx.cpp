@@ -84,9 +84,10 @@ void C_BalIOMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate, c
                        " v.zy, v.pjnum, y.ygname, b.bmname, v.czy, v.entmen, %1, %2, v.YhSum"
                        " FROM V_BankAllList v LEFT JOIN Z_Yg y ON y.ygnum = v.ygnum"
                        " LEFT JOIN Z_Bm b ON b.bmnum = v.bmnum"
-                       " WHERE %3 AND v.Billdate >= ? AND v.Billdate <= ?"
-                       " ORDER BY v.Billdate, v.indate, v.Billnum, v.Autoid")
-            .arg(QLatin1String(l->add), QLatin1String(l->dec), rows),
+                       " WHERE %3 AND v.Billdate >= ? AND v.Billdate <= ? ORDER BY %4")
+            .arg(QLatin1String(l->add), QLatin1String(l->dec), rows,
+                 Dialect::OrderBy(Dialect::Of(db),
+                                  QStringLiteral("v.Billdate, v.indate, v.Billnum, v.Autoid"))),
         {c, sdate, edate});
     double addAll = 0, decAll = 0;
     while (m.next()) {

@@ -173,7 +173,8 @@ void ledgerRows(const ComputedRun& r, DataSet& out)
         sql += QStringLiteral(" AND Indate < ?");
         binds << r.conds.edate.addDays(1);
     }
-    sql += QStringLiteral(" ORDER BY Indate, Autoid");
+    sql += QStringLiteral(" ORDER BY ") +
+           Dialect::OrderBy(Dialect::Of(r.db), QStringLiteral("Indate, Autoid"));
     QSqlQuery q = RunQuery(r.db, sql, binds);
     while (q.next()) {
         const double v = q.value(2).isNull() ? 0.0 : q.value(2).toDouble();

@@ -84,9 +84,11 @@ void C_GoodsIoMx(const QSqlDatabase& db, const QDate& sdate, const QDate& edate,
         QStringLiteral("SELECT Billdate, Billnum, Billtype, billtypenum, Othbilltype, inquan,"
                        " incbPrice, incbsum, Outquan, OutcbPrice, Outcbsum, zy, batchnum"
                        " FROM V_GoodsAllList WHERE goodsnum = ?%1 AND Billdate >= ?"
-                       " AND Billdate <= ? ORDER BY Billdate, shdate, Billnum, Rownum,"
-                       " CASE WHEN COALESCE(Outquan, 0) <> 0 THEN 0 ELSE 1 END, Autoid")
-            .arg(ckCond),
+                       " AND Billdate <= ? ORDER BY %2")
+            .arg(ckCond, Dialect::OrderBy(Dialect::Of(db),
+                                          QStringLiteral("Billdate, shdate, Billnum, Rownum,"
+                                                         " CASE WHEN COALESCE(Outquan, 0) <> 0"
+                                                         " THEN 0 ELSE 1 END, Autoid"))),
         keyBinds + Binds{sdate, edate});
     while (m.next()) {
         const double iq = num(m.value(5)), is = num(m.value(7));

@@ -730,8 +730,8 @@ void priceWalk(const ComputedRun& r, DataSet& out)
         sql += QStringLiteral(" AND gysnum = ?");
         binds << gys;
     }
-    sql +=
-        QStringLiteral(" AND Billdate >= ? AND Billdate <= ? ORDER BY Billdate, Indate, billnum");
+    sql += QStringLiteral(" AND Billdate >= ? AND Billdate <= ? ORDER BY ") +
+           Dialect::OrderBy(Dialect::Of(r.db), QStringLiteral("Billdate, Indate, billnum"));
     binds << r.conds.sdate << r.conds.edate;
     QSqlQuery q = RunQuery(r.db, sql, binds);
     double quan = 0, sum = 0, previous = 0;

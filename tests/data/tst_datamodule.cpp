@@ -41,6 +41,8 @@ private slots:
     void damagedFactoryCopyIsRefused();
     void doubledLayoutRowsAreRemovedOnOpen();
     void wrongAccountSet();
+    void nullKeysSortAsOnTheEmbeddedBackEnd_data();
+    void nullKeysSortAsOnTheEmbeddedBackEnd();
 };
 
 void TestDataModule::openSqlFailureShowsSqlAndAborts()
@@ -650,6 +652,54 @@ void TestDataModule::wrongAccountSet()
     dm.DataModuleCreate();
     QVERIFY(!PubState.MainConnOk);
     QVERIFY(!dm.ADOConnConfig.isOpen()); // not tried after the main connection failed
+}
+
+void TestDataModule::nullKeysSortAsOnTheEmbeddedBackEnd_data()
+{
+    QTest::addColumn<QString>("terms");
+    QTest::addColumn<QList<int>>("ids");
+    // Rows: 1 ("b", 2, 2024-03-02), 2 (all NULL), 3 ("", 1, 2024-03-01),
+    // 4 ("a", NULL, 2024-03-01).
+    QTest::newRow("text ascending") << "t, id" << QList<int>{2, 3, 4, 1};
+    QTest::newRow("text descending") << "t DESC, id" << QList<int>{1, 4, 3, 2};
+    QTest::newRow("number, ASC written") << "n ASC, id" << QList<int>{2, 4, 3, 1};
+    QTest::newRow("date descending, then text") << "d desc, t" << QList<int>{1, 3, 4, 2};
+    QTest::newRow("comma inside an expression") << "COALESCE(n, 5), id" << QList<int>{3, 1, 2, 4};
+    QTest::newRow("comma inside a quoted text")
+        << "CASE WHEN t = ',' THEN 0 ELSE 1 END, t, id" << QList<int>{2, 3, 4, 1};
+    QTest::newRow("nulls placed by the term") << "t NULLS LAST, id" << QList<int>{3, 4, 1, 2};
+}
+
+// An order built through the dialect lists rows alike on both back ends,
+// rows without a key where the embedded back end puts them.
+void TestDataModule::nullKeysSortAsOnTheEmbeddedBackEnd()
+{
+    QFETCH(QString, terms);
+    QFETCH(QList<int>, ids);
+    TestDb t;
+    const QSqlDatabase db = DmFrm->ADOConnMain;
+    using T = Schema::ColType;
+    const Schema::Table table{QStringLiteral("vm_order"),
+                              {{QStringLiteral("id"), T::Int},
+                               {QStringLiteral("t"), T::Text},
+                               {QStringLiteral("n"), T::Num, 18, 2},
+                               {QStringLiteral("d"), T::Date}},
+                              {}};
+    for (const QString& ddl : Schema::RenderTable(table, t.backend()))
+        MustExec(db, ddl);
+    const QString insert = QStringLiteral("INSERT INTO vm_order (id, t, n, d) VALUES (?,?,?,?)");
+    const QVariant noText, noNumber(QMetaType(QMetaType::Double)),
+        noDate(QMetaType(QMetaType::QDate));
+    MustExec(db, insert, {1, QStringLiteral("b"), 2, QDate(2024, 3, 2)});
+    MustExec(db, insert, {2, noText, noNumber, noDate});
+    MustExec(db, insert, {3, QStringLiteral(""), 1, QDate(2024, 3, 1)});
+    MustExec(db, insert, {4, QStringLiteral("a"), noNumber, QDate(2024, 3, 1)});
+    QSqlQuery q = RunQuery(db, QStringLiteral("SELECT id FROM vm_order ORDER BY ") +
+                                   Dialect::OrderBy(t.backend(), terms));
+    QList<int> got;
+    while (q.next())
+        got << q.value(0).toInt();
+    QCOMPARE(got, ids);
 }
 
 QTEST_MAIN(TestDataModule)

@@ -1,6 +1,7 @@
 #include "DialogExec.h"
 #include "GridFind.h"
 #include "GridPrint.h"
+#include "ImportSheet.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
@@ -48,6 +49,8 @@ private slots:
     void printPagesAndFooters();
     void previewGoesThroughDialogRunner();
     void excelExportOfGrid();
+    void excelExportWritesFieldValues_data();
+    void excelExportWritesFieldValues();
 
 private:
     std::unique_ptr<ScriptedUi> ui;
@@ -563,6 +566,93 @@ void TestGridWidget::excelExportOfGrid()
     ui->clear();
     QVERIFY(GridToExcel(grid.get(), QStringLiteral("x"), QString()).isEmpty());
     QCOMPARE(ui->lastInfo(), QStringLiteral("无数据或数据没有激活！"));
+}
+
+void TestGridWidget::excelExportWritesFieldValues_data()
+{
+    // Values typed as each back end's driver gives them: the server's as
+    // numbers, dates, date-times and booleans, the embedded one's dates as
+    // their stored text.
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("ticks");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("written");
+    const QVariant noNumber(QMetaType(QMetaType::Double));
+    QTest::newRow("rounded display") << QVariant(800.0 / 13) << "#0.00" << false << "61.54"
+                                     << "61.5384615384615";
+    QTest::newRow("thousands-separated amount")
+        << QVariant(1234567.5) << "#,##0.00" << false << "1234567.50"
+        << "1234567.5";
+    QTest::newRow("sum with binary noise") << QVariant(0.1 + 0.2) << "#0.00" << false << "0.30"
+                                           << "0.3";
+    QTest::newRow("whole amount") << QVariant(392.0) << "#0.00" << false << "392.00"
+                                  << "392";
+    QTest::newRow("null amount") << noNumber << "#0.00" << false << ""
+                                 << "";
+    QTest::newRow("null text") << QVariant() << "" << false << ""
+                               << "";
+    QTest::newRow("boolean true") << QVariant(true) << "" << false << "true"
+                                  << "是";
+    QTest::newRow("boolean false") << QVariant(false) << "" << false << "false"
+                                   << "否";
+    QTest::newRow("flag shown as a tick") << QVariant(1) << "" << true << ""
+                                          << "1";
+    QTest::newRow("date, server") << QVariant(QDate(2024, 3, 4)) << "" << false << "2024-03-04"
+                                  << "2024-03-04";
+    QTest::newRow("date, embedded")
+        << QVariant(QStringLiteral("2024-03-04")) << "" << false << "2024-03-04"
+        << "2024-03-04";
+    QTest::newRow("date-time, server") << QVariant(QDateTime(QDate(2024, 3, 4), QTime(9, 5, 7)))
+                                       << "" << false << "2024-03-04 09:05:07"
+                                       << "2024-03-04 09:05:07";
+    QTest::newRow("date-time, embedded")
+        << QVariant(QStringLiteral("2024-03-04 09:05:07")) << "" << false << "2024-03-04 09:05:07"
+        << "2024-03-04 09:05:07";
+    QTest::newRow("code with leading zeros")
+        << QVariant(QStringLiteral("0012")) << "" << false << "0012"
+        << "0012";
+}
+
+// Each cell holds its field's value as text, whatever the column shows;
+// the row-number column counts the rows.
+void TestGridWidget::excelExportWritesFieldValues()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, format);
+    QFETCH(bool, ticks);
+    QFETCH(QString, shown);
+    QFETCH(QString, written);
+    ds = std::make_unique<DataSet>();
+    ds->OpenMemory({QStringLiteral("V")});
+    ds->AppendRow({value});
+    ds->AppendRow({value});
+    grid = std::make_unique<DbGrid>();
+    grid->SetDataSet(ds.get());
+    GridColumn n;
+    n.Title = QStringLiteral("序号");
+    grid->AddColumn(n);
+    DrawGridRowNumber(grid.get());
+    GridColumn c;
+    c.FieldName = QStringLiteral("V");
+    c.Title = QStringLiteral("值");
+    c.DisplayFormat = format;
+    c.Checkboxes = ticks;
+    grid->AddColumn(c);
+    QCOMPARE(grid->CellText(0, 1), shown);
+
+    QTemporaryDir dir;
+    ui->saveFileAnswer = dir.filePath(QStringLiteral("values.xlsx"));
+    QCOMPARE(GridToExcel(grid.get(), QStringLiteral("值"), QStringLiteral("日期:2024-03-04")),
+             ui->saveFileAnswer);
+    SheetCells sheet;
+    QString error;
+    QVERIFY2(ReadSheet(ui->saveFileAnswer, 0, &sheet, &error), qPrintable(error));
+    QCOMPARE(sheet.cell(3, 2), QStringLiteral("值"));
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(sheet.cell(4 + r, 1), QString::number(r + 1));
+        QCOMPARE(sheet.cell(4 + r, 2), written);
+    }
 }
 
 QTEST_MAIN(TestGridWidget)
