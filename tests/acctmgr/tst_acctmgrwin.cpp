@@ -10,21 +10,26 @@
 #include "MgrWorld.h"
 #include "Password.h"
 #include "Paths.h"
+#include "QtOperatorUi.h"
 #include "SysPub.h"
 #include "Watchdog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace dbacct;
 
@@ -71,6 +76,7 @@ private slots:
     void backupDialog();
     void restoreDialog_data();
     void restoreDialog();
+    void fileDialogSpeaksChinese();
     void shrinkDialog();
     void rebuildDialog();
     void rebuildDialogWhileConnected();
@@ -543,6 +549,53 @@ void TstAcctMgrWin::restoreDialog()
     const bool restored = message == QStringLiteral("帐套数据库恢复成功！");
     QCOMPARE(w.Scalar(made.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
              restored ? QStringLiteral("010-1234") : QStringLiteral("777"));
+}
+
+// The "..." of the restore opens Qt's own file dialog, in Chinese as the
+// rest of the manager.
+void TstAcctMgrWin::fileDialogSpeaksChinese()
+{
+    Mgr::SetUpApplication();
+    AcctWorld w;
+    const AcctInfo made = w.Create();
+    QtOperatorUi real;
+    IOperatorUi* const old = SetOperatorUi(&real);
+    const auto restore = qScopeGuard([old] { SetOperatorUi(old); });
+    TSysDbRestorefrm f(*w.admin, made);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+
+    // What the dialog shows once it is the active window; then its cancel
+    // button closes it.
+    QStringList buttons;
+    QString lookIn, fileName;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isActiveWindow())
+            return;
+        watch.stop();
+        auto* box = d->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+            buttons << b->text();
+        if (auto* l = d->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = l->text();
+        if (auto* l = d->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+            fileName = l->text();
+        if (QPushButton* cancel = box ? box->button(QDialogButtonBox::Cancel) : nullptr)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            d->reject();
+    });
+    watch.start();
+    QTest::mouseClick(f.btFile, Qt::LeftButton);
+    QVERIFY(!watch.isActive());
+    QCOMPARE(buttons, (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("取消")}));
+    QCOMPARE(lookIn, QStringLiteral("查找范围："));
+    QCOMPARE(fileName, QStringLiteral("文件名称(&N)："));
+    // Cancelled: no file chosen.
+    QCOMPARE(f.backlj->text(), QString());
 }
 
 void TstAcctMgrWin::shrinkDialog()
