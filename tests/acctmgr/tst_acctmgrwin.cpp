@@ -3,6 +3,7 @@
 
 #include "AcctDialogs.h"
 #include "AcctWorld.h"
+#include "Clerk.h"
 #include "IniFile.h"
 #include "MgrLogin.h"
 #include "MgrMain.h"
@@ -74,6 +75,7 @@ private slots:
     void mainUpgrade();
     void mainDeleteWhileConnected();
     void backupDialog();
+    void backupDialogOfALongName();
     void restoreDialog_data();
     void restoreDialog();
     void fileDialogSpeaksChinese();
@@ -491,14 +493,53 @@ void TstAcctMgrWin::backupDialog()
     QCOMPARE(QFileInfo(file).lastModified(), stamp);
     QVERIFY(w.Row(made.Autoid).LastBackup.isEmpty());
 
-    // A folder that cannot be written fails with the write error.
+    // A folder that cannot be written fails with the write error and the
+    // system's reason.
     ui.clear();
     TSysBackupfrm bad(*w.admin, made, "main");
     bad.backlj->setText(w.db.root + "/no/such");
     bad.btOkClick();
-    QCOMPARE(ui.calls.last().text, QStringLiteral("文件写入错误！"));
+    QCOMPARE(ui.calls.last().text, QStringLiteral("文件写入错误！\r\r") + qt_error_string(ENOENT));
     QCOMPARE(ui.calls.last().text2, QStringLiteral("错误"));
     QCOMPARE(LogStp().ReadString("Backuppath", "Path"), folder);
+}
+
+// A set named with 300 characters: the proposed name fits the file system
+// and the backup is written; a name typed longer than the file system takes
+// is refused with the system's reason.
+void TstAcctMgrWin::backupDialogOfALongName()
+{
+    AcctWorld w;
+    const QString longName =
+        QStringLiteral("华东\"长江\"贸易'联合';--有限公司").repeated(20).left(300);
+    const AcctInfo made = w.Create(Template::Empty, longName);
+    const QString folder = w.db.root + "/bk";
+    QDir().mkpath(folder);
+    LogStp().WriteString("Backuppath", "Path", folder);
+    ScriptedUi ui;
+    const QString day = QDate::currentDate().toString("yyyyMMdd");
+    {
+        TSysBackupfrm f(*w.admin, made, "main");
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString proposed = f.backname->text();
+        QVERIFY2(proposed.endsWith(QLatin1Char('-') + day), qPrintable(proposed));
+        QVERIFY(longName.startsWith(proposed.chopped(day.size() + 1)));
+        Clerk::Click(f.btOk);
+        QCOMPARE(ui.calls.last().text, QStringLiteral("数据库备份成功!"));
+        QVERIFY(QFileInfo(BackupFileName(folder, proposed)).size() > 0);
+    }
+
+    ui.clear();
+    TSysBackupfrm typed(*w.admin, made, "main");
+    typed.show();
+    QVERIFY(QTest::qWaitForWindowActive(&typed));
+    Clerk::TypeInto(typed.backname, longName);
+    QCOMPARE(typed.backname->text(), longName);
+    Clerk::Click(typed.btOk);
+    QCOMPARE(ui.calls.last().text,
+             QStringLiteral("文件写入错误！\r\r") + qt_error_string(ENAMETOOLONG));
+    QCOMPARE(ui.calls.last().text2, QStringLiteral("错误"));
 }
 
 void TstAcctMgrWin::restoreDialog_data()
