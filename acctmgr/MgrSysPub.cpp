@@ -1,5 +1,6 @@
 #include "MgrSysPub.h"
 
+#include "AppLook.h"
 #include "Dialogs.h"
 #include "IniFile.h"
 #include "Password.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QSettings>
 #include <QSortFilterProxyModel>
@@ -29,6 +31,14 @@ const QString kDBSetup = QStringLiteral("DBSetup");
 const QString kDBPass = QStringLiteral("DBPass");
 const QString kDBPassHash = QStringLiteral("DBPassHash");
 } // namespace
+
+void SetUpApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Dorvanesys"));
+    QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLumDBAcct"));
+    QGuiApplication::setApplicationDisplayName(ProductName + QStringLiteral("帐套管理"));
+    InstallAppLook();
+}
 
 QString UsersConnectedText(int users, const QString& tail)
 {

@@ -18,6 +18,11 @@ namespace Mgr {
 inline const QString ProductName = QStringLiteral("DorvaneTrq");
 inline const QString Version = QStringLiteral("2.1.1305");
 
+// What the manager sets on the application object before its first window:
+// its names, and the look it shares with the client (the window icon, Qt's
+// own dialogs in Chinese, the calendars).
+void SetUpApplication();
+
 // Texts the manager shows in more than one place.
 inline const QString ConnFailedText = QStringLiteral(
     "无法连接数据库！请检查\r\r1、本机是否为服务器\r\r2、本机是安装Sql Server数据库\r\r3、"

@@ -108,7 +108,7 @@ void TSysBackupfrm::btOkClick()
             return;
         }
         if (!r.ok()) {
-            MsgBox(MsgButtons::Ok, MsgIcon::Error, QStringLiteral("文件写入错误！"),
+            MsgBox(MsgButtons::Ok, MsgIcon::Error, BackupWriteErrorText(r.detail),
                    QStringLiteral("错误"));
             return;
         }

@@ -1,6 +1,5 @@
 // The account-set manager: the administrator's login, then the list of
 // account sets.
-#include "AppLook.h"
 #include "Dialogs.h"
 #include "MgrLogin.h"
 #include "MgrMain.h"
@@ -14,10 +13,7 @@ using namespace dbacct;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Dorvanesys"));
-    QCoreApplication::setApplicationName(QStringLiteral("DorvaneTrqLumDBAcct"));
-    QApplication::setApplicationDisplayName(Mgr::ProductName + QStringLiteral("帐套管理"));
-    InstallChineseCalendars();
+    Mgr::SetUpApplication();
     QtOperatorUi ui;
     SetOperatorUi(&ui);
 

@@ -30,6 +30,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QSet>
 #include <QShortcut>
@@ -416,13 +417,26 @@ bool TMainFrm::isNavWindow(const QMdiSubWindow* sw) const
 
 bool TMainFrm::CloseChildWindows()
 {
+    // The windows that close go now rather than at the next turn of the
+    // event loop: their rows hold the account set's connection, which the
+    // caller closes next.
+    QList<QPointer<QMdiSubWindow>> closed;
+    bool all = true;
     for (QMdiSubWindow* sw : m_mdi->subWindowList()) {
         if (isNavWindow(sw))
             continue;
-        if (!sw->close())
-            return false;
+        // Closing takes the attribute off and deletes the frame later.
+        const bool goes = sw->testAttribute(Qt::WA_DeleteOnClose);
+        if (!sw->close()) {
+            all = false;
+            break;
+        }
+        if (goes)
+            closed << sw;
     }
-    return true;
+    for (const QPointer<QMdiSubWindow>& sw : closed)
+        delete sw.data();
+    return all;
 }
 
 bool TMainFrm::ChildWindowsMayClose()

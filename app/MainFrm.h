@@ -52,7 +52,8 @@ public:
     static void SetNavPanelFactory(NavPanelFactory factory);
 
     // Asks every child window except the navigation panel to close; false
-    // as soon as one refuses.
+    // as soon as one refuses. The windows that closed are deleted before it
+    // returns, so that none holds the connection the caller may close next.
     bool CloseChildWindows();
     // Whether every child window except the navigation panel agrees to
     // close; they all stay open either way.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
 namespace {
 QString fromEnv(const char* name, const QString& fallback)
@@ -91,13 +92,39 @@ bool EnsureDir(const QString& dir)
     return true;
 }
 
-bool CreatePrivateFile(const QString& path)
+bool CreatePrivateFile(const QString& path, QString* error)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (error)
+            *error = f.errorString();
         return false;
+    }
     f.close();
-    return MakePrivate(path);
+    if (!f.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+QString FitFileName(const QString& front, const QString& tail, qsizetype maxBytes)
+{
+    const qsizetype room = maxBytes - tail.toUtf8().size();
+    if (front.toUtf8().size() <= room)
+        return front + tail;
+    // The longest run of whole characters (a letter with its marks, a pair
+    // of surrogates) from the start that fits.
+    qsizetype keep = 0, bytes = 0;
+    QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, front);
+    for (qsizetype at = chars.toNextBoundary(); at > 0; at = chars.toNextBoundary()) {
+        bytes += QStringView(front).sliced(keep, at - keep).toUtf8().size();
+        if (bytes > room)
+            break;
+        keep = at;
+    }
+    return front.left(keep) + tail;
 }
 
 bool MakePrivate(const QString& path)

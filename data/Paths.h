@@ -22,8 +22,16 @@ QString FactoryConfigDbPath(); // the factory copy shipped with the program
 bool EnsureDir(const QString& dir);
 // Creates an empty file that only its owner may read and write (0600), so
 // that whatever is written into it later is never readable by others. False
-// when the file exists already or cannot be made.
-bool CreatePrivateFile(const QString& path);
+// when the file exists already or cannot be made, with the system's reason
+// in `error`.
+bool CreatePrivateFile(const QString& path, QString* error = nullptr);
 // Gives an existing file owner-only read and write (0600).
 bool MakePrivate(const QString& path);
+
+// The longest name of a file that the file systems take, in bytes.
+constexpr qsizetype NameMax = 255;
+// `front` followed by `tail` as a file name of at most `maxBytes` bytes in
+// UTF-8: where the whole is longer, `front` loses whole characters from its
+// end; `tail` (a date, an extension) stays as it is.
+QString FitFileName(const QString& front, const QString& tail, qsizetype maxBytes = NameMax);
 } // namespace Paths

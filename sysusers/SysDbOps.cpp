@@ -356,7 +356,7 @@ DbOutcome BackupOwn(const QString& file)
         return {DbOutcome::Done, UnrecordedBackupText(file, r.detail)};
     }
     if (!r.ok())
-        return failed(r, QStringLiteral("文件写入错误！"));
+        return {DbOutcome::Failed, BackupWriteErrorText(r.detail)};
     RememberBackupFolder(QFileInfo(file).absolutePath());
     return {};
 }

@@ -232,7 +232,8 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
 {
     QString path = fileName;
     if (path.isEmpty()) {
-        path = AskSaveFile(QStringLiteral("导出到Excel"), title + QStringLiteral(".xlsx"),
+        path = AskSaveFile(QStringLiteral("导出到Excel"),
+                           Paths::FitFileName(title, QStringLiteral(".xlsx")),
                            QStringLiteral("Excel 工作簿 (*.xlsx)"));
         if (path.isEmpty())
             return {};

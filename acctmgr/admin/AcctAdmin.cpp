@@ -330,17 +330,29 @@ bool HasSystemMark(const QSqlDatabase& db, QString* version)
     return false;
 }
 
+namespace {
+const QString kBackupExt = QStringLiteral(".bak");
+} // namespace
+
 QString ProposedBackupName(const QString& acctName, const QDate& day, bool beforeRebuild)
 {
-    QString name = acctName.trimmed() + QLatin1Char('-') + day.toString(QStringLiteral("yyyyMMdd"));
+    QString tail = QLatin1Char('-') + day.toString(QStringLiteral("yyyyMMdd"));
     if (beforeRebuild)
-        name += QStringLiteral("重建前");
-    return name;
+        tail += QStringLiteral("重建前");
+    // A long name of the set loses its end; the date and the extension that
+    // BackupFileName adds stay.
+    return Paths::FitFileName(acctName.trimmed(), tail, Paths::NameMax - kBackupExt.size());
 }
 
 QString BackupFileName(const QString& folder, const QString& backupName)
 {
-    return QDir(folder.trimmed()).filePath(backupName.trimmed() + QStringLiteral(".bak"));
+    return QDir(folder.trimmed()).filePath(backupName.trimmed() + kBackupExt);
+}
+
+QString BackupWriteErrorText(const QString& reason)
+{
+    return QStringLiteral("文件写入错误！") +
+           (reason.isEmpty() ? QString() : QStringLiteral("\r\r") + reason);
 }
 
 void RemoveDeadBackupParts()
@@ -729,21 +741,24 @@ OpResult AcctAdmin::Backup(const Schema::AcctRow& row, const QString& file)
 {
     const QFileInfo target(file);
     if (!target.absoluteDir().exists())
-        return OpResult::Fail(Status::BadFolder, target.absolutePath());
+        return OpResult::Fail(Status::BadFolder, qt_error_string(ENOENT));
     // Written beside the target under another name and renamed only when
     // complete, so a failed backup never leaves a partial file or spoils an
-    // older one of the same name.
+    // older one of the same name. The name is cut to leave room for the
+    // files SQLite puts beside it ("-journal").
     RemoveDeadWorkFiles(target.absolutePath());
-    const QString tmp = target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.part").arg(target.fileName(), WorkTag()));
+    const QString tmp = target.absoluteDir().filePath(Paths::FitFileName(
+        QLatin1Char('.') + target.fileName(), QStringLiteral(".%1.part").arg(WorkTag()),
+        Paths::NameMax - qsizetype(sizeof("-journal") - 1)));
     // Made owner-only first: the tools write into the file as it is.
-    OpResult r =
-        Paths::CreatePrivateFile(tmp) ? DoBackup(row, tmp) : OpResult::Fail(Status::Failed, tmp);
+    QString made;
+    OpResult r = Paths::CreatePrivateFile(tmp, &made) ? DoBackup(row, tmp)
+                                                      : OpResult::Fail(Status::Failed, made);
     if (r.ok())
         r = CheckBackup(tmp);
     if (r.ok() && std::rename(QFile::encodeName(tmp).constData(),
                               QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        r = OpResult::Fail(Status::Failed, QStringLiteral("rename"));
+        r = OpResult::Fail(Status::Failed, qt_error_string(errno));
     if (!r.ok()) {
         QFile::remove(tmp);
         if (r.status == Status::BadBackup)

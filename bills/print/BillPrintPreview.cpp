@@ -4,6 +4,7 @@
 
 #include "DialogExec.h"
 #include "Dialogs.h"
+#include "Paths.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -50,11 +51,11 @@ void PreviewDocument(const Report::Document& doc, const PrintData::BillData& dat
         excel->setObjectName(QStringLiteral("actExportExcel"));
         QObject::connect(excel, &QAction::triggered, &dlg, [&pages, &doc] {
             RunAction([&] {
-                QString file =
-                    AskSaveFile(QStringLiteral("导出到Excel"),
-                                (doc.title.isEmpty() ? QStringLiteral("报表") : doc.title) +
-                                    QStringLiteral(".xlsx"),
-                                QStringLiteral("Excel 工作簿 (*.xlsx)"));
+                QString file = AskSaveFile(
+                    QStringLiteral("导出到Excel"),
+                    Paths::FitFileName(doc.title.isEmpty() ? QStringLiteral("报表") : doc.title,
+                                       QStringLiteral(".xlsx")),
+                    QStringLiteral("Excel 工作簿 (*.xlsx)"));
                 if (file.isEmpty())
                     return;
                 if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))

@@ -113,6 +113,8 @@ private slots:
     void stopAndReenable();
     void saveProperties();
     void backupChangeRestore();
+    void backupOfALongName_data();
+    void backupOfALongName();
     void restoreRefusesBadFiles_data();
     void restoreRefusesBadFiles();
     void restoreAndDeleteRefusedWhileConnected();
@@ -446,6 +448,54 @@ void TstAcctAdmin::backupChangeRestore()
               {row.Autoid});
     QVERIFY(!w.admin->Backup(row, w.db.root + "/missing/x.bak").ok());
     QVERIFY(w.Row(row.Autoid).LastBackup.isEmpty());
+}
+
+void TstAcctAdmin::backupOfALongName_data()
+{
+    QTest::addColumn<QString>("acctName");
+    QTest::addColumn<bool>("beforeRebuild");
+    const QString mixed =
+        QStringLiteral("华东\"长江\"贸易'联合';--有限公司").repeated(20).left(300);
+    QTest::newRow("quotes, ;-- and Chinese") << mixed << false;
+    QTest::newRow("before a rebuild") << mixed << true;
+    // Four bytes each, two UTF-16 units: the cut never splits one.
+    QTest::newRow("beyond the basic plane") << QStringLiteral("𠀀").repeated(150) << false;
+}
+
+// A name of a few hundred characters (the properties take any length): the
+// proposed file name is cut to what the file system takes, keeping its date,
+// and the set is backed up and restored under it.
+void TstAcctAdmin::backupOfALongName()
+{
+    QFETCH(QString, acctName);
+    QFETCH(bool, beforeRebuild);
+    AcctWorld w;
+    const AcctInfo row = w.Create(Template::Empty, acctName);
+    QCOMPARE(row.AcctName, acctName);
+    const QString name = ProposedBackupName(row.AcctName, QDate(2024, 5, 6), beforeRebuild);
+    const QString tail =
+        beforeRebuild ? QStringLiteral("-20240506重建前") : QStringLiteral("-20240506");
+    QVERIFY2(name.endsWith(tail), qPrintable(name));
+    const QString kept = name.chopped(tail.size());
+    QVERIFY2(kept.size() > 50 && acctName.startsWith(kept), qPrintable(kept));
+    QCOMPARE(QString::fromUtf8(kept.toUtf8()), kept); // whole characters
+    const QString file = BackupFileName(w.db.root, name);
+    QVERIFY(file.endsWith(QStringLiteral(".bak")));
+    // Cut only as far as needed: one more character would not fit.
+    const qsizetype bytes = QFileInfo(file).fileName().toUtf8().size();
+    QVERIFY2(bytes <= 255 && bytes > 251, qPrintable(QString::number(bytes)));
+
+    const OpResult b = w.admin->Backup(row, file);
+    QVERIFY2(b.ok(), qPrintable(b.detail));
+    QVERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(QDir(w.db.root).entryList(QDir::Files | QDir::Hidden).filter(".part").size(), 0);
+    QVERIFY(w.Exec(row.Dbname, "UPDATE Sys_Setup SET Groupname = ? WHERE Autoid = 1",
+                   {QStringLiteral("改过")}));
+    const OpResult r = w.admin->Restore(row, file);
+    QVERIFY2(r.ok(), qPrintable(r.detail));
+    QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
+             QStringLiteral("甲公司"));
+    QCOMPARE(w.Row(row.Autoid).AcctName, acctName);
 }
 
 void TstAcctAdmin::restoreRefusesBadFiles_data()

@@ -3,6 +3,7 @@
 
 #include "AcctDialogs.h"
 #include "AcctWorld.h"
+#include "Clerk.h"
 #include "IniFile.h"
 #include "MgrLogin.h"
 #include "MgrMain.h"
@@ -10,21 +11,26 @@
 #include "MgrWorld.h"
 #include "Password.h"
 #include "Paths.h"
+#include "QtOperatorUi.h"
 #include "SysPub.h"
 #include "Watchdog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace dbacct;
 
@@ -69,8 +75,10 @@ private slots:
     void mainUpgrade();
     void mainDeleteWhileConnected();
     void backupDialog();
+    void backupDialogOfALongName();
     void restoreDialog_data();
     void restoreDialog();
+    void fileDialogSpeaksChinese();
     void shrinkDialog();
     void rebuildDialog();
     void rebuildDialogWhileConnected();
@@ -485,14 +493,53 @@ void TstAcctMgrWin::backupDialog()
     QCOMPARE(QFileInfo(file).lastModified(), stamp);
     QVERIFY(w.Row(made.Autoid).LastBackup.isEmpty());
 
-    // A folder that cannot be written fails with the write error.
+    // A folder that cannot be written fails with the write error and the
+    // system's reason.
     ui.clear();
     TSysBackupfrm bad(*w.admin, made, "main");
     bad.backlj->setText(w.db.root + "/no/such");
     bad.btOkClick();
-    QCOMPARE(ui.calls.last().text, QStringLiteral("文件写入错误！"));
+    QCOMPARE(ui.calls.last().text, QStringLiteral("文件写入错误！\r\r") + qt_error_string(ENOENT));
     QCOMPARE(ui.calls.last().text2, QStringLiteral("错误"));
     QCOMPARE(LogStp().ReadString("Backuppath", "Path"), folder);
+}
+
+// A set named with 300 characters: the proposed name fits the file system
+// and the backup is written; a name typed longer than the file system takes
+// is refused with the system's reason.
+void TstAcctMgrWin::backupDialogOfALongName()
+{
+    AcctWorld w;
+    const QString longName =
+        QStringLiteral("华东\"长江\"贸易'联合';--有限公司").repeated(20).left(300);
+    const AcctInfo made = w.Create(Template::Empty, longName);
+    const QString folder = w.db.root + "/bk";
+    QDir().mkpath(folder);
+    LogStp().WriteString("Backuppath", "Path", folder);
+    ScriptedUi ui;
+    const QString day = QDate::currentDate().toString("yyyyMMdd");
+    {
+        TSysBackupfrm f(*w.admin, made, "main");
+        f.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        const QString proposed = f.backname->text();
+        QVERIFY2(proposed.endsWith(QLatin1Char('-') + day), qPrintable(proposed));
+        QVERIFY(longName.startsWith(proposed.chopped(day.size() + 1)));
+        Clerk::Click(f.btOk);
+        QCOMPARE(ui.calls.last().text, QStringLiteral("数据库备份成功!"));
+        QVERIFY(QFileInfo(BackupFileName(folder, proposed)).size() > 0);
+    }
+
+    ui.clear();
+    TSysBackupfrm typed(*w.admin, made, "main");
+    typed.show();
+    QVERIFY(QTest::qWaitForWindowActive(&typed));
+    Clerk::TypeInto(typed.backname, longName);
+    QCOMPARE(typed.backname->text(), longName);
+    Clerk::Click(typed.btOk);
+    QCOMPARE(ui.calls.last().text,
+             QStringLiteral("文件写入错误！\r\r") + qt_error_string(ENAMETOOLONG));
+    QCOMPARE(ui.calls.last().text2, QStringLiteral("错误"));
 }
 
 void TstAcctMgrWin::restoreDialog_data()
@@ -543,6 +590,53 @@ void TstAcctMgrWin::restoreDialog()
     const bool restored = message == QStringLiteral("帐套数据库恢复成功！");
     QCOMPARE(w.Scalar(made.Dbname, "SELECT Tel FROM Sys_Setup WHERE Autoid = 1").toString(),
              restored ? QStringLiteral("010-1234") : QStringLiteral("777"));
+}
+
+// The "..." of the restore opens Qt's own file dialog, in Chinese as the
+// rest of the manager.
+void TstAcctMgrWin::fileDialogSpeaksChinese()
+{
+    Mgr::SetUpApplication();
+    AcctWorld w;
+    const AcctInfo made = w.Create();
+    QtOperatorUi real;
+    IOperatorUi* const old = SetOperatorUi(&real);
+    const auto restore = qScopeGuard([old] { SetOperatorUi(old); });
+    TSysDbRestorefrm f(*w.admin, made);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+
+    // What the dialog shows once it is the active window; then its cancel
+    // button closes it.
+    QStringList buttons;
+    QString lookIn, fileName;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isActiveWindow())
+            return;
+        watch.stop();
+        auto* box = d->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+            buttons << b->text();
+        if (auto* l = d->findChild<QLabel*>(QStringLiteral("lookInLabel")))
+            lookIn = l->text();
+        if (auto* l = d->findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+            fileName = l->text();
+        if (QPushButton* cancel = box ? box->button(QDialogButtonBox::Cancel) : nullptr)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            d->reject();
+    });
+    watch.start();
+    QTest::mouseClick(f.btFile, Qt::LeftButton);
+    QVERIFY(!watch.isActive());
+    QCOMPARE(buttons, (QStringList{QStringLiteral("打开(&O)"), QStringLiteral("取消")}));
+    QCOMPARE(lookIn, QStringLiteral("查找范围："));
+    QCOMPARE(fileName, QStringLiteral("文件名称(&N)："));
+    // Cancelled: no file chosen.
+    QCOMPARE(f.backlj->text(), QString());
 }
 
 void TstAcctMgrWin::shrinkDialog()

@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
@@ -54,6 +55,14 @@ class StubbornChild : public QWidget
 {
 protected:
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
+// A child window that shows rows of the account set: it holds the
+// connection for as long as it lives, as a window's data sets do.
+class RowsChild : public QWidget
+{
+public:
+    QSqlDatabase rows = MainDb();
 };
 
 // A child window that asks its operator once per close event (a bill asking
@@ -762,8 +771,11 @@ private slots:
         TMainFrm w;
         w.show();
         QVERIFY(show(w));
-        QPointer<QWidget> plain = new QWidget;
+        QPointer<QWidget> plain = new RowsChild;
         AddMdiChild(plain);
+        // The windows go before the connections they read: a clean exit
+        // prints nothing.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("removeDatabase")));
         if (childRefuses)
             AddMdiChild(new StubbornChild);
         ui->clear();

@@ -52,6 +52,7 @@ private slots:
     void registryRecord();
     void helpTopicMissing();
     void dropTempTable();
+    void exportProposesANameThatFits();
 };
 
 namespace {
@@ -328,6 +329,26 @@ void TestServices::dropTempTable()
     QVERIFY(ExecSql(QStringLiteral("CREATE TEMP TABLE TempGoods (x INTEGER)")));
     DropTempTable(QStringLiteral("NotThere"));
     QVERIFY(ui.calls.isEmpty());
+}
+
+// A title longer than a file name may be: the proposed name keeps its
+// extension and as much of the title as fits the file system.
+void TestServices::exportProposesANameThatFits()
+{
+    ScriptedUi ui; // the save dialog is cancelled
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("可乐")));
+    QTableView view;
+    view.setModel(&model);
+    const QString title = QStringLiteral("华东\"长江\"贸易'联合';--有限公司").repeated(20);
+    QCOMPARE(GridToExcel(&view, title, QString()), QString());
+    QString proposed;
+    for (const ScriptedUi::Call& c : ui.calls)
+        if (c.kind == QLatin1String("savefile"))
+            proposed = c.text2;
+    QVERIFY2(proposed.endsWith(QStringLiteral(".xlsx")), qPrintable(proposed));
+    QVERIFY(proposed.toUtf8().size() <= 255);
+    QVERIFY(proposed.size() > 50 && title.startsWith(proposed.chopped(5)));
 }
 
 QTEST_MAIN(TestServices)
