@@ -108,7 +108,7 @@ void TSysBackupfrm::btOkClick()
             return;
         }
         if (!r.ok()) {
-            MsgBox(MsgButtons::Ok, MsgIcon::Error, BackupWriteErrorText(r.detail),
+            MsgBox(MsgButtons::Ok, MsgIcon::Error, Paths::FileWriteErrorText(r.detail),
                    QStringLiteral("错误"));
             return;
         }

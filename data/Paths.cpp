@@ -127,6 +127,12 @@ QString FitFileName(const QString& front, const QString& tail, qsizetype maxByte
     return front.left(keep) + tail;
 }
 
+QString FileWriteErrorText(const QString& reason)
+{
+    return QStringLiteral("文件写入错误！") +
+           (reason.isEmpty() ? QString() : QStringLiteral("\r\r") + reason);
+}
+
 bool MakePrivate(const QString& path)
 {
     return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

@@ -34,4 +34,7 @@ constexpr qsizetype NameMax = 255;
 // UTF-8: where the whole is longer, `front` loses whole characters from its
 // end; `tail` (a date, an extension) stays as it is.
 QString FitFileName(const QString& front, const QString& tail, qsizetype maxBytes = NameMax);
+// The program's own words for a file that could not be written, followed
+// by the system's reason when there is one.
+QString FileWriteErrorText(const QString& reason);
 } // namespace Paths

@@ -1,6 +1,7 @@
 #include "SysDbOps.h"
 
 #include "Dm.h"
+#include "Paths.h"
 #include "PubState.h"
 #include "SessionLock.h"
 
@@ -356,7 +357,7 @@ DbOutcome BackupOwn(const QString& file)
         return {DbOutcome::Done, UnrecordedBackupText(file, r.detail)};
     }
     if (!r.ok())
-        return {DbOutcome::Failed, BackupWriteErrorText(r.detail)};
+        return {DbOutcome::Failed, Paths::FileWriteErrorText(r.detail)};
     RememberBackupFolder(QFileInfo(file).absolutePath());
     return {};
 }

@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 void NumKeyPress(QLineEdit* edit, QChar& key, int inputType, int decimals)
@@ -244,9 +245,15 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
     lxw_workbook_options opts{};
     opts.constant_memory = LXW_TRUE;
     opts.tmpdir = nullptr;
+    // The file is written when the workbook closes; a file the system
+    // refuses is reported with its reason, never as exported.
+    auto refused = [](const QString& reason) {
+        ShowError(Paths::FileWriteErrorText(reason));
+        return QString();
+    };
     lxw_workbook* wb = workbook_new_opt(file.constData(), &opts);
     if (!wb)
-        return {};
+        return refused(qt_error_string(errno));
     lxw_worksheet* ws = workbook_add_worksheet(wb, "newsheel");
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
@@ -329,8 +336,9 @@ QString exportRows(const QAbstractItemModel* model, const QList<ExportColumn>& c
             ShowProgress(QStringLiteral("正在导出数据..."), r + 1, rows);
     }
     ShowProgress(QString(), 0, 0);
-    if (workbook_close(wb) != LXW_NO_ERROR)
-        return {};
+    errno = 0;
+    if (const lxw_error e = workbook_close(wb); e != LXW_NO_ERROR)
+        return refused(errno != 0 ? qt_error_string(errno) : QString::fromUtf8(lxw_strerror(e)));
     return path;
 }
 

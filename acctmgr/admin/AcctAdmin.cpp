@@ -349,12 +349,6 @@ QString BackupFileName(const QString& folder, const QString& backupName)
     return QDir(folder.trimmed()).filePath(backupName.trimmed() + kBackupExt);
 }
 
-QString BackupWriteErrorText(const QString& reason)
-{
-    return QStringLiteral("文件写入错误！") +
-           (reason.isEmpty() ? QString() : QStringLiteral("\r\r") + reason);
-}
-
 void RemoveDeadBackupParts()
 {
     RemoveDeadWorkFiles(Paths::BackupDir());

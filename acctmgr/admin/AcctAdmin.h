@@ -251,9 +251,6 @@ QString BackupFileName(const QString& folder, const QString& backupName);
 // "<name>-yyyymmdd[重建前]": a name of the set too long for a file name loses
 // its end, so that the file name with ".bak" fits the file system.
 QString ProposedBackupName(const QString& acctName, const QDate& day, bool beforeRebuild);
-// What the operator is told of a backup that could not be written: the
-// program's own text, then the system's or the tool's reason.
-QString BackupWriteErrorText(const QString& reason);
 // The folder of the last backup (section Backuppath of the settings file,
 // shared by the manager and the client) when it still exists, otherwise the
 // backup folder beside the data, made when missing.

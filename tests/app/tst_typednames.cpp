@@ -183,14 +183,14 @@ private slots:
         m.credited = 100;
         m.banknum = QStringLiteral("BK1");
         m.bankname = QStringLiteral("基本户");
-        const Members::Outcome card = Members::IssueCard(main(),
-                                                         {{"Cardnum", "C1"},
-                                                          {"Membertypenum", type.billnum.toInt()},
-                                                          {"Hyname", "张三"},
-                                                          {"Linkkhnum", "KH1"},
-                                                          {"Linkkhname", "乙客户"}},
-                                                         m, QStringLiteral("123"),
-                                                         QStringLiteral("Admin"));
+        const Members::Outcome card =
+            Members::IssueCard(main(),
+                               {{"Cardnum", "C1"},
+                                {"Membertypenum", type.billnum.toInt()},
+                                {"Hyname", "张三"},
+                                {"Linkkhnum", "KH1"},
+                                {"Linkkhname", "乙客户"}},
+                               m, QStringLiteral("123"), QStringLiteral("Admin"));
         QVERIFY2(card.ok, qPrintable(card.message));
         AppFixture::WriteSettings(*db, QString::number(db->acctnum), db->dbname, db->acctName);
     }
@@ -221,7 +221,8 @@ private slots:
             {"entity", QStringLiteral("&amp;")},
             {"escaped tag", QStringLiteral("&lt;i&gt;y")},
             {"spaces", QStringLiteral("甲  <u>乙</u>")},
-            {"long with markup", QStringLiteral("<b>BOLD</b>") + QStringLiteral("长").repeated(100)},
+            {"long with markup",
+             QStringLiteral("<b>BOLD</b>") + QStringLiteral("长").repeated(100)},
         };
         for (int p = 0; p < places().size(); ++p)
             for (const auto& [label, name] : names)
@@ -244,8 +245,9 @@ private slots:
         if (seen.shown == seen.meant) {
             QVERIFY2(seen.tip.isEmpty() || seen.tip == seen.meant, qPrintable(seen.tip));
         } else {
-            QVERIFY2(Shortened(seen.shown, seen.meant),
-                     qPrintable(QStringLiteral("shown \"%1\" for \"%2\"").arg(seen.shown, seen.meant)));
+            QVERIFY2(
+                Shortened(seen.shown, seen.meant),
+                qPrintable(QStringLiteral("shown \"%1\" for \"%2\"").arg(seen.shown, seen.meant)));
             if (seen.tips)
                 QCOMPARE(seen.tip, seen.meant);
         }
@@ -265,7 +267,8 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
                                 Engine::OpenMode::YUSK);
              if (!Clerk::Show(&p))
                  return Seen{};
-             return OfLabel(p.Label1, QStringLiteral("客户：") + name + QStringLiteral(" 无预收单据"));
+             return OfLabel(p.Label1,
+                            QStringLiteral("客户：") + name + QStringLiteral(" 无预收单据"));
          }},
         // 调用订单 of a delivery: the customer above the orders.
         {"source bill picker",
@@ -306,8 +309,8 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
          }},
         {"status bar operator",
          [](TestTypedNames&, const QString& name) {
-             return StatusBarPanel(false, QStringLiteral("用户：") + name +
-                                              QStringLiteral("/系统管理员"));
+             return StatusBarPanel(false,
+                                   QStringLiteral("用户：") + name + QStringLiteral("/系统管理员"));
          }},
         {"status bar account set",
          [](TestTypedNames&, const QString& name) {
@@ -320,7 +323,8 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
              TSys_waitfrm f;
              if (!Clerk::Show(&f))
                  return Seen{};
-             return OfLabel(f.Label4, QStringLiteral("当前用户：") + name + QStringLiteral("/系统管理员"));
+             return OfLabel(f.Label4,
+                            QStringLiteral("当前用户：") + name + QStringLiteral("/系统管理员"));
          }},
         {"password change",
          [](TestTypedNames&, const QString& name) {
@@ -341,8 +345,7 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
         {"opening stock unit",
          [](TestTypedNames&, const QString& name) {
              DataSet list;
-             list.OpenMemory(
-                 {"Goodsnum", "Cknum", "Ckname", "Firquantity", "Firprice", "Firsum"});
+             list.OpenMemory({"Goodsnum", "Cknum", "Ckname", "Firquantity", "Firprice", "Firsum"});
              list.AppendRow({"A1", "CK1", "总仓", 0, 0, 0});
              TQc_GoodsPJAddfrm f(&list, 0);
              if (!Clerk::Show(&f))

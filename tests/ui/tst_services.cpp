@@ -53,6 +53,7 @@ private slots:
     void helpTopicMissing();
     void dropTempTable();
     void exportProposesANameThatFits();
+    void exportThatCannotBeWrittenSaysWhy();
 };
 
 namespace {
@@ -349,6 +350,24 @@ void TestServices::exportProposesANameThatFits()
     QVERIFY2(proposed.endsWith(QStringLiteral(".xlsx")), qPrintable(proposed));
     QVERIFY(proposed.toUtf8().size() <= 255);
     QVERIFY(proposed.size() > 50 && title.startsWith(proposed.chopped(5)));
+}
+
+// A workbook the file system refuses (its folder is gone) is not reported
+// as exported: the operator is told it was not written, and why.
+void TestServices::exportThatCannotBeWrittenSaysWhy()
+{
+    ScriptedUi ui;
+    QStandardItemModel model(1, 1);
+    model.setItem(0, 0, new QStandardItem(QStringLiteral("可乐")));
+    QTableView view;
+    view.setModel(&model);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gone/商品.xlsx"));
+    QCOMPARE(GridToExcel(&view, QStringLiteral("商品"), QString(), QString(), file), QString());
+    QCOMPARE(ui.texts(QStringLiteral("info")), QStringList());
+    QCOMPARE(ui.texts(QStringLiteral("error")),
+             QStringList{QStringLiteral("文件写入错误！\r\rNo such file or directory")});
+    QVERIFY(!QFile::exists(file));
 }
 
 QTEST_MAIN(TestServices)
