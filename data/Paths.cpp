@@ -109,8 +109,11 @@ bool CreatePrivateFile(const QString& path, QString* error)
     return true;
 }
 
-QString FitFileName(const QString& front, const QString& tail, qsizetype maxBytes)
+QString FitFileName(const QString& text, const QString& tail, qsizetype maxBytes)
 {
+    // A name of the books (a set's, a window's) may hold a slash, which
+    // would make the file name a path into a folder that is not there.
+    const QString front = QString(text).replace(QLatin1Char('/'), QLatin1Char('_'));
     const qsizetype room = maxBytes - tail.toUtf8().size();
     if (front.toUtf8().size() <= room)
         return front + tail;

@@ -32,7 +32,8 @@ bool MakePrivate(const QString& path);
 constexpr qsizetype NameMax = 255;
 // `front` followed by `tail` as a file name of at most `maxBytes` bytes in
 // UTF-8: where the whole is longer, `front` loses whole characters from its
-// end; `tail` (a date, an extension) stays as it is.
+// end; `tail` (a date, an extension) stays as it is. A slash in `front`
+// becomes "_".
 QString FitFileName(const QString& front, const QString& tail, qsizetype maxBytes = NameMax);
 // The program's own words for a file that could not be written, followed
 // by the system's reason when there is one.

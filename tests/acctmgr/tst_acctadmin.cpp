@@ -115,6 +115,7 @@ private slots:
     void backupChangeRestore();
     void backupOfALongName_data();
     void backupOfALongName();
+    void backupOfANameWithASlash();
     void restoreRefusesBadFiles_data();
     void restoreRefusesBadFiles();
     void restoreAndDeleteRefusedWhileConnected();
@@ -496,6 +497,20 @@ void TstAcctAdmin::backupOfALongName()
     QCOMPARE(w.Scalar(row.Dbname, "SELECT Groupname FROM Sys_Setup WHERE Autoid = 1").toString(),
              QStringLiteral("甲公司"));
     QCOMPARE(w.Row(row.Autoid).AcctName, acctName);
+}
+
+// A name may hold a slash, which a file name may not: the proposed name
+// keeps the backup in the chosen folder.
+void TstAcctAdmin::backupOfANameWithASlash()
+{
+    AcctWorld w;
+    const AcctInfo row = w.Create(Template::Empty, QStringLiteral("华东/华南贸易"));
+    const QString name = ProposedBackupName(row.AcctName, QDate(2024, 5, 6), false);
+    QCOMPARE(name, QStringLiteral("华东_华南贸易-20240506"));
+    const QString file = BackupFileName(w.db.root, name);
+    QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(w.db.root).absoluteFilePath());
+    const OpResult b = w.admin->Backup(row, file);
+    QVERIFY2(b.ok(), qPrintable(b.detail));
 }
 
 void TstAcctAdmin::restoreRefusesBadFiles_data()
