@@ -73,8 +73,7 @@ Seen openFromToolbar(const QString& acctName, const QString& action, const QStri
                 XKeys::Click(b->mapToGlobal(b->rect().center()));
                 break;
             }
-        QTest::qWait(50);
-        seen.closed = !d.isVisible();
+        seen.closed = QTest::qWaitFor([&d] { return !d.isVisible(); });
     });
     XKeys::Click(button->mapToGlobal(button->rect().center()));
     Clerk::RunDialogsModal(false);

@@ -185,6 +185,41 @@ class TestClerkMonth : public QObject
     std::unique_ptr<QMdiArea> area;
     QSqlDatabase main() const { return db->dm->ADOConnMain; }
 
+    // The month's stretches in their order: each starts from the books the
+    // ones before it leave.
+    using Stretch = void (TestClerkMonth::*)();
+    static const QList<Stretch>& month()
+    {
+        static const QList<Stretch> order{&TestClerkMonth::purchaseOrderToReceipt,
+                                          &TestClerkMonth::salesOrderToDelivery,
+                                          &TestClerkMonth::returns,
+                                          &TestClerkMonth::consignmentAndSettlement,
+                                          &TestClerkMonth::transferStockTakingPriceAdjustment,
+                                          &TestClerkMonth::receiptsPaymentsAndAnExpense,
+                                          &TestClerkMonth::memberCardPaysADelivery,
+                                          &TestClerkMonth::reportsExportAndPdf,
+                                          &TestClerkMonth::monthCloseReversalAndSecondClose};
+        return order;
+    }
+    int started = 0; // the stretches of the month begun so far
+
+    // At the start of each stretch: the stretches before it that have not
+    // run yet (it runs alone, or after others were left out) run first, as
+    // its set-up. False when one of them failed. A stretch begun is not
+    // run again, failed or not.
+    bool reach(Stretch stretch)
+    {
+        const int at = int(month().indexOf(stretch));
+        while (started < at) {
+            ui->clear();
+            (this->*month().at(started))();
+            if (QTest::currentTestFailed())
+                return false;
+        }
+        started = std::max(started, at + 1);
+        return true;
+    }
+
     double num(const QString& sql) { return ScalarOn(main(), sql).toDouble(); }
 
     // The books against the table's rows of a stretch.
@@ -304,6 +339,7 @@ private slots:
     // A purchase order of 60 cans at 2.40, then its receipt by 生成采购单.
     void purchaseOrderToReceipt()
     {
+        QVERIFY(reach(&TestClerkMonth::purchaseOrderToReceipt));
         TBasemdibillywfrm* f = open(QStringLiteral("CGDD"));
         QVERIFY(f);
         typeBox(f->Gysname, QStringLiteral("SP00001"));
@@ -333,6 +369,7 @@ private slots:
     // A sales order of 30 cans at 3.50, then its delivery by 生成销售单.
     void salesOrderToDelivery()
     {
+        QVERIFY(reach(&TestClerkMonth::salesOrderToDelivery));
         TBasemdibillywfrm* f = open(QStringLiteral("XSDD"));
         QVERIFY(f);
         typeBox(f->khname, QStringLiteral("KH00001"));
@@ -362,6 +399,7 @@ private slots:
     // Returns typed in: 5 cans from the customer, 10 to the supplier.
     void returns()
     {
+        QVERIFY(reach(&TestClerkMonth::returns));
         for (const auto& [code, partner, quantity, price] :
              {std::tuple{"XSTH", "KH00001", "5", "3.5"},
               std::tuple{"CGTH", "SP00001", "10", "2.4"}}) {
@@ -387,6 +425,7 @@ private slots:
     // the consignment (the line taken, its quantity lowered).
     void consignmentAndSettlement()
     {
+        QVERIFY(reach(&TestClerkMonth::consignmentAndSettlement));
         TBasemdibillywfrm* w = open(QStringLiteral("WTDX"));
         QVERIFY(w);
         typeBox(w->khname, QStringLiteral("KH00005"));
@@ -436,6 +475,7 @@ private slots:
     // adjustment of what is left.
     void transferStockTakingPriceAdjustment()
     {
+        QVERIFY(reach(&TestClerkMonth::transferStockTakingPriceAdjustment));
         for (const auto& [code, field, value] :
              {std::tuple{"CKDB", "Quantity", "10"}, std::tuple{"CKPD", "PdQuan", "137"},
               std::tuple{"SPTJ", "NewPrice", "2.5"}}) {
@@ -465,6 +505,7 @@ private slots:
     // expense of 30.00 freight.
     void receiptsPaymentsAndAnExpense()
     {
+        QVERIFY(reach(&TestClerkMonth::receiptsPaymentsAndAnExpense));
         const struct
         {
             const char* code;
@@ -549,6 +590,7 @@ private slots:
     // A delivery paid from the customer's member card.
     void memberCardPaysADelivery()
     {
+        QVERIFY(reach(&TestClerkMonth::memberCardPaysADelivery));
         TBasemdibillywfrm* f = open(QStringLiteral("XSCK"));
         QVERIFY(f);
         auto* m = qobject_cast<SalesMemberBill*>(f);
@@ -578,6 +620,7 @@ private slots:
     // from its print preview, to a PDF whose text reads as printed.
     void reportsExportAndPdf()
     {
+        QVERIFY(reach(&TestClerkMonth::reportsExportAndPdf));
         Reports::ConditionSet c;
         c.sdate = sampleMonth().addMonths(1);
         c.edate = c.sdate.addMonths(1).addDays(-1);
@@ -649,6 +692,7 @@ private slots:
     // this month.
     void monthCloseReversalAndSecondClose()
     {
+        QVERIFY(reach(&TestClerkMonth::monthCloseReversalAndSecondClose));
         for (const bool close : {true, false, true}) {
             ui->clear();
             TSys_MonBeoverfrm d;

@@ -981,8 +981,14 @@ private slots:
         QVERIFY(w.mdiArea()->activeSubWindow());
         QCOMPARE(w.mdiArea()->activeSubWindow()->widget(), nav);
         QVERIFY(nav->Tabs[nav->CurrentTab()]->isVisible());
-        // What the first showing paints has been painted.
-        QTest::qWait(300);
+        // What the first showing paints has been painted: the page has
+        // been still for a moment (a page that never is fails below).
+        for (int i = 0; i < 30; ++i) {
+            PaintCount settling(nav);
+            QTest::qWait(300);
+            if (settling.most() == 0)
+                break;
+        }
         PaintCount paints(nav);
         QTest::qWait(2000);
         TMainFrm::SetNavPanelFactory({});

@@ -189,8 +189,8 @@ private slots:
                 ui->answer(1);
                 ui->answer(1);
                 sub->close();
-                QTest::qWait(10);
-                QVERIFY2(!area->subWindowList().contains(sub), qPrintable(what + " stays open"));
+                QTRY_VERIFY2(!area->subWindowList().contains(sub),
+                             qPrintable(what + " stays open"));
             }
             QVERIFY2(endCodes.isEmpty(), qPrintable(name + " ended the program"));
         }

@@ -193,7 +193,7 @@ private slots:
         frame = std::make_unique<TMainFrm>();
         frame->showMaximized();
         QVERIFY(RunAction([this] { frame->FormShow(); }));
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         QVERIFY(frame->NavPanel());
         // The reminders that open with the main window.
         QCoreApplication::processEvents();
@@ -292,9 +292,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), f->khname);
         }
         // The X server sends the keys to the window that has its focus: the
-        // main window, once the window manager has settled.
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        // main window, once the window manager has given it the keyboard.
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         // The picker runs with exec(), as in the program (the set-up above
         // waits for the keyboard to come back after each dialog).
         Clerk::RunDialogsModal(true);
@@ -303,8 +302,8 @@ private slots:
         QString whileOpen = QStringLiteral("(no picker)");
         Clerk::OnNextDialog([&](QDialog& picker) {
             if (inPicker) {
-                // The tapped Enter's release has come meanwhile.
-                QTest::qWait(200);
+                // The tapped Enter up first: the hold is a press of its own.
+                QVERIFY(XKeys::WaitReleased());
                 XKeys::Hold(Qt::Key_Return, 1300);
             } else {
                 QVERIFY(XKeys::WaitReleased());
@@ -352,8 +351,7 @@ private slots:
         QVERIFY(f);
         QVERIFY(Clerk::TabTo(firstGrid(f)));
         QCOMPARE(keysOf(f), QStringList());
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         Clerk::RunDialogsModal(true);
         const int before = XKeys::Presses(Qt::Key_Return);
         int pickers = 0;
@@ -403,8 +401,7 @@ private slots:
         QVERIFY(f);
         auto* pick = f->findChild<QToolButton*>(button);
         QVERIFY(pick && pick->isVisible());
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         Clerk::RunDialogsModal(true);
         const int before = XKeys::Presses(Qt::Key_Return);
         bool open = false;
@@ -514,8 +511,8 @@ private slots:
         QTRY_COMPARE(f->BillMode, BillMode::Browse);
         QVERIFY(asked);
         QVERIFY(!f->CurBillnum.isEmpty());
-        // Whatever the window manager does after the dialog has settled.
-        QTest::qWait(300);
+        // The window manager gives the keyboard back after the dialog.
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         XKeys::Tap(Qt::Key_F9);
         QTRY_COMPARE(f->BillIsSh, 1);
         QCOMPARE(activeBill(), f);
@@ -557,9 +554,8 @@ private slots:
             shown << w;
         }
         // The keys go where the window manager has put the keyboard: the
-        // main window, once it has settled.
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        // main window, once it has given it the keyboard.
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
 
         while (shown.size() > 1) {
             QWidget* top = shown.takeLast();
@@ -598,8 +594,9 @@ private slots:
                              (QApplication::focusWidget() == beforeFrame ||
                               beforeFrame->isAncestorOf(QApplication::focusWidget())),
                          qPrintable(caption));
-            // Whatever the window manager does after a close has settled.
-            QTest::qWait(150);
+            // And stays there once the window manager has given the main
+            // window the keyboard again.
+            QVERIFY(XKeys::WaitForKeyboard(frame.get()));
             QCOMPARE(activeBill(), before);
         }
     }
@@ -618,12 +615,11 @@ private slots:
         QVERIFY(w);
         QVERIFY(Clerk::Show(w));
         QTRY_COMPARE(activeBill(), w);
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         XKeys::Tap(Qt::Key_Escape);
         QTRY_VERIFY(!ReportWindow(QStringLiteral("ck_jsstock")));
         QTRY_VERIFY2(activeBill() == frame->NavPanel(), qPrintable(activeCaption()));
-        QTest::qWait(150);
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         QCOMPARE(activeBill(), frame->NavPanel());
         QVERIFY(sales->isVisible());
     }
@@ -688,7 +684,6 @@ private slots:
         QPointer<TBasemdibillfrm> back = qobject_cast<TBasemdibillfrm*>(activeBill());
         QVERIFY(back);
         QVERIFY(Clerk::Show(back));
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
         XKeys::Click(back->Btup->mapToGlobal(back->Btup->rect().center()));
         QTRY_COMPARE(back->BillMode, BillMode::Browse);
         QVERIFY(!back->CurBillnum.isEmpty());
@@ -704,9 +699,8 @@ private slots:
         QPointer<QMdiSubWindow> overSub = qobject_cast<QMdiSubWindow*>(over->parentWidget());
         QVERIFY(overSub);
         // The keys go where the window manager has put the keyboard: the
-        // main window, once it has settled.
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        // main window, once it has given it the keyboard.
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
 
         if (how == QLatin1String("close")) {
             XKeys::Tap(Qt::Key_F4, Qt::ControlModifier);
@@ -719,7 +713,6 @@ private slots:
             const int title =
                 backSub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, backSub);
             overSub->move(0, 3 * title);
-            QTest::qWait(100);
             XKeys::Click(backSub->mapToGlobal(QPoint(backSub->width() / 3, title / 2)));
         } else {
             QAction* entry = frame->MenuAction(item);
@@ -733,14 +726,15 @@ private slots:
             const QRect top = bar->actionGeometry(menu->menuAction());
             QVERIFY(top.isValid());
             XKeys::Click(bar->mapToGlobal(top.center()));
-            QTRY_VERIFY(menu->isVisible());
-            QTest::qWait(100);
+            // The menu's own window is on the screen where the click goes.
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
             XKeys::Click(menu->mapToGlobal(menu->actionGeometry(entry).center()));
             QTRY_VERIFY(!menu->isVisible());
         }
         QTRY_VERIFY2(activeBill() == back, qPrintable(activeCaption()));
-        // Whatever the window manager does after a close or a click.
-        QTest::qWait(150);
+        // The window manager gives the main window the keyboard after a
+        // close or a click.
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         QCOMPARE(back->BillMode, BillMode::Browse);
 
         if (key == QLatin1String("ctrl+f4")) {
@@ -816,8 +810,7 @@ private slots:
                      qPrintable(partner));
         QVERIFY(Clerk::TabTo(g));
         QCOMPARE(g->dataSet()->RecordCount(), 0);
-        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-        QTest::qWait(200);
+        QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         Clerk::RunDialogsModal(true);
         // The grid has the keyboard, with the cell `field` of line `row`
         // current.
@@ -849,17 +842,23 @@ private slots:
                 }
                 if (qobject_cast<TSel_headbillfrm*>(&d))
                     XKeys::Tap(Qt::Key_Space);
+                // Enter until one closes it (from a find box to the list
+                // first), each once the one before has done its work: the
+                // dialog has gone, or the key's release has reached it (a
+                // shortcut may take the press).
                 for (int i = 0; i < 3 && d.isVisible(); ++i) {
+                    const int released = XKeys::Releases(Qt::Key_Return);
                     XKeys::Send(Qt::Key_Return);
-                    QTest::qWait(300);
+                    QVERIFY(QTest::qWaitFor([&d, released] {
+                        return !d.isVisible() || XKeys::Releases(Qt::Key_Return) > released;
+                    }));
                 }
             });
         };
         // After a dialog, the window manager gives the keyboard back.
         const auto settle = [this] {
             QTRY_VERIFY(!QApplication::activeModalWidget());
-            QVERIFY(QTest::qWaitForWindowActive(frame.get()));
-            QTest::qWait(200);
+            QVERIFY(XKeys::WaitForKeyboard(frame.get()));
         };
 
         // Enter in the empty grid: a line and its picker, closed with

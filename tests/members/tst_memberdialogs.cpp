@@ -476,8 +476,7 @@ void TestMemberDialogs::redeemableGoodsList()
         // Both units ticked in the unit picker.
         Clerk::OnNextDialog([](QDialog& p) {
             auto* g = p.findChild<DbGrid*>();
-            for (int i = 0; i < 100 && g->model()->rowCount() < 2; ++i)
-                QTest::qWait(10);
+            QVERIFY(QTest::qWaitFor([g] { return g->model()->rowCount() >= 2; }));
             for (int r = 0; r < 2; ++r)
                 g->dataSet()->SetValue(r, QStringLiteral("Sel"), 1);
             Clerk::Click(p.findChild<QPushButton*>(QStringLiteral("BtMore")));

@@ -46,6 +46,23 @@ bool& modal()
     return on;
 }
 
+std::function<bool(QWidget*)>& keyboardWait()
+{
+    static std::function<bool(QWidget*)> wait = [](QWidget* w) {
+        return QTest::qWaitForWindowActive(w);
+    };
+    return wait;
+}
+
+// Until `window` has the keyboard; a warning when it never gets it.
+bool waitForKeyboard(QWidget* window)
+{
+    if (keyboardWait()(window))
+        return true;
+    qWarning("Clerk: the window %s never got the keyboard", qPrintable(window->windowTitle()));
+    return false;
+}
+
 QString plain(QString text)
 {
     return text.remove(QLatin1Char('&')).trimmed();
@@ -63,14 +80,18 @@ int runDialog(QDialog& dialog)
     if (modal()) {
         // The handler's last key closes the dialog in exec()'s own loop,
         // which returns at once, as the program's does; one still open a
-        // while after the handler is rejected.
-        QTimer::singleShot(0, &dialog, [&dialog, h] {
+        // while after the handler is rejected. The while is long enough for
+        // a key on its way through a busy machine; a dialog shown again
+        // meanwhile is another showing, which it leaves alone.
+        const int showing = dialog.property("clerkShowing").toInt() + 1;
+        dialog.setProperty("clerkShowing", showing);
+        QTimer::singleShot(0, &dialog, [&dialog, h, showing] {
             if (!QTest::qWaitForWindowExposed(&dialog))
                 qWarning("Clerk: the dialog %s was never shown", qPrintable(dialog.windowTitle()));
-            (void)QTest::qWaitForWindowActive(&dialog, 1000);
+            (void)waitForKeyboard(&dialog);
             h(dialog);
-            QTimer::singleShot(500, &dialog, [&dialog] {
-                if (dialog.isVisible())
+            QTimer::singleShot(5000, &dialog, [&dialog, showing] {
+                if (dialog.isVisible() && dialog.property("clerkShowing").toInt() == showing)
                     dialog.reject();
             });
         });
@@ -84,16 +105,16 @@ int runDialog(QDialog& dialog)
     dialog.activateWindow();
     if (!QTest::qWaitForWindowExposed(&dialog))
         qWarning("Clerk: the dialog %s was never shown", qPrintable(dialog.windowTitle()));
-    (void)QTest::qWaitForWindowActive(&dialog, 1000);
+    (void)waitForKeyboard(&dialog);
     h(dialog);
     // A handler's last key may close the dialog through a queued call.
     for (int i = 0; i < 50 && dialog.isVisible(); ++i)
         QTest::qWait(10);
     if (dialog.isVisible())
         dialog.reject();
-    if (from) {
+    if (from && from->isVisible()) {
         from->activateWindow();
-        (void)QTest::qWaitForWindowActive(from, 1000);
+        (void)waitForKeyboard(from);
         if (focus && !QApplication::focusWidget())
             focus->setFocus();
     }
@@ -228,10 +249,15 @@ bool Show(QWidget* window)
     top->activateWindow();
     if (!QTest::qWaitForWindowExposed(top))
         return false;
-    if (!QTest::qWaitForWindowActive(top))
+    if (!keyboardWait()(top))
         return false;
     QCoreApplication::processEvents();
     return window->isVisible();
+}
+
+void WaitForKeyboardWith(std::function<bool(QWidget* window)> wait)
+{
+    keyboardWait() = std::move(wait);
 }
 
 QWidget* Focused()
@@ -412,8 +438,7 @@ void PickRow(int row)
             return;
         }
         // A list that reads its rows as they are needed may still be filling.
-        for (int i = 0; i < 100 && list->model()->rowCount() <= row; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([list, row] { return list->model()->rowCount() > row; });
         for (int c = 0; c < list->ColumnCount(); ++c) {
             const int col = list->ColumnAtPosition(c);
             if (!list->ColumnVisible(col) || list->Column(col).FieldName.isEmpty())
@@ -437,6 +462,30 @@ void PressButton(const QString& text)
                  qPrintable(text));
     });
 }
+
+WhenBoxActive::WhenBoxActive(std::function<void(QWidget* box)> answer)
+    : m_look(std::make_unique<QTimer>()), m_answered(std::make_shared<bool>(false))
+{
+    QTimer* look = m_look.get();
+    look->setInterval(5);
+    QObject::connect(look, &QTimer::timeout, look,
+                     [look, answered = m_answered, answer = std::move(answer)] {
+                         QWidget* box = QApplication::activeModalWidget();
+                         if (!box || !box->isVisible() || QApplication::activeWindow() != box)
+                             return;
+                         // Once: what the answer does runs event loops of its own.
+                         look->stop();
+                         QPointer<QWidget> shown = box;
+                         (void)waitForKeyboard(box);
+                         if (!shown)
+                             return;
+                         *answered = true;
+                         answer(shown);
+                     });
+    look->start();
+}
+
+WhenBoxActive::~WhenBoxActive() = default;
 
 QStringList UnexpectedDialogs()
 {

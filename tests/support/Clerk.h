@@ -25,19 +25,28 @@
 #include <QStringList>
 #include <Qt>
 #include <functional>
+#include <memory>
 
 class DbGrid;
 class QDialog;
 class QLabel;
 class QMenu;
+class QTimer;
 class QWidget;
 class ScriptedUi;
 
 namespace Clerk {
 
 // Shows a window (and the main window or MDI area it lives in), activates
-// it and waits until it is exposed and active. False when it never was.
+// it and waits until it is exposed and has the keyboard. False when it
+// never had.
 bool Show(QWidget* window);
+
+// How Show, the dialog runner and WhenBoxActive wait until a window has the
+// keyboard: by default until Qt takes it as the active window; the tests
+// that press keys through the X server wait for the window manager as well
+// (XKeys::Ready sets it).
+void WaitForKeyboardWith(std::function<bool(QWidget* window)> wait);
 
 // The widget that has the keyboard focus (the active window's when the
 // platform gives no focus widget).
@@ -107,6 +116,31 @@ void ResetDialogs();
 // window system decides where the keys go, as it does for a person (the
 // tests under a window manager).
 void RunDialogsModal(bool on);
+
+// ---- a box the code under test opens with its own exec()
+// Hands the next modal box (a question, a dialog that runs its own loop) to
+// `answer` once the box has the keyboard: shown and the active window, so
+// that its letters and Alt+letters reach it as a person's would, however
+// long a busy machine takes to get there. Looks from the event loops that
+// run meanwhile (the box's exec()); stops looking when this object goes, so
+// each case keeps its own.
+//
+//   Clerk::WhenBoxActive press([](QWidget* box) { QTest::keyClick(box, Qt::Key_Y); });
+//   const int got = ShowMsgDlg(...);
+class WhenBoxActive
+{
+public:
+    explicit WhenBoxActive(std::function<void(QWidget* box)> answer);
+    ~WhenBoxActive();
+    WhenBoxActive(const WhenBoxActive&) = delete;
+    WhenBoxActive& operator=(const WhenBoxActive&) = delete;
+    // The box came and was handed to `answer`.
+    bool Answered() const { return *m_answered; }
+
+private:
+    std::unique_ptr<QTimer> m_look;
+    std::shared_ptr<bool> m_answered;
+};
 
 // ---- a bill's road by keyboard
 // Tab until `widget` (or a widget inside it, a grid's cell editor) has the

@@ -168,6 +168,10 @@ void Start(int limitMs)
     g_stop.store(false);
     g_thread = std::thread(watch);
     qAddPostRoutine(stop);
+    // A program may end without destroying its application object (Qt
+    // Test's -functions and -datatags list and call exit()): the thread is
+    // joined before its std::thread object goes with the other statics.
+    std::atexit(stop);
 }
 
 bool Running()

@@ -1,5 +1,8 @@
 #include "XKeys.h"
 
+#include "Clerk.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -9,6 +12,7 @@
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 #include <functional>
 
@@ -47,6 +51,7 @@ struct Seen
 };
 Seen* g_seen = nullptr;
 int g_holding = 0; // holds whose release has not reached the application
+int g_down = 0;    // taps whose release the server has not had yet
 
 KeySym keysymOf(Qt::Key key)
 {
@@ -125,6 +130,9 @@ QList<KeyCode> modifierCodes(Qt::KeyboardModifiers modifiers)
 // events pile up meanwhile and Qt reads them as a batch, which hides what
 // their order does to a program that handles each as it comes (a held key's
 // repeats).
+//
+// True once `done` held: a loop that runs inside this one (a dialog's
+// exec()) may change it again before this one has returned.
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     if (done())
@@ -134,13 +142,16 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     check.setInterval(1);
     QElapsedTimer t;
     t.start();
+    bool met = false;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || t.elapsed() > timeoutMs)
+        if (!met && done())
+            met = true;
+        if (met || t.elapsed() > timeoutMs)
             loop.quit();
     });
     check.start();
     loop.exec();
-    return done();
+    return met || done();
 }
 
 // The key down with its modifiers; after `ms` a timer lets them go, so the
@@ -162,15 +173,16 @@ void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, boo
     for (KeyCode m : modifiers)
         fake(m, true);
     fake(code, true);
-    if (hold)
-        ++g_holding;
+    ++(hold ? g_holding : g_down);
     QTimer::singleShot(ms, [code, modifiers, hold] {
         fake(code, false);
         for (auto m = modifiers.crbegin(); m != modifiers.crend(); ++m)
             fake(*m, false);
         g_lastUp.start();
-        if (!hold)
+        if (!hold) {
+            --g_down;
             return;
+        }
         // Held: counted up once the release reached the application.
         const int released = g_seen->releases.value(code) + 1;
         auto* check = new QTimer;
@@ -188,23 +200,36 @@ void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, boo
         qWarning("XKeys: the release of key code %d never reached the application", int(code));
 }
 
-// A window manager that follows the desktop conventions names its check
-// window on the root window.
-bool windowManager()
+// A window named by a property of the root window (None when it has none).
+Window rootWindowProperty(const char* name)
 {
-    const Atom check = XInternAtom(g_display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom property = XInternAtom(g_display, name, True);
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool found =
-        check != None &&
-        XGetWindowProperty(g_display, DefaultRootWindow(g_display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &items, &after, &data) == Success &&
-        items == 1;
+    Window w = None;
+    if (property != None &&
+        XGetWindowProperty(g_display, DefaultRootWindow(g_display), property, 0, 1, False,
+                           XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+        items == 1 && data)
+        w = *reinterpret_cast<Window*>(data);
     if (data)
         XFree(data);
-    return found;
+    return w;
+}
+
+// A window manager that follows the desktop conventions names its check
+// window on the root window.
+bool windowManager()
+{
+    return rootWindowProperty("_NET_SUPPORTING_WM_CHECK") != None;
+}
+
+// The window the window manager takes as the active one.
+Window activeWindow()
+{
+    return rootWindowProperty("_NET_ACTIVE_WINDOW");
 }
 
 } // namespace
@@ -255,7 +280,28 @@ bool Ready(QString* why)
             fake(KeyCode(code), false);
     if (!g_seen)
         g_seen = new Seen;
+    Clerk::WaitForKeyboardWith([](QWidget* w) { return WaitForKeyboard(w); });
     return true;
+}
+
+bool WaitForKeyboard(QWidget* w, int timeoutMs)
+{
+    QWidget* top = w ? w->window() : nullptr;
+    if (!g_display || !top) {
+        qWarning("XKeys: no X server or no window (call XKeys::Ready first)");
+        return false;
+    }
+    return waitFor(
+        [top] {
+            const Window own = Window(top->internalWinId());
+            if (!own || !top->isVisible())
+                return false;
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(g_display, &focus, &revert);
+            return focus == own && activeWindow() == own && QApplication::activeWindow() == top;
+        },
+        timeoutMs);
 }
 
 void Note(const QObject* receiver, const QEvent* e)
@@ -316,12 +362,17 @@ void StartHold(Qt::Key key, int ms)
 
 bool WaitReleased(int timeoutMs)
 {
-    return waitFor([] { return g_holding == 0; }, timeoutMs);
+    return waitFor([] { return g_holding == 0 && g_down == 0; }, timeoutMs);
 }
 
 int Presses(Qt::Key key)
 {
     return g_seen ? g_seen->presses.value(codeOf(keysymOf(key))) : 0;
+}
+
+int Releases(Qt::Key key)
+{
+    return g_seen ? g_seen->releases.value(codeOf(keysymOf(key))) : 0;
 }
 
 void Click(QPoint global)

@@ -24,6 +24,7 @@
 
 class QEvent;
 class QObject;
+class QWidget;
 
 namespace XKeys {
 
@@ -39,6 +40,14 @@ bool Ready(QString* why);
 // VELMORA_X11_REQUIRED=1: a test that cannot press keys through an X
 // server fails instead of skipping.
 bool Required();
+
+// Until the keys pressed next go to the window of `w`: the X server's
+// keyboard focus and the window manager's active window are that window,
+// and Qt has taken it as the active one. A window manager activates a
+// window in steps of its own after the window is shown or another one
+// closes, later on a busy machine; false after `timeoutMs`. Ready() makes
+// Clerk wait so for the windows and dialogs it shows.
+bool WaitForKeyboard(QWidget* w, int timeoutMs = 5000);
 
 // A key pressed and let go after a short while, as a person types it; the
 // release comes from a timer, so a dialog that the press opens runs its
@@ -61,12 +70,19 @@ void Hold(Qt::Key key, int ms);
 // dialog and the repeats reach what the program does next. WaitReleased()
 // waits for the release.
 void StartHold(Qt::Key key, int ms);
-// Inside a dialog opened during Hold, or after StartHold: until the held
-// key is up (false after `timeoutMs`).
+// Inside a dialog opened during Hold or Tap, or after StartHold or Send:
+// until every key pressed here is up, a held key's release reached the
+// application, a typed key's let go at the server (false after
+// `timeoutMs`). A typed key that closes a window may leave its release to
+// no window at all.
 bool WaitReleased(int timeoutMs = 5000);
 
-// Presses of `key` that reached the application so far, repeats included.
+// Presses of `key` that reached the application's windows so far, repeats
+// included; a press that a shortcut took reaches no window. Releases of
+// `key` the same way; its release reaches no window once the window it was
+// pressed in has gone.
 int Presses(Qt::Key key);
+int Releases(Qt::Key key);
 
 // Counts the keys that reach the application's windows; the application
 // of XKEYS_TEST_MAIN calls it with every event it hands out.

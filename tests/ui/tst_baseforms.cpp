@@ -196,7 +196,8 @@ void TestBaseForms::listKeysRunButtons()
 {
     DemoListfrm list;
     list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    // F1 and F2 are the window's shortcuts: they reach the active window.
+    QVERIFY(QTest::qWaitForWindowActive(&list));
     list.grid->setFocus();
     QTest::keyClick(list.grid, Qt::Key_F1);
     QTest::keyClick(list.grid, Qt::Key_F2);

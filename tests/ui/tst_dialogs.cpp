@@ -1,4 +1,5 @@
 #include "AppLook.h"
+#include "Clerk.h"
 #include "Dialogs.h"
 #include "Oth_ShowMsg.h"
 #include "QtOperatorUi.h"
@@ -267,6 +268,7 @@ void TestDialogs::questionWithNoAsDefault()
         QCOMPARE(b->isDefault(), b->text() == QStringLiteral("否(&N)"));
     // Enter answers with the default button.
     dlg.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTest::keyClick(&dlg, Qt::Key_Return);
     QCOMPARE(dlg.answer(), 0);
 }
@@ -318,15 +320,15 @@ void TestDialogs::boxesOpenOverTheirWindowWithOwnAccelerators()
         bool leftOpen = false;
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTimer::singleShot(50, &window, [&seen, &leftOpen, p] {
-            QPointer<QWidget> box = QApplication::activeModalWidget();
-            if (!box)
-                return;
+        // The letter once the box has the keyboard: a mnemonic reaches only
+        // the active window.
+        const Clerk::WhenBoxActive press([&seen, &leftOpen, p](QWidget* shown) {
+            QPointer<QWidget> box = shown;
             seen.parent = box->parentWidget();
             seen.centre = box->geometry().center();
             QTest::keyClick(box, p.key, p.modifiers);
             // A key that answers nothing: the box goes, so that the case ends.
-            if (!QTest::qWaitFor([box] { return !box || !box->isVisible(); }, 500)) {
+            if (!QTest::qWaitFor([box] { return !box || !box->isVisible(); })) {
                 leftOpen = true;
                 box->close();
             }
@@ -334,6 +336,7 @@ void TestDialogs::boxesOpenOverTheirWindowWithOwnAccelerators()
         const int got = ShowMsgDlg(DlgIcon::Question, DlgButtons::YesNoCancel,
                                    QStringLiteral("数据已修改，是否保存数据？"));
         const QString key = QKeySequence(p.key | p.modifiers).toString();
+        QVERIFY2(press.Answered(), qPrintable(key + QStringLiteral(": no box took the keyboard")));
         QVERIFY2(!leftOpen, qPrintable(key + QStringLiteral(" left the box open")));
         QCOMPARE(got, p.answer);
         QCOMPARE(seen.parent, &window);

@@ -3,13 +3,13 @@
 // it opens: a button's letter answers with that button, Esc with 取消
 // where the box has one. Runs under Xvfb with openbox (scripts/test); skips
 // without an X server.
+#include "Clerk.h"
 #include "Dialogs.h"
 #include "QtOperatorUi.h"
 #include "XKeys.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QTimer>
 #include <QtTest>
 
 class TestX11Questions : public QObject
@@ -27,7 +27,7 @@ private slots:
         XKEYS_READY();
         window.setGeometry(300, 200, 900, 600);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(XKeys::WaitForKeyboard(&window));
         before = SetOperatorUi(&real);
     }
 
@@ -90,29 +90,19 @@ private slots:
         // The window manager gives the keyboard back to the window as a box
         // closes; a request to activate it anyway could come after the next
         // box has opened and take the keyboard from that.
-        if (!QTest::qWaitForWindowActive(&window, 1000))
+        if (!XKeys::WaitForKeyboard(&window, 1000))
             window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        bool active = false, leftOpen = false;
-        QTimer::singleShot(0, &window, [&] {
-            QPointer<QWidget> shown;
-            active = QTest::qWaitFor(
-                [&shown] {
-                    shown = QApplication::activeModalWidget();
-                    return shown && shown->isActiveWindow();
-                },
-                5000);
-            if (active) {
-                // Whatever the window manager does as the box opens has settled.
-                QTest::qWait(200);
-                for (int key : keys)
-                    XKeys::Tap(Qt::Key(key));
-                QTest::qWait(100);
-            }
+        QVERIFY(XKeys::WaitForKeyboard(&window));
+        bool leftOpen = false;
+        // The keys once the window manager has given the box the keyboard.
+        const Clerk::WhenBoxActive press([&](QWidget* shown) {
+            QPointer<QWidget> question = shown;
+            for (int key : keys)
+                XKeys::Tap(Qt::Key(key));
             // A box no key closed is closed here, so that the case ends.
-            if (shown && shown->isVisible()) {
+            if (!QTest::qWaitFor([question] { return !question || !question->isVisible(); })) {
                 leftOpen = true;
-                shown->close();
+                question->close();
             }
         });
         const QString text = QStringLiteral("数据已修改，是否保存数据？");
@@ -120,7 +110,7 @@ private slots:
             box == QLatin1String("own")
                 ? ShowMsgDlg(DlgIcon::Question, DlgButtons(buttons), text)
                 : MsgBox(MsgButtons(buttons), MsgIcon::Question, text, QStringLiteral("提示"));
-        QVERIFY2(active, "no question box took the keyboard");
+        QVERIFY2(press.Answered(), "no question box took the keyboard");
         QVERIFY2(!leftOpen, "the keys left the box open");
         QCOMPARE(got, answer);
     }
