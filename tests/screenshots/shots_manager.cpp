@@ -1,6 +1,7 @@
 // Draws the account-set manager's picture of the documentation (and, with
-// --dialogs, its create, rebuild and backup dialogs) into the folder given
-// as the argument. Run by scripts/screenshots on the offscreen platform.
+// --dialogs, its create, rebuild and backup dialogs and the file dialog of
+// a restore) into the folder given as the argument. Run by scripts/screenshots on the offscreen
+// platform.
 
 #include "AcctDialogs.h"
 #include "AcctWorld.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QFileDialog>
 #include <QTest>
 #include <cstdio>
 
@@ -39,6 +41,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("VELMORA_TEST_PG"); // the pictures show the embedded back end
     QApplication app(argc, argv);
+    Mgr::SetUpApplication();
     QStringList args = app.arguments();
     const bool dialogs = args.removeAll(QStringLiteral("--dialogs")) > 0;
     if (args.size() != 2) {
@@ -95,6 +98,11 @@ int main(int argc, char** argv)
         save(rb, dir, "acctmgr-rebuild.png");
         TSysBackupfrm bk(*w.admin, b, "main");
         save(bk, dir, "acctmgr-backup.png");
+        // The restore's "…" as the operator's dialogs open it.
+        QFileDialog files(nullptr, QStringLiteral("数据恢复"), w.db.root,
+                          QStringLiteral("备份文件(*.bak)"));
+        files.resize(720, 420);
+        save(files, dir, "acctmgr-restore-file.png");
     }
     return g_ok ? 0 : 1;
 }
