@@ -6,6 +6,7 @@
 #include "SysPub.h"
 
 #include <QDate>
+#include <algorithm>
 #include <set>
 
 namespace Engine::Members {
@@ -529,21 +530,20 @@ void UnapproveSteps(const QSqlDatabase& db, const BillType& t, const Row& h, con
     std::set<QString> cards = named();
     if (!card.isEmpty())
         cards.insert(card);
-    for (std::set<QString> locked;;) {
+    std::set<QString> now;
+    for (;;) {
         LockRowsInOrder(db, {.cards = QStringList(cards.begin(), cards.end())});
-        locked = cards;
-        const std::set<QString> now = named();
-        cards.insert(now.begin(), now.end());
-        if (cards == locked) {
-            if (now.size() == 1 && !now.contains(card)) {
-                card = *now.begin();
-                MustExec(db,
-                         QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Billnum = ?")
-                             .arg(QLatin1String(t.header)),
-                         {card, billnum});
-            }
+        now = named();
+        if (std::includes(cards.begin(), cards.end(), now.begin(), now.end()))
             break;
-        }
+        cards.insert(now.begin(), now.end());
+    }
+    if (now.size() == 1 && !now.contains(card)) {
+        card = *now.begin();
+        MustExec(db,
+                 QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Billnum = ?")
+                     .arg(QLatin1String(t.header)),
+                 {card, billnum});
     }
     if (I(h, "IsCzGet") == 1) {
         const Row m = One(db,
