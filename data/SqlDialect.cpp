@@ -115,12 +115,15 @@ bool IsUniqueViolation(const QSqlError& e)
 bool IsLockConflict(const QSqlError& e)
 {
     const QString code = e.nativeErrorCode();
-    // PostgreSQL: a serialization failure or a deadlock. SQLite: the file
-    // stayed locked by another connection's write through the whole busy
-    // wait (SQLITE_BUSY), or a read began before another's write that this
-    // transaction now wants to follow (SQLITE_BUSY_SNAPSHOT).
+    // PostgreSQL: a serialization failure, a deadlock, or a row lock that
+    // was not to be waited for (NOWAIT) or not granted within the lock
+    // timeout. SQLite: the file stayed locked by another connection's write
+    // through the whole busy wait (SQLITE_BUSY), or a read began before
+    // another's write that this transaction now wants to follow
+    // (SQLITE_BUSY_SNAPSHOT).
     return code == QLatin1String("40001") || code == QLatin1String("40P01") ||
-           code == QLatin1String("5") || code == QLatin1String("517");
+           code == QLatin1String("55P03") || code == QLatin1String("5") ||
+           code == QLatin1String("517");
 }
 
 bool IsRetryable(const QSqlError& e)

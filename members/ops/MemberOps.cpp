@@ -722,10 +722,11 @@ const char* const kLedgerTables[] = {"V_GoodsAllList", "V_BankAllList"};
 // The member's own ledgers, written under the card's lock.
 const char* const kMemberTables[] = {"B_Member", "B_MemberJFDH"};
 
-enum class Held { Wait, Skip };
-// Renames card `from` to `to` in the sales bills, in bill-number order;
-// a bill another operator holds is waited for, or with `Held::Skip` left
-// to that operator.
+enum class Held { Wait, StepBack };
+// Renames card `from` to `to` in the sales bills, in bill-number order; a
+// bill another operator holds is waited for, or with `Held::StepBack` not
+// waited for: the server refuses the statement at once (NOWAIT), a lock
+// conflict, and the operation gives way and is tried again.
 void renameInBills(const QSqlDatabase& db, const QString& from, const QString& to, Held held)
 {
     for (const char* table : kBillTables) {
@@ -740,7 +741,7 @@ void renameInBills(const QSqlDatabase& db, const QString& from, const QString& t
                  QStringLiteral("UPDATE %1 SET Cardnum = ? WHERE Billnum IN (SELECT Billnum FROM "
                                 "%1 WHERE Cardnum = ? ORDER BY Billnum FOR NO KEY UPDATE%2)")
                      .arg(QLatin1String(table),
-                          held == Held::Skip ? QStringLiteral(" SKIP LOCKED") : QString()),
+                          held == Held::StepBack ? QStringLiteral(" NOWAIT") : QString()),
                  {to, from});
     }
 }
@@ -774,14 +775,21 @@ void renameIn(const QSqlDatabase& db, const char* const (&tables)[2], const QStr
 //     committed, as the lock waited for it.
 //  3. The bills and ledgers are renamed once more: this takes the bills
 //     saved and approved between 1 and 2, which 1 could not see. A bill
-//     header another operator holds now is skipped, never waited for: that
-//     operator has not reached the card (this operation holds it) and
-//     waits for it there, so waiting for the operator would close the
-//     circle. When it reaches the card it finds the new number, or no card,
-//     and writes that into the bill itself. The ledgers are waited for:
-//     their rows that name a card are written only under the card's lock,
-//     and who holds one without it (a cost walk, an unapproval before its
-//     member step) never waits for a card.
+//     header another operator holds now is never waited for: that operator
+//     has not reached the card (this operation holds it) and waits for it
+//     there, so waiting for the operator would close the circle. Nor is it
+//     left to that operator to write the new number when it reaches the
+//     card: its work may be refused and rolled back (an unapproval of a
+//     stored-value sale whose card was taken back), or refuse the bill
+//     because the card changed under it, and the bill would keep a number
+//     that is gone. So the operation steps back instead: the statement
+//     fails at once, the whole operation rolls back, which lets that
+//     operator finish, and it starts again from 1 after a short pause, a
+//     bounded number of times, as for any row another operator kept (after
+//     the last try the operator is told the card is busy). The ledgers are
+//     waited for: their rows that name a card are written only under the
+//     card's lock, and who holds one without it (a cost walk, an
+//     unapproval before its member step) never waits for a card.
 Row renameWithLock(const QSqlDatabase& db, const QString& cardnum, const QString& account,
                    const QString& password, const std::function<void(const Row&)>& check,
                    const std::function<QString(const QString&)>& renamed)
@@ -797,7 +805,7 @@ Row renameWithLock(const QSqlDatabase& db, const QString& cardnum, const QString
     const Row c = lockCard(db, card, account);
     check(c);
     needPassword(db, c, password);
-    renameInBills(db, card, to, Held::Skip);
+    renameInBills(db, card, to, Held::StepBack);
     renameIn(db, kLedgerTables, card, to);
     return c;
 }

@@ -9,7 +9,9 @@
 #include "SysPub.h"
 #include "TestDb.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <atomic>
 
 // The member operations beside the bills of other operators: each takes the
 // rows of the accounts and goods it moves before the card, in the engine's
@@ -84,6 +86,9 @@ private slots:
     void changedInThePauseIsRefused();
     void renamesBesideSavedAndApprovedSales_data();
     void renamesBesideSavedAndApprovedSales();
+    void returnApprovedBesideChange();
+    void cardBusyThroughEveryTry_data();
+    void cardBusyThroughEveryTry();
 
 private:
     QSqlDatabase db() const { return DmFrm->ADOConnMain; }
@@ -103,6 +108,19 @@ private:
     // `takenBack` (numbers kept under a taken-back card's mark), as
     // "table: number × rows".
     QStringList goneCardsNamed(const QStringList& takenBack = {}) const;
+    // How many rows of each history table name card M1 (`compare` "=") or
+    // another (`compare` "<>"), as "table: rows".
+    QStringList historyRows(const QString& compare) const
+    {
+        QStringList rows;
+        for (const char* table : kHistory)
+            rows << QStringLiteral("%1: %2").arg(
+                QLatin1String(table),
+                QString::number(num(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Cardnum %2 ?")
+                                        .arg(QLatin1String(table), compare),
+                                    {QStringLiteral("M1")})));
+        return rows;
+    }
     // The card's consumption and points as the card keeps them.
     QString totals(const QString& card) const
     {
@@ -352,41 +370,54 @@ QStringList TestMemberLocks::goneCardsNamed(const QStringList& takenBack) const
 }
 
 namespace {
-// Server only: the points where every card change and take-back on a
-// connection that asks for it (velmora.pause on) halts until `release`:
-// after the renaming of the card's bills and ledgers, before the card is
-// locked (the money ledger's renaming is the last of them), and once the
-// card is locked (the look at its expiry that follows). A trigger at each
+// Server only: the points where work on a connection that asks for them
+// (velmora.pause lists them) halts until `release`. For a card change or
+// take-back: after the renaming of the card's bills and ledgers, before the
+// card is locked (the money ledger's renaming is the last of them), and
+// once the card is locked (the look at its expiry that follows). For an
+// approval of a sales return: once it holds its own header (its first
+// statement), before it takes its source delivery's. A trigger at each
 // point waits for an advisory lock that this side holds.
-enum Pause { BeforeCardLock = 7001, CardLocked = 7002 };
+enum Pause { BeforeCardLock = 7001, CardLocked = 7002, ReturnHeld = 7003 };
+const char* const kPausedTables[] = {"V_BankAllList", "Z_Member", "B_GoodsOutBack"};
 class Pauses
 {
 public:
     Pauses(const QSqlDatabase& db, const QList<Pause>& held) : m_db(db)
     {
-        const char* setup[] = {
-            "CREATE OR REPLACE FUNCTION test_pause() RETURNS trigger LANGUAGE plpgsql AS $$ "
-            "BEGIN IF current_setting('velmora.pause', true) = 'on' THEN PERFORM "
-            "pg_advisory_xact_lock_shared(CAST(TG_ARGV[0] AS bigint)); END IF; RETURN NULL; "
-            "END $$",
-            "CREATE TRIGGER test_pause AFTER UPDATE ON V_BankAllList FOR EACH STATEMENT EXECUTE "
-            "FUNCTION test_pause('7001')",
-            "CREATE TRIGGER test_pause AFTER UPDATE ON Z_Member FOR EACH STATEMENT EXECUTE "
-            "FUNCTION test_pause('7002')",
-        };
-        for (const char* sql : setup)
-            if (!ExecSqlOn(db, QString::fromLatin1(sql)))
-                m_error = QString::fromLatin1(sql);
+        if (!ExecSqlOn(db, QStringLiteral(
+                               "CREATE OR REPLACE FUNCTION test_pause() RETURNS trigger LANGUAGE "
+                               "plpgsql AS $$ BEGIN IF TG_ARGV[0] = ANY(string_to_array("
+                               "current_setting('velmora.pause', true), ',')) THEN PERFORM "
+                               "pg_advisory_xact_lock_shared(CAST(TG_ARGV[0] AS bigint)); END "
+                               "IF; RETURN NULL; END $$")))
+            m_error = QStringLiteral("test_pause()");
+        int point = BeforeCardLock;
+        for (const char* table : kPausedTables) {
+            const QString sql = QStringLiteral("CREATE TRIGGER test_pause AFTER UPDATE ON %1 FOR "
+                                               "EACH STATEMENT EXECUTE FUNCTION test_pause('%2')")
+                                    .arg(QLatin1String(table))
+                                    .arg(point++);
+            if (!ExecSqlOn(db, sql))
+                m_error = sql;
+        }
         for (Pause p : held)
-            if (ExecSqlOn(db, QStringLiteral("SELECT pg_advisory_lock(?)"), {int(p)}))
-                m_held << p;
+            hold(p);
     }
     ~Pauses()
     {
         for (Pause p : QList<Pause>(m_held))
             release(p);
-        ExecSqlOn(m_db, QStringLiteral("DROP TRIGGER test_pause ON V_BankAllList"));
-        ExecSqlOn(m_db, QStringLiteral("DROP TRIGGER test_pause ON Z_Member"));
+        for (const char* table : kPausedTables)
+            ExecSqlOn(m_db,
+                      QStringLiteral("DROP TRIGGER test_pause ON %1").arg(QLatin1String(table)));
+    }
+    // Takes the point again; waits for the transaction that halted there
+    // last to end.
+    void hold(Pause p)
+    {
+        if (ExecSqlOn(m_db, QStringLiteral("SELECT pg_advisory_lock(?)"), {int(p)}))
+            m_held << p;
     }
     Pauses(const Pauses&) = delete;
     Pauses& operator=(const Pauses&) = delete;
@@ -395,7 +426,8 @@ public:
     {
         return HasRow(m_db,
                       QStringLiteral("SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND "
-                                     "objid = ? AND NOT granted"),
+                                     "objid = ? AND NOT granted AND database = (SELECT oid FROM "
+                                     "pg_database WHERE datname = current_database())"),
                       {int(p)});
     }
     void release(Pause p)
@@ -410,100 +442,196 @@ private:
     QList<Pause> m_held;
 };
 
-// `operation` on a connection of its own that halts at the pause.
-std::unique_ptr<Operator<Outcome>> pausedOperation(TestDb& t,
-                                                   std::function<Outcome(const QSqlDatabase&)> op)
+// Another operator's work on a connection of its own, which halts at the
+// points `at`; its connection's server process in `pid`, and `ended` set
+// once the work is done.
+struct Working
 {
-    return std::make_unique<Operator<Outcome>>(
-        t.params, t.dbname, QStringLiteral("paused"), [op](const QSqlDatabase& c) {
-            if (!ExecSqlOn(c, QStringLiteral("SET velmora.pause = 'on'")))
-                return Outcome{false, {}, QStringLiteral("no pause"), false};
-            return op(c);
+    std::atomic<int> pid = 0;
+    std::atomic<bool> ended = false;
+    std::unique_ptr<Operator<Outcome>> op;
+};
+std::unique_ptr<Working> working(TestDb& t, const QString& name, const QList<Pause>& at,
+                                 std::function<Outcome(const QSqlDatabase&)> work)
+{
+    auto w = std::make_unique<Working>();
+    QStringList points;
+    for (Pause p : at)
+        points << QString::number(int(p));
+    w->op = std::make_unique<Operator<Outcome>>(
+        t.params, t.dbname, name, [w = w.get(), points, work](const QSqlDatabase& c) {
+            w->pid = BackendPid(c);
+            Outcome o{false, {}, QStringLiteral("no pause"), false};
+            if (ExecSqlOn(c, QStringLiteral("SELECT set_config('velmora.pause', ?, false)"),
+                          {points.join(QLatin1Char(','))}))
+                o = work(c);
+            w->ended = true;
+            return o;
         });
+    return w;
+}
+
+// A card change or take-back on a connection of its own that halts at the
+// card's pauses.
+std::unique_ptr<Working> pausedOperation(TestDb& t, std::function<Outcome(const QSqlDatabase&)> op)
+{
+    return working(t, QStringLiteral("paused"), {BeforeCardLock, CardLocked}, std::move(op));
+}
+
+// Whether some connection to the account set waits for a row another
+// transaction holds.
+bool someoneWaitsForARow(const QSqlDatabase& db)
+{
+    return HasRow(db, QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE datname = "
+                                     "current_database() AND wait_event_type = 'Lock' AND "
+                                     "wait_event <> 'advisory'"));
 }
 } // namespace
 
 void TestMemberLocks::historyFollowsTheCardThroughThePause_data()
 {
     QTest::addColumn<QString>("operation");
-    QTest::addColumn<QString>("card"); // the number the card's history goes on under
-    QTest::addColumn<bool>("unapproved");
-    QTest::addColumn<QString>("totals"); // of a changed card
-    QTest::newRow("card change") << "change card"
-                                 << "M1N" << false << "20 over 1, points 102";
-    QTest::newRow("take-back") << "take back"
-                               << "M1-T" << false << QString();
-    QTest::newRow("card change, the sale unapproved meanwhile")
-        << "change card"
-        << "M1N" << true << "0 over 0, points 100";
-    QTest::newRow("take-back, the sale unapproved meanwhile") << "take back"
-                                                              << "M1-T" << true << QString();
+    QTest::addColumn<bool>("stored");       // the sale paid from the card's stored value
+    QTest::addColumn<QString>("meanwhile"); // what another operator does while the card is held
+    QTest::addColumn<QString>("header");    // the sale's IsSh, IsHy and Cardnum
+    QTest::addColumn<QString>("card");      // the card as the serial run leaves it
+    struct Case
+    {
+        const char* name;
+        const char* operation;
+        bool stored;
+        const char* meanwhile;
+        const char* header;
+        const char* card;
+    };
+    // As the sale, then the card operation one after the other leave them.
+    const Case cases[] = {
+        {"card change", "change card", false, "", "1 1 M1N", "20 over 1, points 102, stored 10"},
+        {"take-back", "take back", false, "", "1 1 M1-T", ""},
+        {"card change, the sale unapproved meanwhile", "change card", false, "unapprove", "0 1 M1N",
+         "0 over 0, points 100, stored 10"},
+        {"take-back, the sale unapproved meanwhile", "take back", false, "unapprove", "0 1 M1-T",
+         ""},
+        {"card change, a stored-value sale unapproved meanwhile", "change card", true, "unapprove",
+         "0 1 M1N", "0 over 0, points 100, stored 500"},
+        {"take-back, a stored-value sale unapproved meanwhile", "take back", true, "unapprove",
+         "0 1 M1-T", ""},
+        {"card change, the sale approved meanwhile", "change card", false, "approve", "1 1 M1N",
+         "20 over 1, points 102, stored 10"},
+        {"card change, a stored-value sale approved meanwhile", "change card", true, "approve",
+         "1 1 M1N", "20 over 1, points 102, stored 480"},
+        {"take-back, the sale approved meanwhile", "take back", false, "approve", "1 1 M1-T", ""},
+        {"take-back, a stored-value sale approved meanwhile", "take back", true, "approve",
+         "1 1 M1-T", ""},
+    };
+    for (const Case& c : cases)
+        QTest::newRow(c.name) << QString::fromUtf8(c.operation) << c.stored
+                              << QString::fromUtf8(c.meanwhile) << QString::fromUtf8(c.header)
+                              << QString::fromUtf8(c.card);
 }
 
 // A card change or take-back has renamed the bills that name the card but
-// not yet locked the card when another operator saves and approves a sale
-// to the card's customer: the sale is the card's as the others are, under
-// the card's new number, as when it had come just before the operation.
-// When another operator unapproves that sale while the operation holds the
-// card, the operation leaves the bill to the unapproval, which takes the
-// card's new number into it, and the card's totals leave the sale out.
-// Either way the totals are what a recomputation from the bills gives.
+// not yet locked the card when another operator saves a sale to the card's
+// customer, and approves it at once or not. While the operation holds the
+// card, another operator approves that sale or unapproves it, and waits for
+// the card. The operation gives way to that operator and starts again, so
+// everything ends as the other's work and then the operation, one after
+// the other, leave it: the other is told what it would be told then, the
+// sale and its member rows name the card's new number, no history names a
+// card that is gone, the server counts no deadlock, and the card's totals
+// (and a new card given the old number) are what a recomputation from the
+// bills gives.
 void TestMemberLocks::historyFollowsTheCardThroughThePause()
 {
     if (!TestDb::UsingPg())
         QSKIP("only the server lets another operator in between");
     QFETCH(QString, operation);
+    QFETCH(bool, stored);
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, header);
     QFETCH(QString, card);
-    QFETCH(bool, unapproved);
-    QFETCH(QString, totals);
+    const bool change = operation == QLatin1String("change card");
+    const QString number = change ? QStringLiteral("M1N") : QStringLiteral("M1-T");
+    auto state = [&](const QString& c) {
+        return totals(c) + QStringLiteral(", stored %1")
+                               .arg(num("SELECT Czsum FROM Z_Member WHERE Cardnum = ?", {c}));
+    };
+    if (stored)
+        QVERIFY(::Members::AdjustStoredValue(db(), QStringLiteral("M1"), 490, {}, m_user).ok);
+    const qint64 deadlocks = ServerDeadlocks(db());
+    // Before the pauses: a test that fails lets them go first, and the work
+    // ends.
+    std::unique_ptr<Working> op, other;
     Pauses pause(db(), {BeforeCardLock, CardLocked});
     QVERIFY2(pause.m_error.isEmpty(), qPrintable(pause.m_error));
-    auto op = pausedOperation(
-        *t, [&](const QSqlDatabase& c) { return renameCard(c, operation, QStringLiteral("M1")); });
+    op = pausedOperation(*t, [this, operation](const QSqlDatabase& c) {
+        return renameCard(c, operation, QStringLiteral("M1"));
+    });
     QTRY_VERIFY_WITH_TIMEOUT(pause.reached(BeforeCardLock), 10000);
-    Bill sale{QStringLiteral("XSCK"),
-              {},
-              {{"Billdate", "2024-01-06"}, {"KhNum", "KH00001"}},
-              {line("GS00001", 1, 20)}};
-    const Outcome sold = SaveAndApproveBill(db(), sale, who);
+    QVariantMap paid{{"Billdate", "2024-01-06"}, {"KhNum", "KH00001"}};
+    if (stored) {
+        paid.insert(QStringLiteral("GetSum"), 20);
+        paid.insert(QStringLiteral("IsCzGet"), 1);
+    }
+    Bill sale{QStringLiteral("XSCK"), {}, paid, {line("GS00001", 1, 20)}};
+    const Outcome sold = meanwhile == QLatin1String("approve")
+                             ? SaveBill(db(), sale, who)
+                             : SaveAndApproveBill(db(), sale, who);
     QVERIFY2(sold.ok, qPrintable(sold.message));
     pause.release(BeforeCardLock);
     QTRY_VERIFY_WITH_TIMEOUT(pause.reached(CardLocked), 10000);
-    std::unique_ptr<Operator<Outcome>> undo;
-    if (unapproved) {
-        undo = std::make_unique<Operator<Outcome>>(
-            t->params, t->dbname, QStringLiteral("unapproving"), [&](const QSqlDatabase& c) {
-                return UnapproveBill(c, QStringLiteral("XSCK"), sale.billnum, who);
-            });
-        // The unapproval holds the sale and waits for the card.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            HasRow(db(), QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE datname = "
-                                        "current_database() AND wait_event_type = 'Lock' AND "
-                                        "wait_event <> 'advisory'")),
-            10000);
+    if (!meanwhile.isEmpty()) {
+        const QString billnum = sale.billnum;
+        other = working(*t, QStringLiteral("other"), {}, [=, this](const QSqlDatabase& c) {
+            return meanwhile == QLatin1String("approve")
+                       ? ApproveBill(c, QStringLiteral("XSCK"), billnum, who)
+                       : UnapproveBill(c, QStringLiteral("XSCK"), billnum, who);
+        });
+        // The other holds the sale and waits for the card.
+        QTRY_VERIFY_WITH_TIMEOUT(someoneWaitsForARow(db()), 10000);
     }
     pause.release(CardLocked);
-    QVERIFY2(op->Finish(30000), qPrintable(op->error()));
-    QVERIFY2(op->result().ok, qPrintable(op->result().message));
-    if (undo) {
-        QVERIFY2(undo->Finish(30000), qPrintable(undo->error()));
-        QVERIFY2(undo->result().ok, qPrintable(undo->result().message));
+    QVERIFY2(op->op->Finish(30000), qPrintable(op->op->error()));
+    QVERIFY2(op->op->result().ok, qPrintable(op->op->result().message));
+    QList<int> ended{op->pid};
+    if (other) {
+        QVERIFY2(other->op->Finish(30000), qPrintable(other->op->error()));
+        QCOMPARE(other->op->result().message, QString());
+        QVERIFY(other->op->result().ok);
+        ended << other->pid;
     }
+    QCOMPARE(ServerDeadlocks(db(), ended), deadlocks);
 
     QCOMPARE(ScalarOn(db(),
                       QStringLiteral("SELECT IsSh || ' ' || IsHy || ' ' || Cardnum FROM "
                                      "B_GoodsOut WHERE Billnum = ?"),
                       {sale.billnum})
                  .toString(),
-             (unapproved ? QStringLiteral("0 1 ") : QStringLiteral("1 1 ")) + card);
+             header);
     QCOMPARE(goneCardsNamed({QStringLiteral("M1-T")}), QStringList());
+    const bool approved = header.startsWith(QLatin1Char('1'));
     QCOMPARE(num("SELECT COUNT(*) FROM B_Member WHERE Billnum = ? AND Cardnum = ?",
-                 {sale.billnum, card}),
-             unapproved ? 0.0 : 1.0);
-    if (!totals.isEmpty()) {
-        QCOMPARE(this->totals(card), totals);
+                 {sale.billnum, number}),
+             approved ? (stored ? 2.0 : 1.0) : 0.0);
+    QCOMPARE(num("SELECT COUNT(*) FROM B_Member WHERE Billnum = ? AND Cardnum <> ?",
+                 {sale.billnum, number}),
+             0.0);
+    if (change) {
+        QCOMPARE(state(number), card);
         Engine::Members::RecomputeAllCards(db());
-        QCOMPARE(this->totals(card), totals);
+        QCOMPARE(state(number), card);
+    } else {
+        // The old number given to another customer's card starts afresh.
+        QVERIFY(ExecSqlOn(db(), QStringLiteral("INSERT INTO Z_Kh (khnum, khname) VALUES "
+                                               "('KH00002', '客户2')")));
+        const Outcome o = ::Members::IssueCard(
+            db(), {{"Cardnum", "M1"}, {"Membertypenum", m_type}, {"Linkkhnum", "KH00002"}}, {}, {},
+            m_user);
+        QVERIFY2(o.ok, qPrintable(o.message));
+        const QString fresh = state(QStringLiteral("M1"));
+        Engine::Members::RecomputeAllCards(db());
+        QCOMPARE(state(QStringLiteral("M1")), fresh);
+        QCOMPARE(state(QStringLiteral("M1")), QStringLiteral("0 over 0, points 0, stored 0"));
     }
 }
 
@@ -541,10 +669,11 @@ void TestMemberLocks::changedInThePauseIsRefused()
     QFETCH(QString, happening);
     QFETCH(QString, refusal);
     const QString m1 = QStringLiteral("M1");
+    std::unique_ptr<Working> op; // ends after the pause is let go
     Pauses pause(db(), {BeforeCardLock});
     QVERIFY2(pause.m_error.isEmpty(), qPrintable(pause.m_error));
-    auto op =
-        pausedOperation(*t, [&](const QSqlDatabase& c) { return renameCard(c, operation, m1); });
+    op = pausedOperation(
+        *t, [this, operation, m1](const QSqlDatabase& c) { return renameCard(c, operation, m1); });
     QTRY_VERIFY_WITH_TIMEOUT(pause.reached(BeforeCardLock), 10000);
     Outcome o;
     if (happening == QLatin1String("lost"))
@@ -556,12 +685,7 @@ void TestMemberLocks::changedInThePauseIsRefused()
                                  m_user);
     QVERIFY2(o.ok, qPrintable(o.message));
     auto history = [&] {
-        QStringList rows;
-        for (const char* table : kHistory)
-            rows << QStringLiteral("%1: %2")
-                        .arg(QLatin1String(table))
-                        .arg(num(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Cardnum = 'M1'")
-                                     .arg(QLatin1String(table))));
+        QStringList rows = historyRows(QStringLiteral("="));
         rows << QStringLiteral("cards: ") +
                     ScalarOn(db(), QStringLiteral("SELECT COUNT(*) || ' ' || MIN(Ztnum) FROM "
                                                   "Z_Member WHERE Cardnum LIKE 'M1%'"))
@@ -570,9 +694,9 @@ void TestMemberLocks::changedInThePauseIsRefused()
     };
     const QStringList before = history();
     pause.release(BeforeCardLock);
-    QVERIFY2(op->Finish(30000), qPrintable(op->error()));
-    QCOMPARE(op->result().message, refusal);
-    QVERIFY(!op->result().ok);
+    QVERIFY2(op->op->Finish(30000), qPrintable(op->op->error()));
+    QCOMPARE(op->op->result().message, refusal);
+    QVERIFY(!op->op->result().ok);
     QCOMPARE(history(), before);
 }
 
@@ -653,6 +777,131 @@ void TestMemberLocks::renamesBesideSavedAndApprovedSales()
         Engine::Members::RecomputeAllCards(db());
         QCOMPARE(totals(card), expected);
     }
+}
+
+// Another operator approves a return of a sale on the card: the approval
+// holds the return's header, then takes its source delivery's, and the card
+// last. A card change that comes meanwhile waits for the return before it
+// takes a delivery, so the two never hold what the other waits for: no
+// deadlock, and the return goes on under the card's new number.
+void TestMemberLocks::returnApprovedBesideChange()
+{
+    if (!TestDb::UsingPg())
+        QSKIP("row locks are the server's");
+    Bill sale{QStringLiteral("XSCK"),
+              {},
+              {{"Billdate", "2024-01-06"}, {"KhNum", "KH00001"}},
+              {line("GS00001", 2, 20)}};
+    Outcome o = SaveAndApproveBill(db(), sale, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    Bill back{QStringLiteral("XSTH"),
+              {},
+              {{"Billdate", "2024-01-07"}, {"KhNum", "KH00001"}},
+              {from(line("GS00001", 1, 20), sale.billnum)}};
+    o = SaveBill(db(), back, who);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    const qint64 deadlocks = ServerDeadlocks(db());
+    std::unique_ptr<Working> approval, change; // end after the pause is let go
+    Pauses pause(db(), {ReturnHeld});
+    QVERIFY2(pause.m_error.isEmpty(), qPrintable(pause.m_error));
+    approval = working(*t, QStringLiteral("approving"), {ReturnHeld},
+                       [this, billnum = back.billnum](const QSqlDatabase& c) {
+                           return ApproveBill(c, QStringLiteral("XSTH"), billnum, who);
+                       });
+    QTRY_VERIFY_WITH_TIMEOUT(pause.reached(ReturnHeld), 10000);
+    change = working(*t, QStringLiteral("changing"), {}, [this](const QSqlDatabase& c) {
+        return ::Members::ChangeCard(c, QStringLiteral("M1"), QStringLiteral("M1N"), {}, m_user);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(change->pid != 0, 10000);
+    QVERIFY(WaitsForLockWithin(db(), change->pid, 10000));
+    pause.release(ReturnHeld);
+    QVERIFY2(approval->op->Finish(30000), qPrintable(approval->op->error()));
+    QVERIFY2(change->op->Finish(30000), qPrintable(change->op->error()));
+    QCOMPARE(approval->op->result().message, QString());
+    QCOMPARE(change->op->result().message, QString());
+    QCOMPARE(ServerDeadlocks(db(), {approval->pid, change->pid}), deadlocks);
+    QCOMPARE(goneCardsNamed(), QStringList());
+    QCOMPARE(ScalarOn(db(),
+                      QStringLiteral("SELECT IsSh || ' ' || IsHy || ' ' || Cardnum FROM "
+                                     "B_GoodsOutBack WHERE Billnum = ?"),
+                      {back.billnum})
+                 .toString(),
+             QStringLiteral("1 1 M1N"));
+    QCOMPARE(
+        num("SELECT COUNT(*) FROM B_Member WHERE Billnum = ? AND Cardnum = 'M1N'", {back.billnum}),
+        1.0);
+    const QString card = totals(QStringLiteral("M1N"));
+    QCOMPARE(card, QStringLiteral("20 over 1, points 100"));
+    Engine::Members::RecomputeAllCards(db());
+    QCOMPARE(totals(QStringLiteral("M1N")), card);
+}
+
+void TestMemberLocks::cardBusyThroughEveryTry_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("card change") << "change card";
+    QTest::newRow("take-back") << "take back";
+}
+
+// Each time a card change or take-back has renamed the card's bills,
+// another operator saves a sale to the card's customer and holds it, as an
+// approval does on its way to the card. The operation gives way each time;
+// once its tries are used up the operator is told the card is busy, and
+// nothing of the operation is stored.
+void TestMemberLocks::cardBusyThroughEveryTry()
+{
+    if (!TestDb::UsingPg())
+        QSKIP("only the server lets another operator in between");
+    QFETCH(QString, operation);
+    const QString verb =
+        operation == QLatin1String("change card") ? QStringLiteral("换卡") : QStringLiteral("退卡");
+    const QString m1 = QStringLiteral("M1");
+    auto stored = [&] {
+        QStringList rows = historyRows(QStringLiteral("<>"));
+        rows << ScalarOn(db(), QStringLiteral("SELECT Cardnum || ' ' || Ztnum || ' ' || Czsum "
+                                              "FROM Z_Member WHERE Linkkhnum = 'KH00001'"))
+                    .toString()
+             << QStringLiteral("bank %1").arg(
+                    num("SELECT BankBal FROM Z_Bank WHERE Banknum = 'BK00001'"));
+        return rows;
+    };
+    const QStringList before = stored();
+    std::unique_ptr<Working> op; // ends after the sale and the pause are let go
+    QSqlDatabase holder = t->SecondConnection(QStringLiteral("holder"));
+    Pauses pause(db(), {BeforeCardLock});
+    QVERIFY2(pause.m_error.isEmpty(), qPrintable(pause.m_error));
+    const auto letGo = qScopeGuard([&] { ExecSqlOn(holder, QStringLiteral("ROLLBACK")); });
+    op = pausedOperation(
+        *t, [this, operation, m1](const QSqlDatabase& c) { return renameCard(c, operation, m1); });
+    int tries = 0;
+    for (;;) {
+        QTRY_VERIFY_WITH_TIMEOUT(op->ended || pause.reached(BeforeCardLock), 10000);
+        if (op->ended)
+            break;
+        QVERIFY2(++tries < 20, "the operation never gave up");
+        Bill sale{QStringLiteral("XSCK"),
+                  {},
+                  {{"Billdate", "2024-01-06"}, {"KhNum", "KH00001"}},
+                  {line("GS00001", 1, 20)}};
+        const Outcome o = SaveBill(db(), sale, who);
+        QVERIFY2(o.ok, qPrintable(o.message));
+        QVERIFY(ExecSqlOn(holder, QStringLiteral("BEGIN")));
+        QVERIFY(ExecSqlOn(holder,
+                          QStringLiteral("SELECT 1 FROM B_GoodsOut WHERE Billnum = ? FOR NO KEY "
+                                         "UPDATE"),
+                          {sale.billnum}));
+        pause.release(BeforeCardLock);
+        // Taken again once the operation's try has ended; the next waits
+        // for the sale held.
+        pause.hold(BeforeCardLock);
+        QTRY_VERIFY_WITH_TIMEOUT(op->ended || WaitsForLockWithin(db(), op->pid, 50), 10000);
+        QVERIFY(ExecSqlOn(holder, QStringLiteral("COMMIT")));
+    }
+    QVERIFY2(op->op->Finish(30000), qPrintable(op->op->error()));
+    QCOMPARE(op->op->result().message, BusyText(verb, BusyWork::MemberCard));
+    QVERIFY(!op->op->result().ok);
+    QVERIFY(tries > 1);
+    QCOMPARE(stored(), before);
 }
 
 QTEST_GUILESS_MAIN(TestMemberLocks)
