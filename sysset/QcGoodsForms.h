@@ -8,6 +8,7 @@
 #include "BaseMdizl.h"
 #include "BaseModSel.h"
 #include "BaseModzlAdd.h"
+#include "ElidedLabel.h"
 #include "OpeningStock.h"
 
 #include <QPointer>
@@ -127,7 +128,7 @@ class TQc_GoodsPJAddfrm : public TBaseModZlAddfrm
 public:
     TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent = nullptr);
     QLineEdit *goodsname, *hstype, *quantity, *price, *amount;
-    QLabel* units;
+    ElidedLabel* units; // shortened where the room ends
     QCheckBox* IsLocknumRun;
     QPushButton *btFzUnits, *btLocknum;
     std::optional<QList<QcSerial>> Serials; // confirmed in this entry
@@ -207,7 +208,7 @@ public:
     TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind mode, QWidget* parent = nullptr);
     QDateEdit *InStockDate, *MakeDate;
     QLineEdit *Batchnum, *quantity, *price, *amount;
-    QLabel* units;
+    ElidedLabel* units; // shortened where the room ends
     QPushButton* btFzUnits;
 
 protected:

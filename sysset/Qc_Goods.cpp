@@ -469,8 +469,7 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
     quantity = numberBox(fieldsPanel, "quantity");
     price = numberBox(fieldsPanel, "price");
     amount = numberBox(fieldsPanel, "amount");
-    units = new QLabel(fieldsPanel);
-    units->setTextFormat(Qt::PlainText); // the goods' unit
+    units = new ElidedLabel(fieldsPanel); // the goods' unit
     btFzUnits = button(fieldsPanel, "btFzUnits", QStringLiteral("辅助单位录入"));
     btLocknum = button(fieldsPanel, "btLocknum", QStringLiteral("..."));
     btLocknum->setToolTip(QStringLiteral("序列号录入"));
@@ -498,7 +497,7 @@ TQc_GoodsPJAddfrm::TQc_GoodsPJAddfrm(DataSet* list, int row, QWidget* parent)
         goodsname->setText(g.value(0).toString().trimmed());
         hstype->setText(g.value(1).toString().trimmed());
         m_serial = g.value(2).toInt() == 1;
-        units->setText(g.value(3).toString().trimmed());
+        units->SetName({}, g.value(3).toString().trimmed());
     }
     IsLocknumRun->setChecked(m_serial);
     btFzUnits->setEnabled(Engine::HasGoodsUnits(MainDb(), m_goods) >= 2);
@@ -880,8 +879,7 @@ TQc_GoodsOthHsINfrm::TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind m
     quantity = numberBox(fieldsPanel, "quantity");
     price = numberBox(fieldsPanel, "price");
     amount = numberBox(fieldsPanel, "amount");
-    units = new QLabel(fieldsPanel);
-    units->setTextFormat(Qt::PlainText); // the goods' unit
+    units = new ElidedLabel(fieldsPanel); // the goods' unit
     btFzUnits = button(fieldsPanel, "btFzUnits", QStringLiteral("辅助单位录入"));
     auto* qrow = new QHBoxLayout;
     qrow->addWidget(quantity, 1);
@@ -910,7 +908,7 @@ TQc_GoodsOthHsINfrm::TQc_GoodsOthHsINfrm(TQc_GoodsOthHsAddfrm* owner, EditKind m
     QSqlQuery g = RunQuery(MainDb(), QStringLiteral("SELECT Units FROM Z_Goods WHERE Goodsnum=?"),
                            {owner->Goods()});
     if (g.next())
-        units->setText(g.value(0).toString().trimmed());
+        units->SetName({}, g.value(0).toString().trimmed());
     btFzUnits->setEnabled(Engine::HasGoodsUnits(MainDb(), owner->Goods()) >= 2);
     clearMakeDate();
     const QDate today = QDate::fromString(GetServerDate(), QStringLiteral("yyyy-MM-dd"));

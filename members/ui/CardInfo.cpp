@@ -88,9 +88,9 @@ CardInfoPanel::CardInfoPanel(QWidget* parent) : QWidget(parent)
     btquery->setObjectName(QStringLiteral("btquery"));
     btquery->setAutoDefault(false);
     top->addWidget(btquery);
-    typeLabel = new QLabel(QStringLiteral("卡类型："), this);
+    typeLabel = new ElidedLabel(this);
     typeLabel->setObjectName(QStringLiteral("typeLabel"));
-    typeLabel->setTextFormat(Qt::PlainText); // the type's name
+    typeLabel->SetName(QStringLiteral("卡类型："), QString());
     top->addWidget(typeLabel, 1);
     v->addLayout(top);
 
@@ -161,7 +161,7 @@ void CardInfoPanel::Clear()
                          email,  srfw,   Linkkhname, qq,       rem,    Colum1, Colum2,
                          Colum3, Cardzt, Nowjfsum,   Nowczsum, fkdate, yxdate, Nowcssum})
         b->clear();
-    typeLabel->setText(QStringLiteral("卡类型："));
+    typeLabel->SetName(QStringLiteral("卡类型："), QString());
 }
 
 int CardInfoPanel::State() const
@@ -212,7 +212,7 @@ void CardInfoPanel::Query()
     auto v = [this](const char* f) { return m_row.value(QLatin1String(f)).toString().trimmed(); };
     m_card = v("Cardnum");
     m_queried = true;
-    typeLabel->setText(QStringLiteral("卡类型：") + v("Membertype"));
+    typeLabel->SetName(QStringLiteral("卡类型："), v("Membertype"));
     const std::pair<QLineEdit*, const char*> texts[] = {
         {Hyname, "Hyname"}, {sex, "sex"},       {zjnum, "zjnum"},
         {Phone, "Phone"},   {tel, "tel"},       {gzdw, "gzdw"},

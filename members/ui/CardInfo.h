@@ -4,11 +4,12 @@
 // number with "查询", the card type, the holder's data and the card's
 // state, read-only.
 
+#include "ElidedLabel.h"
+
 #include <QDate>
 #include <QSqlRecord>
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -36,8 +37,8 @@ public:
     explicit CardInfoPanel(QWidget* parent = nullptr);
 
     QLineEdit* Cardnum;
-    QPushButton* btquery; // "查询"
-    QLabel* typeLabel;    // "卡类型：" + the type's name
+    QPushButton* btquery;   // "查询"
+    ElidedLabel* typeLabel; // "卡类型：" + the type's name, shortened where the room ends
     QLineEdit *Hyname, *sex, *zjnum, *Phone, *tel, *gzdw, *Hyadd, *email, *srfw, *Linkkhname, *qq,
         *rem, *Colum1, *Colum2, *Colum3;
     QLineEdit *Cardzt, *Nowjfsum, *Nowczsum, *fkdate, *yxdate, *Nowcssum;

@@ -1,6 +1,8 @@
 // Names and codes as the windows show them: a name typed with markup in it
 // ("<b>x</b>", "<img src=…>", "&amp;") is shown as typed, in the labels
-// that show it and in their tooltips, never read as rich text.
+// that show it and in their tooltips, never read as rich text; a name of
+// any length leaves the dialog that shows it the size it has with a short
+// one, so that its buttons stay where the clerk reaches them.
 #include "AppFixture.h"
 #include "BillShop.h"
 #include "CardInfo.h"
@@ -11,6 +13,7 @@
 #include "DialogExec.h"
 #include "ElidedLabel.h"
 #include "Engine.h"
+#include "FundsBills.h"
 #include "FundsLines.h"
 #include "GridDesignsAll.h"
 #include "MainFrm.h"
@@ -25,12 +28,14 @@
 #include "TestDb.h"
 #include "TradeBills.h"
 #include "TradeWindows.h"
+#include "WarehouseBills.h"
 #include "Watchdog.h"
 
 #include <QChartView>
 #include <QComboBox>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -40,17 +45,22 @@
 namespace {
 
 // What one place shows of a name: the text it means to show (the name in
-// its fixed words), the text as drawn and the tooltip as drawn. A chart
-// shortens a long label and has no tooltip to show the whole.
+// its fixed words), the text as drawn and the tooltip as drawn, and the
+// size of the dialog it shows them in (none in a window that is not a
+// dialog, or in a dialog that grows with its text, as a message box does).
+// A chart shortens a long label and has no tooltip to show the whole.
 struct Seen
 {
     QString meant, shown, tip;
     bool tips = true;
+    QSize dialog;
 };
 
 Seen OfLabel(QLabel* label, const QString& meant)
 {
-    return {meant, Clerk::ShownText(label), Clerk::ShownToolTip(label)};
+    const auto* dialog = qobject_cast<const QDialog*>(label->window());
+    return {meant, Clerk::ShownText(label), Clerk::ShownToolTip(label), true,
+            dialog ? dialog->size() : QSize()};
 }
 
 // A text drawn shortened: its start and its end (around "…" or "...") as
@@ -87,8 +97,9 @@ Seen RankingChartLabel(const QString& name, bool bars)
     DataSet rows;
     rows.OpenMemory({"goodsnum", "Goodsname", "xsQuan", "xssum", "lrsum"});
     rows.AppendRow({"A1", name, 30, 100, 40});
-    Seen seen{bars ? name : name + QStringLiteral(" 100.0%"), {}, {}, false};
+    Seen seen{bars ? name : name + QStringLiteral(" 100.0%"), {}, {}, false, {}};
     Clerk::OnNextDialog([&](QDialog& d) {
+        seen.dialog = d.size();
         if (bars) {
             d.findChild<QComboBox*>(QStringLiteral("cb1"))->setFocus();
             Clerk::Key(Qt::Key_Down);
@@ -124,12 +135,13 @@ class TestTypedNames : public QObject
         QVERIFY2(ExecSqlOn(main(), sql, binds), qPrintable(sql));
     }
 
-    // Every name the places show becomes `name`: the customer, the member's
-    // card number and card type, the goods category and unit, the operator
-    // and the account set.
+    // Every name the places show becomes `name`: the customer and the
+    // supplier, the member's card number and card type, the goods category
+    // and unit, the operator and the account set.
     void nameEverything(const QString& name)
     {
         exec(QStringLiteral("UPDATE Z_Kh SET khname = ? WHERE khnum = 'KH1'"), {name});
+        exec(QStringLiteral("UPDATE Z_Gys SET gysname = ? WHERE gysnum = 'SP1'"), {name});
         exec(QStringLiteral("UPDATE Z_Member SET Cardnum = ?, Membertype = ?"), {name, name});
         exec(QStringLiteral("UPDATE Z_Sort SET Sortname = ? WHERE Modname = 'GS' AND Sortnum = "
                             "'01'"),
@@ -152,9 +164,72 @@ class TestTypedNames : public QObject
         return f->CurKhnum == QLatin1String("KH1") ? f : nullptr;
     }
 
+    // A source-bill picker (调用订单, 调用委托, …) as a new bill opens it: the
+    // bill's window and sub-type, the partner's box and initials, the
+    // picker's caption and the words before the partner's name.
+    struct SourceRoute
+    {
+        const char* place;
+        std::function<TBasemdibillywfrm*()> open;
+        int subtype;
+        QLineEdit* TBasemdibillfrm::*box;
+        const char* initials;
+        const char* caption;
+        const char* partner;
+    };
+
+    // The picker of the route, opened for the partner typed into the bill
+    // by its initials: the partner above the bills.
+    static Seen sourcePicker(const SourceRoute& r, const QString& name)
+    {
+        Seen seen;
+        TBasemdibillywfrm* f = r.open();
+        if (!f || !Clerk::Show(f))
+            return seen;
+        if (r.subtype > 0) {
+            // The sub-type box stands before the partner: Shift+Tab back to it.
+            for (int i = 0; i < 10 && Clerk::Focused() != f->billtype; ++i)
+                Clerk::Key(Qt::Key_Backtab, Qt::ShiftModifier);
+            for (int i = 0; i < r.subtype && Clerk::Focused() == f->billtype; ++i)
+                Clerk::Key(Qt::Key_Down);
+            if (f->Subtype() != r.subtype)
+                return seen;
+        }
+        Clerk::TypeInto(f->*r.box, QString::fromUtf8(r.initials), true);
+        if ((f->CurGysnum + f->CurKhnum).isEmpty())
+            return seen;
+        Clerk::OnNextDialog([&](QDialog& d) {
+            auto* p = qobject_cast<TSel_Oldbillfrm*>(&d);
+            if (p && p->windowTitle() == QString::fromUtf8(r.caption))
+                seen = OfLabel(p->Label3, QString::fromUtf8(r.partner) + name);
+            if (p)
+                Clerk::Click(p->Btclose);
+        });
+        Clerk::Click(f->btSeldd);
+        return seen;
+    }
+
+    // The place as it shows `name`; the bill windows it opened are closed
+    // again.
+    Seen open(int place, const QString& name)
+    {
+        nameEverything(name);
+        if (QTest::currentTestFailed())
+            return {};
+        const Seen seen = places().at(place).second(*this, name);
+        CloseBillWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return seen;
+    }
+
     // The places, each opened as the clerk meets it with the name in it.
     using Place = std::function<Seen(TestTypedNames&, const QString& name)>;
     static const QList<QPair<const char*, Place>>& places();
+    static QPair<const char*, Place> sourcePickerPlace(const SourceRoute& r)
+    {
+        return {r.place,
+                [r](TestTypedNames&, const QString& name) { return sourcePicker(r, name); }};
+    }
 
 private slots:
     void initTestCase()
@@ -165,6 +240,8 @@ private slots:
         Engine::InstallSqlFunctions();
         RegisterAllGridDesigns();
         RegisterTradeBillWindows();
+        RegisterWarehouseBillWindows();
+        RegisterFundsBillWindows();
         SeedBillShop(main());
         if (QTest::currentTestFailed())
             return;
@@ -223,6 +300,7 @@ private slots:
             {"spaces", QStringLiteral("甲  <u>乙</u>")},
             {"long with markup",
              QStringLiteral("<b>BOLD</b>") + QStringLiteral("长").repeated(100)},
+            {"300 characters", QStringLiteral("华东\"长江\"贸易'联合'有限公司").repeated(20)},
         };
         for (int p = 0; p < places().size(); ++p)
             for (const auto& [label, name] : names)
@@ -230,18 +308,19 @@ private slots:
     }
 
     // The place shows the name in its fixed words as typed, or shortened
-    // with its start and end as typed and the whole in its tooltip.
+    // with its start and end as typed and the whole in its tooltip, in a
+    // dialog of the size it has with a short name.
     void shownAsTyped()
     {
         QFETCH(int, place);
         QFETCH(QString, name);
-        nameEverything(name);
-        if (QTest::currentTestFailed())
-            return;
-        const Seen seen = places().at(place).second(*this, name);
+        const Seen usual = open(place, QStringLiteral("甲"));
+        const Seen seen = open(place, name);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(!seen.meant.isEmpty(), "the place never came up");
+        QVERIFY2(!usual.meant.isEmpty(), "the place never came up with a short name");
+        QCOMPARE(seen.dialog, usual.dialog);
         if (seen.shown == seen.meant) {
             QVERIFY2(seen.tip.isEmpty() || seen.tip == seen.meant, qPrintable(seen.tip));
         } else {
@@ -270,19 +349,25 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
              return OfLabel(p.Label1,
                             QStringLiteral("客户：") + name + QStringLiteral(" 无预收单据"));
          }},
-        // 调用订单 of a delivery: the customer above the orders.
-        {"source bill picker",
-         [](TestTypedNames& t, const QString& name) {
+        // 选源单 of a receipt, as the clerk opens it from the bill.
+        {"receipt's source bill picker",
+         [](TestTypedNames&, const QString& name) {
              Seen seen;
-             TBill_GoodsOutfrm* f = t.deliveryToTheCustomer();
-             if (!f)
+             TBill_ZjGetfrm* f = ShowBillZjGet(QStringLiteral("test"));
+             if (!f || !Clerk::Show(f))
+                 return seen;
+             Clerk::TypeInto(f->khname, QStringLiteral("YKH"), true);
+             if (f->PartnerCode() != QLatin1String("KH1"))
                  return seen;
              Clerk::OnNextDialog([&](QDialog& d) {
-                 auto& p = static_cast<TSel_Oldbillfrm&>(d);
-                 seen = OfLabel(p.Label3, QStringLiteral("客户：") + name);
-                 Clerk::Click(p.Btclose);
+                 auto* p = qobject_cast<TSel_headbillfrm*>(&d);
+                 if (!p)
+                     return;
+                 seen = OfLabel(p->Label1,
+                                QStringLiteral("客户：") + name + QStringLiteral(" 无应收单据"));
+                 Clerk::Click(p->Btclose);
              });
-             Clerk::Click(f->btSeldd);
+             Clerk::Click(f->btre);
              return seen;
          }},
         {"bill maker",
@@ -362,8 +447,28 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
              const QString text = QStringLiteral("客户“") + name + QStringLiteral("”已停用！");
              const auto box =
                  NewMessageBox(QMessageBox::Information, QStringLiteral("提示信息"), text, nullptr);
-             return OfLabel(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")), text);
+             // A message box grows with its text, as it should.
+             Seen seen = OfLabel(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")), text);
+             seen.dialog = {};
+             return seen;
          }},
+        // 调用订单 of a delivery and of a purchase receipt, 调用委托 and 调用受托
+        // of their consignment settlements, 调用原单 of goods lent coming back.
+        sourcePickerPlace({"sales order picker",
+                           [] { return ShowBillGoodsOut(QStringLiteral("test")); }, 0,
+                           &TBasemdibillfrm::khname, "YKH", "销售订单选择", "客户："}),
+        sourcePickerPlace({"purchase order picker",
+                           [] { return ShowBillGoodsIn(QStringLiteral("test")); }, 0,
+                           &TBasemdibillfrm::Gysname, "JGYS", "采购订单选择", "供应商："}),
+        sourcePickerPlace({"consignment-out picker",
+                           [] { return ShowBillGoodsOut(QStringLiteral("test")); }, 1,
+                           &TBasemdibillfrm::khname, "YKH", "委托代销单选择", "客户："}),
+        sourcePickerPlace({"consignment-in picker",
+                           [] { return ShowBillGoodsIn(QStringLiteral("test")); }, 1,
+                           &TBasemdibillfrm::Gysname, "JGYS", "受托入库单选择", "供应商："}),
+        sourcePickerPlace({"lent goods picker",
+                           [] { return ShowBillCkOthIn(QStringLiteral("test")); }, 3,
+                           &TBasemdibillfrm::khname, "YKH", "其它出库单-借出商品选择", "客户："}),
     };
     return all;
 }

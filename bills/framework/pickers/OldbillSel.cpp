@@ -80,9 +80,8 @@ TSel_Oldbillfrm::TSel_Oldbillfrm(const QString& callerCode, const QString& gysnu
     auto* g = new QHBoxLayout(GroupBox3);
     sdate = PickerDateBox(GroupBox3, "sdate");
     edate = PickerDateBox(GroupBox3, "edate");
-    Label3 = new QLabel(GroupBox3);
+    Label3 = new ElidedLabel(GroupBox3);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setTextFormat(Qt::PlainText); // the partner's name
     btfind = new QPushButton(QStringLiteral("查询(&F)"), GroupBox3);
     btfind->setObjectName(QStringLiteral("btfind"));
     g->addWidget(new QLabel(QStringLiteral("日期范围："), GroupBox3));
@@ -90,8 +89,8 @@ TSel_Oldbillfrm::TSel_Oldbillfrm(const QString& callerCode, const QString& gysnu
     g->addWidget(new QLabel(QStringLiteral("至"), GroupBox3));
     g->addWidget(edate);
     g->addSpacing(16);
-    g->addWidget(Label3);
-    g->addStretch(1);
+    // The partner takes the room up to "查询", a long name shortened there.
+    g->addWidget(Label3, 1);
     g->addWidget(btfind);
     v->addWidget(GroupBox3);
 
@@ -142,8 +141,7 @@ TSel_Oldbillfrm::TSel_Oldbillfrm(const QString& callerCode, const QString& gysnu
                          {partner})
                     .toString()
                     .trimmed();
-            Label3->setText((supplier ? QStringLiteral("供应商：") : QStringLiteral("客户：")) +
-                            name);
+            Label3->SetName(supplier ? QStringLiteral("供应商：") : QStringLiteral("客户："), name);
         });
     }
 

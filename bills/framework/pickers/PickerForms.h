@@ -4,6 +4,7 @@
 // classes are here so that tests can drive them.
 
 #include "Base.h"
+#include "ElidedLabel.h"
 #include "PickerOps.h"
 
 class BillLineTarget;
@@ -108,7 +109,7 @@ public:
     QPushButton *Btclose, *Btent, *Allsel, *Allfalsh, *btfind;
     QGroupBox* GroupBox3;
     QDateEdit *sdate, *edate;
-    QLabel* Label3;
+    ElidedLabel* Label3; // the partner, its name shortened where the room ends
     DbGrid *MainGrid, *ListGrid;
     DataSet *AdoMain, *ADOList;
     int Copied = 0;
