@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -29,6 +30,49 @@ struct PrintColumn
     int col;
     double width; // device pixels
 };
+
+// A text that is printed whole or not at all: a number (an amount, a
+// quantity, a row number) or a date or time. Cut short, it would say
+// another number; a name or a remark cut short is still read, with "…".
+bool printsWhole(const QString& text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u"+-.,:%/() ").contains(c))
+            return false;
+    }
+    return digit;
+}
+
+// Draws a cell's text inside `r` (its padding already taken off). A text
+// that must print whole and is still too wide (the font's sizes are whole
+// pixels, the fit to the paper is not) is drawn in a type just small
+// enough; any other text too wide ends in "…".
+void drawCellText(QPainter* p, const QRectF& r, Qt::Alignment al, const QString& text, bool whole)
+{
+    const QFont font = p->font();
+    const QFontMetricsF metrics(font, p->device());
+    const double wide = metrics.horizontalAdvance(text);
+    const int flags = int(al | Qt::AlignVCenter | Qt::TextDontClip);
+    if (wide <= r.width()) {
+        p->drawText(r, flags, text);
+    } else if (!whole) {
+        p->drawText(r, flags, metrics.elidedText(text, Qt::ElideRight, r.width()));
+    } else {
+        QFont smaller = font;
+        int size = font.pixelSize();
+        while (size > 1 &&
+               QFontMetricsF(smaller, p->device()).horizontalAdvance(text) > r.width()) {
+            size = std::max(1, std::min(size - 1, int(size * r.width() / wide)));
+            smaller.setPixelSize(size);
+        }
+        p->setFont(smaller);
+        p->drawText(r, flags, text);
+        p->setFont(font);
+    }
+}
 } // namespace
 
 GridPrinter::GridPrinter() = default;
@@ -89,37 +133,85 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
     // The painter starts at the printable area inside the page margins.
     const QRectF area(QPointF(0, 0), printer->pageLayout().paintRectPixels(int(dpi)).size());
 
+    const bool footerRow = Grid->SumListActive();
+    // Titles "heading|caption" take two rows: the heading once across its
+    // columns, the captions under it.
+    auto headingOf = [&](int c) {
+        const QString t = Grid->Column(c).Title;
+        return t.contains(QLatin1Char('|')) ? t.section(QLatin1Char('|'), 0, 0) : QString();
+    };
+    // A title's own text: all of a one-level title, the caption of one under a heading.
+    auto captionOf = [&](int c) { return Grid->Column(c).Title.section(QLatin1Char('|'), -1); };
+
+    // Each column as wide as on the screen, or wider where its title, a
+    // number, a date or a total needs it in the print font (wider than the
+    // screen's); the grid is then narrowed to the paper as a whole, type
+    // and all, so that what fitted still fits.
+    const double pad = 3 * px; // between a cell's rule and its text
+    const QFontMetricsF bodyMetrics(printFont(int(std::lround(12 * px))), printer);
+    const QFontMetricsF titleMetrics(printFont(int(std::lround(12 * px)), true), printer);
     std::vector<PrintColumn> cols;
-    double total = 0;
     for (int pos = 0; pos < Grid->ColumnCount(); ++pos) {
         const int c = Grid->ColumnAtPosition(pos);
         if (c < 0 || !Grid->ColumnVisible(c))
             continue;
-        const double w = Grid->ColumnWidth(c) * px;
-        cols.push_back({c, w});
-        total += w;
+        double need = titleMetrics.horizontalAdvance(captionOf(c));
+        if (footerRow)
+            need = std::max(need, bodyMetrics.horizontalAdvance(Grid->FooterValue(c)));
+        for (int row = 0; row < rows; ++row) {
+            const QString text = Grid->CellText(row, c);
+            if (printsWhole(text))
+                need = std::max(need, bodyMetrics.horizontalAdvance(text));
+        }
+        cols.push_back({c, std::max(Grid->ColumnWidth(c) * px, need + 2 * pad)});
     }
+    // The runs of neighbouring columns under one heading (a column of a
+    // one-level title is a run of its own).
+    struct TitleRun
+    {
+        size_t first, last;
+        QString heading; // empty for a one-level title
+    };
+    std::vector<TitleRun> runs;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const QString heading = headingOf(cols[i].col);
+        if (!heading.isEmpty() && !runs.empty() && runs.back().heading == heading)
+            runs.back().last = i;
+        else
+            runs.push_back({i, i, heading});
+    }
+    // A heading wider than its columns widens them alike.
+    for (const TitleRun& run : runs) {
+        if (run.heading.isEmpty())
+            continue;
+        double span = 0;
+        for (size_t k = run.first; k <= run.last; ++k)
+            span += cols[k].width;
+        const double missing = titleMetrics.horizontalAdvance(run.heading) + 2 * pad - span;
+        for (size_t k = run.first; k <= run.last && missing > 0; ++k)
+            cols[k].width += missing / double(run.last - run.first + 1);
+    }
+    const bool twoLevel = std::any_of(runs.cbegin(), runs.cend(),
+                                      [](const TitleRun& r) { return !r.heading.isEmpty(); });
+    double total = 0;
+    for (const PrintColumn& c : cols)
+        total += c.width;
     // Too wide for the paper: the whole grid is narrowed to fit.
     const double fit = total > area.width() && total > 0 ? area.width() / total : 1.0;
     for (PrintColumn& c : cols)
         c.width *= fit;
 
-    const QFont body = printFont(int(std::lround(12 * px * fit)));
+    // Rounded down to whole pixels: never larger than the narrowing asks.
+    const QFont body = printFont(int(12 * px * fit));
     const QFont header = printFont(int(std::lround(HeaderPixelSize * px)), true);
     const QFont small = printFont(int(std::lround(12 * px)));
     const double rowH = QFontMetricsF(body).height() * 1.4;
     const double headH = PageHeaderCenter.isEmpty() ? 0 : QFontMetricsF(header).height() * 1.6;
     const double beforeH = BeforeGridText.isEmpty() ? 0 : QFontMetricsF(small).height() * 1.4;
     const double footH = QFontMetricsF(small).height() * 1.6;
-    const bool footerRow = Grid->SumListActive();
 
     const double gridTop = area.top() + headH + beforeH;
     const double gridBottom = area.bottom() - footH;
-    // Titles "heading|caption" take two rows: the heading once across its
-    // columns, the captions under it.
-    bool twoLevel = false;
-    for (const PrintColumn& c : cols)
-        twoLevel = twoLevel || Grid->Column(c.col).Title.contains(QLatin1Char('|'));
     const int titleRows = twoLevel ? 2 : 1;
     const int perPage =
         std::max(1, int((gridBottom - gridTop) / rowH) - titleRows); // less the titles
@@ -130,12 +222,17 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
     if (!p)
         return pages;
 
-    auto drawRow = [&](double y, const std::function<QString(int)>& text, bool bold, bool shade,
+    const double cellPad = pad * fit;
+    enum class RowKind { Titles, Line, Totals };
+    auto drawRow = [&](double y, const std::function<QString(int)>& text, RowKind kind,
                        const RowColors& colors = {}) {
+        QFont f = body;
+        f.setBold(kind == RowKind::Titles);
+        p->setFont(f);
         double x = area.left();
         for (const PrintColumn& c : cols) {
             const QRectF r(x, y, c.width, rowH);
-            if (shade)
+            if (kind != RowKind::Line)
                 p->fillRect(r, QColor(0xF0, 0xF0, 0xF0));
             else if (colors.background.isValid())
                 p->fillRect(r, colors.background);
@@ -143,14 +240,13 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
             p->drawRect(r);
             if (colors.text.isValid())
                 p->setPen(QPen(colors.text, pen.widthF()));
-            QFont f = body;
-            f.setBold(bold);
-            p->setFont(f);
-            const GridColumn& col = Grid->Column(c.col);
             const Qt::Alignment al =
-                bold ? Qt::AlignCenter : (col.Alignment & Qt::AlignHorizontal_Mask);
-            p->drawText(r.adjusted(3 * px * fit, 0, -3 * px * fit, 0), int(al | Qt::AlignVCenter),
-                        text(c.col));
+                kind == RowKind::Titles
+                    ? Qt::AlignHCenter
+                    : (Grid->Column(c.col).Alignment & Qt::AlignHorizontal_Mask);
+            const QString t = text(c.col);
+            drawCellText(p, r.adjusted(cellPad, 0, -cellPad, 0), al, t,
+                         kind != RowKind::Line || printsWhole(t));
             p->setPen(pen);
             x += c.width;
         }
@@ -161,33 +257,25 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
         QFont f = body;
         f.setBold(true);
         p->setFont(f);
-        auto headingOf = [&](size_t i) {
-            const QString t = Grid->Column(cols[i].col).Title;
-            return t.contains(QLatin1Char('|')) ? t.section(QLatin1Char('|'), 0, 0) : QString();
-        };
-        double x = area.left();
-        for (size_t i = 0; i < cols.size();) {
-            const QString heading = headingOf(i);
-            size_t last = i;
-            double w = cols[i].width;
-            while (!heading.isEmpty() && last + 1 < cols.size() && headingOf(last + 1) == heading)
-                w += cols[++last].width;
-            const QRectF r(x, y, w, heading.isEmpty() ? 2 * rowH : rowH);
+        auto title = [&](const QRectF& r, const QString& text) {
             p->fillRect(r, QColor(0xF0, 0xF0, 0xF0));
             p->drawRect(r);
-            p->drawText(r, Qt::AlignCenter,
-                        heading.isEmpty() ? Grid->Column(cols[i].col).Title : heading);
+            drawCellText(p, r.adjusted(cellPad, 0, -cellPad, 0), Qt::AlignHCenter, text, true);
+        };
+        double x = area.left();
+        for (const TitleRun& run : runs) {
+            double w = 0;
+            for (size_t k = run.first; k <= run.last; ++k)
+                w += cols[k].width;
+            const bool oneLevel = run.heading.isEmpty();
+            title(QRectF(x, y, w, oneLevel ? 2 * rowH : rowH),
+                  oneLevel ? captionOf(cols[run.first].col) : run.heading);
             double cx = x;
-            for (size_t k = i; !heading.isEmpty() && k <= last; ++k) {
-                const QRectF cr(cx, y + rowH, cols[k].width, rowH);
-                p->fillRect(cr, QColor(0xF0, 0xF0, 0xF0));
-                p->drawRect(cr);
-                p->drawText(cr, Qt::AlignCenter,
-                            Grid->Column(cols[k].col).Title.section(QLatin1Char('|'), -1));
+            for (size_t k = run.first; !oneLevel && k <= run.last; ++k) {
+                title(QRectF(cx, y + rowH, cols[k].width, rowH), captionOf(cols[k].col));
                 cx += cols[k].width;
             }
             x += w;
-            i = last + 1;
         }
     };
 
@@ -212,18 +300,18 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
             y += 2 * rowH;
         } else {
             drawRow(
-                y, [&](int c) { return Grid->Column(c).Title; }, true, true);
+                y, [&](int c) { return Grid->Column(c).Title; }, RowKind::Titles);
             y += rowH;
         }
         for (int i = 0; i < perPage && row < rows; ++i, ++row) {
             drawRow(
-                y, [&](int c) { return Grid->CellText(row, c); }, false, false,
+                y, [&](int c) { return Grid->CellText(row, c); }, RowKind::Line,
                 Grid->RowColorsOf(row));
             y += rowH;
         }
         if (pg == pages && footerRow)
             drawRow(
-                y, [&](int c) { return Grid->FooterValue(c); }, false, true);
+                y, [&](int c) { return Grid->FooterValue(c); }, RowKind::Totals);
         p->setFont(small);
         const QRectF foot(area.left(), area.bottom() - footH, area.width(), footH);
         p->drawText(foot, Qt::AlignLeft | Qt::AlignVCenter, Expand(PageFooterLeft, pg, pages));

@@ -13,6 +13,11 @@ class QPainter;
 // the grid, and the page footers "打印日期：…" on the left and
 // "第 n页/共m页" on the right. Column titles repeat on every page; the
 // footer row of totals closes the last page.
+//
+// A column takes its width on the screen, or more where its title, a
+// number, a date, a row number or a total would not fit whole in the
+// print font; a grid too wide for the paper is then narrowed as a whole,
+// type and all. A longer text of a cell (a name, a remark) ends in "…".
 class GridPrinter
 {
 public:

@@ -2,9 +2,11 @@
 #include "GridFind.h"
 #include "GridPrint.h"
 #include "ImportSheet.h"
+#include "PdfCells.h"
 #include "ScriptedUi.h"
 #include "SysPub.h"
 #include "SysPubUi.h"
+#include "Watchdog.h"
 #include "tst_gridfixture.h"
 
 #include <QCheckBox>
@@ -15,10 +17,59 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace gridtest;
+
+namespace {
+// A column of a printed grid: its field (none: the row number), title,
+// width on the screen, and for a number its display format (shown on the
+// right) and whether the totals row sums it.
+struct PrintCol
+{
+    QString field;
+    QString title;
+    int width = 64;
+    QString format;
+    bool sum = false;
+};
+using PrintCols = QList<PrintCol>;
+
+// A cell of the last printed page: its row (0 the titles, 1 the first line,
+// -1 the last row, -2 the one above), its column and its text. An elided
+// cell holds a text too long for its column: a beginning of it and "…".
+struct PrintedCell
+{
+    int row;
+    int col;
+    QString text;
+    bool elided = false;
+};
+using PrintedCells = QList<PrintedCell>;
+
+// A grid's print into a PDF file of a folder of its own, with the list's
+// page header and a fixed print date.
+struct GridPdf
+{
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("grid.pdf"));
+    QPrinter printer{QPrinter::HighResolution};
+    GridPrinter p;
+
+    GridPdf(DbGrid* grid, const QString& header, QDate date)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        p.Grid = grid;
+        p.PageHeaderCenter = header;
+        p.PrintDate = date;
+    }
+};
+} // namespace
+Q_DECLARE_METATYPE(PrintCols)
+Q_DECLARE_METATYPE(PrintedCells)
 
 class TestGridWidget : public QObject
 {
@@ -47,6 +98,8 @@ private slots:
     void findDialogMovesToMatch();
     void printPagesAndFooters_data();
     void printPagesAndFooters();
+    void printedCellsHoldTheirWholeText_data();
+    void printedCellsHoldTheirWholeText();
     void previewGoesThroughDialogRunner();
     void excelExportOfGrid();
     void excelExportWritesFieldValues_data();
@@ -514,14 +567,9 @@ void TestGridWidget::printPagesAndFooters()
     QFETCH(bool, sums);
     build(rows, true);
     grid->SetSumListActive(sums);
-    GridPrinter p;
-    p.Grid = grid.get();
-    p.PageHeaderCenter = QStringLiteral("商品资料");
-    p.PrintDate = QDate(2013, 9, 1);
-    QTemporaryDir dir;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("grid.pdf")));
+    GridPdf pdf(grid.get(), QStringLiteral("商品资料"), QDate(2013, 9, 1));
+    GridPrinter& p = pdf.p;
+    QPrinter& printer = pdf.printer;
     const int pages = p.PageCount(&printer);
     QVERIFY(pages >= 1);
     if (rows <= 5)
@@ -533,6 +581,170 @@ void TestGridWidget::printPagesAndFooters()
     QCOMPARE(p.Expand(p.PageFooterLeft, 1, pages), QStringLiteral("打印日期：2013-09-01"));
     QCOMPARE(p.Expand(p.PageFooterRight, 2, 7), QStringLiteral("第 2页/共7页"));
     QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 1.0);
+}
+
+void TestGridWidget::printedCellsHoldTheirWholeText_data()
+{
+    QTest::addColumn<PrintCols>("columns");
+    QTest::addColumn<QList<QVariantList>>("lines");
+    QTest::addColumn<int>("count"); // the lines repeated to this many rows
+    QTest::addColumn<PrintedCells>("printed");
+
+    const PrintCol name{QStringLiteral("Goodsname"), QStringLiteral("商品名称"), 120};
+    const PrintCol quantity{QStringLiteral("Quantity"), QStringLiteral("数量"), 60,
+                            QStringLiteral("#0"), true};
+    const PrintCol price{QStringLiteral("Price"), QStringLiteral("单价"), 60,
+                         QStringLiteral("#0.00")};
+    const PrintCol amount{QStringLiteral("Unitsum"), QStringLiteral("金额"), 80,
+                          QStringLiteral("#0.00"), true};
+    const PrintCol rowNumber{QString(), QStringLiteral("序号"), 30};
+    auto line = [](const QString& goods, int quantity, double price) {
+        return QVariantList{goods, quantity, price, quantity * price};
+    };
+
+    QTest::newRow("price of seven and more digits")
+        << PrintCols{name, quantity, price, amount}
+        << QList<QVariantList>{line(QStringLiteral("可乐"), 1, 1234567.5),
+                               line(QStringLiteral("复印纸"), 1, 98765432.1)}
+        << 2
+        << PrintedCells{{1, 2, QStringLiteral("1234567.50")},
+                        {2, 2, QStringLiteral("98765432.10")}};
+    QTest::newRow("negative amount")
+        << PrintCols{name, quantity, price, amount}
+        << QList<QVariantList>{line(QStringLiteral("可乐"), -1, 1234567.89)} << 1
+        << PrintedCells{{1, 1, QStringLiteral("-1")}, {1, 3, QStringLiteral("-1234567.89")}};
+    // 金额 is the widest number column of the list: every line fits it,
+    // their total is longer.
+    QTest::newRow("totals row of a wide column")
+        << PrintCols{name, quantity, amount}
+        << QList<QVariantList>{{QStringLiteral("可乐"), 1, 9876543.21}} << 120
+        << PrintedCells{{1, 2, QStringLiteral("9876543.21")},
+                        {-1, 1, QStringLiteral("120")},
+                        {-1, 2, QStringLiteral("1185185185.20")}};
+    QTest::newRow("four- and five-digit row numbers")
+        << PrintCols{rowNumber, name, quantity} << QList<QVariantList>{{QStringLiteral("可乐"), 1}}
+        << 10000
+        << PrintedCells{{0, 0, QStringLiteral("序号")},
+                        {-3, 0, QStringLiteral("9999")},
+                        {-2, 0, QStringLiteral("10000")},
+                        {-1, 0, QStringLiteral("合计:")},
+                        {-1, 2, QStringLiteral("10000")}};
+    QTest::newRow("long name")
+        << PrintCols{name, {QStringLiteral("Spec"), QStringLiteral("规格型号"), 70}}
+        << QList<QVariantList>{{QStringLiteral("特级高山乌龙茶叶礼盒装（半斤装）两罐配手提袋"),
+                                QStringLiteral("250g×2")}}
+        << 1
+        << PrintedCells{
+               {1, 0, QStringLiteral("特级高山乌龙茶叶礼盒装（半斤装）两罐配手提袋"), true},
+               {1, 1, QStringLiteral("250g×2")}};
+    // The columns of the sales line list: far wider than a page.
+    QTest::newRow("grid narrowed to fit the page")
+        << PrintCols{{QStringLiteral("Billdate"), QStringLiteral("单据日期"), 80},
+                     {QStringLiteral("Billnum"), QStringLiteral("单据编号"), 130},
+                     {QStringLiteral("OutBilltype"), QStringLiteral("单据类型"), 70},
+                     {QStringLiteral("Khname"), QStringLiteral("客户"), 110},
+                     {QStringLiteral("Goodsnum"), QStringLiteral("商品编码"), 80},
+                     name,
+                     {QStringLiteral("Spec"), QStringLiteral("规格型号"), 70},
+                     {QStringLiteral("Ckname"), QStringLiteral("仓库"), 70},
+                     {QStringLiteral("Units"), QStringLiteral("单位"), 40},
+                     quantity,
+                     price,
+                     amount,
+                     {QStringLiteral("Rebatesum"), QStringLiteral("折扣金额"), 70,
+                      QStringLiteral("#0.00"), true},
+                     {QStringLiteral("Taxsum"), QStringLiteral("税额"), 70, QStringLiteral("#0.00"),
+                      true}}
+        << QList<QVariantList>{{QStringLiteral("2024-01-31"), QStringLiteral("XSCK202401310001"),
+                                QStringLiteral("销售出库"), QStringLiteral("华联超市"),
+                                QStringLiteral("GS00002"), QStringLiteral("可乐"),
+                                QStringLiteral("330ml"), QStringLiteral("总仓"),
+                                QStringLiteral("箱"), 1200, 82304.53, 98765436.0, 4938271.8,
+                                12839506.68}}
+        << 1
+        << PrintedCells{
+               {0, 0, QStringLiteral("单据日期")},     {0, 12, QStringLiteral("折扣金额")},
+               {1, 0, QStringLiteral("2024-01-31")},   {1, 9, QStringLiteral("1200")},
+               {1, 10, QStringLiteral("82304.53")},    {1, 11, QStringLiteral("98765436.00")},
+               {1, 12, QStringLiteral("4938271.80")},  {1, 13, QStringLiteral("12839506.68")},
+               {-1, 0, QStringLiteral("合计:")},       {-1, 11, QStringLiteral("98765436.00")},
+               {-1, 13, QStringLiteral("12839506.68")}};
+}
+
+// What the paper shows, read back from the PDF: every number, date, total
+// and row number whole inside its own cell, and a text too long for its
+// column shortened with "…" rather than cut.
+void TestGridWidget::printedCellsHoldTheirWholeText()
+{
+    QFETCH(PrintCols, columns);
+    QFETCH(QList<QVariantList>, lines);
+    QFETCH(int, count);
+    QFETCH(PrintedCells, printed);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        QSKIP("pdftotext and pdftoppm (poppler-utils) are not installed");
+    // Ten thousand rows printed and a page read back: no window's work, the
+    // watchdog waits.
+    Watchdog::Pause longWork;
+    QStringList fields;
+    for (const PrintCol& c : columns)
+        if (!c.field.isEmpty())
+            fields << c.field;
+    ds = std::make_unique<DataSet>();
+    ds->OpenMemory(fields);
+    for (int i = 0; i < count; ++i)
+        ds->AppendRow(lines.at(i % lines.size()));
+    grid = std::make_unique<DbGrid>();
+    grid->SetDataSet(ds.get());
+    bool sums = false;
+    for (const PrintCol& pc : columns) {
+        GridColumn c;
+        c.FieldName = pc.field;
+        c.Title = pc.title;
+        c.Width = pc.width;
+        c.RowNumber = pc.field.isEmpty();
+        c.DisplayFormat = pc.format;
+        c.FooterFormat = pc.format;
+        if (!pc.format.isEmpty())
+            c.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+        if (pc.sum)
+            c.FooterType = TFooterValueType::Sum;
+        sums = sums || pc.sum;
+        grid->AddColumn(c);
+    }
+    if (sums) {
+        GridColumn first = grid->Column(0);
+        first.FooterType = TFooterValueType::StaticText;
+        first.FooterText = QStringLiteral("合计:");
+        grid->SetColumn(0, first);
+        grid->SetSumListActive(true);
+    }
+    grid->RecalcFooter();
+
+    GridPdf pdf(grid.get(), QStringLiteral("销售单明细表"), QDate(2024, 2, 1));
+    const int pages = pdf.p.Print(&pdf.printer);
+    QVERIFY(pages >= 1);
+
+    const QList<QList<PdfCell>> cells = ReadPdfCells(pdf.file, pages);
+    QVERIFY2(!cells.isEmpty(), "no ruled cells found on the page");
+    QStringList wrong;
+    for (const PrintedCell& want : printed) {
+        const int row = want.row < 0 ? int(cells.size()) + want.row : want.row;
+        QVERIFY2(row >= 0 && row < cells.size(),
+                 qPrintable(QStringLiteral("row %1 of %2").arg(want.row).arg(cells.size())));
+        QCOMPARE(cells[row].size(), columns.size());
+        const PdfCell& cell = cells[row][want.col];
+        const QString begin = cell.text.chopped(std::min<qsizetype>(1, cell.text.size()));
+        const bool right = want.elided
+                               ? cell.faults.isEmpty() && cell.text.endsWith(QChar(0x2026)) &&
+                                     !begin.isEmpty() && want.text.startsWith(begin)
+                               : cell.seen() == want.text;
+        if (!right)
+            wrong << QStringLiteral("row %1 %2 reads \"%3\" for \"%4\"")
+                         .arg(want.row)
+                         .arg(columns.at(want.col).title, cell.seen(), want.text);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void TestGridWidget::previewGoesThroughDialogRunner()
