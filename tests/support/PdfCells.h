@@ -16,9 +16,10 @@
 //
 // Needs poppler-utils and Qt Gui.
 
+#include "PdfText.h"
+
 #include <QImage>
 #include <QList>
-#include <QProcess>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -65,15 +66,6 @@ inline std::vector<Rule> rulesOf(const std::vector<bool>& isRule)
     return rules;
 }
 
-inline QByteArray run(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {};
-    return p.readAllStandardOutput();
-}
-
 inline bool isLatin(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
@@ -94,15 +86,15 @@ inline QList<QList<PdfCell>> ReadPdfCells(const QString& pdf, int page)
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("page"));
     const QString pageArg = QString::number(page);
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-f"), pageArg, QStringLiteral("-l"), pageArg, QStringLiteral("-r"),
-         QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-png"),
-         QStringLiteral("-singlefile"), pdf, png});
+    PopplerOutput(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-f"), pageArg, QStringLiteral("-l"), pageArg,
+                   QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                   QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, png});
     const QImage image =
         QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-    const QByteArray html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), pageArg,
-                                          QStringLiteral("-l"), pageArg, pdf, QStringLiteral("-")});
+    const QByteArray html = PopplerOutput(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), pageArg,
+                                      QStringLiteral("-l"), pageArg, pdf, QStringLiteral("-")});
     if (image.isNull() || html.isEmpty())
         return {};
     const int w = image.width(), h = image.height();
