@@ -31,27 +31,56 @@ struct PrintColumn
     double width; // device pixels
 };
 
+bool inFigure(QChar c)
+{
+    return c.isDigit() || QStringView(u"+-.,:%/() ").contains(c);
+}
+
 // A text that is printed whole or not at all: a number (an amount, a
-// quantity, a row number) or a date or time. Cut short, it would say
+// quantity, a row number), a date or a time, or a quantity with its unit
+// ("100000000个", "-3箱2个" in a goods' units). Cut short, it would say
 // another number; a name or a remark cut short is still read, with "…".
+// A unit is a short word after a figure: a name that merely starts with
+// a figure ("2024年新款礼盒装") goes on longer.
 bool printsWhole(const QString& text)
 {
-    bool digit = false;
-    for (const QChar c : text) {
-        if (c.isDigit())
-            digit = true;
-        else if (!QStringView(u"+-.,:%/() ").contains(c))
+    constexpr qsizetype kUnitChars = 4;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        bool digit = false;
+        for (; i < text.size() && inFigure(text[i]); ++i)
+            digit = digit || text[i].isDigit();
+        if (!digit)
+            return false;
+        const qsizetype unit = i;
+        while (i < text.size() && !inFigure(text[i]) && !text[i].isSpace())
+            ++i;
+        if (i - unit > kUnitChars || (i == unit && i < text.size()))
             return false;
     }
-    return digit;
+    return !text.isEmpty();
+}
+
+// A text as one line: what follows a line break (a name imported from a
+// workbook cell may hold one) is left off and "…" says so, as the screen
+// shows it; a row keeps the height of one line.
+QString oneLine(const QString& text)
+{
+    const auto brk = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator;
+    });
+    return brk == text.cend() ? text : text.left(brk - text.cbegin()) + QChar(0x2026);
 }
 
 // Draws a cell's text inside `r` (its padding already taken off). A text
 // that must print whole and is still too wide (the font's sizes are whole
 // pixels, the fit to the paper is not) is drawn in a type just small
 // enough; any other text too wide ends in "…".
-void drawCellText(QPainter* p, const QRectF& r, Qt::Alignment al, const QString& text, bool whole)
+void drawCellText(QPainter* p, const QRectF& r, Qt::Alignment al, const QString& cellText,
+                  bool whole)
 {
+    const QString text = oneLine(cellText);
     const QFont font = p->font();
     const QFontMetricsF metrics(font, p->device());
     const double wide = metrics.horizontalAdvance(text);

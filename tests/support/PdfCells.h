@@ -28,12 +28,22 @@
 #include <algorithm>
 #include <vector>
 
+// A word as poppler reads it: its text and its box, in pixels of the
+// picture. The box's height follows the word's type size, whatever its
+// letters.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
 struct PdfCell
 {
-    QRectF box;         // from rule to rule, in pixels of the picture
-    QRectF inside;      // between the rules
-    QString text;       // its words left to right, one blank between
-    QStringList faults; // what of it is not seen whole, as the reader tells it
+    QRectF box;           // from rule to rule, in pixels of the picture
+    QRectF inside;        // between the rules
+    QString text;         // its words left to right, one blank between
+    QList<PdfWord> words; // the same words with their boxes
+    QStringList faults;   // what of it is not seen whole, as the reader tells it
 
     // What the reader sees: the text, and what of it is not whole.
     QString seen() const
@@ -103,7 +113,9 @@ inline QList<QList<PdfCell>> ReadPdfCells(const QString& pdf, int page)
         lines[size_t(y)] = image.constScanLine(y);
 
     // The table's horizontal rules are the longest dark runs of the page:
-    // each spans the whole table, where no text comes near.
+    // each spans the whole table, where no text comes near. The rule under a
+    // two-level heading spans that heading's columns only: the titles read
+    // as one row, a heading's cell holding it and its captions.
     std::vector<int> longest(static_cast<size_t>(h), 0);
     for (int y = 0; y < h; ++y) {
         const uchar* line = lines[size_t(y)];
@@ -117,7 +129,7 @@ inline QList<QList<PdfCell>> ReadPdfCells(const QString& pdf, int page)
     const int widest = *std::max_element(longest.begin(), longest.end());
     std::vector<bool> isRow(static_cast<size_t>(h), false);
     for (int y = 0; y < h; ++y)
-        isRow[size_t(y)] = widest > 0 && longest[size_t(y)] >= widest / 2;
+        isRow[size_t(y)] = widest > 0 && longest[size_t(y)] >= widest * 9 / 10;
     const std::vector<Rule> rows = rulesOf(isRow);
 
     // Between two of them, a vertical rule is dark from top to bottom: no
@@ -182,6 +194,7 @@ inline QList<QList<PdfCell>> ReadPdfCells(const QString& pdf, int page)
                 if (!cell.box.contains(word.center()))
                     continue;
                 cell.text += (cell.text.isEmpty() ? QString() : QStringLiteral(" ")) + text;
+                cell.words.append({text, word});
                 QStringList faults;
                 if (word.left() < cell.box.left())
                     faults << QStringLiteral("over the left rule");

@@ -637,6 +637,48 @@ void TestGridWidget::printedCellsHoldTheirWholeText_data()
         << PrintedCells{
                {1, 0, QStringLiteral("特级高山乌龙茶叶礼盒装（半斤装）两罐配手提袋"), true},
                {1, 1, QStringLiteral("250g×2")}};
+    // A name with a line break in it (a workbook cell imported whole) stays
+    // on its row, cut at the break as the screen shows it.
+    QTest::newRow("line break in a name")
+        << PrintCols{name, quantity}
+        << QList<QVariantList>{{QStringLiteral("三号货\n换行后的名称"), 1},
+                               {QStringLiteral("可乐"), 2}}
+        << 2
+        << PrintedCells{{1, 0, QStringLiteral("三号货…")},
+                        {1, 1, QStringLiteral("1")},
+                        {2, 0, QStringLiteral("可乐")},
+                        {2, 1, QStringLiteral("2")}};
+    // 基本数量 of the sales line list, and a quantity in its units' ladder.
+    QTest::newRow("figures with their units")
+        << PrintCols{name,
+                     {QStringLiteral("basUnitquan"), QStringLiteral("基本数量"), 70},
+                     {QStringLiteral("fzQuan"), QStringLiteral("辅助数量"), 70}}
+        << QList<QVariantList>{{QStringLiteral("可乐"), QStringLiteral("100000000个"),
+                                QStringLiteral("-1234567箱11个")}}
+        << 1
+        << PrintedCells{{1, 1, QStringLiteral("100000000个")},
+                        {1, 2, QStringLiteral("-1234567箱11个")}};
+    QTest::newRow("two-level heading wider than its columns")
+        << PrintCols{name,
+                     {QStringLiteral("Quantity"), QStringLiteral("本期已退货商品合计|数量"), 40,
+                      QStringLiteral("#0"), true},
+                     {QStringLiteral("Unitsum"), QStringLiteral("本期已退货商品合计|金额"), 50,
+                      QStringLiteral("#0.00"), true},
+                     {QStringLiteral("Spec"), QStringLiteral("规格型号"), 70}}
+        << QList<QVariantList>{{QStringLiteral("可乐"), 3, 7.5, QStringLiteral("330ml")}} << 1
+        << PrintedCells{{1, 1, QStringLiteral("3")},
+                        {1, 2, QStringLiteral("7.50")},
+                        {-1, 2, QStringLiteral("7.50")}};
+    QTest::newRow("title wider than its column")
+        << PrintCols{name,
+                     {QStringLiteral("Quantity"), QStringLiteral("本月累计销售数量"), 40,
+                      QStringLiteral("#0")}}
+        << QList<QVariantList>{{QStringLiteral("可乐"), 3}} << 1
+        << PrintedCells{{0, 1, QStringLiteral("本月累计销售数量")}, {1, 1, QStringLiteral("3")}};
+    QTest::newRow("negative number wider than its column")
+        << PrintCols{name, quantity, price}
+        << QList<QVariantList>{{QStringLiteral("复印纸"), 1, -98765432.1}} << 1
+        << PrintedCells{{1, 2, QStringLiteral("-98765432.10")}};
     // The columns of the sales line list: far wider than a page.
     QTest::newRow("grid narrowed to fit the page")
         << PrintCols{{QStringLiteral("Billdate"), QStringLiteral("单据日期"), 80},
@@ -744,6 +786,33 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
                          .arg(want.row)
                          .arg(columns.at(want.col).title, cell.seen(), want.text);
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+
+    // One type size on the page: a text that is made to fit its cell by a
+    // smaller type is whole but still wrong. The titles are of one height,
+    // and the words of the lines and the totals of another, per script (a
+    // fallback font for Latin letters may stand higher or lower).
+    auto oneType = [&](int from, int to, const char* what) {
+        QHash<bool, double> tallest;
+        for (int r = from; r < to; ++r)
+            for (const PdfCell& cell : cells[r])
+                for (const PdfWord& w : cell.words) {
+                    double& t = tallest[pdfcells::isLatin(w.text)];
+                    t = std::max(t, w.box.height());
+                }
+        for (int r = from; r < to; ++r)
+            for (const PdfCell& cell : cells[r])
+                for (const PdfWord& w : cell.words) {
+                    const double share = w.box.height() / tallest[pdfcells::isLatin(w.text)];
+                    if (share < 0.97)
+                        wrong << QStringLiteral("%1 \"%2\" (row %3) printed at %4% of the type")
+                                     .arg(QLatin1String(what), w.text)
+                                     .arg(r)
+                                     .arg(std::lround(share * 100));
+                }
+    };
+    oneType(0, 1, "title");
+    oneType(1, int(cells.size()), "line");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
