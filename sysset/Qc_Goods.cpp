@@ -208,12 +208,11 @@ void TQc_goodsfrm::ListRows()
 void TQc_goodsfrm::updateStatus()
 {
     const int n = ADOQuery1->RecordCount();
-    statusText->setText(
-        QStringLiteral("*期初库存数据添加完成后需要编辑才能保存，数量为0的数据不保存") +
+    // The line is longer than the base's: it takes the room the key hint
+    // leaves it, and where that ends the hint is shortened before the count.
+    ElidedStatusText()->SetName(
+        {}, QStringLiteral("*期初库存数据添加完成后需要编辑才能保存，数量为0的数据不保存"),
         QStringLiteral("    ") + m_nodeText + QStringLiteral("：共有期初数据%1条").arg(n));
-    // The line is longer than the base's label: it grows and stays at the
-    // right edge.
-    statusText->adjustSize();
     FormResize();
     Bedit->setEnabled(n > 0);
 }

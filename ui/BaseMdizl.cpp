@@ -4,6 +4,7 @@
 #include "DbGrid.h"
 #include "Dialogs.h"
 #include "Dm.h"
+#include "ElidedLabel.h"
 #include "FormEvents.h"
 #include "GridLayout.h"
 #include "GridPrint.h"
@@ -27,6 +28,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// The width of the count line at the right of the status bar; a longer
+// line takes more, as far as the key hint leaves room.
+constexpr int kStatusWidth = 260;
+} // namespace
 
 TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWidget* parent)
     : TBaseMdifrm(parent)
@@ -120,7 +128,7 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
     statusText->setObjectName(QStringLiteral("bar3"));
     statusText->setTextFormat(Qt::PlainText);
     statusText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    statusText->resize(260, 18);
+    statusText->resize(kStatusWidth, 18);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -200,15 +208,41 @@ void TbaseMdizlfrm::showEvent(QShowEvent* e)
 void TbaseMdizlfrm::FormResize()
 {
     zdnum->move(titlePanel->width() - 120, (titlePanel->height() - zdnum->height()) / 2);
-    statusText->move(statusBar->width() - 15 - statusText->width(),
-                     (statusBar->height() - statusText->height()) / 2);
+    // The key hint on the left, the count line at the right edge; the count
+    // line gets what room the hint leaves it, so that a long one never runs
+    // over the hint (a plain label is then cut on its left, an elided one
+    // shortened).
     keyHint->move(15, (statusBar->height() - keyHint->height()) / 2);
+    const int right = statusBar->width() - 15;
+    const int left = keyHint->isVisible() && !keyHint->text().isEmpty()
+                         ? keyHint->x() + keyHint->sizeHint().width() + 12
+                         : 15;
+    const QMargins m = statusText->contentsMargins();
+    const int whole = statusText->fontMetrics().horizontalAdvance(statusText->text()) + m.left() +
+                      m.right() + 2 * statusText->margin();
+    const int w = std::max(0, std::min(std::max(kStatusWidth, whole), right - left));
+    statusText->setGeometry(right - w, (statusBar->height() - statusText->height()) / 2, w,
+                            statusText->height());
     titleLabel->move(15, 6);
     titleLabel->adjustSize();
     Qfind->move(titlePanel->width() / 2, 10);
     btfindgo->move(Qfind->x() + Qfind->width() + 3, Qfind->y() - 2);
     if (QWidget* l = titlePanel->findChild<QWidget*>(QStringLiteral("QfindLabel")))
         l->move(Qfind->x() - l->width() - 2, Qfind->y() + (Qfind->height() - l->height()) / 2);
+}
+
+ElidedLabel* TbaseMdizlfrm::ElidedStatusText()
+{
+    if (auto* elided = qobject_cast<ElidedLabel*>(statusText))
+        return elided;
+    auto* line = new ElidedLabel(statusBar);
+    line->setObjectName(statusText->objectName());
+    line->setAlignment(statusText->alignment());
+    line->setGeometry(statusText->geometry());
+    line->setVisible(!statusText->isHidden());
+    delete statusText;
+    statusText = line;
+    return line;
 }
 
 void TbaseMdizlfrm::resizeEvent(QResizeEvent* e)

@@ -12,6 +12,7 @@ class QToolButton;
 class QTreeWidget;
 class DataSet;
 class DbGrid;
+class ElidedLabel;
 
 // Where a list keeps the layout of its main grid: layout type and key of the
 // layout rows. An empty type saves nothing.
@@ -105,6 +106,11 @@ public:
     virtual bool TakesChildSize() const { return false; }
 
 protected:
+    // Makes the count line one that shortens its named part with "…" where
+    // its room ends (a line longer than a narrow window leaves); it is set
+    // with SetName and stays statusText.
+    ElidedLabel* ElidedStatusText();
+
     // Hooks of the toolbar, run after the base checked the right; the
     // defaults do nothing, except print and export, which print or export
     // the main grid.

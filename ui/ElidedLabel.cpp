@@ -75,9 +75,13 @@ void ElidedLabel::refit()
     const int room = contentsRect().width() - 2 * margin();
     if (fm.horizontalAdvance(whole) <= room) {
         m_shown = whole;
+    } else if (const int nameRoom = room - fm.horizontalAdvance(m_before + m_after);
+               nameRoom >= fm.horizontalAdvance(QStringLiteral("…"))) {
+        m_shown = m_before + fm.elidedText(m_name, Qt::ElideRight, nameRoom) + m_after;
     } else {
-        const int nameRoom = room - fm.horizontalAdvance(m_before + m_after);
-        m_shown = m_before + fm.elidedText(m_name, Qt::ElideRight, qMax(0, nameRoom)) + m_after;
+        // Not even the fixed words fit: the whole is shortened, rather
+        // than drawn past the label's edge.
+        m_shown = fm.elidedText(whole, Qt::ElideRight, qMax(0, room));
     }
     setToolTip(m_shown == whole ? QString() : RichTextOf(whole));
     update();

@@ -7,7 +7,8 @@
 // only, so a dialog or a status bar keeps its size whatever the name; where
 // the room it gets is too small, the name is shortened with "…" while the
 // fixed text before and after it stays whole, and the whole text is its
-// tooltip. text() is the whole text; ShownText() is what is drawn.
+// tooltip (with no room even for the fixed text, the whole is shortened).
+// text() is the whole text; ShownText() is what is drawn.
 class ElidedLabel : public QLabel
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
+#include "ElidedLabel.h"
 #include "Engine.h"
 #include "Fixture.h"
 #include "PubState.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -41,6 +43,8 @@ private slots:
     void unitsDialogTotalsAndPropagation();
     void pickerMultiSelectAndListDelete();
     void readOnlyOnceStarted();
+    void statusLineKeepsApart_data();
+    void statusLineKeepsApart();
 
 private:
     std::unique_ptr<TestDb> db;
@@ -598,6 +602,70 @@ void TestQcGoodsWin::readOnlyOnceStarted()
     list->grid->SetCurrentRecord(1);
     key(list->grid, Qt::Key_F2);
     QVERIFY(checked);
+    delete list;
+}
+
+void TestQcGoodsWin::statusLineKeepsApart_data()
+{
+    QTest::addColumn<int>("width"); // 0: the window's own size
+    QTest::addColumn<QString>("shown");
+    const QString hint =
+        QStringLiteral("*期初库存数据添加完成后需要编辑才能保存，数量为0的数据不保存");
+    const QString count = QStringLiteral("    全部仓库：共有期初数据0条");
+    QTest::newRow("own size") << 0 << hint + count;
+    QTest::newRow("wide") << 1600 << hint + count;
+    // The hint is shortened, the count stays whole.
+    QTest::newRow("small") << 600 << QStringLiteral("…") + count;
+    // Not even the count has room.
+    QTest::newRow("narrow") << 250 << QStringLiteral("…");
+}
+
+// The status line's key hint on the left and its count line on the right
+// stay apart at any width of the window: the count line is shortened where
+// its room ends, its count kept while there is room for it, and the whole
+// line is its tooltip.
+void TestQcGoodsWin::statusLineKeepsApart()
+{
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    TQc_goodsfrm* list = openList({});
+    if (width > 0)
+        list->resize(width, list->height());
+    QTRY_COMPARE(list->statusBar->width(), list->width());
+    QLabel* hint = list->keyHint;
+    QLabel* count = list->statusText;
+    const auto* elided = qobject_cast<ElidedLabel*>(count);
+    const QString drawn = elided ? elided->ShownText() : count->text();
+    // What each draws: its text's width from its side of the label.
+    const int countLeft =
+        count->geometry().right() + 1 - QFontMetrics(count->font()).horizontalAdvance(drawn);
+    const int hintRight = hint->x() + QFontMetrics(hint->font()).horizontalAdvance(hint->text());
+    QVERIFY2(hintRight < countLeft,
+             qPrintable(QStringLiteral("\"%1\" ends at %2, \"%3\" starts at %4")
+                            .arg(hint->text())
+                            .arg(hintRight)
+                            .arg(drawn)
+                            .arg(countLeft)));
+    QVERIFY2(countLeft >= count->x(), "the count line is drawn past its label's left edge");
+    QCOMPARE(hint->x(), 15);
+    QCOMPARE(count->geometry().right() + 1, list->statusBar->width() - 15);
+    if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
+        list->statusBar->grab().save(qEnvironmentVariable("VELMORA_SHOTS") +
+                                     QStringLiteral("/opening-status-%1.png").arg(width));
+    const QString whole = count->text();
+    if (shown == whole) {
+        QCOMPARE(drawn, whole);
+        QCOMPARE(count->toolTip(), QString());
+    } else {
+        // The start of the line, then "…", then what the row names after it.
+        const qsizetype dots = shown.indexOf(QChar(0x2026));
+        const QString start = drawn.left(drawn.indexOf(QChar(0x2026)));
+        QVERIFY2(drawn.contains(QChar(0x2026)) && whole.startsWith(start) &&
+                     drawn.endsWith(shown.mid(dots + 1)),
+                 qPrintable(drawn));
+        // The tooltip is rich text that shows the line as it stands.
+        QCOMPARE(QTextDocumentFragment::fromHtml(count->toolTip()).toPlainText(), whole);
+    }
     delete list;
 }
 
