@@ -79,6 +79,14 @@ bool Shortened(const QString& shown, const QString& whole)
     return false;
 }
 
+// The opening-stock list's row of the goods A1 in the main warehouse, from
+// which its entries open.
+void OpeningStockRow(DataSet& list)
+{
+    list.OpenMemory({"Goodsnum", "Cknum", "Ckname", "Firquantity", "Firprice", "Firsum"});
+    list.AppendRow({"A1", "CK1", "总仓", 0, 0, 0});
+}
+
 // The main window's status bar: the account set's panel or the operator's.
 Seen StatusBarPanel(bool accountSet, const QString& meant)
 {
@@ -235,9 +243,10 @@ private slots:
     void initTestCase()
     {
         Watchdog::Pause pause;
+        // The functions first: the account set's connection opens with them.
+        Engine::InstallSqlFunctions();
         db = std::make_unique<TestDb>();
         ui = std::make_unique<ScriptedUi>();
-        Engine::InstallSqlFunctions();
         RegisterAllGridDesigns();
         RegisterTradeBillWindows();
         RegisterWarehouseBillWindows();
@@ -430,12 +439,21 @@ const QList<QPair<const char*, TestTypedNames::Place>>& TestTypedNames::places()
         {"opening stock unit",
          [](TestTypedNames&, const QString& name) {
              DataSet list;
-             list.OpenMemory({"Goodsnum", "Cknum", "Ckname", "Firquantity", "Firprice", "Firsum"});
-             list.AppendRow({"A1", "CK1", "总仓", 0, 0, 0});
+             OpeningStockRow(list);
              TQc_GoodsPJAddfrm f(&list, 0);
              if (!Clerk::Show(&f))
                  return Seen{};
              return OfLabel(f.units, name);
+         }},
+        // A batch-costed goods' batch line over its batch list (the set is
+        // started, so the list's buttons are off: the line is opened here).
+        {"opening stock batch unit",
+         [](TestTypedNames&, const QString& name) {
+             DataSet list;
+             OpeningStockRow(list);
+             TQc_GoodsOthHsAddfrm layers(&list, 0);
+             TQc_GoodsOthHsINfrm f(&layers, EditKind::Add);
+             return Clerk::Show(&f) ? OfLabel(f.units, name) : Seen{};
          }},
         // The sales ranking's chart: a slice's label and a bar's category.
         {"ranking pie",
