@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -748,6 +750,43 @@ private slots:
         const bool withLogin = mode == QLatin1String("s");
         QCOMPARE(PubState.DbUser, withLogin ? user.trimmed() : QString());
         QCOMPARE(PubState.DbPass, withLogin ? password : QString());
+    }
+
+    void setupThisPcFillsTheServer_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("thisPc"); // empty: the data folder
+        QTest::newRow("server login") << "s"
+                                      << "localhost";
+        QTest::newRow("os user") << "w"
+                                 << "/var/run/postgresql";
+        QTest::newRow("data folder") << "f" << QString();
+    }
+
+    // Choosing how to log in leaves the server box as typed; 本机 then puts
+    // this PC's place for that way in it.
+    void setupThisPcFillsTheServer()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, thisPc);
+        TLoginSetupfrm f(ClientSetupProfile());
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.serverip->setText(QStringLiteral("db.example.com"));
+        QRadioButton* option = mode == QLatin1String("w")   ? f.wtype
+                               : mode == QLatin1String("s") ? f.stype
+                                                            : f.ftype;
+        // On its round mark: the button is wider than its caption.
+        QStyleOptionButton look;
+        look.initFrom(option);
+        QTest::mouseClick(option, Qt::LeftButton, Qt::NoModifier,
+                          option->style()
+                              ->subElementRect(QStyle::SE_RadioButtonIndicator, &look, option)
+                              .center());
+        QCOMPARE(f.SetupMode, mode);
+        QCOMPARE(f.serverip->text(), QStringLiteral("db.example.com"));
+        QTest::mouseClick(f.btLinksetup, Qt::LeftButton);
+        QCOMPARE(f.serverip->text(), thisPc.isEmpty() ? Paths::DataDir() : thisPc);
     }
 
     void setupShowsTheStoredMode_data()
