@@ -89,7 +89,7 @@ void TZ_GoodsPricefrm::ListRows()
     ADOQuery1->Open(q.sql, q.binds);
     Bedit->setEnabled(!ADOQuery1->IsEmpty());
     statusText->setText(QStringLiteral("共 %1 条").arg(ADOQuery1->RecordCount()));
-    statusText->adjustSize();
+    FormResize(); // the count line keeps to the right edge
 }
 
 void TZ_GoodsPricefrm::ListAndFind(qint64 unitAutoid)
@@ -281,7 +281,7 @@ void TZ_GoodsPriceXYfrm::ListRows()
     ADOQuery1->Open(q.sql, q.binds);
     m_writing = false;
     statusText->setText(QStringLiteral("共 %1 条").arg(ADOQuery1->RecordCount()));
-    statusText->adjustSize();
+    FormResize(); // the count line keeps to the right edge
 }
 
 void TZ_GoodsPriceXYfrm::PriceEdited(int row)

@@ -1,8 +1,8 @@
 #include "AcctState.h"
+#include "Clerk.h"
 #include "DataSet.h"
 #include "DbGrid.h"
 #include "DialogExec.h"
-#include "ElidedLabel.h"
 #include "Engine.h"
 #include "Fixture.h"
 #include "PubState.h"
@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -634,8 +633,7 @@ void TestQcGoodsWin::statusLineKeepsApart()
     QTRY_COMPARE(list->statusBar->width(), list->width());
     QLabel* hint = list->keyHint;
     QLabel* count = list->statusText;
-    const auto* elided = qobject_cast<ElidedLabel*>(count);
-    const QString drawn = elided ? elided->ShownText() : count->text();
+    const QString drawn = Clerk::ShownText(count);
     // What each draws: its text's width from its side of the label.
     const int countLeft =
         count->geometry().right() + 1 - QFontMetrics(count->font()).horizontalAdvance(drawn);
@@ -655,7 +653,7 @@ void TestQcGoodsWin::statusLineKeepsApart()
     const QString whole = count->text();
     if (shown == whole) {
         QCOMPARE(drawn, whole);
-        QCOMPARE(count->toolTip(), QString());
+        QCOMPARE(Clerk::ShownToolTip(count), QString());
     } else {
         // The start of the line, then "…", then what the row names after it.
         const qsizetype dots = shown.indexOf(QChar(0x2026));
@@ -663,8 +661,7 @@ void TestQcGoodsWin::statusLineKeepsApart()
         QVERIFY2(drawn.contains(QChar(0x2026)) && whole.startsWith(start) &&
                      drawn.endsWith(shown.mid(dots + 1)),
                  qPrintable(drawn));
-        // The tooltip is rich text that shows the line as it stands.
-        QCOMPARE(QTextDocumentFragment::fromHtml(count->toolTip()).toPlainText(), whole);
+        QCOMPARE(Clerk::ShownToolTip(count), whole);
     }
     delete list;
 }
