@@ -767,6 +767,9 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
     const int pages = pdf.p.Print(&pdf.printer);
     QVERIFY(pages >= 1);
 
+    if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
+        QFile::copy(pdf.file, qEnvironmentVariable("VELMORA_SHOTS") +
+                                  QStringLiteral("/print-%1.pdf").arg(QTest::currentDataTag()));
     const QList<QList<PdfCell>> cells = ReadPdfCells(pdf.file, pages);
     QVERIFY2(!cells.isEmpty(), "no ruled cells found on the page");
     QStringList wrong;
