@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
 
 using namespace gridtest;
 
@@ -796,23 +797,23 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
     // and the words of the lines and the totals of another, per script (a
     // fallback font for Latin letters may stand higher or lower).
     auto oneType = [&](int from, int to, const char* what) {
-        QHash<bool, double> tallest;
+        std::vector<std::pair<int, PdfWord>> words; // with their rows
+        std::array<double, 2> tallest{};            // other scripts, Latin
         for (int r = from; r < to; ++r)
             for (const PdfCell& cell : cells[r])
                 for (const PdfWord& w : cell.words) {
+                    words.emplace_back(r, w);
                     double& t = tallest[pdfcells::isLatin(w.text)];
                     t = std::max(t, w.box.height());
                 }
-        for (int r = from; r < to; ++r)
-            for (const PdfCell& cell : cells[r])
-                for (const PdfWord& w : cell.words) {
-                    const double share = w.box.height() / tallest[pdfcells::isLatin(w.text)];
-                    if (share < 0.97)
-                        wrong << QStringLiteral("%1 \"%2\" (row %3) printed at %4% of the type")
-                                     .arg(QLatin1String(what), w.text)
-                                     .arg(r)
-                                     .arg(std::lround(share * 100));
-                }
+        for (const auto& [r, w] : words) {
+            const double share = w.box.height() / tallest[pdfcells::isLatin(w.text)];
+            if (share < 0.97)
+                wrong << QStringLiteral("%1 \"%2\" (row %3) printed at %4% of the type")
+                             .arg(QLatin1String(what), w.text)
+                             .arg(r)
+                             .arg(std::lround(share * 100));
+        }
     };
     oneType(0, 1, "title");
     oneType(1, int(cells.size()), "line");
