@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QSet>
 #include <QStyleHints>
 #include <QTest>
 #include <QTimer>
@@ -50,8 +51,9 @@ struct Seen
     int buttonReleases = 0;
 };
 Seen* g_seen = nullptr;
-int g_holding = 0; // holds whose release has not reached the application
-int g_down = 0;    // taps whose release the server has not had yet
+int g_holding = 0;        // holds whose release has not reached the application
+int g_down = 0;           // taps whose release the server has not had yet
+QSet<KeyCode> g_downKeys; // keys pressed here whose release is still to come
 
 KeySym keysymOf(Qt::Key key)
 {
@@ -164,18 +166,26 @@ void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, boo
         return;
     }
     // A person's next key comes a while after the last one went up: one
-    // pressed in the same millisecond would be a held key's repeat.
-    if (g_lastUp.isValid() && g_lastUp.elapsed() < kGapMs) {
-        const qint64 rest = kGapMs - g_lastUp.elapsed();
-        waitFor([rest] { return g_lastUp.elapsed() >= kGapMs; }, int(rest) + 1);
-    }
+    // pressed in the same millisecond would be a held key's repeat. A key
+    // still down (its release's timer has not run yet) goes down again only
+    // once it is up. Timers that let keys go run while this waits and start
+    // the gap again, so it is measured anew until it holds.
+    const auto free = [code] {
+        return !g_downKeys.contains(code) && (!g_lastUp.isValid() || g_lastUp.elapsed() >= kGapMs);
+    };
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!free() && waiting.elapsed() < kDeliveryMs)
+        waitFor(free, kGapMs);
     const int before = g_seen->releases.value(code);
     for (KeyCode m : modifiers)
         fake(m, true);
     fake(code, true);
+    g_downKeys.insert(code);
     ++(hold ? g_holding : g_down);
     QTimer::singleShot(ms, [code, modifiers, hold] {
         fake(code, false);
+        g_downKeys.remove(code);
         for (auto m = modifiers.crbegin(); m != modifiers.crend(); ++m)
             fake(*m, false);
         g_lastUp.start();
