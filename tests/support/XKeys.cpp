@@ -52,8 +52,7 @@ struct Seen
 };
 Seen* g_seen = nullptr;
 int g_holding = 0;        // holds whose release has not reached the application
-int g_down = 0;           // taps whose release the server has not had yet
-QSet<KeyCode> g_downKeys; // keys pressed here whose release is still to come
+QSet<KeyCode> g_downKeys; // keys pressed here whose release the server has not had yet
 
 KeySym keysymOf(Qt::Key key)
 {
@@ -182,17 +181,16 @@ void press(KeyCode code, const QList<KeyCode>& modifiers, int ms, bool hold, boo
         fake(m, true);
     fake(code, true);
     g_downKeys.insert(code);
-    ++(hold ? g_holding : g_down);
+    if (hold)
+        ++g_holding;
     QTimer::singleShot(ms, [code, modifiers, hold] {
         fake(code, false);
-        g_downKeys.remove(code);
         for (auto m = modifiers.crbegin(); m != modifiers.crend(); ++m)
             fake(*m, false);
+        g_downKeys.remove(code);
         g_lastUp.start();
-        if (!hold) {
-            --g_down;
+        if (!hold)
             return;
-        }
         // Held: counted up once the release reached the application.
         const int released = g_seen->releases.value(code) + 1;
         auto* check = new QTimer;
@@ -372,7 +370,7 @@ void StartHold(Qt::Key key, int ms)
 
 bool WaitReleased(int timeoutMs)
 {
-    return waitFor([] { return g_holding == 0 && g_down == 0; }, timeoutMs);
+    return waitFor([] { return g_holding == 0 && g_downKeys.isEmpty(); }, timeoutMs);
 }
 
 int Presses(Qt::Key key)
