@@ -217,9 +217,7 @@ void TZ_Goodsfrm::ListRows()
 
 void TZ_Goodsfrm::updateStatus()
 {
-    statusText->setText(
-        QStringLiteral("%1 ：共 %2 条商品资料").arg(m_sortname).arg(ADOQuery1->RecordCount()));
-    statusText->adjustSize();
+    SetCountLine(m_sortname, QStringLiteral(" ：共 %1 条商品资料").arg(ADOQuery1->RecordCount()));
 }
 
 void TZ_Goodsfrm::onAdd()

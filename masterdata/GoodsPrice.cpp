@@ -46,7 +46,6 @@ void setUpUnitList(TbaseMdizlfrm* f, const std::initializer_list<QWidget*>& hidd
 void addStatusNote(TbaseMdizlfrm* f, const QString& text)
 {
     f->keyHint->setText(text);
-    f->keyHint->adjustSize();
 }
 } // namespace
 
@@ -89,7 +88,6 @@ void TZ_GoodsPricefrm::ListRows()
     ADOQuery1->Open(q.sql, q.binds);
     Bedit->setEnabled(!ADOQuery1->IsEmpty());
     statusText->setText(QStringLiteral("共 %1 条").arg(ADOQuery1->RecordCount()));
-    FormResize(); // the count line keeps to the right edge
 }
 
 void TZ_GoodsPricefrm::ListAndFind(qint64 unitAutoid)
@@ -219,8 +217,7 @@ TZ_GoodsPriceXYfrm::TZ_GoodsPriceXYfrm(QWidget* parent)
     Selkh->resize(24, 24);
     auto* label = new QLabel(QStringLiteral("客户："), titlePanel);
     label->move(200, 14);
-    khname->move(240, 10);
-    Selkh->move(402, 9);
+    AddTitleParts({label, khname, Selkh});
     LoadGridCols(grid, QStringLiteral("zl"), QStringLiteral("goodspricexy"), false, 0);
     const int priceCol = grid->ColumnByField(QStringLiteral("LastOutPrice"));
     if (priceCol >= 0) {
@@ -281,7 +278,6 @@ void TZ_GoodsPriceXYfrm::ListRows()
     ADOQuery1->Open(q.sql, q.binds);
     m_writing = false;
     statusText->setText(QStringLiteral("共 %1 条").arg(ADOQuery1->RecordCount()));
-    FormResize(); // the count line keeps to the right edge
 }
 
 void TZ_GoodsPriceXYfrm::PriceEdited(int row)

@@ -125,7 +125,10 @@ void MasterListFrm::ListRows()
 
 void MasterListFrm::updateStatus()
 {
-    statusText->setText(m_texts.status.arg(m_groupName).arg(ADOQuery1->RecordCount()));
+    // The group's name is the part that gives way: "<name> ：共 N 位客户".
+    const QString count = m_texts.status.arg(QString(), QString::number(ADOQuery1->RecordCount()));
+    const qsizetype at = m_texts.status.indexOf(QLatin1String("%1"));
+    statusText->SetName(count.left(at), m_groupName, count.mid(at));
 }
 
 qint64 MasterListFrm::currentAutoid() const

@@ -88,8 +88,7 @@ TZ_Wordbookfrm::TZ_Wordbookfrm(QWidget* parent)
         RunAction([this] { ListWords(); });
     });
     connect(ADOQuery1, &QAbstractItemModel::modelReset, this, [this] {
-        statusText->setText(
-            QStringLiteral("%1 ：共 %2 条").arg(Kind).arg(ADOQuery1->RecordCount()));
+        SetCountLine(Kind, QStringLiteral(" ：共 %1 条").arg(ADOQuery1->RecordCount()));
     });
     if (categoryTree->topLevelItemCount() > 0)
         categoryTree->setCurrentItem(categoryTree->topLevelItem(0));

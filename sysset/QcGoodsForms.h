@@ -75,6 +75,7 @@ public:
     QString Cknum() const { return m_cknum; }
     void ListRows();
     ListLayoutRef SavedLayout() const override { return {QStringLiteral("qc"), ModKey}; }
+    bool TakesChildSize() const override { return true; }
     bool Started() const { return m_started; }
 
 protected:

@@ -193,10 +193,10 @@ void TQc_listfrm::ListRows()
 void TQc_listfrm::updateStatus()
 {
     const int n = ADOQuery1->RecordCount();
-    statusText->setText(m_kind == OpeningKind::Bank
-                            ? QStringLiteral("共有%1个账户").arg(n)
-                            : m_nodeText +
-                                  QStringLiteral("：共%1%2").arg(n).arg(u(textOf(m_kind).unit)));
+    if (m_kind == OpeningKind::Bank)
+        statusText->setText(QStringLiteral("共有%1个账户").arg(n));
+    else
+        SetCountLine(m_nodeText, QStringLiteral("：共%1%2").arg(n).arg(u(textOf(m_kind).unit)));
 }
 
 void TQc_listfrm::onEdit()

@@ -208,12 +208,13 @@ void TQc_goodsfrm::ListRows()
 void TQc_goodsfrm::updateStatus()
 {
     const int n = ADOQuery1->RecordCount();
-    // The line is longer than the base's: it takes the room the key hint
-    // leaves it, and where that ends the hint is shortened before the count.
-    ElidedStatusText()->SetName(
-        {}, QStringLiteral("*期初库存数据添加完成后需要编辑才能保存，数量为0的数据不保存"),
-        QStringLiteral("    ") + m_nodeText + QStringLiteral("：共有期初数据%1条").arg(n));
-    FormResize();
+    // Where the room ends the note gives way first, then the warehouse's
+    // name; the count stays whole.
+    statusText->SetParts(
+        {{QStringLiteral("*期初库存数据添加完成后需要编辑才能保存，数量为0的数据不保存"), 1},
+         {QStringLiteral("    "), 0},
+         {m_nodeText, 2},
+         {QStringLiteral("：共有期初数据%1条").arg(n), 0}});
     Bedit->setEnabled(n > 0);
 }
 

@@ -74,7 +74,10 @@ private:
 class ChildFrame : public QMdiSubWindow
 {
 public:
-    explicit ChildFrame(QWidget* child)
+    // `wanted`: the size the window's code gave it, which the frame keeps
+    // (the layout's hint would open it at its least); invalid for a window
+    // that leaves it to its hint.
+    ChildFrame(QWidget* child, QSize wanted) : m_wanted(wanted)
     {
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(child);
@@ -92,7 +95,20 @@ public:
                 });
     }
 
+    // The area opens a frame at its hint, within the area.
+    QSize sizeHint() const override
+    {
+        if (!m_wanted.isValid())
+            return QMdiSubWindow::sizeHint();
+        const QMargins m = contentsMargins(); // the border and the title bar
+        return QSize(m_wanted.width() + m.left() + m.right(),
+                     m_wanted.height() + m.top() + m.bottom())
+            .expandedTo(minimumSizeHint());
+    }
+
 private:
+    QSize m_wanted;
+
     // However a window came to the front (the one before it closed, a click
     // on its title, its menu item), its keys work at once.
     void takeKeyboard()
@@ -181,7 +197,14 @@ QMdiSubWindow* AddMdiChild(QWidget* child)
         return nullptr;
     }
     FrontHistory::Of(g_mdi);
-    QMdiSubWindow* sub = g_mdi->addSubWindow(new ChildFrame(child));
+    // A window opens at the size its code gave it, or else at its own hint,
+    // within the area; one that takes the area fits itself when shown.
+    const QSize wanted = child->testAttribute(Qt::WA_Resized) ? child->size() : QSize();
+    QMdiSubWindow* sub = g_mdi->addSubWindow(new ChildFrame(child, wanted));
+    if (!sub->testAttribute(Qt::WA_Resized)) // the area sizes it only while shown
+        sub->resize(sub->sizeHint()
+                        .boundedTo(g_mdi->viewport()->size())
+                        .expandedTo(sub->minimumSizeHint()));
     sub->move(0, 0);
     sub->show();
     return sub;

@@ -34,6 +34,12 @@ namespace {
 // The width of the count line at the right of the status bar; a longer
 // line takes more, as far as the key hint leaves room.
 constexpr int kStatusWidth = 260;
+// The width of the category tree beside the grid.
+constexpr int kTreeWidth = 170;
+// The rows a list with no size of its own shows when it opens.
+constexpr int kOpeningRows = 10;
+// The least width a box of the title row gives up to on a narrow window.
+constexpr int kLeastBox = 48;
 } // namespace
 
 TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWidget* parent)
@@ -41,7 +47,6 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
 {
     ModKey = modKey;
     ModName = modName;
-    resize(760, 480);
     toolBar = new QFrame(this);
     toolBar->setObjectName(QStringLiteral("Panel1"));
     toolBar->setFrameShape(QFrame::StyledPanel);
@@ -115,20 +120,23 @@ TbaseMdizlfrm::TbaseMdizlfrm(const QString& modKey, const QString& modName, QWid
     split->addWidget(categoryTree);
     split->addWidget(grid);
     split->setStretchFactor(1, 1);
-    split->setSizes({170, 590});
+    split->setSizes({kTreeWidth, 590});
 
     statusBar = new QFrame(this);
     statusBar->setObjectName(QStringLiteral("Panelbar"));
     statusBar->setFixedHeight(22);
     statusBar->setFrameShape(QFrame::StyledPanel);
-    keyHint = new QLabel(QStringLiteral("F1:新增,F2:修改"), statusBar);
+    // Both texts of the bar are shortened with "…" where their room ends,
+    // the whole then their tooltip; the bar places them again whenever one
+    // of them changes (placeStatusLine).
+    keyHint = new ElidedLabel(statusBar);
     keyHint->setObjectName(QStringLiteral("bar1"));
-    keyHint->adjustSize();
-    statusText = new QLabel(statusBar);
+    keyHint->setText(QStringLiteral("F1:新增,F2:修改"));
+    statusText = new ElidedLabel(statusBar);
     statusText->setObjectName(QStringLiteral("bar3"));
-    statusText->setTextFormat(Qt::PlainText);
     statusText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusText->resize(kStatusWidth, 18);
+    statusBar->installEventFilter(this);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -208,41 +216,146 @@ void TbaseMdizlfrm::showEvent(QShowEvent* e)
 void TbaseMdizlfrm::FormResize()
 {
     zdnum->move(titlePanel->width() - 120, (titlePanel->height() - zdnum->height()) / 2);
-    // The key hint on the left, the count line at the right edge; the count
-    // line gets what room the hint leaves it, so that a long one never runs
-    // over the hint (a plain label is then cut on its left, an elided one
-    // shortened).
-    keyHint->move(15, (statusBar->height() - keyHint->height()) / 2);
-    const int right = statusBar->width() - 15;
-    const int left = keyHint->isVisible() && !keyHint->text().isEmpty()
-                         ? keyHint->x() + keyHint->sizeHint().width() + 12
-                         : 15;
-    const QMargins m = statusText->contentsMargins();
-    const int whole = statusText->fontMetrics().horizontalAdvance(statusText->text()) + m.left() +
-                      m.right() + 2 * statusText->margin();
-    const int w = std::max(0, std::min(std::max(kStatusWidth, whole), right - left));
-    statusText->setGeometry(right - w, (statusBar->height() - statusText->height()) / 2, w,
-                            statusText->height());
-    titleLabel->move(15, 6);
-    titleLabel->adjustSize();
-    Qfind->move(titlePanel->width() / 2, 10);
-    btfindgo->move(Qfind->x() + Qfind->width() + 3, Qfind->y() - 2);
-    if (QWidget* l = titlePanel->findChild<QWidget*>(QStringLiteral("QfindLabel")))
-        l->move(Qfind->x() - l->width() - 2, Qfind->y() + (Qfind->height() - l->height()) / 2);
+    placeTitleRow();
+    placeStatusLine();
 }
 
-ElidedLabel* TbaseMdizlfrm::ElidedStatusText()
+void TbaseMdizlfrm::placeTitleRow()
 {
-    if (auto* elided = qobject_cast<ElidedLabel*>(statusText))
-        return elided;
-    auto* line = new ElidedLabel(statusBar);
-    line->setObjectName(statusText->objectName());
-    line->setAlignment(statusText->alignment());
-    line->setGeometry(statusText->geometry());
-    line->setVisible(!statusText->isHidden());
-    delete statusText;
-    statusText = line;
-    return line;
+    // The heading at the left, the list's own parts after it, then the
+    // quick find, which stands at the middle where there is room and keeps
+    // clear of what is left of it where there is not. On a narrow window the
+    // list's parts move up to the heading, then the boxes give up width,
+    // then the gaps between the groups.
+    constexpr int kGap = 20;
+    constexpr int kLeastGap = 8;
+    constexpr int kSpacing = 4;
+    titleLabel->move(15, 6);
+    titleLabel->adjustSize();
+    QWidget* findLabel = titlePanel->findChild<QWidget*>(QStringLiteral("QfindLabel"));
+    const auto shown = [](const QWidget* w) { return w && !w->isHidden(); };
+    const int right = shown(zdnum) ? zdnum->x() - 8 : titlePanel->width() - 8;
+
+    QList<TitlePart> parts;
+    for (const TitlePart& p : std::as_const(m_titleParts))
+        if (shown(p.widget))
+            parts << p;
+    const int labelW = shown(findLabel) ? findLabel->width() + 2 : 0;
+    int findW = shown(Qfind) ? 150 : 0;
+    const int buttonW = shown(btfindgo) ? btfindgo->width() + 3 : 0;
+    const int titleEnd = titleLabel->x() + titleLabel->width();
+    int gap = kGap;
+    int partsX = std::max(m_titlePartsX, titleEnd + gap);
+    const auto partsEnd = [&parts, &partsX, titleEnd] {
+        int x = partsX;
+        for (const TitlePart& p : std::as_const(parts))
+            x += p.width + kSpacing;
+        return parts.isEmpty() ? titleEnd : x - kSpacing;
+    };
+    int over = partsEnd() + gap + labelW + findW + buttonW - right;
+    const auto giveUp = [&over](int& width, int least) {
+        const int taken = std::clamp(over, 0, std::max(0, width - least));
+        width -= taken;
+        over -= taken;
+    };
+    giveUp(partsX, titleEnd + gap);
+    if (findW > 0)
+        giveUp(findW, kLeastBox);
+    for (TitlePart& p : parts)
+        if (qobject_cast<QLineEdit*>(p.widget))
+            giveUp(p.width, kLeastBox);
+    if (over > 0) {
+        // Both gaps (after the heading, before the find) give up alike.
+        const int each = std::min((over + 1) / 2, kGap - kLeastGap);
+        gap -= each;
+        partsX -= parts.isEmpty() ? 0 : each;
+        over -= parts.isEmpty() ? each : 2 * each;
+    }
+
+    int x = partsX;
+    for (const TitlePart& p : std::as_const(parts)) {
+        p.widget->resize(p.width, p.widget->height());
+        p.widget->move(x, (titlePanel->height() - p.widget->height()) / 2);
+        x += p.width + kSpacing;
+    }
+    const int groupW = labelW + findW + buttonW;
+    const int findX = std::max(partsEnd() + gap + labelW,
+                               std::min(titlePanel->width() / 2, right - groupW + labelW));
+    if (findW > 0)
+        Qfind->resize(findW, Qfind->height());
+    Qfind->move(findX, 10);
+    btfindgo->move(Qfind->x() + Qfind->width() + 3, Qfind->y() - 2);
+    if (findLabel)
+        findLabel->move(Qfind->x() - findLabel->width() - 2,
+                        Qfind->y() + (Qfind->height() - findLabel->height()) / 2);
+}
+
+void TbaseMdizlfrm::placeStatusLine()
+{
+    // The key hint on the left, the count line at the right edge. Where the
+    // room ends, the count line's names give way first, then the key hint;
+    // the count itself stays whole while the bar has room for it.
+    constexpr int kEdge = 15;
+    constexpr int kGap = 12;
+    const int right = statusBar->width() - kEdge;
+    const bool hint = !keyHint->isHidden() && !keyHint->text().isEmpty();
+    const int room = std::max(0, right - kEdge - (hint ? kGap : 0));
+    const int hintWhole = hint ? keyHint->WholeWidth() : 0;
+    const int hintLeast = hint ? keyHint->minimumSizeHint().width() : 0;
+    const int lineWhole = statusText->WholeWidth();
+    const int lineLeast = statusText->LeastWidth();
+    int hintW = hintWhole;
+    int lineW = 0;
+    if (hintWhole + lineWhole <= room) {
+        lineW = std::min(std::max(kStatusWidth, lineWhole), room - hintWhole);
+    } else if (hintWhole + lineLeast <= room) {
+        lineW = room - hintWhole;
+    } else {
+        lineW = std::max(0, std::min(lineLeast, room - hintLeast));
+        hintW = hint ? std::max(0, room - lineW) : 0;
+    }
+    const int h = keyHint->sizeHint().height();
+    const int y = (statusBar->height() - h) / 2;
+    keyHint->setGeometry(kEdge, y, hintW, h);
+    statusText->setGeometry(right - lineW, y, lineW, h);
+}
+
+bool TbaseMdizlfrm::eventFilter(QObject* watched, QEvent* e)
+{
+    // A text of the bar that changed asks its parent for a new layout.
+    if (watched == statusBar && e->type() == QEvent::LayoutRequest)
+        placeStatusLine();
+    return TBaseMdifrm::eventFilter(watched, e);
+}
+
+void TbaseMdizlfrm::SetCountLine(const QString& name, const QString& count)
+{
+    statusText->SetName({}, name, count);
+}
+
+void TbaseMdizlfrm::AddTitleParts(const QList<QWidget*>& parts)
+{
+    if (m_titleParts.isEmpty() && !parts.isEmpty())
+        m_titlePartsX = parts.first()->x();
+    for (QWidget* w : parts) {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->adjustSize();
+        m_titleParts << TitlePart{w, w->width()};
+    }
+    FormResize();
+}
+
+QSize TbaseMdizlfrm::sizeHint() const
+{
+    const QSize rows = grid->SizeShowing(kOpeningRows);
+    int w = rows.width();
+    if (!categoryTree->isHidden()) {
+        const auto* split = qobject_cast<const QSplitter*>(grid->parentWidget());
+        w += kTreeWidth + (split ? split->handleWidth() : 0);
+    }
+    const int h =
+        toolBar->sizeHint().height() + titlePanel->height() + statusBar->height() + rows.height();
+    return TBaseMdifrm::sizeHint().expandedTo({w, h});
 }
 
 void TbaseMdizlfrm::resizeEvent(QResizeEvent* e)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base.h"
+#include "ElidedLabel.h"
 
 class QCheckBox;
 class QFrame;
@@ -69,10 +70,10 @@ public:
     QMenu* TreeMenu = nullptr;           // "新增类别", "修改类别", "删除类别"
     QMenu* GridMenu = nullptr;           // "新增", "修改", "删除"
     // Status bar
-    QFrame* statusBar = nullptr;  // "Panelbar"
-    QLabel* keyHint = nullptr;    // "bar1": "F1:新增,F2:修改"
-    QLabel* statusText = nullptr; // "bar3": the count line of the list
-    DataSet* ADOQuery1 = nullptr; // the list
+    QFrame* statusBar = nullptr;       // "Panelbar"
+    ElidedLabel* keyHint = nullptr;    // "bar1": "F1:新增,F2:修改"
+    ElidedLabel* statusText = nullptr; // "bar3": the count line of the list
+    DataSet* ADOQuery1 = nullptr;      // the list
     DataSet* ADOTree = nullptr;
 
     void FormShow();
@@ -105,11 +106,18 @@ public:
     // Whether the window takes the size ChildWidth x ChildHeight when shown.
     virtual bool TakesChildSize() const { return false; }
 
+    // A list with no size of its own opens showing every column of its grid
+    // as laid out and about ten rows.
+    QSize sizeHint() const override;
+
 protected:
-    // Makes the count line one that shortens its named part with "…" where
-    // its room ends (a line longer than a narrow window leaves); it is set
-    // with SetName and stays statusText.
-    ElidedLabel* ElidedStatusText();
+    // The count line "<name><count>": where its room ends the name is
+    // shortened with "…" and the count stays whole.
+    void SetCountLine(const QString& name, const QString& count);
+    // Parts of the list's own in the title row (a caption and its box), put
+    // after the heading in this order; a box among them gives up width where
+    // the row is narrow.
+    void AddTitleParts(const QList<QWidget*>& parts);
 
     // Hooks of the toolbar, run after the base checked the right; the
     // defaults do nothing, except print and export, which print or export
@@ -134,10 +142,21 @@ protected:
     // by "qc" (the layout of their opening balances).
     static ListLayoutRef LayoutUntilStarted(const QString& key);
 
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void placeTitleRow();
+    void placeStatusLine();
+
     bool m_shown = false;
+    struct TitlePart
+    {
+        QPointer<QWidget> widget;
+        int width = 0;
+    };
+    QList<TitlePart> m_titleParts;
+    int m_titlePartsX = 0;
 };

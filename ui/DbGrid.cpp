@@ -1111,6 +1111,17 @@ void DbGrid::updateGeometries()
     m_inRelayout = false;
 }
 
+QSize DbGrid::SizeShowing(int rows) const
+{
+    const int frame = 2 * frameWidth();
+    const int rowHeader = verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width();
+    const int titles = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height();
+    return {horizontalHeader()->length() + rowHeader + verticalScrollBar()->sizeHint().width() +
+                frame,
+            titles + rows * verticalHeader()->defaultSectionSize() +
+                (m_sumList ? FooterHeight : 0) + frame};
+}
+
 void DbGrid::resizeEvent(QResizeEvent* e)
 {
     QTableView::resizeEvent(e);

@@ -88,6 +88,9 @@ public:
     // First column showing the field (case ignored), -1 when none.
     int ColumnByField(const QString& field) const;
     int ColumnWidth(int col) const;
+    // The size that shows every column as laid out and `rows` rows without
+    // scrolling (room for the vertical scroll bar included).
+    QSize SizeShowing(int rows) const;
     void SetColumnWidth(int col, int width);
     bool ColumnVisible(int col) const;
     void SetColumnVisible(int col, bool visible);

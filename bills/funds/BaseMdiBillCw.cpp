@@ -84,11 +84,6 @@ TBasemdibillcwfrm::TBasemdibillcwfrm(FundsBillSpec spec, QWidget* parent)
 
 TBasemdibillcwfrm::~TBasemdibillcwfrm() = default;
 
-QSize TBasemdibillcwfrm::sizeHint() const
-{
-    return m_fspec.smallWindow ? QSize(639, 385) : TBasemdibillfrm::sizeHint();
-}
-
 void TBasemdibillcwfrm::showEvent(QShowEvent* e)
 {
     TBasemdibillfrm::showEvent(e);

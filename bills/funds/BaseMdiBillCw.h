@@ -49,7 +49,6 @@ public:
     ~TBasemdibillcwfrm() override;
 
     const FundsBillSpec& FundsSpec() const { return m_fspec; }
-    QSize sizeHint() const override;
 
     QLineEdit* inbankname = nullptr; // the transfer's in-account
     QToolButton* Selinbank = nullptr;

@@ -1,11 +1,14 @@
 // Every enabled item of the main menu, opened on the demo company as Admin
 // and as an operator, at 1,024 x 768 and at 1,600 x 1,000, under the
 // watchdog: each window opens inside the MDI area without freezing the
-// program, and closes again. Items that windows added later bring are
-// walked too: the walk takes whatever the menu offers.
+// program, at a size that shows what it holds, and closes again. Items that
+// windows added later bring are walked too: the walk takes whatever the menu
+// offers.
 #include "AppFixture.h"
 #include "Base.h"
+#include "BaseMdizl.h"
 #include "Clerk.h"
+#include "DbGrid.h"
 #include "DemoCompany.h"
 #include "DialogExec.h"
 #include "Dm.h"
@@ -22,6 +25,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -45,6 +49,77 @@ const QSet<QString> kNotWalked = {
     QStringLiteral("N95"),  // web site
     QStringLiteral("N96"),  // feedback page
 };
+
+// Windows that open at a size of their own (content size, within the area).
+const QHash<QString, QSize> kOwnSize = {
+    {QStringLiteral("N94"), {820, 480}},  // 超限期提醒
+    {QStringLiteral("N89"), {560, 420}},  // 数据字典
+    {QStringLiteral("N125"), {980, 600}}, // 多表表格列设置
+    {QStringLiteral("N61"), {639, 385}},  // the four header-only funds bills
+    {QStringLiteral("N171"), {639, 385}}, {QStringLiteral("N173"), {639, 385}},
+    {QStringLiteral("N174"), {639, 385}},
+};
+
+// The opening balances of customers and suppliers keep the frame they have
+// always opened in.
+const QHash<QString, QSize> kOwnFrame = {
+    {QStringLiteral("N31"), {820, 520}},  // 期初应收
+    {QStringLiteral("N167"), {820, 520}}, // 期初应付
+};
+
+// Lists that take the whole area.
+const QSet<QString> kTakesArea = {
+    QStringLiteral("N103"), // 商品资料
+    QStringLiteral("N111"), // 商品价格资料
+    QStringLiteral("N118"), // 客户协议价格表
+    QStringLiteral("N163"), // 客户资料
+    QStringLiteral("N164"), // 供应商资料
+    QStringLiteral("N21"),  // 员工资料
+    QStringLiteral("N18"),  // 期初库存
+};
+
+// What is wrong with the size a window opened at; empty when nothing is.
+// A window of its own size has it (within the area), a list that takes the
+// area fills it, and any other list shows every column of its grid without
+// scrolling sideways and about ten rows.
+QString sizeFault(const QString& item, QMdiSubWindow* sub, QMdiArea* area)
+{
+    const QSize areaSize = area->contentsRect().size();
+    const QSize frame = sub->size() - sub->widget()->size();
+    const QSize content = sub->widget()->size();
+    const auto text = [](QSize s) {
+        return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+    };
+    if (const auto own = kOwnSize.find(item); own != kOwnSize.end()) {
+        const QSize want = own->boundedTo(areaSize - frame);
+        return content == want ? QString()
+                               : QStringLiteral("opens at %1, its own size is %2")
+                                     .arg(text(content), text(want));
+    }
+    if (const auto own = kOwnFrame.find(item); own != kOwnFrame.end())
+        return sub->size() == *own ? QString()
+                                   : QStringLiteral("opens in a frame of %1, its own is %2")
+                                         .arg(text(sub->size()), text(*own));
+    if (kTakesArea.contains(item))
+        return sub->size() == areaSize ? QString()
+                                       : QStringLiteral("opens at %1, the area is %2")
+                                             .arg(text(sub->size()), text(areaSize));
+    auto* list = qobject_cast<TbaseMdizlfrm*>(sub->widget());
+    if (!list)
+        return {};
+    DbGrid* grid = list->grid;
+    const int shown = grid->viewport()->width();
+    const int columns = grid->horizontalHeader()->length();
+    if (columns > shown && sub->width() < areaSize.width())
+        return QStringLiteral("opens at %1 showing %2 of its grid's %3 px")
+            .arg(text(content))
+            .arg(shown)
+            .arg(columns);
+    const int rows = grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+    if (rows < 10 && sub->height() < areaSize.height())
+        return QStringLiteral("opens at %1 showing %2 rows").arg(text(content)).arg(rows);
+    return {};
+}
 
 void collect(QMenu* menu, QList<QAction*>& out)
 {
@@ -157,6 +232,16 @@ private slots:
                 nav = sub;
         QVERIFY(nav);
         QCOMPARE(nav->size(), area->contentsRect().size());
+        // The reminder opens by itself at login where it is switched on, at
+        // its own size.
+        QMdiSubWindow* remind = nullptr;
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub->widget()->objectName() == QLatin1String("TOth_Remindfrm"))
+                remind = sub;
+        QVERIFY(remind);
+        QStringList sizeFaults;
+        if (const QString fault = sizeFault(QStringLiteral("N94"), remind, area); !fault.isEmpty())
+            sizeFaults << QStringLiteral("超限期提醒 at login ") + fault;
 
         QList<QAction*> items;
         for (QAction* top : w.menuBar()->actions())
@@ -185,6 +270,8 @@ private slots:
                                                .arg(sub->y())
                                                .arg(sub->width())
                                                .arg(sub->height())));
+                if (const QString fault = sizeFault(name, sub, area); !fault.isEmpty())
+                    sizeFaults << what + QLatin1Char(' ') + fault;
                 // A window that asks before it closes is told to close.
                 ui->answer(1);
                 ui->answer(1);
@@ -195,6 +282,7 @@ private slots:
             QVERIFY2(endCodes.isEmpty(), qPrintable(name + " ended the program"));
         }
         QVERIFY(opened > 0);
+        QVERIFY2(sizeFaults.isEmpty(), qPrintable(sizeFaults.join(QLatin1Char('\n'))));
         closer.stop();
         SetDialogRunner({});
     }

@@ -156,9 +156,11 @@ void TestQcGoodsWin::init()
 void TestQcGoodsWin::cleanup()
 {
     // A list left open by a failed test goes with its account set.
+    QList<TQc_goodsfrm*> lists;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<TQc_goodsfrm*>(w))
-            delete w;
+        if (auto* l = qobject_cast<TQc_goodsfrm*>(w))
+            lists << l;
+    qDeleteAll(lists);
     SetDialogRunner({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     db.reset();
@@ -615,8 +617,9 @@ void TestQcGoodsWin::statusLineKeepsApart_data()
     QTest::newRow("wide") << 1600 << hint + count;
     // The hint is shortened, the count stays whole.
     QTest::newRow("small") << 600 << QStringLiteral("…") + count;
-    // Not even the count has room.
-    QTest::newRow("narrow") << 250 << QStringLiteral("…");
+    // The hint and the warehouse's name down to "…", and the key hint
+    // shortened beside them: the count still has room.
+    QTest::newRow("narrow") << 250 << QStringLiteral("…    …：共有期初数据0条");
 }
 
 // The status line's key hint on the left and its count line on the right
@@ -637,10 +640,11 @@ void TestQcGoodsWin::statusLineKeepsApart()
     // What each draws: its text's width from its side of the label.
     const int countLeft =
         count->geometry().right() + 1 - QFontMetrics(count->font()).horizontalAdvance(drawn);
-    const int hintRight = hint->x() + QFontMetrics(hint->font()).horizontalAdvance(hint->text());
+    const int hintRight =
+        hint->x() + QFontMetrics(hint->font()).horizontalAdvance(Clerk::ShownText(hint));
     QVERIFY2(hintRight < countLeft,
              qPrintable(QStringLiteral("\"%1\" ends at %2, \"%3\" starts at %4")
-                            .arg(hint->text())
+                            .arg(Clerk::ShownText(hint))
                             .arg(hintRight)
                             .arg(drawn)
                             .arg(countLeft)));

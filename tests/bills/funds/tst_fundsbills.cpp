@@ -886,7 +886,7 @@ void TestFundsBills::headerOnlyExceptions()
     TBasemdibillcwfrm* db1 = ShowFundsBill(QStringLiteral("ZJDB"), QStringLiteral("test"));
     QVERIFY(db1);
     QCOMPARE(db1->bankname->text(), QString());
-    QCOMPARE(db1->sizeHint(), QSize(639, 385));
+    QCOMPARE(db1->size(), QSize(639, 385));
     // An account adjustment of 0 keeps its account: the amount is refused
     // by its own rule, not by emptying the account.
     TBasemdibillcwfrm* tz = ShowFundsBill(QStringLiteral("ZJTZ"), QStringLiteral("test"));
