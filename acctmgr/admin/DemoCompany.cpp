@@ -1058,10 +1058,14 @@ bool fillCycle(const QSqlDatabase& db, const std::vector<CycleBill>& cycle,
 }
 
 // The members, after the month and its cycle: two card types, five cards
-// (two holding stored value, three linked to the shop's customers), member
+// (three holding stored value, three linked to the shop's customers), member
 // deliveries in the shop, one paid from its card's stored value, and a
 // return refunded to that card, all through the member library and the
-// engine as the windows make them.
+// engine as the windows make them. The shop starts its cards on the 28th:
+// the types, then the cards in the order of their numbers with the money
+// of their deposits, before the members' deliveries of the day. (A card
+// issued earlier would have made the month's wholesale deliveries to its
+// customer member deliveries, which the month's bills are not.)
 void memberStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor& who, QString& why)
 {
     const QString user = who.user;
@@ -1080,11 +1084,14 @@ void memberStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor&
                              {QStringLiteral("IsJf"), 1},
                              {QStringLiteral("IsJfcs"), 1},
                              {QStringLiteral("JFCSFen"), 2}};
-    Engine::Outcome t = ::Members::SaveCardType(db, gold, {}, {}, user);
+    const QDate day = month.addDays(27);
+    const QDateTime typesMade(day, QTime(8, 30));
+    Engine::Outcome t = ::Members::SaveCardType(db, gold, {}, {}, user, typesMade);
     if (!need(t, QStringLiteral("金卡")))
         return;
     const int goldId = t.billnum.toInt();
-    t = ::Members::SaveCardType(db, stored, {{500, 50, QStringLiteral("充500送50")}}, {}, user);
+    t = ::Members::SaveCardType(db, stored, {{500, 50, QStringLiteral("充500送50")}}, {}, user,
+                                typesMade);
     if (!need(t, QStringLiteral("储值卡")))
         return;
     const int storedId = t.billnum.toInt();
@@ -1139,6 +1146,7 @@ void memberStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor&
          .received = 100,
          .password = ""},
     };
+    QDateTime issued(day, QTime(9, 0));
     for (const CardDef& c : cards) {
         QVariantMap card{{QStringLiteral("Cardnum"), QLatin1String(c.card)},
                          {QStringLiteral("Membertypenum"), c.stored ? storedId : goldId},
@@ -1157,11 +1165,11 @@ void memberStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor&
             m.banknum = kCash;
             m.bankname = QStringLiteral("现金");
         }
-        if (!need(::Members::IssueCard(db, card, m, QLatin1String(c.password), user),
+        if (!need(::Members::IssueCard(db, card, m, QLatin1String(c.password), user, issued),
                   QLatin1String(c.card)))
             return;
+        issued = issued.addSecs(10 * 60);
     }
-    const QString day = month.addDays(27).toString(Qt::ISODate);
     auto post = [&](Engine::Bill b, const QString& password) {
         b.header.insert(QStringLiteral("Billdate"), day);
         // The save marks the bill with its customer's card.
@@ -1171,26 +1179,23 @@ void memberStep(const QSqlDatabase& db, const QDate& month, const Engine::Actor&
         Engine::Outcome o = Engine::SaveBill(db, b, who);
         if (o.ok)
             o = Engine::ApproveBill(db, b.code, o.billnum, who);
-        return need(o, b.code + QLatin1Char(' ') + day);
+        return need(o, b.code + QLatin1Char(' ') + day.toString(Qt::ISODate));
     };
     // HY0001's shop pays from the card; HY0003's pays in cash; HY0002's
     // pays part from its card.
-    Engine::Bill a =
-        delivery(QDate::fromString(day, Qt::ISODate), 2, kShopCk, 3, QStringLiteral("会员消费"));
+    Engine::Bill a = delivery(day, 2, kShopCk, 3, QStringLiteral("会员消费"));
     a.lines = {goodsLine(0, kShopCk, false, 10, 2.00), goodsLine(1, kShopCk, false, 6, 3.50)};
     a.header.insert(QStringLiteral("GetSum"), totalOf(a));
     a.header.insert(QStringLiteral("IsCzGet"), 1);
     a.header.insert(QStringLiteral("Banknum"), kNone);
     if (!post(a, QStringLiteral("1234")))
         return;
-    Engine::Bill b =
-        delivery(QDate::fromString(day, Qt::ISODate), 1, kShopCk, 3, QStringLiteral("会员消费"));
+    Engine::Bill b = delivery(day, 1, kShopCk, 3, QStringLiteral("会员消费"));
     b.lines = {goodsLine(4, kShopCk, false, 12, 3.80)};
     settleDelivery(b, Pay::Full, kCash);
     if (!post(b, {}))
         return;
-    Engine::Bill c =
-        delivery(QDate::fromString(day, Qt::ISODate), 3, kShopCk, 3, QStringLiteral("会员消费"));
+    Engine::Bill c = delivery(day, 3, kShopCk, 3, QStringLiteral("会员消费"));
     c.lines = {goodsLine(0, kShopCk, false, 20, 2.00)};
     c.header.insert(QStringLiteral("GetSum"), 25.0);
     c.header.insert(QStringLiteral("IsCzGet"), 1);
@@ -1239,7 +1244,10 @@ QString Describe(const Plan& plan)
     out << plan.month.toString(Qt::ISODate);
     // The steps written after the month's bills, by version.
     out << QStringLiteral("funds step 1");
-    out << QStringLiteral("member step 1");
+    // Raised when the member step writes other content, so that sample
+    // templates built before are built again (2: the cards dated in the
+    // month).
+    out << QStringLiteral("member step 2");
     for (const Statement& s : plan.master) {
         out << s.sql;
         for (const QVariant& v : s.binds)

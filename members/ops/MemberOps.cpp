@@ -26,12 +26,17 @@ const int kLogMaster = 1; // the log's module kind of master data
 // One operation in one transaction; refusals and database errors become
 // the outcome's message and leave nothing behind. `verb` names the
 // operation when other operators kept what it needs through all its tries.
-Outcome run(const QSqlDatabase& db, const char* verb, const std::function<QString()>& body)
+// Every row the operation stamps carries one time: `at` when given, else
+// the server's.
+Outcome run(const QSqlDatabase& db, const char* verb, const QDateTime& at,
+            const std::function<QString()>& body)
 {
     try {
         QString result;
         RunInTransaction(db, [&] {
             const ActionScope scope;
+            if (at.isValid())
+                RememberServerTime(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             result = body();
         });
         return {true, result, {}, false};
@@ -48,6 +53,11 @@ Outcome run(const QSqlDatabase& db, const char* verb, const std::function<QStrin
         return {
             false, {}, e.sql + QStringLiteral("\r\r") + QString::fromStdString(e.what()), false};
     }
+}
+
+Outcome run(const QSqlDatabase& db, const char* verb, const std::function<QString()>& body)
+{
+    return run(db, verb, {}, body);
 }
 
 // Text columns are written empty, never NULL.
@@ -350,9 +360,9 @@ void writeRates(const QSqlDatabase& db, int typeId, const std::vector<SortRate>&
 
 Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
                      const std::vector<BonusTier>& tiers, const std::vector<SortRate>& rates,
-                     const QString& user)
+                     const QString& user, const QDateTime& at)
 {
-    return run(db, "保存", [&] {
+    return run(db, "保存", at, [&] {
         const int id = int(num(type, "Autoid"));
         checkType(type, id);
         QVariantMap cols = typeColumns(type);
@@ -471,9 +481,9 @@ double StoredValueFor(const QSqlDatabase& db, int typeId, double received)
 // ---------------------------------------------------------------- cards
 
 Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& money,
-                  const QString& password, const QString& user)
+                  const QString& password, const QString& user, const QDateTime& at)
 {
-    return run(db, "开卡", [&] {
+    return run(db, "开卡", at, [&] {
         const QString cardnum = text(card, "Cardnum");
         if (cardnum.isEmpty())
             throw Refused(QStringLiteral("必须录入会员卡卡号！"));

@@ -2,6 +2,7 @@
 
 #include "Engine.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
@@ -38,9 +39,11 @@ struct SortRate // Z_MemberGSFA: points per unit for a goods category
 // Adds (Autoid absent or 0) or changes a card type given by its columns.
 // When adding, the tiers and category rates are written with the type,
 // only for the features ticked. The result's billnum is the type's Autoid.
+// A new type is dated `at`; left empty, as the windows leave it, the
+// server's time.
 Outcome SaveCardType(const QSqlDatabase& db, const QVariantMap& type,
                      const std::vector<BonusTier>& tiers, const std::vector<SortRate>& rates,
-                     const QString& user);
+                     const QString& user, const QDateTime& at = {});
 // The rule editors of a type being edited: replace its rows.
 Outcome SaveBonusTiers(const QSqlDatabase& db, int typeId, const std::vector<BonusTier>& tiers);
 Outcome SaveSortRates(const QSqlDatabase& db, int typeId, const std::vector<SortRate>& rates);
@@ -63,9 +66,12 @@ struct Money
 
 // Issues a card: `card` holds its Z_Member columns (Cardnum, Membertypenum,
 // the person's data, Linkkhnum/Linkkhname, YxSdate/YxEdate, CsSum). The
-// password is stored as a hash; an empty one stays empty.
+// password is stored as a hash; an empty one stays empty. The issue takes
+// place at `at`: the card's issue date (and the start of a validity not
+// given), its ledger rows, the receipt of its money and its log row carry
+// it. Left empty, as the windows leave it, it is the server's time.
 Outcome IssueCard(const QSqlDatabase& db, const QVariantMap& card, const Money& money,
-                  const QString& password, const QString& user);
+                  const QString& password, const QString& user, const QDateTime& at = {});
 // Changes the person's data of a card (never its number, type, validity,
 // uses, stored value or totals).
 Outcome EditCard(const QSqlDatabase& db, const QString& cardnum, const QVariantMap& person,

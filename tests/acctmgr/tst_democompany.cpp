@@ -20,8 +20,20 @@ using namespace acctadmin;
 
 namespace {
 
-// Rows of a query as "a|b|c" texts, numbers rounded to cents.
-QStringList rowsOf(const QSqlDatabase& db, const QString& sql)
+// A stored date or date-time as the days and the time after the first day
+// of `month` ("+27" for a date, "+27 10:00:00" for a time of the 28th), so
+// that rows of demos of two months compare.
+QString sinceMonth(const QVariant& v, const QDate& month)
+{
+    const QString text = v.typeId() == QMetaType::QDateTime
+                             ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             : v.toString();
+    return QStringLiteral("+%1%2").arg(month.daysTo(StoredDate(v))).arg(text.mid(10));
+}
+
+// Rows of a query as "a|b|c" texts, numbers rounded to cents; with a month,
+// dates and times as days and time after its first day.
+QStringList rowsOf(const QSqlDatabase& db, const QString& sql, const QDate& month = {})
 {
     QStringList out;
     QSqlQuery q = RunQuery(db, sql);
@@ -32,8 +44,12 @@ QStringList rowsOf(const QSqlDatabase& db, const QString& sql)
             // Numbers as cents, whichever type the driver gives them.
             bool isNum = false;
             const double d = v.toDouble(&isNum);
-            cols << (isNum ? QString::number(std::round(d * 100) / 100, 'f', 2)
-                           : v.toString().trimmed());
+            if (isNum)
+                cols << QString::number(std::round(d * 100) / 100, 'f', 2);
+            else if (month.isValid() && StoredDate(v).isValid())
+                cols << sinceMonth(v, month);
+            else
+                cols << v.toString().trimmed();
         }
         out << cols.join(QLatin1Char('|'));
     }
@@ -69,6 +85,25 @@ class TstDemoCompany : public QObject
         return QSqlDatabase::database(QStringLiteral("demo"), false);
     }
 
+    // A demo of a leap February long past, made once for the cases that
+    // compare it with the sample: whatever the clock stamps falls outside it.
+    const QDate m_pastMonth{2024, 2, 1};
+    std::unique_ptr<AcctWorld> m_pastWorld;
+    QSqlDatabase pastDemo()
+    {
+        if (!m_pastWorld) {
+            m_pastWorld = std::make_unique<AcctWorld>();
+            const AcctInfo r = m_pastWorld->Create(Template::Empty);
+            if (!m_pastWorld->OpenClient(r.Dbname, QStringLiteral("past")))
+                qFatal("cannot open the set of the past demo");
+            QString error;
+            if (!DemoCompany::FillDemoCompany(QSqlDatabase::database(QStringLiteral("past"), false),
+                                              m_pastMonth, &error))
+                qFatal("past demo: %s", qPrintable(error));
+        }
+        return QSqlDatabase::database(QStringLiteral("past"), false);
+    }
+
 private slots:
     void initTestCase() { Engine::InstallSqlFunctions(); }
     void cleanupTestCase()
@@ -76,6 +111,7 @@ private slots:
         if (m_world)
             qInfo("sample set made in %lld ms", m_madeIn);
         m_world.reset();
+        m_pastWorld.reset();
     }
 
     void sampleHoldsTheCompany_data()
@@ -404,6 +440,101 @@ private slots:
         }
         // HY0001: 500 received with 50 bonus, 41 spent, 7 refunded.
         QCOMPARE(num(db, "SELECT Czsum FROM Z_Member WHERE Cardnum = 'HY0001'"), 516.0);
+    }
+
+    // Every card is issued, and the money of its deposit received and
+    // credited, within the demo's month and no later than the card's first
+    // member sale, and its ledger in the order a card report lists it never
+    // spends stored value not yet received: in the sample the manager
+    // builds today and in a demo of a month long past.
+    void cardsComeBeforeTheirSales_data()
+    {
+        QTest::addColumn<bool>("past");
+        QTest::newRow("the sample of last month") << false;
+        QTest::newRow("a demo of a leap February") << true;
+    }
+
+    void cardsComeBeforeTheirSales()
+    {
+        QFETCH(bool, past);
+        const QSqlDatabase db = past ? pastDemo() : sample();
+        const QDate month = past ? m_pastMonth : DemoCompany::StartMonth(QDate::currentDate());
+        // What a card report of the month lists of the issue and the money:
+        // the card's issue date, its ledger rows of the issue (会员开卡, the
+        // stored value credited, the money received) and the receipts
+        // (会员收款) in the accounts ledger.
+        const QString dated = QStringLiteral(
+            "SELECT 'Z_Member', 'crdate', crdate FROM Z_Member WHERE Cardnum = ? UNION ALL SELECT "
+            "'B_Member', Cztype, Indate FROM B_Member WHERE Cardnum = ? AND Billnum = '' UNION "
+            "ALL SELECT 'V_BankAllList', Billtype, Billdate FROM V_BankAllList WHERE Cardnum = ? "
+            "AND billtypenum = 'HYSK'");
+        QStringList late;
+        int deposits = 0;
+        for (const QString& card : rowsOf(db, "SELECT Cardnum FROM Z_Member ORDER BY Cardnum")) {
+            const QDate firstSale = StoredDate(ScalarOn(
+                db, "SELECT MIN(Billdate) FROM B_GoodsOut WHERE Cardnum = ? AND IsHy = 1", {card}));
+            const QDate last = firstSale.isValid() ? firstSale : month.addMonths(1).addDays(-1);
+            // The card's stored value as its ledger lists it, day by day:
+            // never spent before it was received.
+            double stored = 0;
+            QSqlQuery v = RunQuery(
+                db,
+                "SELECT Cztype, CzSum, Indate FROM B_Member WHERE Cardnum = ? ORDER BY Indate, "
+                "Autoid",
+                {card});
+            while (v.next())
+                if ((stored += v.value(1).toDouble()) < -0.005)
+                    late << QStringLiteral("%1 %2 %3 leaves %4 stored")
+                                .arg(card, v.value(0).toString(), v.value(2).toString())
+                                .arg(stored);
+            QSqlQuery q = RunQuery(db, dated, {card, card, card});
+            while (q.next()) {
+                const QString what =
+                    q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+                const QDate d = StoredDate(q.value(2));
+                deposits += q.value(1).toString() == QStringLiteral("会员收款");
+                if (d < month || d > last)
+                    late << QStringLiteral("%1 %2 %3, its first sale %4")
+                                .arg(card, what, d.toString(Qt::ISODate),
+                                     firstSale.isValid() ? firstSale.toString(Qt::ISODate)
+                                                         : QStringLiteral("none"));
+            }
+        }
+        QVERIFY2(late.isEmpty(), qPrintable(late.join(QLatin1Char('\n'))));
+        // 500, 200 and 100 received: a ledger row and a receipt each.
+        QCOMPARE(deposits, 6);
+    }
+
+    // The member rows that the card types, the issues and their deposits
+    // write are the same in any month, each date counted from the month's
+    // first day: none comes from the day the demo is built. (The member
+    // sales' own rows carry their approval's moment, as every approval
+    // does, and the card passwords a fresh salt.)
+    void memberRowsFollowTheMonth_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("card types") << "SELECT Membertype, Creatdate, Czy FROM Z_Membertype "
+                                       "ORDER BY Autoid";
+        QTest::newRow("cards") << "SELECT Cardnum, Membertype, Hyname, Linkkhnum, crdate, czy, "
+                                  "Ztnum, IsYxq, YxSdate, YxEdate, Czsum, CzAllsum, SkAllSum, "
+                                  "Jfsum, XFAllsum, Xfcssum FROM Z_Member ORDER BY Cardnum";
+        QTest::newRow("card ledger of the issues")
+            << "SELECT Cardnum, Cztypenum, Cztype, GetSum, CzSum, JfSum, banknum, Rem, Czy, "
+               "Indate FROM B_Member WHERE Billnum = '' ORDER BY Autoid";
+        QTest::newRow("member receipts") << "SELECT Billdate, Billtype, Othbilltype, Cardnum, "
+                                            "banknum, zy, indate, shdate, GetSum FROM "
+                                            "V_BankAllList WHERE billtypenum = 'HYSK' ORDER BY "
+                                            "Autoid";
+        QTest::newRow("member log") << "SELECT Username, Edittype, Rem, Indate FROM Sys_logs "
+                                       "WHERE Modname = '会员资料' ORDER BY Autoid";
+    }
+
+    void memberRowsFollowTheMonth()
+    {
+        QFETCH(QString, sql);
+        const QStringList past = rowsOf(pastDemo(), sql, m_pastMonth);
+        QVERIFY(!past.isEmpty());
+        QCOMPARE(rowsOf(sample(), sql, DemoCompany::StartMonth(QDate::currentDate())), past);
     }
 
     // An empty account set holds the factory rows only.

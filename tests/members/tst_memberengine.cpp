@@ -43,6 +43,8 @@ private slots:
     void failedMemberStepLeavesNothing();
     void issueCard_data();
     void issueCard();
+    void issueAtAGivenMoment_data();
+    void issueAtAGivenMoment();
     void storedValueAndPoints();
     void cardOperations();
     void passwordHashingFailureRefuses();
@@ -161,6 +163,16 @@ QString TestMemberEngine::sale(const QString& code, const QVariantMap& header, c
 }
 
 namespace {
+// The first column of every row of a query.
+QVariantList values(const QSqlDatabase& db, const char* sql)
+{
+    QVariantList out;
+    QSqlQuery q = RunQuery(db, QString::fromUtf8(sql));
+    while (q.next())
+        out << q.value(0);
+    return out;
+}
+
 const QVariantMap kStoredType{{"Membertype", "储值卡"}, {"IsCZ", 1}, {"IsCZZS", 1}};
 QVariantMap pointsType(const char* name, const QVariantMap& rule)
 {
@@ -685,6 +697,82 @@ void TestMemberEngine::issueCard()
                  {}, "A")
                  .message,
              QStringLiteral("所选客户已关联其他会员卡,请选择其他客户！！\r\r关联卡号：M1"));
+}
+
+// A card type and a card issued at a given moment, as the sample issues
+// its cards in its month, carry that moment in every row they stamp; given
+// none, as the windows give none, the server's time.
+void TestMemberEngine::issueAtAGivenMoment_data()
+{
+    QTest::addColumn<QDateTime>("at");
+    QTest::newRow("a moment given") << QDateTime(QDate(2024, 1, 3), QTime(9, 30, 15));
+    QTest::newRow("the server's time") << QDateTime();
+}
+
+void TestMemberEngine::issueAtAGivenMoment()
+{
+    QFETCH(QDateTime, at);
+    const QString before = GetServerTimeOn(db());
+    const Outcome t = ::Members::SaveCardType(db(),
+                                              with(kStoredType, {{"IsJf", 1},
+                                                                 {"IsJfcs", 1},
+                                                                 {"JFCSFen", 1},
+                                                                 {"IsCzjf", 1},
+                                                                 {"Czjfsum", 100},
+                                                                 {"CzjfFen", 5},
+                                                                 {"IsYxq", 1},
+                                                                 {"CardYxq", 30}}),
+                                              {}, {}, QStringLiteral("Admin"), at);
+    QVERIFY2(t.ok, qPrintable(t.message));
+    const ::Members::Money paid{100, 100, QStringLiteral("BK00001"), QStringLiteral("基本户")};
+    const Outcome o = ::Members::IssueCard(
+        db(), {{"Cardnum", "M1"}, {"Membertypenum", t.billnum.toInt()}, {"Hyname", "张三"}}, paid,
+        {}, QStringLiteral("Admin"), at);
+    QVERIFY2(o.ok, qPrintable(o.message));
+    const QString after = GetServerTimeOn(db());
+    // The days stamped (the issue date is a day, whatever its column's
+    // type) and the times.
+    const char* const days[] = {
+        "SELECT crdate FROM Z_Member",
+        "SELECT YxSdate FROM Z_Member",
+        "SELECT Billdate FROM V_BankAllList WHERE billtypenum = 'HYSK'",
+    };
+    const char* const times[] = {
+        "SELECT Creatdate FROM Z_Membertype",
+        "SELECT Indate FROM B_Member",
+        "SELECT indate FROM V_BankAllList WHERE billtypenum = 'HYSK'",
+        "SELECT shdate FROM V_BankAllList WHERE billtypenum = 'HYSK'",
+        "SELECT Indate FROM Sys_logs WHERE Modname = '会员资料'",
+    };
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    int seen = 0;
+    for (const char* sql : days)
+        for (const QVariant& v : values(db(), sql)) {
+            ++seen;
+            const QString got = StoredDate(v).toString(Qt::ISODate);
+            if (at.isValid())
+                QVERIFY2(got == at.date().toString(Qt::ISODate), sql);
+            else
+                QVERIFY2(got >= before.left(10) && got <= after.left(10), sql);
+        }
+    for (const char* sql : times)
+        for (const QVariant& v : values(db(), sql)) {
+            ++seen;
+            // A timestamp column on PostgreSQL, text on SQLite.
+            const QString got =
+                v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(format) : v.toString();
+            if (at.isValid())
+                QVERIFY2(got == at.toString(format), sql);
+            else
+                QVERIFY2(got >= before && got <= after, sql);
+        }
+    // The type, the card's issue and the start of its validity, four
+    // ledger rows (issue, stored value, money, the money's points), the
+    // receipt's date and times, and the log row.
+    QCOMPARE(seen, 11);
+    const QDate from = at.isValid() ? at.date() : QDate::fromString(before.left(10), Qt::ISODate);
+    QCOMPARE(StoredDate(ScalarOn(db(), QStringLiteral("SELECT YxEdate FROM Z_Member"))),
+             from.addDays(30));
 }
 
 void TestMemberEngine::storedValueAndPoints()
