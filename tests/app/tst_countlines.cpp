@@ -179,10 +179,11 @@ class TestCountLines : public QObject
                 continue;
             const auto* label = qobject_cast<const QLabel*>(c);
             const QString name = label ? label->text() : c->objectName();
-            parts.append({name, label ? QPair<int, int>{c->x(),
-                                                        c->x() + label->fontMetrics()
-                                                                     .horizontalAdvance(label->text())}
-                                      : QPair<int, int>{c->x(), c->x() + c->width()}});
+            parts.append(
+                {name,
+                 label ? QPair<int, int>{c->x(), c->x() + label->fontMetrics().horizontalAdvance(
+                                                              label->text())}
+                       : QPair<int, int>{c->x(), c->x() + c->width()}});
         }
         for (qsizetype i = 0; i < parts.size(); ++i) {
             const auto& [a, spanA] = parts.at(i);
@@ -219,11 +220,12 @@ private slots:
         SeedBillShop(main());
         if (QTest::currentTestFailed())
             return;
-        const QString sort = QStringLiteral(
-            "INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, Cj) VALUES ('GS', ?, ?, '00', 1)");
+        const QString sort = QStringLiteral("INSERT INTO Z_Sort (Modname, Sortnum, Sortname, Fnum, "
+                                            "Cj) VALUES ('GS', ?, ?, '00', 1)");
         exec(sort, {QStringLiteral("01"), kCategory16});
         exec(sort, {QStringLiteral("02"), kCategory60});
-        const QString bm = QStringLiteral("INSERT INTO Z_Bm (bmnum, bmname, isstop) VALUES (?,?,0)");
+        const QString bm =
+            QStringLiteral("INSERT INTO Z_Bm (bmnum, bmname, isstop) VALUES (?,?,0)");
         exec(bm, {QStringLiteral("D1"), QStringLiteral("销售部")});
         exec(bm, {QStringLiteral("D2"), kDepartment60});
         const QString ck = QStringLiteral(
@@ -308,6 +310,10 @@ private slots:
             QCoreApplication::sendPostedEvents();
             look(s);
         }
+        if (!qEnvironmentVariableIsEmpty("VELMORA_SHOTS"))
+            l.window->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + QLatin1Char('/') +
+                                  QString::fromUtf8(QTest::currentDataTag()) +
+                                  QStringLiteral(".png"));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 };

@@ -24,6 +24,7 @@
 
 #include "ShotSave.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMdiArea>
@@ -103,14 +104,24 @@ int main(int argc, char** argv)
     w.resize(1280, 800);
     w.show();
     RunAction([&w] { w.FormShow(); });
+    // The reminder that opens at login, at its own size.
+    settle();
+    save(w, dir, "reminder-at-login.png");
     // The reminders that open at login are closed, as a newcomer would, to
     // show the navigation page.
-    settle();
     if (auto* area = w.findChild<QMdiArea*>())
         for (QMdiSubWindow* sub : area->subWindowList())
             if (!qobject_cast<TDhfrm*>(sub->widget()))
                 sub->close();
     save(w, dir, "main-window.png");
+
+    // A list with no size of its own: its grid's columns whole.
+    if (QAction* a = w.MenuAction(QStringLiteral("N166"))) {
+        a->trigger();
+        save(w, dir, "warehouse-list.png");
+        if (auto* area = w.findChild<QMdiArea*>(); area && area->activeSubWindow())
+            area->activeSubWindow()->close();
+    }
 
     // A receipt and a delivery of the sample's month, as the menu opens them.
     const QString receipt = firstBill("B_GoodsIn");
