@@ -61,26 +61,15 @@ bool printsWhole(const QString& text)
     return !text.isEmpty();
 }
 
-// A text as one line: what follows a line break (a name imported from a
-// workbook cell may hold one) is left off and "…" says so, as the screen
-// shows it; a row keeps the height of one line.
-QString oneLine(const QString& text)
-{
-    const auto brk = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
-               c == QChar::ParagraphSeparator;
-    });
-    return brk == text.cend() ? text : text.left(brk - text.cbegin()) + QChar(0x2026);
-}
-
-// Draws a cell's text inside `r` (its padding already taken off). A text
-// that must print whole and is still too wide (the font's sizes are whole
-// pixels, the fit to the paper is not) is drawn in a type just small
-// enough; any other text too wide ends in "…".
+// Draws a cell's text inside `r` (its padding already taken off), on one
+// line as the screen shows it (CellLine). A text that must print whole and
+// is still too wide (the font's sizes are whole pixels, the fit to the
+// paper is not) is drawn in a type just small enough; any other text too
+// wide ends in "…".
 void drawCellText(QPainter* p, const QRectF& r, Qt::Alignment al, const QString& cellText,
                   bool whole)
 {
-    const QString text = oneLine(cellText);
+    const QString text = CellLine(cellText);
     const QFont font = p->font();
     const QFontMetricsF metrics(font, p->device());
     const double wide = metrics.horizontalAdvance(text);
@@ -188,7 +177,7 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
         if (footerRow)
             need = std::max(need, bodyMetrics.horizontalAdvance(Grid->FooterValue(c)));
         for (int row = 0; row < rows; ++row) {
-            const QString text = Grid->CellText(row, c);
+            const QString text = CellLine(Grid->CellText(row, c));
             if (printsWhole(text))
                 need = std::max(need, bodyMetrics.horizontalAdvance(text));
         }
@@ -275,7 +264,7 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
                     : (Grid->Column(c.col).Alignment & Qt::AlignHorizontal_Mask);
             const QString t = text(c.col);
             drawCellText(p, r.adjusted(cellPad, 0, -cellPad, 0), al, t,
-                         kind != RowKind::Line || printsWhole(t));
+                         kind != RowKind::Line || printsWhole(CellLine(t)));
             p->setPen(pen);
             x += c.width;
         }

@@ -19,7 +19,8 @@ class QPainter;
 // fit whole in the print font; a grid too wide for the paper is then
 // narrowed as a whole, type and all, so the page keeps one type size. A
 // longer text of a cell (a name, a remark) ends in "…", and a cell prints
-// on one line: a text with a line break ends in "…" at the break.
+// on one line as the grid shows it (CellLine): a text with a line break
+// ends in "…" at the break.
 class GridPrinter
 {
 public:
