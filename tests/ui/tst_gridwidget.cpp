@@ -740,6 +740,48 @@ void TestGridWidget::printedCellsHoldTheirWholeText_data()
         << 1
         << PrintedCells{{1, 1, QStringLiteral("100000000个")},
                         {1, 2, QStringLiteral("-1234567箱11个")}};
+    // 基本数量 and 辅助数量 of the sales and order line lists: a unit is the
+    // goods' own word, longer, with figures or brackets in it, a blank typed
+    // after it (half- or full-width).
+    QTest::newRow("figures with any unit")
+        << PrintCols{name,
+                     {QStringLiteral("basUnitquan"), QStringLiteral("基本数量"), 70},
+                     {QStringLiteral("Fzquan"), QStringLiteral("辅助数量"), 70}}
+        << QList<QVariantList>{{QStringLiteral("可乐"), QStringLiteral("100000000个 "),
+                                QStringLiteral("3箱(24瓶)8瓶")},
+                               {QStringLiteral("面粉"), QStringLiteral("100000000个\u3000"),
+                                QStringLiteral("12袋")},
+                               {QStringLiteral("鸡蛋"), QStringLiteral("100000000dozen"),
+                                QString()},
+                               {QStringLiteral("大米"), QStringLiteral("99999999.99kg/袋"),
+                                QString()},
+                               {QStringLiteral("啤酒"), QStringLiteral("100000000箱(24瓶)"),
+                                QString()},
+                               {QStringLiteral("矿泉水"), QStringLiteral("100000000瓶(500ml)"),
+                                QStringLiteral("99999999.99瓶(500ml)")}}
+        << 6 << PrintedCells{{1, 1, QStringLiteral("100000000个")},
+                             {1, 2, QStringLiteral("3箱(24瓶)8瓶")},
+                             {2, 1, QStringLiteral("100000000个")},
+                             {3, 1, QStringLiteral("100000000dozen")},
+                             {4, 1, QStringLiteral("99999999.99kg/袋")},
+                             {5, 1, QStringLiteral("100000000箱(24瓶)")},
+                             {6, 1, QStringLiteral("100000000瓶(500ml)")},
+                             {6, 2, QStringLiteral("99999999.99瓶(500ml)")}};
+    // A name or a 规格型号 may start with a figure (a year, a size): it is
+    // still shortened with "…" in its column, however short the word after
+    // the figure.
+    QTest::newRow("name that starts with a figure")
+        << PrintCols{name, {QStringLiteral("Spec"), QStringLiteral("规格型号"), 70}}
+        << QList<QVariantList>{{QStringLiteral("2024年新款礼盒装特级高山乌龙茶叶两罐配手提袋"),
+                                QStringLiteral("2024款升级加厚版")},
+                               {QStringLiteral("500ml矿泉水整箱二十四瓶装塑封加手提把"),
+                                QStringLiteral("330ml")}}
+        << 2
+        << PrintedCells{
+               {1, 0, QStringLiteral("2024年新款礼盒装特级高山乌龙茶叶两罐配手提袋"), true},
+               {1, 1, QStringLiteral("2024款升级加厚版"), true},
+               {2, 0, QStringLiteral("500ml矿泉水整箱二十四瓶装塑封加手提把"), true},
+               {2, 1, QStringLiteral("330ml")}};
     QTest::newRow("two-level heading wider than its columns")
         << PrintCols{name,
                      {QStringLiteral("Quantity"), QStringLiteral("本期已退货商品合计|数量"), 40,
@@ -836,7 +878,9 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
         if (!right)
             wrong << QStringLiteral("row %1 %2 reads \"%3\" for \"%4\"")
                          .arg(want.row)
-                         .arg(columns.at(want.col).title, cell.seen(), want.text);
+                         .arg(columns.at(want.col).title, cell.seen(),
+                              want.elided ? QStringLiteral("a beginning of %1 and …").arg(want.text)
+                                          : want.text);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 
