@@ -76,6 +76,15 @@ QString ValueText(const QVariant& value)
     }
 }
 
+QString CellLine(const QString& text)
+{
+    const auto lineBreak = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+               c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+    return lineBreak == text.cend() ? text : text.left(lineBreak - text.cbegin()) + QChar(0x2026);
+}
+
 QString FormatValue(const QVariant& value, const QString& displayFormat)
 {
     if (value.isNull())
@@ -286,7 +295,7 @@ private:
 
 // ---------------------------------------------------------------------------
 // Cell painting: row numbers at their place, the ellipsis button of the
-// current cell, tick boxes.
+// current cell, tick boxes, a text on its one line.
 class TGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -314,6 +323,13 @@ public:
             b.state = QStyle::State_Enabled | QStyle::State_Raised;
             m_grid->style()->drawControl(QStyle::CE_PushButton, &b, p, m_grid);
         }
+    }
+    // A cell keeps to its row's one line, as it prints (CellLine). The
+    // style alone shows the first line and "…" only for "\n" and U+2028;
+    // a lone "\r" or U+2029 it draws as nothing, the lines run together.
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return CellLine(QStyledItemDelegate::displayText(value, locale));
     }
     bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override

@@ -48,6 +48,13 @@ QString FormatValue(const QVariant& value, const QString& displayFormat);
 // everywhere); empty for a null.
 QString ValueText(const QVariant& value);
 
+// A cell's text on the one line of its row, as the grid draws it and as
+// it prints: a text with a line break (a name imported from a workbook
+// cell, or typed on another system, may hold one) shows what comes before
+// its first break and "…" for the rest. Every break counts alike: "\n",
+// "\r", "\r\n", U+2028, U+2029, and vertical tab, form feed and U+0085.
+QString CellLine(const QString& text);
+
 // The colours of one row, given by a grid's row-colour rule; an invalid
 // colour leaves the column's own.
 struct RowColors

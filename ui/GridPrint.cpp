@@ -28,20 +28,37 @@ QFont printFont(int pixelSize, bool bold = false)
 struct PrintColumn
 {
     int col;
-    double width; // device pixels
+    double width;    // device pixels
+    bool quantities; // its texts are quantities with their units
 };
+
+// A column of quantities written with their goods' units
+// ("100000000瓶(500ml)", "-3箱2个"): the system names its field
+// "basUnitquan" (a basic quantity and its unit) or "…Fzquan" (a quantity in
+// the goods' unit ladder: Fzquan, FirFzquan, backFzquan…), case ignored.
+// Every text of it is a number with its unit, whatever the unit: the goods'
+// own word, so no rule on the text alone can tell it from a name that
+// starts with a figure.
+bool holdsQuantities(const GridColumn& column)
+{
+    return column.FieldName.compare(QLatin1String("basUnitquan"), Qt::CaseInsensitive) == 0 ||
+           column.FieldName.endsWith(QLatin1String("fzquan"), Qt::CaseInsensitive);
+}
 
 bool inFigure(QChar c)
 {
     return c.isDigit() || QStringView(u"+-.,:%/() ").contains(c);
 }
 
-// A text that is printed whole or not at all: a number (an amount, a
-// quantity, a row number), a date or a time, or a quantity with its unit
-// ("100000000个", "-3箱2个" in a goods' units). Cut short, it would say
-// another number; a name or a remark cut short is still read, with "…".
-// A unit is a short word after a figure: a name that merely starts with
-// a figure ("2024年新款礼盒装") goes on longer.
+// A text that is printed whole or not at all, wherever it stands: a number
+// (an amount, a quantity, a row number), a date or a time, or a figure with
+// a short word of a unit ("100000000个", "-3箱2个", "250g×2"). Cut short,
+// it would say another number; a name or a remark cut short is still read,
+// with "…". Told by the text alone, a unit is a short word without figures
+// or brackets: a name that merely starts with a figure ("2024年新款礼盒装")
+// goes on longer; a short one ("3号电池") prints whole, which costs only
+// its room. A column of quantities with their units (holdsQuantities)
+// prints every text whole, whatever its unit.
 bool printsWhole(const QString& text)
 {
     constexpr qsizetype kUnitChars = 4;
@@ -61,26 +78,15 @@ bool printsWhole(const QString& text)
     return !text.isEmpty();
 }
 
-// A text as one line: what follows a line break (a name imported from a
-// workbook cell may hold one) is left off and "…" says so, as the screen
-// shows it; a row keeps the height of one line.
-QString oneLine(const QString& text)
-{
-    const auto brk = std::find_if(text.cbegin(), text.cend(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator ||
-               c == QChar::ParagraphSeparator;
-    });
-    return brk == text.cend() ? text : text.left(brk - text.cbegin()) + QChar(0x2026);
-}
-
-// Draws a cell's text inside `r` (its padding already taken off). A text
-// that must print whole and is still too wide (the font's sizes are whole
-// pixels, the fit to the paper is not) is drawn in a type just small
-// enough; any other text too wide ends in "…".
+// Draws a cell's text inside `r` (its padding already taken off), on one
+// line as the screen shows it (CellLine). A text that must print whole and
+// is still too wide (the font's sizes are whole pixels, the fit to the
+// paper is not) is drawn in a type just small enough; any other text too
+// wide ends in "…".
 void drawCellText(QPainter* p, const QRectF& r, Qt::Alignment al, const QString& cellText,
                   bool whole)
 {
-    const QString text = oneLine(cellText);
+    const QString text = CellLine(cellText);
     const QFont font = p->font();
     const QFontMetricsF metrics(font, p->device());
     const double wide = metrics.horizontalAdvance(text);
@@ -173,9 +179,9 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
     auto captionOf = [&](int c) { return Grid->Column(c).Title.section(QLatin1Char('|'), -1); };
 
     // Each column as wide as on the screen, or wider where its title, a
-    // number, a date or a total needs it in the print font (wider than the
-    // screen's); the grid is then narrowed to the paper as a whole, type
-    // and all, so that what fitted still fits.
+    // number, a quantity with its unit, a date or a total needs it in the
+    // print font (wider than the screen's); the grid is then narrowed to the
+    // paper as a whole, type and all, so that what fitted still fits.
     const double pad = 3 * px; // between a cell's rule and its text
     const QFontMetricsF bodyMetrics(printFont(int(std::lround(12 * px))), printer);
     const QFontMetricsF titleMetrics(printFont(int(std::lround(12 * px)), true), printer);
@@ -184,15 +190,16 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
         const int c = Grid->ColumnAtPosition(pos);
         if (c < 0 || !Grid->ColumnVisible(c))
             continue;
+        const bool quantities = holdsQuantities(Grid->Column(c));
         double need = titleMetrics.horizontalAdvance(captionOf(c));
         if (footerRow)
             need = std::max(need, bodyMetrics.horizontalAdvance(Grid->FooterValue(c)));
         for (int row = 0; row < rows; ++row) {
-            const QString text = Grid->CellText(row, c);
-            if (printsWhole(text))
+            const QString text = CellLine(Grid->CellText(row, c));
+            if (quantities || printsWhole(text))
                 need = std::max(need, bodyMetrics.horizontalAdvance(text));
         }
-        cols.push_back({c, std::max(Grid->ColumnWidth(c) * px, need + 2 * pad)});
+        cols.push_back({c, std::max(Grid->ColumnWidth(c) * px, need + 2 * pad), quantities});
     }
     // The runs of neighbouring columns under one heading (a column of a
     // one-level title is a run of its own).
@@ -275,7 +282,7 @@ int GridPrinter::run(QPrinter* printer, QPainter* p)
                     : (Grid->Column(c.col).Alignment & Qt::AlignHorizontal_Mask);
             const QString t = text(c.col);
             drawCellText(p, r.adjusted(cellPad, 0, -cellPad, 0), al, t,
-                         kind != RowKind::Line || printsWhole(t));
+                         kind != RowKind::Line || c.quantities || printsWhole(CellLine(t)));
             p->setPen(pen);
             x += c.width;
         }

@@ -15,11 +15,12 @@ class QPainter;
 // footer row of totals closes the last page.
 //
 // A column takes its width on the screen, or more where its title, a
-// number (with its unit, if any), a date, a row number or a total would not
-// fit whole in the print font; a grid too wide for the paper is then
-// narrowed as a whole, type and all, so the page keeps one type size. A
-// longer text of a cell (a name, a remark) ends in "…", and a cell prints
-// on one line: a text with a line break ends in "…" at the break.
+// number (with its unit, if any: in a column of quantities with their units,
+// whatever the unit), a date, a row number or a total would not fit whole in
+// the print font; a grid too wide for the paper is then narrowed as a whole,
+// type and all, so the page keeps one type size. A longer text of a cell (a
+// name, a remark) ends in "…", and a cell prints on one line as the grid
+// shows it (CellLine): a text with a line break ends in "…" at the break.
 class GridPrinter
 {
 public:

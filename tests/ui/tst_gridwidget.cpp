@@ -1,4 +1,5 @@
 #include "DialogExec.h"
+#include "DrawnText.h"
 #include "GridFind.h"
 #include "GridPrint.h"
 #include "ImportSheet.h"
@@ -50,6 +51,29 @@ struct PrintedCell
 };
 using PrintedCells = QList<PrintedCell>;
 
+// A line break in a name (a workbook cell imported whole, a text typed on
+// another system): each kind, with the goods name that holds it. A grid
+// shows a name's first line and "…" for the rest, on the screen and on
+// paper, whichever break it is.
+struct LineBreak
+{
+    const char* tag;
+    QString chars;
+    QString firstLine;
+    QString name() const { return firstLine + chars + QStringLiteral("第二行的名称"); }
+    QString shown() const { return firstLine + QChar(0x2026); }
+};
+const QList<LineBreak> kLineBreaks{
+    {"line feed", QStringLiteral("\n"), QStringLiteral("一号货")},
+    {"carriage return", QStringLiteral("\r"), QStringLiteral("二号货")},
+    {"carriage return and line feed", QStringLiteral("\r\n"), QStringLiteral("三号货")},
+    {"line separator", QString(QChar::LineSeparator), QStringLiteral("四号货")},
+    {"paragraph separator", QString(QChar::ParagraphSeparator), QStringLiteral("五号货")},
+    {"vertical tab", QStringLiteral("\v"), QStringLiteral("六号货")},
+    {"form feed", QStringLiteral("\f"), QStringLiteral("七号货")},
+    {"next line", QString(QChar(0x85)), QStringLiteral("八号货")},
+};
+
 // A grid's print into a PDF file of a folder of its own, with the list's
 // page header and a fixed print date.
 struct GridPdf
@@ -71,6 +95,7 @@ struct GridPdf
 } // namespace
 Q_DECLARE_METATYPE(PrintCols)
 Q_DECLARE_METATYPE(PrintedCells)
+Q_DECLARE_METATYPE(LineBreak)
 
 class TestGridWidget : public QObject
 {
@@ -101,6 +126,8 @@ private slots:
     void printPagesAndFooters();
     void printedCellsHoldTheirWholeText_data();
     void printedCellsHoldTheirWholeText();
+    void cellsShowTheirFirstLineAsPrinted_data();
+    void cellsShowTheirFirstLineAsPrinted();
     void previewGoesThroughDialogRunner();
     void excelExportOfGrid();
     void excelExportWritesFieldValues_data();
@@ -113,6 +140,9 @@ private:
     // A memory data set of `rows` rows and a grid of four columns:
     // Code, Name, Qty (sum, 2 decimals), Amount (sum).
     void build(int rows, bool rowNumber = false);
+    // A memory data set of `lines` repeated to `count` rows and a grid of
+    // these columns, with the totals row where a column is summed.
+    void buildList(const PrintCols& columns, const QList<QVariantList>& lines, int count);
 };
 
 void TestGridWidget::init()
@@ -584,6 +614,45 @@ void TestGridWidget::printPagesAndFooters()
     QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 1.0);
 }
 
+void TestGridWidget::buildList(const PrintCols& columns, const QList<QVariantList>& lines,
+                               int count)
+{
+    QStringList fields;
+    for (const PrintCol& c : columns)
+        if (!c.field.isEmpty())
+            fields << c.field;
+    ds = std::make_unique<DataSet>();
+    ds->OpenMemory(fields);
+    for (int i = 0; i < count; ++i)
+        ds->AppendRow(lines.at(i % lines.size()));
+    grid = std::make_unique<DbGrid>();
+    grid->SetDataSet(ds.get());
+    bool sums = false;
+    for (const PrintCol& pc : columns) {
+        GridColumn c;
+        c.FieldName = pc.field;
+        c.Title = pc.title;
+        c.Width = pc.width;
+        c.RowNumber = pc.field.isEmpty();
+        c.DisplayFormat = pc.format;
+        c.FooterFormat = pc.format;
+        if (!pc.format.isEmpty())
+            c.Alignment = Qt::AlignRight | Qt::AlignVCenter;
+        if (pc.sum)
+            c.FooterType = TFooterValueType::Sum;
+        sums = sums || pc.sum;
+        grid->AddColumn(c);
+    }
+    if (sums) {
+        GridColumn first = grid->Column(0);
+        first.FooterType = TFooterValueType::StaticText;
+        first.FooterText = QStringLiteral("合计:");
+        grid->SetColumn(0, first);
+        grid->SetSumListActive(true);
+    }
+    grid->RecalcFooter();
+}
+
 void TestGridWidget::printedCellsHoldTheirWholeText_data()
 {
     QTest::addColumn<PrintCols>("columns");
@@ -649,6 +718,18 @@ void TestGridWidget::printedCellsHoldTheirWholeText_data()
                         {1, 1, QStringLiteral("1")},
                         {2, 0, QStringLiteral("可乐")},
                         {2, 1, QStringLiteral("2")}};
+    // Every kind of line break alike, as the screen shows it
+    // (cellsShowTheirFirstLineAsPrinted).
+    {
+        QList<QVariantList> lines;
+        PrintedCells cells;
+        for (const LineBreak& b : kLineBreaks) {
+            lines << QVariantList{b.name(), int(lines.size() + 1)};
+            cells << PrintedCell{int(lines.size()), 0, b.shown()};
+        }
+        QTest::newRow("every line break in a name")
+            << PrintCols{name, quantity} << lines << int(lines.size()) << cells;
+    }
     // 基本数量 of the sales line list, and a quantity in its units' ladder.
     QTest::newRow("figures with their units")
         << PrintCols{name,
@@ -659,6 +740,48 @@ void TestGridWidget::printedCellsHoldTheirWholeText_data()
         << 1
         << PrintedCells{{1, 1, QStringLiteral("100000000个")},
                         {1, 2, QStringLiteral("-1234567箱11个")}};
+    // 基本数量 and 辅助数量 of the sales and order line lists: a unit is the
+    // goods' own word, longer, with figures or brackets in it, a blank typed
+    // after it (half- or full-width).
+    QTest::newRow("figures with any unit")
+        << PrintCols{name,
+                     {QStringLiteral("basUnitquan"), QStringLiteral("基本数量"), 70},
+                     {QStringLiteral("Fzquan"), QStringLiteral("辅助数量"), 70}}
+        << QList<QVariantList>{{QStringLiteral("可乐"), QStringLiteral("100000000个 "),
+                                QStringLiteral("3箱(24瓶)8瓶")},
+                               {QStringLiteral("面粉"), QStringLiteral("100000000个\u3000"),
+                                QStringLiteral("12袋")},
+                               {QStringLiteral("鸡蛋"), QStringLiteral("100000000dozen"),
+                                QString()},
+                               {QStringLiteral("大米"), QStringLiteral("99999999.99kg/袋"),
+                                QString()},
+                               {QStringLiteral("啤酒"), QStringLiteral("100000000箱(24瓶)"),
+                                QString()},
+                               {QStringLiteral("矿泉水"), QStringLiteral("100000000瓶(500ml)"),
+                                QStringLiteral("99999999.99瓶(500ml)")}}
+        << 6 << PrintedCells{{1, 1, QStringLiteral("100000000个")},
+                             {1, 2, QStringLiteral("3箱(24瓶)8瓶")},
+                             {2, 1, QStringLiteral("100000000个")},
+                             {3, 1, QStringLiteral("100000000dozen")},
+                             {4, 1, QStringLiteral("99999999.99kg/袋")},
+                             {5, 1, QStringLiteral("100000000箱(24瓶)")},
+                             {6, 1, QStringLiteral("100000000瓶(500ml)")},
+                             {6, 2, QStringLiteral("99999999.99瓶(500ml)")}};
+    // A name or a 规格型号 may start with a figure (a year, a size): it is
+    // still shortened with "…" in its column, however short the word after
+    // the figure.
+    QTest::newRow("name that starts with a figure")
+        << PrintCols{name, {QStringLiteral("Spec"), QStringLiteral("规格型号"), 70}}
+        << QList<QVariantList>{{QStringLiteral("2024年新款礼盒装特级高山乌龙茶叶两罐配手提袋"),
+                                QStringLiteral("2024款升级加厚版")},
+                               {QStringLiteral("500ml矿泉水整箱二十四瓶装塑封加手提把"),
+                                QStringLiteral("330ml")}}
+        << 2
+        << PrintedCells{
+               {1, 0, QStringLiteral("2024年新款礼盒装特级高山乌龙茶叶两罐配手提袋"), true},
+               {1, 1, QStringLiteral("2024款升级加厚版"), true},
+               {2, 0, QStringLiteral("500ml矿泉水整箱二十四瓶装塑封加手提把"), true},
+               {2, 1, QStringLiteral("330ml")}};
     QTest::newRow("two-level heading wider than its columns")
         << PrintCols{name,
                      {QStringLiteral("Quantity"), QStringLiteral("本期已退货商品合计|数量"), 40,
@@ -729,40 +852,7 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
     // Ten thousand rows printed and a page read back: no window's work, the
     // watchdog waits.
     Watchdog::Pause longWork;
-    QStringList fields;
-    for (const PrintCol& c : columns)
-        if (!c.field.isEmpty())
-            fields << c.field;
-    ds = std::make_unique<DataSet>();
-    ds->OpenMemory(fields);
-    for (int i = 0; i < count; ++i)
-        ds->AppendRow(lines.at(i % lines.size()));
-    grid = std::make_unique<DbGrid>();
-    grid->SetDataSet(ds.get());
-    bool sums = false;
-    for (const PrintCol& pc : columns) {
-        GridColumn c;
-        c.FieldName = pc.field;
-        c.Title = pc.title;
-        c.Width = pc.width;
-        c.RowNumber = pc.field.isEmpty();
-        c.DisplayFormat = pc.format;
-        c.FooterFormat = pc.format;
-        if (!pc.format.isEmpty())
-            c.Alignment = Qt::AlignRight | Qt::AlignVCenter;
-        if (pc.sum)
-            c.FooterType = TFooterValueType::Sum;
-        sums = sums || pc.sum;
-        grid->AddColumn(c);
-    }
-    if (sums) {
-        GridColumn first = grid->Column(0);
-        first.FooterType = TFooterValueType::StaticText;
-        first.FooterText = QStringLiteral("合计:");
-        grid->SetColumn(0, first);
-        grid->SetSumListActive(true);
-    }
-    grid->RecalcFooter();
+    buildList(columns, lines, count);
 
     GridPdf pdf(grid.get(), QStringLiteral("销售单明细表"), QDate(2024, 2, 1));
     const int pages = pdf.p.Print(&pdf.printer);
@@ -788,7 +878,9 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
         if (!right)
             wrong << QStringLiteral("row %1 %2 reads \"%3\" for \"%4\"")
                          .arg(want.row)
-                         .arg(columns.at(want.col).title, cell.seen(), want.text);
+                         .arg(columns.at(want.col).title, cell.seen(),
+                              want.elided ? QStringLiteral("a beginning of %1 and …").arg(want.text)
+                                          : want.text);
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 
@@ -818,6 +910,35 @@ void TestGridWidget::printedCellsHoldTheirWholeText()
     oneType(0, 1, "title");
     oneType(1, int(cells.size()), "line");
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+}
+
+void TestGridWidget::cellsShowTheirFirstLineAsPrinted_data()
+{
+    QTest::addColumn<LineBreak>("lineBreak");
+    for (const LineBreak& b : kLineBreaks)
+        QTest::newRow(b.tag) << b;
+}
+
+// What the grid draws in a cell whose name holds a line break: its first
+// line and "…", as the print shows it (printedCellsHoldTheirWholeText
+// prints the same names).
+void TestGridWidget::cellsShowTheirFirstLineAsPrinted()
+{
+    QFETCH(LineBreak, lineBreak);
+    buildList({{QStringLiteral("Goodsname"), QStringLiteral("商品名称"), 120},
+               {QStringLiteral("Quantity"), QStringLiteral("数量"), 60, QStringLiteral("#0")}},
+              {{lineBreak.name(), 1}, {QStringLiteral("可乐"), 2}}, 2);
+    grid->resize(300, 150);
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+
+    const QList<DrawnPiece> drawn = DrawnPieces(grid->viewport());
+    auto cell = [&](int row, int col) {
+        return DrawnTextIn(drawn, grid->visualRect(grid->model()->index(row, col)));
+    };
+    QCOMPARE(cell(0, 0), lineBreak.shown());
+    QCOMPARE(cell(0, 1), QStringLiteral("1"));
+    QCOMPARE(cell(1, 0), QStringLiteral("可乐"));
 }
 
 void TestGridWidget::previewGoesThroughDialogRunner()
