@@ -116,8 +116,6 @@ TQc_listfrm::TQc_listfrm(OpeningKind kind, QWidget* parent)
     keyHint->setText(QStringLiteral("F2:修改"));
     LoadGridCols(grid, QStringLiteral("qc"), ModKey, true, 0);
     grid->SetSumListActive(true);
-    if (kind != OpeningKind::Bank)
-        resize(820, 520);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this] {
         if (Bedit->isEnabled())
             Bedit->click();

@@ -70,26 +70,26 @@ int ElidedLabel::WholeWidth() const
 
 int ElidedLabel::LeastWidth() const
 {
-    sync();
-    const QFontMetrics fm = fontMetrics();
-    int w = 0;
-    for (const Part& p : std::as_const(m_parts))
-        w += p.giveWay == 0 || p.text.isEmpty() ? fm.horizontalAdvance(p.text)
-                                                : fm.horizontalAdvance(QStringLiteral("…"));
-    return w + extra();
+    return partsWidth(fontMetrics().horizontalAdvance(QStringLiteral("…")));
 }
 
-QSize ElidedLabel::sizeHint() const
+int ElidedLabel::partsWidth(int nameRoom) const
 {
     sync();
     const QFontMetrics fm = fontMetrics();
     int w = 0;
     for (const Part& p : std::as_const(m_parts))
         w += p.giveWay == 0 ? fm.horizontalAdvance(p.text)
-                            : qMin(fm.horizontalAdvance(p.text),
-                                   fm.horizontalAdvance(QStringLiteral("帐")) * kNameChars);
+                            : qMin(fm.horizontalAdvance(p.text), nameRoom);
+    return w + extra();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics fm = fontMetrics();
     const QMargins m = contentsMargins();
-    return {w + extra(), fm.height() + m.top() + m.bottom() + 2 * margin()};
+    return {partsWidth(fm.horizontalAdvance(QStringLiteral("帐")) * kNameChars),
+            fm.height() + m.top() + m.bottom() + 2 * margin()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -49,6 +49,8 @@ private:
     void sync() const;
     void refit() const;
     int extra() const;
+    // The line's width with each name given at most `nameRoom`.
+    int partsWidth(int nameRoom) const;
 
     mutable QList<Part> m_parts;
     mutable QString m_whole, m_shown;
